@@ -1,0 +1,6 @@
+#include "LaunchEngineLoop.h"
+
+int32 GuardedMain(const TCHAR* CmdLine) {
+    (void)CmdLine;
+    return 0;
+}
