@@ -1,0 +1,35 @@
+#include "Misc/ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ValueTextTests {
+bool IsValidFloat(const std::u16string& Text) {
+    return FValueText::IsValidFloat(Text.c_str(), Text.c_str() + Text.size());
+}
+} // namespace ValueTextTests
+
+using namespace ValueTextTests;
+
+TEST(ValueTextTest, IsValidFloatAcceptsTheFloatShapeOnly) {
+    for (const char16_t* Text : {u"1.5", u" \t-2e+10f \r\n", u"- 3", u".", u"e5", u"f", u"0", u"+7", u"1.", u"1E-3F",
+                                 u"\u2028 42 \u0085"}) {
+        EXPECT_TRUE(IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
+    }
+    for (const char16_t* Text : {u"+", u"", u"   ", u"- ", u"1.2.3", u"0x10", u"1e5e", u"1f5", u"abc", u"1 2", u"--1",
+                                 u"1ff"}) {
+        EXPECT_FALSE(IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
+    }
+}
+
+TEST(ValueTextTest, SkipWhitespaceStopsAtTheEndOfTheRange) {
+    const std::u16string Text = u"  \n x";
+    const TCHAR* Pos = Text.c_str();
+    EXPECT_TRUE(FValueText::SkipWhitespace(Pos, Text.c_str() + Text.size()));
+    EXPECT_EQ(*Pos, u'x');
+    Pos = Text.c_str();
+    // The range ends before the 'x'.
+    EXPECT_FALSE(FValueText::SkipWhitespace(Pos, Text.c_str() + 4));
+    EXPECT_EQ(Pos, Text.c_str() + 4);
+}
