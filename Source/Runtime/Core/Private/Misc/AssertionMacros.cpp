@@ -1,33 +1,101 @@
-// First cut of the fatal path: enough for checks to end the process with exit code 3 and a
-// readable message until the full error history and error device are in place.
+// The fatal-error path: record the error (ReportFatalError), hand it to the error output
+// device (ReportAssertionFailure), and make sure the process ends even when that device
+// returns. Everything here works without the engine allocator: the path may be taken because
+// it failed.
 #include "CoreTypes.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "HAL/CriticalSection.h"
+#include "HAL/DebugOutput.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTLS.h"
+#include "Misc/CString.h"
+#include "Misc/CoreGlobals.h"
+
+#include <atomic>
+#include <cstdarg>
 #include <unistd.h>
 
 namespace {
-void WriteNarrow(const char16_t* Text) {
-    for (; Text && *Text; ++Text) std::fputc(*Text < 128 ? char(*Text) : '?', stderr);
-}
+
+// The native id of the thread handling the critical error, 0 while there is none.
+std::atomic<uint32> CriticalErrorThread{0};
+
+// Constructed on first use, so a fatal error during static initialisation still has it.
+FCriticalSection& GetErrorLock() {
+    static FCriticalSection ErrorLock;
+    return ErrorLock;
 }
 
-void LowLevelFatalError(const char* File, int Line, const char16_t* Format, ...) {
-    std::fprintf(stderr, "LowLevelFatalError [File:%s] [Line: %i] \n", File ? File : "", Line);
-    WriteNarrow(Format);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-    _exit(3);
+void FormatMessageV(TCHAR (&Message)[4096], const TCHAR* Format, va_list Args) {
+    Message[0] = 0;
+    // A cut message is kept: FormatIntoV leaves the first 4095 characters terminated.
+    FCString::FormatIntoV(Message, 4096, Format ? Format : u"", Args);
 }
 
-void ReportAssertionFailure(const char* Expr, const char* File, int Line, const char16_t* Format, ...) {
-    std::fprintf(stderr, "Assertion failed: %s [File:%s] [Line: %i] \n", Expr ? Expr : "", File ? File : "", Line);
-    WriteNarrow(Format);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+} // namespace
+
+bool BeginCriticalError() {
+    uint32 Expected = 0;
+    const bool bFirst =
+        CriticalErrorThread.compare_exchange_strong(Expected, FPlatformTLS::GetCurrentThreadId(), std::memory_order_acq_rel);
+    bCriticalErrorInProgress = true;
+    return bFirst;
 }
 
-void AssertionDetail::FailedCheck(const char* Expr, const char* File, int Line, const char16_t* Format, ...) {
-    ReportAssertionFailure(Expr, File, Line, Format);
+void ReportFatalError(const TCHAR* Heading, const char* File, int Line, const TCHAR* Message, bool bNoFlush) {
+    (void)bNoFlush;
+    FScopeLock Lock(&GetErrorLock());
+    FCString::FormatInto(ErrorDescription, 4096, u"%s [File:%hs] [Line: %i] \n%s\n", Heading ? Heading : u"",
+                         File ? File : "", Line, Message ? Message : u"");
+    PlatformDebugOutput(ErrorDescription);
+    // The history holds at most 16383 characters and its last character stays zero.
+    FCString::Strcpy(ErrorHistory, 16384, ErrorDescription);
+    FCString::Strcat(ErrorHistory, 16384, u"\r\n\r\n");
+}
+
+void ReportAssertionFailure(const char* Expr, const char* File, int Line, const TCHAR* Format, ...) {
+    if (bCriticalErrorInProgress) return;
+    TCHAR Message[4096];
+    va_list Args;
+    va_start(Args, Format);
+    FormatMessageV(Message, Format, Args);
+    va_end(Args);
+    ErrorOutputDevice->LogFormat(u"Assertion failed: %hs [File:%hs] [Line: %i] \n%s\n", Expr ? Expr : "",
+                                 File ? File : "", Line, Message);
+}
+
+void LowLevelFatalError(const char* File, int Line, const TCHAR* Format, ...) {
+    TCHAR Message[4096];
+    va_list Args;
+    va_start(Args, Format);
+    FormatMessageV(Message, Format, Args);
+    va_end(Args);
+    ReportFatalError(u"LowLevelFatalError", File, Line, Message);
+    ReportAssertionFailure(nullptr, File, Line, u"%s", Message);
+    AssertionDetail::EndProcessAfterFatalError();
+}
+
+void AssertionDetail::FailedCheck(const char* Expr, const char* File, int Line, const TCHAR* Format, ...) {
+    TCHAR Message[4096];
+    va_list Args;
+    va_start(Args, Format);
+    FormatMessageV(Message, Format, Args);
+    va_end(Args);
+    TCHAR Heading[1024];
+    FCString::FormatInto(Heading, 1024, u"Assertion failed: %hs", Expr ? Expr : "");
+    ReportFatalError(Heading, File, Line, Message);
+    ReportAssertionFailure(Expr, File, Line, u"%s", Message);
+    EndProcessAfterFatalError();
+}
+
+void AssertionDetail::EndProcessAfterFatalError() {
+    const uint32 Handler = CriticalErrorThread.load(std::memory_order_acquire);
+    if (Handler != 0 && Handler != FPlatformTLS::GetCurrentThreadId()) {
+        // Another thread is reporting the first fatal error and will end the process; ending it
+        // here would cut that report short.
+        for (;;) FPlatformProcess::SleepWithoutStats(1.0f);
+    }
+    // An error device that returned, or a fatal error raised while this thread was already
+    // handling one: the process ends here, without running exit handlers on a broken state.
     _exit(3);
 }

@@ -1,0 +1,39 @@
+// The error output device the core installs until the platform puts its own in place (the
+// Windows one adds minidumps and crash reports): the error reaches standard error, the log is
+// flushed and torn down, and the process ends with exit code 3.
+#include "Misc/CoreGlobals.h"
+#include "Misc/StdStreamText.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+class FCoreErrorOutputDevice final : public FOutputDevice {
+public:
+    constexpr FCoreErrorOutputDevice() = default;
+
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FLogCategoryName& Category) override {
+        (void)Verbosity;
+        (void)Category;
+        // A second fatal error (another thread, or this one while tearing the log down) returns
+        // at once: the caller then waits for, or takes, the end of the process.
+        if (!BeginCriticalError()) return;
+        WriteTextToStream(stderr, Text);
+        std::fflush(stderr);
+        _exit(3);
+    }
+    bool AcceptsAnyThread() const override { return true; }
+};
+
+// Never destroyed: fatal errors can happen while static objects are being destroyed at exit.
+union FNeverDestroyed {
+    constexpr FNeverDestroyed() : Device() {}
+    ~FNeverDestroyed() {}
+    FCoreErrorOutputDevice Device;
+};
+constinit FNeverDestroyed CoreErrorDevice;
+
+} // namespace
+
+FOutputDevice* ErrorOutputDevice = &CoreErrorDevice.Device;
