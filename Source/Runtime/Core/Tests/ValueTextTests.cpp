@@ -10,16 +10,14 @@ bool IsValidFloat(const std::u16string& Text) {
 }
 } // namespace ValueTextTests
 
-using namespace ValueTextTests;
-
 TEST(ValueTextTest, IsValidFloatAcceptsTheFloatShapeOnly) {
     for (const char16_t* Text : {u"1.5", u" \t-2e+10f \r\n", u"- 3", u".", u"e5", u"f", u"0", u"+7", u"1.", u"1E-3F",
                                  u"\u2028 42 \u0085"}) {
-        EXPECT_TRUE(IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
+        EXPECT_TRUE(ValueTextTests::IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
     }
     for (const char16_t* Text : {u"+", u"", u"   ", u"- ", u"1.2.3", u"0x10", u"1e5e", u"1f5", u"abc", u"1 2", u"--1",
                                  u"1ff"}) {
-        EXPECT_FALSE(IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
+        EXPECT_FALSE(ValueTextTests::IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
     }
 }
 
