@@ -1,5 +1,7 @@
 #include "Misc/ValueText.h"
 
+#include "Containers/String.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,4 +32,11 @@ TEST(ValueTextTest, SkipWhitespaceStopsAtTheEndOfTheRange) {
     // The range ends before the 'x'.
     EXPECT_FALSE(FValueText::SkipWhitespace(Pos, Text.c_str() + 4));
     EXPECT_EQ(Pos, Text.c_str() + 4);
+}
+
+TEST(ValueTextTest, RemoveWhitespaceKeepsEverythingElseInOrder) {
+    EXPECT_EQ(std::u16string(*FValueText::RemoveWhitespace(FString(u" stat \t unit\r\n\u2028x\u0085 "))), u"statunitx");
+    EXPECT_TRUE(FValueText::RemoveWhitespace(FString(u" \t ")).IsEmpty());
+    EXPECT_TRUE(FValueText::RemoveWhitespace(FString()).IsEmpty());
+    EXPECT_EQ(std::u16string(*FValueText::RemoveWhitespace(FString(u"a"))), u"a");
 }
