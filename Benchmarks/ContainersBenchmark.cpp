@@ -1,0 +1,175 @@
+// TArray against std::vector and FString against std::u16string, in the same run. Each pair is
+// registered as "<Case>/Engine" and "<Case>/Std"; the summary at the end prints Engine/Std time
+// ratios (below 1 means the engine container is faster).
+#include "Containers/Array.h"
+#include "Containers/String.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwctype>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32 IterateCount = 1 << 20;
+constexpr int32 AppendCount = 10000000;
+
+void IterateEngine(benchmark::State& State) {
+    TArray<int32> Array;
+    for (int32 Index = 0; Index < IterateCount; ++Index) Array.Add(Index);
+    for (auto _ : State) {
+        int32 Sum = 0;
+        for (int32 Value : Array) Sum += Value;
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+void IterateStd(benchmark::State& State) {
+    std::vector<int32> Array;
+    for (int32 Index = 0; Index < IterateCount; ++Index) Array.push_back(Index);
+    for (auto _ : State) {
+        int32 Sum = 0;
+        for (int32 Value : Array) Sum += Value;
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+void AppendEngine(benchmark::State& State) {
+    for (auto _ : State) {
+        TArray<int32> Array;
+        for (int32 Index = 0; Index < AppendCount; ++Index) Array.Add(Index);
+        benchmark::DoNotOptimize(Array.GetData());
+    }
+}
+
+void AppendStd(benchmark::State& State) {
+    for (auto _ : State) {
+        std::vector<int32> Array;
+        for (int32 Index = 0; Index < AppendCount; ++Index) Array.push_back(Index);
+        benchmark::DoNotOptimize(Array.data());
+    }
+}
+
+// A 1024-character text of mixed-case words; the "needle" sits near its end.
+std::u16string MakeText() {
+    std::u16string Text;
+    const char16_t* Words[] = {u"Engine ", u"config ", u"Section ", u"value ", u"PATH ", u"render "};
+    for (int32 Index = 0; Text.size() < 1000; ++Index) Text += Words[Index % 6];
+    Text.resize(1000, u' ');
+    Text += u"NeedleInText";
+    Text.resize(1024, u'.');
+    return Text;
+}
+
+constexpr const char16_t* Chunk = u"0123456789abcdef"; // appended 64 times: 1 KB
+
+void StringAppendEngine(benchmark::State& State) {
+    for (auto _ : State) {
+        FString Text;
+        for (int32 Index = 0; Index < 64; ++Index) Text += Chunk;
+        benchmark::DoNotOptimize(*Text);
+    }
+}
+
+void StringAppendStd(benchmark::State& State) {
+    for (auto _ : State) {
+        std::u16string Text;
+        for (int32 Index = 0; Index < 64; ++Index) Text += Chunk;
+        benchmark::DoNotOptimize(Text.data());
+    }
+}
+
+void StringFindEngine(benchmark::State& State) {
+    const FString Text(MakeText().c_str());
+    for (auto _ : State) benchmark::DoNotOptimize(Text.Find(u"NeedleIn", ESearchCase::CaseSensitive));
+}
+
+void StringFindStd(benchmark::State& State) {
+    const std::u16string Text = MakeText();
+    for (auto _ : State) benchmark::DoNotOptimize(Text.find(u"NeedleIn"));
+}
+
+// Case-insensitive equality of two 1 KB texts that differ only in case; the alternative folds
+// each character with towlower, as the C library offers.
+void CompareNoCaseEngine(benchmark::State& State) {
+    const FString A(MakeText().c_str());
+    const FString B = A.ToUpper();
+    for (auto _ : State) benchmark::DoNotOptimize(A == B);
+}
+
+void CompareNoCaseStd(benchmark::State& State) {
+    const std::u16string A = MakeText();
+    std::u16string B = A;
+    for (char16_t& Char : B) Char = char16_t(std::towupper(wint_t(Char)));
+    for (auto _ : State) {
+        const bool bEqual = A.size() == B.size() &&
+                            std::equal(A.begin(), A.end(), B.begin(), [](char16_t X, char16_t Y) {
+                                return std::towlower(wint_t(X)) == std::towlower(wint_t(Y));
+                            });
+        benchmark::DoNotOptimize(bEqual);
+    }
+}
+
+// Case-insensitive search: FString::Find against a search over a folded copy.
+void FindNoCaseEngine(benchmark::State& State) {
+    const FString Text(MakeText().c_str());
+    for (auto _ : State) benchmark::DoNotOptimize(Text.Find(u"needlein", ESearchCase::IgnoreCase));
+}
+
+void FindNoCaseStd(benchmark::State& State) {
+    const std::u16string Text = MakeText();
+    const std::u16string Needle = u"needlein";
+    for (auto _ : State) {
+        auto Match = std::search(Text.begin(), Text.end(), Needle.begin(), Needle.end(), [](char16_t X, char16_t Y) {
+            return std::towlower(wint_t(X)) == std::towlower(wint_t(Y));
+        });
+        benchmark::DoNotOptimize(Match);
+    }
+}
+
+// Remembers each run's real time so that the pairs can be compared after the run.
+class FRatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Times;
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        for (const Run& Item : Runs) Times[Item.benchmark_name()] = Item.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(IterateEngine)->Name("Iterate1M/Engine");
+BENCHMARK(IterateStd)->Name("Iterate1M/Std");
+BENCHMARK(AppendEngine)->Name("Append10M/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(AppendStd)->Name("Append10M/Std")->Unit(benchmark::kMillisecond);
+BENCHMARK(StringAppendEngine)->Name("StringAppend1K/Engine");
+BENCHMARK(StringAppendStd)->Name("StringAppend1K/Std");
+BENCHMARK(StringFindEngine)->Name("StringFind1K/Engine");
+BENCHMARK(StringFindStd)->Name("StringFind1K/Std");
+BENCHMARK(CompareNoCaseEngine)->Name("CompareNoCase1K/Engine");
+BENCHMARK(CompareNoCaseStd)->Name("CompareNoCase1K/Std");
+BENCHMARK(FindNoCaseEngine)->Name("FindNoCase1K/Engine");
+BENCHMARK(FindNoCaseStd)->Name("FindNoCase1K/Std");
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    FRatioReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nEngine/Std time ratios:\n");
+    for (const auto& [Name, Time] : Reporter.Times) {
+        const std::string::size_type Slash = Name.rfind("/Engine");
+        if (Slash == std::string::npos) continue;
+        const auto Std = Reporter.Times.find(Name.substr(0, Slash) + "/Std");
+        if (Std == Reporter.Times.end() || Std->second <= 0) continue;
+        std::printf("  %-20s %.3f\n", Name.substr(0, Slash).c_str(), Time / Std->second);
+    }
+    return 0;
+}
