@@ -85,7 +85,7 @@ TEST(RunnableThread, CreateReturnsAfterInitOnTheNewThreadAndNamesIt) {
     EXPECT_TRUE(Runnable.bInitDone.load());
     EXPECT_EQ(Runnable.InitThreadId.load(), Thread->GetThreadID());
     EXPECT_NE(Thread->GetThreadID(), FPlatformTLS::GetCurrentThreadId());
-    EXPECT_EQ(std::u16string(Thread->GetThreadName()), u"Unnamed VT4");
+    EXPECT_EQ(std::u16string(*Thread->GetThreadName()), u"Unnamed VT4");
     Thread->WaitForCompletion();
     EXPECT_TRUE(Runnable.bExited.load());
     EXPECT_EQ(Runnable.RunThread.load(), Thread); // the thread-local slot holds the object during Run
@@ -298,7 +298,7 @@ int RunWithoutThreading() {
     Expect(First.Ticks == 2 && Second.Ticks == 2);
     delete A;
     delete B;
-    Expect(FFakeThreadRegistry::Get().empty());
+    Expect(FFakeThreadRegistry::Get().Num() == 0);
     return Failures;
 }
 } // namespace

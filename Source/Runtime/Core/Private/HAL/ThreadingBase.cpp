@@ -68,15 +68,15 @@ bool IsOnRenderThread() {
     return FPlatformTLS::GetCurrentThreadId() == RenderingThread->GetThreadID();
 }
 
-std::vector<FRunnableThread*>& FFakeThreadRegistry::Get() {
-    static std::vector<FRunnableThread*>* const Registry = new std::vector<FRunnableThread*>();
+TArray<FRunnableThread*>& FFakeThreadRegistry::Get() {
+    static TArray<FRunnableThread*>* const Registry = new TArray<FRunnableThread*>();
     return *Registry;
 }
 
 void FFakeThreadRegistry::Tick() {
-    std::vector<FRunnableThread*>& Registry = Get();
+    TArray<FRunnableThread*>& Registry = Get();
     // By index: a tick may start or end fake threads.
-    for (size_t Index = 0; Index < Registry.size(); ++Index) static_cast<FFakeRunnableThread*>(Registry[Index])->Tick();
+    for (int32 Index = 0; Index < Registry.Num(); ++Index) static_cast<FFakeRunnableThread*>(Registry[Index])->Tick();
 }
 
 uint32 FRunnableThread::RunnableTlsSlot = FPlatformTLS::AllocTlsSlot();
@@ -108,8 +108,8 @@ FRunnableThread* FRunnableThread::GetRunnableThread() {
 
 void FRunnableThread::CleanupThreadObjects() {
     FPlatformTLS::SetTlsValue(RunnableTlsSlot, nullptr);
-    for (FTlsCleanupObject*& Instance : TlsInstances) {
-        delete Instance;
-        Instance = nullptr;
+    for (int32 Index = 0; Index < TlsInstances.Num(); ++Index) {
+        delete TlsInstances[Index];
+        TlsInstances[Index] = nullptr;
     }
 }

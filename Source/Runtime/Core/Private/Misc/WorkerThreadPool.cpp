@@ -5,8 +5,6 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/Runnable.h"
 
-#include <algorithm>
-
 FWorkerThreadPool* GWorkerThreadPool = nullptr;
 
 // One pool thread: idle (listed in its pool's QueuedThreads, asleep on DoWorkEvent) or busy.
@@ -31,30 +29,13 @@ private:
 namespace {
 // Numbers every pool thread of the process, across pools.
 volatile int32 GPoolThreadCounter = 0;
-
-// "PoolThread %d" into Buffer.
-void MakePoolThreadName(TCHAR (&Buffer)[32], int32 Number) {
-    static const TCHAR Prefix[] = u"PoolThread ";
-    int32 Length = 0;
-    for (; Prefix[Length]; ++Length) Buffer[Length] = Prefix[Length];
-    TCHAR Digits[12];
-    int32 NumDigits = 0;
-    uint32 Value = uint32(Number);
-    do {
-        Digits[NumDigits++] = TCHAR(u'0' + Value % 10);
-        Value /= 10;
-    } while (Value);
-    while (NumDigits) Buffer[Length++] = Digits[--NumDigits];
-    Buffer[Length] = 0;
-}
 } // namespace
 
 bool FPoolThread::Create(FWorkerThreadPool* InPool, uint32 StackSize, EThreadPriority Priority) {
-    TCHAR Name[32];
-    MakePoolThreadName(Name, FPlatformAtomics::InterlockedIncrement(&GPoolThreadCounter) - 1);
+    const FString Name = FString::Printf(TEXT("PoolThread %d"), FPlatformAtomics::InterlockedIncrement(&GPoolThreadCounter) - 1);
     OwningPool = InPool;
     DoWorkEvent = FPlatformProcess::GetSyncEventFromPool(false);
-    Thread = FRunnableThread::Create(this, Name, StackSize, Priority, ~uint64(0));
+    Thread = FRunnableThread::Create(this, *Name, StackSize, Priority, ~uint64(0));
     return Thread != nullptr;
 }
 
@@ -91,13 +72,12 @@ bool FWorkerThreadPool::Create(uint32 NumThreads, uint32 StackSize, EThreadPrior
     bool bAllMade = true;
     {
         FScopeLock Lock(SynchQueue);
-        QueuedThreads.clear();
-        QueuedThreads.reserve(NumThreads);
+        QueuedThreads.Empty(int32(NumThreads));
         for (uint32 Count = 0; Count < NumThreads && bAllMade; ++Count) {
             FPoolThread* Thread = new FPoolThread();
             if (Thread->Create(this, StackSize, Priority)) {
-                QueuedThreads.push_back(Thread);
-                AllThreads.push_back(Thread);
+                QueuedThreads.Add(Thread);
+                AllThreads.Add(Thread);
             } else {
                 // Its event came from the pool and goes back there.
                 FPlatformProcess::ReturnSyncEventToPool(Thread->DoWorkEvent);
@@ -116,25 +96,25 @@ void FWorkerThreadPool::Destroy() {
     {
         FScopeLock Lock(SynchQueue);
         TimeToDie = true;
-        for (IPoolWork* Work : QueuedWork) Work->Abandon();
-        QueuedWork.clear();
+        for (int32 Index = 0; Index < QueuedWork.Num(); ++Index) QueuedWork[Index]->Abandon();
+        QueuedWork.Empty();
     }
     // Running work is not interrupted: wait until every thread has come back idle.
     for (;;) {
         {
             FScopeLock Lock(SynchQueue);
-            if (QueuedThreads.size() == AllThreads.size()) break;
+            if (QueuedThreads.Num() == AllThreads.Num()) break;
         }
         FPlatformProcess::Sleep(0.0f);
     }
     {
         FScopeLock Lock(SynchQueue);
-        for (FPoolThread* Thread : AllThreads) {
-            Thread->KillThread();
-            delete Thread;
+        for (int32 Index = 0; Index < AllThreads.Num(); ++Index) {
+            AllThreads[Index]->KillThread();
+            delete AllThreads[Index];
         }
-        QueuedThreads.clear();
-        AllThreads.clear();
+        QueuedThreads.Empty();
+        AllThreads.Empty();
     }
     delete SynchQueue;
     SynchQueue = nullptr;
@@ -147,13 +127,12 @@ void FWorkerThreadPool::AddWork(IPoolWork* Work) {
     }
     check(SynchQueue);
     FScopeLock Lock(SynchQueue);
-    if (!QueuedThreads.empty()) {
-        FPoolThread* const Thread = QueuedThreads.back();
-        QueuedThreads.pop_back();
+    if (QueuedThreads.Num() > 0) {
+        FPoolThread* const Thread = QueuedThreads.Pop(false);
         Thread->QueuedWork = Work;
         Thread->DoWorkEvent->Trigger();
     } else {
-        QueuedWork.push_back(Work);
+        QueuedWork.Add(Work);
     }
 }
 
@@ -161,19 +140,16 @@ bool FWorkerThreadPool::RetractWork(IPoolWork* Work) {
     if (TimeToDie) return false;
     check(SynchQueue);
     FScopeLock Lock(SynchQueue);
-    auto Found = std::find(QueuedWork.begin(), QueuedWork.end(), Work);
-    if (Found == QueuedWork.end()) return false;
-    QueuedWork.erase(Found);
-    return true;
+    return QueuedWork.RemoveSingle(Work) > 0;
 }
 
 IPoolWork* FWorkerThreadPool::ReturnToPoolOrGetNextWork(FPoolThread* Thread) {
     FScopeLock Lock(SynchQueue);
-    if (!QueuedWork.empty()) {
-        IPoolWork* const Work = QueuedWork.front();
-        QueuedWork.erase(QueuedWork.begin());
+    if (QueuedWork.Num() > 0) {
+        IPoolWork* const Work = QueuedWork[0];
+        QueuedWork.RemoveAt(0, 1, false);
         return Work;
     }
-    QueuedThreads.push_back(Thread);
+    QueuedThreads.Add(Thread);
     return nullptr;
 }

@@ -58,10 +58,10 @@ bool FWindowsRunnableThread::CreateInternal(FRunnable* InRunnable, const TCHAR* 
         ThreadName = InThreadName ? InThreadName : TEXT("Unnamed VT4");
 
         char NarrowName[256];
-        size_t Length = 0;
-        for (TCHAR Char : ThreadName) {
-            if (Length + 1 >= sizeof(NarrowName)) break;
-            NarrowName[Length++] = Char < 128 ? char(Char) : '?';
+        int32 Length = 0;
+        for (; Length < ThreadName.Len() && Length + 1 < int32(sizeof(NarrowName)); ++Length) {
+            const TCHAR Char = (*ThreadName)[Length];
+            NarrowName[Length] = Char < 128 ? char(Char) : '?';
         }
         NarrowName[Length] = 0;
         SetThreadName(ThreadID, NarrowName);

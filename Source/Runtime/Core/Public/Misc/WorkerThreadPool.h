@@ -5,10 +5,9 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/Array.h"
 #include "HAL/CriticalSection.h"
 #include "HAL/RunnableThread.h"
-
-#include <vector>
 
 class FPoolThread;
 
@@ -46,10 +45,10 @@ protected:
     FWorkerThreadPool() = default;
 
     // Work waiting for a thread, oldest first.
-    std::vector<IPoolWork*> QueuedWork;
+    TArray<IPoolWork*> QueuedWork;
     // Idle threads; the last one became idle most recently.
-    std::vector<FPoolThread*> QueuedThreads;
-    std::vector<FPoolThread*> AllThreads;
+    TArray<FPoolThread*> QueuedThreads;
+    TArray<FPoolThread*> AllThreads;
     // Guards the three arrays; exists between Create and Destroy.
     FCriticalSection* SynchQueue = nullptr;
     volatile bool TimeToDie = false;
