@@ -17,6 +17,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -162,7 +163,9 @@ TEST(RunnableThread, AffinityAndPriorityApplyToTheNewThread) {
     const int ProcessNice = getpriority(PRIO_PROCESS, 0);
     EXPECT_EQ(getpriority(PRIO_PROCESS, Thread->GetThreadID()), ProcessNice + 1);
     Thread->SetThreadPriority(EThreadPriority::Normal);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, Thread->GetThreadID()), ProcessNice);
+    EXPECT_EQ(Thread->GetThreadPriority(), EThreadPriority::Normal);
+    // Going back up needs the privilege to raise priorities.
+    if (geteuid() == 0) EXPECT_EQ(getpriority(PRIO_PROCESS, Thread->GetThreadID()), ProcessNice);
     delete Thread;
 }
 
