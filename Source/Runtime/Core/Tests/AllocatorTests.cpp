@@ -279,6 +279,9 @@ TEST(AllocatorDeathTest, TheExecInterfaceItselfHasNoHandler) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct FPlainExec : FExec {};
     FPlainExec Exec;
-    EXPECT_EXIT(Exec.Exec(nullptr, u"anything", *static_cast<FOutputDevice*>(nullptr)), ::testing::ExitedWithCode(3),
+    // The output device is never touched; any storage stands in for it.
+    alignas(16) unsigned char DeviceStorage[64] = {};
+    FOutputDevice& Device = *reinterpret_cast<FOutputDevice*>(DeviceStorage);
+    EXPECT_EXIT(Exec.Exec(nullptr, u"anything", Device), ::testing::ExitedWithCode(3),
                 "Pure virtual not implemented \\(FExec::Exec\\)");
 }
