@@ -30,7 +30,7 @@ std::string Narrow(const TCHAR* Text) {
 // ends the process the way a platform device would.
 class FRecordingErrorDevice : public FOutputDevice {
 public:
-    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FLogCategoryName&) override {
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override {
         std::fprintf(stderr, "DEVICE<%s>HISTORY<%s>", Narrow(Text).c_str(), Narrow(ErrorHistory).c_str());
         std::fflush(stderr);
         _exit(3);
@@ -40,14 +40,14 @@ public:
 // An error device that forgets to end the process.
 class FReturningErrorDevice : public FOutputDevice {
 public:
-    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FLogCategoryName&) override { ++Calls; }
+    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override { ++Calls; }
     int32 Calls = 0;
 };
 
 // A platform-like device that takes its time over the report.
 class FSlowErrorDevice : public FOutputDevice {
 public:
-    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FLogCategoryName&) override {
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override {
         if (!BeginCriticalError()) return;
         bHandling = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -95,6 +95,15 @@ TEST_F(FatalErrorDeathTest, TheCoreDeviceWritesTheErrorToStandardError) {
     EXPECT_EXIT(LowLevelFatalError("Runtime/Core/Private/Thing", 7, u"broken %s", u"thing"),
                 ::testing::ExitedWithCode(3),
                 "^Assertion failed:  \\[File:Runtime/Core/Private/Thing\\] \\[Line: 7\\] \nbroken thing\n$");
+}
+
+TEST_F(FatalErrorDeathTest, FatalMessagesAreFormatted) {
+    EXPECT_EXIT(LowLevelFatalError(__FILE__, __LINE__, u"Ran out of memory allocating %llu bytes with alignment %u",
+                                   1234ull, 16u),
+                ::testing::ExitedWithCode(3), "Ran out of memory allocating 1234 bytes with alignment 16");
+    const int32 Value = 7;
+    EXPECT_EXIT(checkf(Value == 8, u"Value was %d, %s", Value, u"not 8"), ::testing::ExitedWithCode(3),
+                "Value was 7, not 8");
 }
 
 TEST_F(FatalErrorDeathTest, AnErrorDeviceThatReturnsStillEndsTheProcess) {

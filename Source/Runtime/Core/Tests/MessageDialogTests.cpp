@@ -12,7 +12,7 @@
 namespace {
 class FCollectingFeedback : public FFeedbackContext {
 public:
-    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FLogCategoryName&) override { Lines.push_back(Text); }
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Lines.push_back(Text); }
     std::vector<std::u16string> Lines;
 };
 } // namespace

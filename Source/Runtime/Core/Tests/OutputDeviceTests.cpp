@@ -20,8 +20,8 @@ struct FLine {
 
 class FRecordingDevice : public FOutputDevice {
 public:
-    void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FLogCategoryName& Category) override {
-        Lines.push_back({Text, Verbosity, std::u16string(*Category.ToString())});
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName& Category) override {
+        Lines.push_back({Text, Verbosity, Category.IsNone() ? std::u16string() : std::u16string(*Category.ToString())});
     }
     std::vector<FLine> Lines;
 };
@@ -64,18 +64,18 @@ TEST(OutputDeviceTest, LogLineLayout) {
         {EVerbosityLevel::Log, nullptr, u"", u""},
     };
     for (const FCase& Case : Cases) {
-        EXPECT_EQ(std::u16string(*FormatLogLine(Case.Verbosity, FLogCategoryName(Case.Category), Case.Message)), Case.Line)
+        EXPECT_EQ(std::u16string(*FormatLogLine(Case.Verbosity, FName(Case.Category), Case.Message)), Case.Line)
             << ToUtf8ForTest(Case.Line);
     }
 }
 
 TEST(OutputDeviceTest, TimePrefixes) {
     GFrameCounter = 1234;
-    const FString Utc = FormatLogLine(EVerbosityLevel::Log, FLogCategoryName(u"C"), u"M", ELogTimes::UTC);
+    const FString Utc = FormatLogLine(EVerbosityLevel::Log, FName(u"C"), u"M", ELogTimes::UTC);
     EXPECT_TRUE(std::regex_match(Utf8(Utc), std::regex(R"(\[\d{4}\.\d\d\.\d\d-\d\d\.\d\d\.\d\d:\d{3}\]\[234\]C: M)")))
         << Utf8(Utc);
     GFrameCounter = 5;
-    const FString SinceStart = FormatLogLine(EVerbosityLevel::Error, FLogCategoryName(), u"M", ELogTimes::SinceStart);
+    const FString SinceStart = FormatLogLine(EVerbosityLevel::Error, FName(), u"M", ELogTimes::SinceStart);
     EXPECT_TRUE(std::regex_match(Utf8(SinceStart), std::regex(R"(\[\d{4}\.\d\d\]\[  5\]Error: M)"))) << Utf8(SinceStart);
     GFrameCounter = 0;
 }
@@ -88,7 +88,7 @@ TEST(OutputDeviceTest, FormattedLinesArriveWholeWhateverTheirLength) {
         ASSERT_EQ(Device.Lines.back().Text.size(), SIZE_T(Length));
     }
     Device.LogFormatWithVerbosity(EVerbosityLevel::Warning, u"%d%%", 50);
-    Device.CategorizedLogFormat(FLogCategoryName(u"LogTemp"), EVerbosityLevel::Error, u"%hs", "text");
+    Device.CategorizedLogFormat(FName(u"LogTemp"), EVerbosityLevel::Error, u"%hs", "text");
     Device.Log(FString());
     Device.LogWithVerbosity(EVerbosityLevel::Display, u"shown");
     ASSERT_EQ(Device.Lines.size(), 9u);

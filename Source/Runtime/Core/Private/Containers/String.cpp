@@ -1,21 +1,9 @@
 #include "Containers/String.h"
 
 #include "Misc/CStringConversion.h"
+#include "Misc/Crc.h"
 
 namespace {
-
-// Most-significant-bit-first CRC-32 table of polynomial 0x04C11DB7 (T[1] = 0x04C11DB7).
-struct FNoCaseCrcTable {
-    uint32 Entries[256];
-    constexpr FNoCaseCrcTable() : Entries() {
-        for (uint32 Index = 0; Index < 256; ++Index) {
-            uint32 Crc = Index << 24;
-            for (int32 Bit = 0; Bit < 8; ++Bit) Crc = (Crc & 0x80000000u) ? (Crc << 1) ^ 0x04C11DB7u : (Crc << 1);
-            Entries[Index] = Crc;
-        }
-    }
-};
-constexpr FNoCaseCrcTable NoCaseCrcTable;
 
 FORCEINLINE bool IsPathSeparator(TCHAR Char) { return Char == u'/' || Char == u'\\'; }
 
@@ -619,12 +607,4 @@ FString operator/(const FString& A, const TCHAR* B) {
     return Result;
 }
 
-uint32 GetTypeHash(const FString& String) {
-    uint32 Hash = 0;
-    for (const TCHAR* Text = *String; *Text; ++Text) {
-        const TCHAR Upper = FChar::ToUpper(*Text);
-        Hash = (Hash >> 8) ^ NoCaseCrcTable.Entries[(Hash ^ uint32(Upper & 0xFF)) & 0xFF];
-        Hash = (Hash >> 8) ^ NoCaseCrcTable.Entries[(Hash ^ uint32(Upper >> 8)) & 0xFF];
-    }
-    return Hash;
-}
+uint32 GetTypeHash(const FString& String) { return FCrc::StringCrcNoCase(*String); }

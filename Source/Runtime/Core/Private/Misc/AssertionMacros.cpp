@@ -1,7 +1,8 @@
 // The fatal-error path: record the error (ReportFatalError), hand it to the error output
 // device (ReportAssertionFailure), and make sure the process ends even when that device
-// returns. Everything here works without the engine allocator: the path may be taken because
-// it failed.
+// returns. Everything here works without the engine allocator (the path may be taken because
+// it failed) and with little stack: the message buffers are static, guarded by the error
+// lock, because fatal errors also happen on threads with 16 KB stacks.
 #include "CoreTypes.h"
 
 #include "HAL/CriticalSection.h"
@@ -21,10 +22,17 @@ namespace {
 std::atomic<uint32> CriticalErrorThread{0};
 
 // Constructed on first use, so a fatal error during static initialisation still has it.
+// Re-entrant: a fatal error raised while one is being recorded on the same thread gets in.
 FCriticalSection& GetErrorLock() {
     static FCriticalSection ErrorLock;
     return ErrorLock;
 }
+
+// Written only under the error lock. The failing paths keep the lock until the process ends,
+// so a second thread failing meanwhile waits instead of overwriting the text being reported.
+TCHAR FatalMessage[4096];
+TCHAR FatalHeading[1024];
+TCHAR AssertionMessage[4096];
 
 void FormatMessageV(TCHAR (&Message)[4096], const TCHAR* Format, va_list Args) {
     Message[0] = 0;
@@ -55,36 +63,35 @@ void ReportFatalError(const TCHAR* Heading, const char* File, int Line, const TC
 
 void ReportAssertionFailure(const char* Expr, const char* File, int Line, const TCHAR* Format, ...) {
     if (bCriticalErrorInProgress) return;
-    TCHAR Message[4096];
+    FScopeLock Lock(&GetErrorLock());
     va_list Args;
     va_start(Args, Format);
-    FormatMessageV(Message, Format, Args);
+    FormatMessageV(AssertionMessage, Format, Args);
     va_end(Args);
     ErrorOutputDevice->LogFormat(u"Assertion failed: %hs [File:%hs] [Line: %i] \n%s\n", Expr ? Expr : "",
-                                 File ? File : "", Line, Message);
+                                 File ? File : "", Line, AssertionMessage);
 }
 
 void LowLevelFatalError(const char* File, int Line, const TCHAR* Format, ...) {
-    TCHAR Message[4096];
+    GetErrorLock().Lock(); // held until the process ends
     va_list Args;
     va_start(Args, Format);
-    FormatMessageV(Message, Format, Args);
+    FormatMessageV(FatalMessage, Format, Args);
     va_end(Args);
-    ReportFatalError(u"LowLevelFatalError", File, Line, Message);
-    ReportAssertionFailure(nullptr, File, Line, u"%s", Message);
+    ReportFatalError(u"LowLevelFatalError", File, Line, FatalMessage);
+    ReportAssertionFailure(nullptr, File, Line, u"%s", FatalMessage);
     AssertionDetail::EndProcessAfterFatalError();
 }
 
 void AssertionDetail::FailedCheck(const char* Expr, const char* File, int Line, const TCHAR* Format, ...) {
-    TCHAR Message[4096];
+    GetErrorLock().Lock(); // held until the process ends
     va_list Args;
     va_start(Args, Format);
-    FormatMessageV(Message, Format, Args);
+    FormatMessageV(FatalMessage, Format, Args);
     va_end(Args);
-    TCHAR Heading[1024];
-    FCString::FormatInto(Heading, 1024, u"Assertion failed: %hs", Expr ? Expr : "");
-    ReportFatalError(Heading, File, Line, Message);
-    ReportAssertionFailure(Expr, File, Line, u"%s", Message);
+    FCString::FormatInto(FatalHeading, 1024, u"Assertion failed: %hs", Expr ? Expr : "");
+    ReportFatalError(FatalHeading, File, Line, FatalMessage);
+    ReportAssertionFailure(Expr, File, Line, u"%s", FatalMessage);
     EndProcessAfterFatalError();
 }
 

@@ -13,7 +13,7 @@ class FCoreErrorOutputDevice final : public FOutputDevice {
 public:
     constexpr FCoreErrorOutputDevice() = default;
 
-    void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FLogCategoryName& Category) override {
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName& Category) override {
         (void)Verbosity;
         (void)Category;
         // A second fatal error (another thread, or this one while tearing the log down) returns

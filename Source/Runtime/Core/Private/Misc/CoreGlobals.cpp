@@ -7,7 +7,6 @@
 #include <atomic>
 
 bool GIsRunning = false;
-bool GIsRunningCommandlet = false;
 bool GIsClient = false;
 bool AutomationTestsRunning = false;
 bool GIsUnattended = false;

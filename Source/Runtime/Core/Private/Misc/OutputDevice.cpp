@@ -23,19 +23,19 @@ const TCHAR* ToString(EVerbosityLevel::Type Verbosity) {
 
 FOutputDevice::~FOutputDevice() = default;
 
-void FOutputDevice::Log(const TCHAR* Text) { Serialize(Text ? Text : u"", EVerbosityLevel::Log, FLogCategoryName()); }
+void FOutputDevice::Log(const TCHAR* Text) { Serialize(Text ? Text : u"", EVerbosityLevel::Log, FName()); }
 
-void FOutputDevice::Log(const FString& Text) { Serialize(*Text, EVerbosityLevel::Log, FLogCategoryName()); }
+void FOutputDevice::Log(const FString& Text) { Serialize(*Text, EVerbosityLevel::Log, FName()); }
 
 void FOutputDevice::LogWithVerbosity(EVerbosityLevel::Type Verbosity, const TCHAR* Text) {
-    Serialize(Text ? Text : u"", Verbosity, FLogCategoryName());
+    Serialize(Text ? Text : u"", Verbosity, FName());
 }
 
 void FOutputDevice::LogWithVerbosity(EVerbosityLevel::Type Verbosity, const FString& Text) {
-    Serialize(*Text, Verbosity, FLogCategoryName());
+    Serialize(*Text, Verbosity, FName());
 }
 
-void FOutputDevice::CategorizedLogFormatUnchecked(const FLogCategoryName& Category, EVerbosityLevel::Type Verbosity,
+void FOutputDevice::CategorizedLogFormatUnchecked(const FName& Category, EVerbosityLevel::Type Verbosity,
                                                   const TCHAR* Format, ...) {
     va_list Args;
     va_start(Args, Format);
@@ -43,7 +43,7 @@ void FOutputDevice::CategorizedLogFormatUnchecked(const FLogCategoryName& Catego
     va_end(Args);
 }
 
-void FOutputDevice::CategorizedLogFormatV(const FLogCategoryName& Category, EVerbosityLevel::Type Verbosity,
+void FOutputDevice::CategorizedLogFormatV(const FName& Category, EVerbosityLevel::Type Verbosity,
                                           const TCHAR* Format, va_list Args) {
     if (!Format) Format = u"";
     // Most lines fit the stack buffer. Longer ones take heap buffers of the C library, doubling
@@ -76,7 +76,7 @@ void FOutputDevice::CategorizedLogFormatV(const FLogCategoryName& Category, EVer
     Serialize(StackBuffer, Verbosity, Category);
 }
 
-FString FormatLogLine(EVerbosityLevel::Type Verbosity, const FLogCategoryName& Category, const TCHAR* Message,
+FString FormatLogLine(EVerbosityLevel::Type Verbosity, const FName& Category, const TCHAR* Message,
                       ELogTimes::Type TimeForm) {
     FString Line;
     const int32 Frame = int32(GFrameCounter % 1000);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Misc/App.h"
 #include "Misc/OutputDevice.h"
 
 class FFeedbackContext;
@@ -11,8 +12,6 @@ class FFeedbackContext;
 // ---- The run ----
 // True while the engine loop runs.
 extern bool GIsRunning;
-// True when the run is a commandlet (a tool run without the game).
-extern bool GIsRunningCommandlet;
 // True when the process is a client (shows and asks the user); set by engine start-up.
 extern bool GIsClient;
 // Set by the automation test framework while tests run: questions answer themselves.
@@ -36,8 +35,8 @@ extern ELogTimes::Type GLogTimeMode;
 
 // ---- Devices ----
 // Ends the process on a fatal error; Serialize never returns. Never null: until the platform
-// installs its own, a core device writes the error to standard error, flushes and tears the
-// log down and ends the process with exit code 3.
+// installs its own, a core device writes the error to standard error and ends the process
+// with exit code 3.
 extern FOutputDevice* ErrorOutputDevice;
 // Receives warnings shown to the user and the text of dialogs nobody answers; may be null.
 extern FFeedbackContext* WarningOutputDevice;

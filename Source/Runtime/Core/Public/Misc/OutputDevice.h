@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CoreTypes.h"
-#include "Logging/LogCategoryName.h"
+#include "UObject/NameTypes.h"
 
 #include <cstdarg>
 #include <type_traits>
@@ -72,7 +72,7 @@ public:
 
     // Receives one line: zero-terminated text, its verbosity and its category ("none" for
     // lines without one).
-    virtual void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FLogCategoryName& Category) = 0;
+    virtual void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName& Category) = 0;
     // Pushes out what the device holds.
     virtual void Flush() {}
     // Closes the device for good.
@@ -94,29 +94,29 @@ public:
     void LogFormat(const TCHAR* Format, ArgTypes... Args) {
         static_assert((OutputDeviceDetail::IsFormatArg<ArgTypes> && ...),
                       "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
-        CategorizedLogFormatUnchecked(FLogCategoryName(), EVerbosityLevel::Log, Format, OutputDeviceDetail::Promote(Args)...);
+        CategorizedLogFormatUnchecked(FName(), EVerbosityLevel::Log, Format, OutputDeviceDetail::Promote(Args)...);
     }
     template <typename... ArgTypes>
     void LogFormatWithVerbosity(EVerbosityLevel::Type Verbosity, const TCHAR* Format, ArgTypes... Args) {
         static_assert((OutputDeviceDetail::IsFormatArg<ArgTypes> && ...),
                       "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
-        CategorizedLogFormatUnchecked(FLogCategoryName(), Verbosity, Format, OutputDeviceDetail::Promote(Args)...);
+        CategorizedLogFormatUnchecked(FName(), Verbosity, Format, OutputDeviceDetail::Promote(Args)...);
     }
     template <typename... ArgTypes>
-    void CategorizedLogFormat(const FLogCategoryName& Category, EVerbosityLevel::Type Verbosity, const TCHAR* Format,
+    void CategorizedLogFormat(const FName& Category, EVerbosityLevel::Type Verbosity, const TCHAR* Format,
                               ArgTypes... Args) {
         static_assert((OutputDeviceDetail::IsFormatArg<ArgTypes> && ...),
                       "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
         CategorizedLogFormatUnchecked(Category, Verbosity, Format, OutputDeviceDetail::Promote(Args)...);
     }
-    void CategorizedLogFormatUnchecked(const FLogCategoryName& Category, EVerbosityLevel::Type Verbosity,
+    void CategorizedLogFormatUnchecked(const FName& Category, EVerbosityLevel::Type Verbosity,
                                        const TCHAR* Format, ...);
-    void CategorizedLogFormatV(const FLogCategoryName& Category, EVerbosityLevel::Type Verbosity, const TCHAR* Format,
+    void CategorizedLogFormatV(const FName& Category, EVerbosityLevel::Type Verbosity, const TCHAR* Format,
                                va_list Args);
 };
 
 // One log line: the time prefix of TimeForm, then "Category: " or, for a level other than Log,
 // "Category:Verbosity: "; without a category "Verbosity: " for a level other than Log and
 // nothing for Log; then the message (nothing for null).
-FString FormatLogLine(EVerbosityLevel::Type Verbosity, const FLogCategoryName& Category, const TCHAR* Message,
+FString FormatLogLine(EVerbosityLevel::Type Verbosity, const FName& Category, const TCHAR* Message,
                       ELogTimes::Type TimeForm = ELogTimes::None);
