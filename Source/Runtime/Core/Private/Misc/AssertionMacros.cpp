@@ -11,6 +11,7 @@
 #include "HAL/PlatformTLS.h"
 #include "Misc/CString.h"
 #include "Misc/CoreGlobals.h"
+#include "Misc/LogRedirector.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -51,7 +52,7 @@ bool BeginCriticalError() {
 }
 
 void ReportFatalError(const TCHAR* Heading, const char* File, int Line, const TCHAR* Message, bool bNoFlush) {
-    (void)bNoFlush;
+    if (!bNoFlush) FLogRedirector::Get().EmergencyFlush();
     FScopeLock Lock(&GetErrorLock());
     FCString::FormatInto(ErrorDescription, 4096, u"%s [File:%hs] [Line: %i] \n%s\n", Heading ? Heading : u"",
                          File ? File : "", Line, Message ? Message : u"");
