@@ -3,6 +3,7 @@
 #include "Containers/String.h"
 #include "Internationalization/Text.h"
 #include "StringTestPrinters.h"
+#include "UObject/NameTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,12 @@ TEST(ParseTest, ValueReadersFindKeysAndStopWhereTheValueEnds) {
     float Scale = 0.0f;
     EXPECT_TRUE(FParseHelpers::ValueToFloat(u"-Scale=1.5", u"Scale=", Scale));
     EXPECT_EQ(Scale, 1.5f);
+
+    FName Name;
+    EXPECT_TRUE(FParseHelpers::ValueToName(u"Class=Actor_3,Other", u"Class=", Name));
+    EXPECT_EQ(Name, FName(u"Actor", 4));
+    EXPECT_EQ(Str(Name.ToString()), u"Actor_3");
+    EXPECT_FALSE(FParseHelpers::ValueToName(u"Other=1", u"Class=", Name));
 
     bool bValue = false;
     EXPECT_TRUE(FParseHelpers::ValueToBool(u"A=True,B=0", u"A=", bValue));

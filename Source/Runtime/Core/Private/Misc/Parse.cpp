@@ -3,6 +3,7 @@
 #include "Containers/String.h"
 #include "Internationalization/Text.h"
 #include "Misc/CString.h"
+#include "UObject/NameTypes.h"
 
 namespace {
 
@@ -267,6 +268,13 @@ bool FParseHelpers::ValueToString(const TCHAR* Text, const TCHAR* Key, FString& 
     TCHAR Buffer[4096];
     if (!ValueToBuffer(Text, Key, Buffer, 4096, bStopAtComma)) return false;
     Value = Buffer;
+    return true;
+}
+
+bool FParseHelpers::ValueToName(const TCHAR* Text, const TCHAR* Key, FName& Value) {
+    TCHAR Buffer[1024];
+    if (!ValueToBuffer(Text, Key, Buffer, 1024, true)) return false;
+    Value = FName(Buffer);
     return true;
 }
 

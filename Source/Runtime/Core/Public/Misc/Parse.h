@@ -7,6 +7,7 @@
 
 #include "CoreTypes.h"
 
+class FName;
 class FString;
 class FText;
 
@@ -44,6 +45,9 @@ struct FParseHelpers {
                               bool bStopAtComma = true);
     // ValueToBuffer with a 4096-character buffer; Value is untouched when the key is absent.
     static bool ValueToString(const TCHAR* Text, const TCHAR* Key, FString& Value, bool bStopAtComma = true);
+    // The value (1024 characters, stopping at commas) as a name, added to the name table when
+    // new ("Actor_3" is "Actor" number 3).
+    static bool ValueToName(const TCHAR* Text, const TCHAR* Key, FName& Value);
     // The value (16 characters, stopping at commas) read as a bool (FCString::ToBool).
     static bool ValueToBool(const TCHAR* Text, const TCHAR* Key, bool& Value);
     // The number after the key (_wtoi / wcstoul base 10 / _wtof). True whenever the key is
