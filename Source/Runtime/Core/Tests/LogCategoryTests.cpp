@@ -1,6 +1,7 @@
 #include "Logging/LogMacros.h"
 
 #include "Containers/String.h"
+#include "Misc/LogRedirector.h"
 
 #include <gtest/gtest.h>
 

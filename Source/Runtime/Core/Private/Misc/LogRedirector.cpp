@@ -1,5 +1,7 @@
 #include "Misc/LogRedirector.h"
 
+#include "Logging/LogMacros.h"
+
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTLS.h"
 #include "Misc/CommandLine.h"
@@ -14,6 +16,8 @@ FLogRedirector& FLogRedirector::Get() {
     static FLogRedirector Instance;
     return Instance;
 }
+
+FOutputDevice& LogDetail::GetLogRedirector() { return FLogRedirector::Get(); }
 
 FLogRedirector::FLogRedirector() : OwningThread(FPlatformTLS::GetCurrentThreadId()) {}
 

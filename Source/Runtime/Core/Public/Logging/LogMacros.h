@@ -13,7 +13,12 @@
 
 #include "CoreTypes.h"
 #include "Logging/LogCategory.h"
-#include "Misc/LogRedirector.h"
+
+namespace LogDetail {
+// The log redirector (FLogRedirector::Get) as the device the macros write to; keeps this
+// header free of the redirector's.
+FOutputDevice& GetLogRedirector();
+} // namespace LogDetail
 
 // The most detailed level compiled into this build: informational lines (Log, Verbose) are
 // compiled out, while fatal errors, errors, warnings and display lines remain. Define it to
@@ -45,8 +50,8 @@
         } else if constexpr (FwLogLevel <= FW_LOG_COMPILED_IN_MAX_VERBOSITY &&                                       \
                              FwLogLevel <= decltype(CategoryName)::CompileTimeVerbosity) {                          \
             if (!CategoryName.IsSuppressed(EVerbosityLevel::Verbosity)) {                                            \
-                ::FLogRedirector::Get().CategorizedLogFormat(CategoryName.GetCategoryName(), EVerbosityLevel::Verbosity, \
-                                                             Format, ##__VA_ARGS__);                                 \
+                ::LogDetail::GetLogRedirector().CategorizedLogFormat(CategoryName.GetCategoryName(),                 \
+                                                                     EVerbosityLevel::Verbosity, Format, ##__VA_ARGS__); \
             }                                                                                                        \
         }                                                                                                            \
     } while (0)
