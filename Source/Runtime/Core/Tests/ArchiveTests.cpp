@@ -79,7 +79,9 @@ TEST(ArchiveStringTest, LoadedForms) {
         Reader << Loaded;
         EXPECT_FALSE(Reader.IsError());
         EXPECT_EQ(Loaded, Case.Expected);
-        if (Case.Expected.IsEmpty()) EXPECT_EQ(Loaded.GetCharArray().Max(), 0);
+        if (Case.Expected.IsEmpty()) {
+            EXPECT_EQ(Loaded.GetCharArray().Max(), 0);
+        }
     }
 }
 

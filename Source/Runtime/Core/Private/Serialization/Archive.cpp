@@ -229,6 +229,7 @@ FArchive& FArchive::SerializeString(FString& Value) {
         }
         Chars.Empty(int32(Count));
         if (Count == 0) return *this;
+        const bool bErrorBefore = bError;
         Chars.AddUninitialized(int32(Count));
         TCHAR* Text = Chars.GetData();
         if (bLoadUnicode) {
@@ -260,7 +261,7 @@ FArchive& FArchive::SerializeString(FString& Value) {
             if (bReplaced) ReportReplacedAnsiBytes(Bytes, int32(Count));
         }
         // A terminator alone, or characters that never arrived, leave the empty string.
-        if (Count == 1 || bError) Chars.Empty();
+        if (Count == 1 || (bError && !bErrorBefore)) Chars.Empty();
         return *this;
     }
 
@@ -301,8 +302,9 @@ FArchive& FArchive::SerializeByteArray(TArray<uint8>& Value) {
         }
         Value.Empty(Count);
         Value.AddUninitialized(Count);
+        const bool bErrorBefore = bError;
         Serialize(Value.GetData(), Count);
-        if (bError) Value.Empty();
+        if (bError && !bErrorBefore) Value.Empty();
     } else {
         Serialize(Value.GetData(), Count);
     }
@@ -320,7 +322,8 @@ FArchive& FArchive::SerializeStringArray(TArray<FString>& Value) {
             return *this;
         }
         Value.Empty(Count);
-        for (int32 Index = 0; Index < Count && !bError; ++Index) *this << Value[Value.AddDefaulted()];
+        const bool bErrorBefore = bError;
+        for (int32 Index = 0; Index < Count && (bErrorBefore || !bError); ++Index) *this << Value[Value.AddDefaulted()];
     } else {
         for (int32 Index = 0; Index < Count; ++Index) *this << Value[Index];
     }
@@ -339,7 +342,8 @@ FArchive& FArchive::SerializeIntPairArray(TArray<FInt32Pair>& Value) {
             return *this;
         }
         Value.Empty(Count);
-        for (int32 Index = 0; Index < Count && !bError; ++Index) *this << Value[Value.AddDefaulted()];
+        const bool bErrorBefore = bError;
+        for (int32 Index = 0; Index < Count && (bErrorBefore || !bError); ++Index) *this << Value[Value.AddDefaulted()];
     } else {
         for (int32 Index = 0; Index < Count; ++Index) *this << Value[Index];
     }

@@ -67,6 +67,9 @@ void SaveCompressed(FArchive& Ar, void* Data, int64 Length, ECompressionFlags Fl
 }
 
 void LoadCompressed(FArchive& Ar, void* Data, int64 Length, ECompressionFlags Flags) {
+    // Only failures of this stream's own reads count; an archive may carry an older error.
+    const bool bErrorBefore = Ar.IsError();
+    auto ReadFailed = [&Ar, bErrorBefore] { return Ar.IsError() && !bErrorBefore; };
     FCompressedChunkInfo Tag;
     Ar << Tag;
     bool bSwapped = false;
@@ -89,7 +92,7 @@ void LoadCompressed(FArchive& Ar, void* Data, int64 Length, ECompressionFlags Fl
 
     // Nothing in the stream is trusted: the destination holds exactly Length bytes, and every
     // size must agree with the others before a byte is decompressed.
-    if (Ar.IsError() || ChunkSize <= 0 || Summary.UncompressedSize != Length || Summary.CompressedSize < 0) {
+    if (ReadFailed() || ChunkSize <= 0 || Summary.UncompressedSize != Length || Summary.CompressedSize < 0) {
         Ar.SetError();
         return;
     }
@@ -100,7 +103,7 @@ void LoadCompressed(FArchive& Ar, void* Data, int64 Length, ECompressionFlags Fl
     Chunks.Reserve(int32(ChunkCount < 4096 ? ChunkCount : 4096));
     int64 TotalCompressed = 0;
     int64 TotalUncompressed = 0;
-    for (int64 Index = 0; Index < ChunkCount && !Ar.IsError(); ++Index) {
+    for (int64 Index = 0; Index < ChunkCount && !ReadFailed(); ++Index) {
         FCompressedChunkInfo& Info = Chunks[Chunks.AddDefaulted()];
         Ar << Info;
         if (bSwapped) {
@@ -116,7 +119,7 @@ void LoadCompressed(FArchive& Ar, void* Data, int64 Length, ECompressionFlags Fl
         TotalUncompressed += Info.UncompressedSize;
     }
     const int64 Remaining = Ar.GetRemainingBytes();
-    if (Ar.IsError() || TotalUncompressed != Length || TotalCompressed != Summary.CompressedSize ||
+    if (ReadFailed() || TotalUncompressed != Length || TotalCompressed != Summary.CompressedSize ||
         (Remaining >= 0 && TotalCompressed > Remaining)) {
         Ar.SetError();
         return;
@@ -128,7 +131,7 @@ void LoadCompressed(FArchive& Ar, void* Data, int64 Length, ECompressionFlags Fl
         // Grown per chunk, so a stream of unknown size never allocates for bytes it lacks.
         if (Info.CompressedSize > CompressedBuffer.Num()) CompressedBuffer.SetNumUninitialized(int32(Info.CompressedSize));
         Ar.Serialize(CompressedBuffer.GetData(), Info.CompressedSize);
-        if (Ar.IsError() || !FCompression::UncompressMemory(Flags, Dest, int32(Info.UncompressedSize),
+        if (ReadFailed() || !FCompression::UncompressMemory(Flags, Dest, int32(Info.UncompressedSize),
                                                              CompressedBuffer.GetData(), int32(Info.CompressedSize))) {
             Ar.SetError();
             return;

@@ -53,7 +53,8 @@ void FCustomVersionContainer::Serialize(FArchive& Ar, ECustomVersionSerializatio
             return;
         }
         Versions.Empty(Count);
-        for (int32 Index = 0; Index < Count && !Ar.IsError(); ++Index) {
+        const bool bErrorBefore = Ar.IsError();
+        for (int32 Index = 0; Index < Count && (bErrorBefore || !Ar.IsError()); ++Index) {
             FCustomVersion& Entry = Versions[Versions.AddDefaulted()];
             Ar << Entry.Key << Entry.Version << Entry.FriendlyName;
         }

@@ -458,6 +458,7 @@ FArchive& FNameEntry::Serialize(FArchive& Ar, FNameEntry& Entry) {
     if (!Ar.CanLoadCount(Count, BytesPerChar)) return Ar;
     Entry.IndexWord = bWide ? 1 : 0;
     if (Count == 0) return Ar;
+    const bool bErrorBefore = Ar.IsError();
     if (bWide) {
         Ar.Serialize(Entry.WideName, Count * 2);
         Entry.WideName[Count - 1] = 0;
@@ -465,7 +466,7 @@ FArchive& FNameEntry::Serialize(FArchive& Ar, FNameEntry& Entry) {
         Ar.Serialize(Entry.AnsiName, Count);
         Entry.AnsiName[Count - 1] = 0;
     }
-    if (Ar.IsError()) {
+    if (Ar.IsError() && !bErrorBefore) {
         Entry.AnsiName[0] = 0;
         Entry.WideName[0] = 0;
     }

@@ -281,10 +281,11 @@ FArchive& FArchive::SerializeArray(TArray<T>& Array) {
             return *this;
         }
         Array.Empty(Count);
+        const bool bErrorBefore = bError;
         for (int32 Index = 0; Index < Count; ++Index) {
             *this << Array[Array.AddDefaulted()];
             // A stream of unknown length that ran out: stop instead of reading Count times.
-            if (FW_UNLIKELY(bError)) break;
+            if (FW_UNLIKELY(bError && !bErrorBefore)) break;
         }
     } else {
         for (int32 Index = 0; Index < Count; ++Index) *this << Array[Index];
