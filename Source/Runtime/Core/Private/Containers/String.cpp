@@ -1,27 +1,9 @@
 #include "Containers/String.h"
 
 #include "Misc/CStringConversion.h"
+#include "Misc/Crc.h"
 
 namespace {
-
-// Most-significant-bit-first CRC-32 table of polynomial 0x04C11DB7 (T[1] = 0x04C11DB7), and
-// Pair[i] = (T[i] >> 8) ^ T[T[i] & 255]. The hash feeds each character's low then high byte
-// through Hash = (Hash >> 8) ^ T[(Hash ^ Byte) & 255]; the table is linear in its index, so
-// both steps fold into Hash = (Hash >> 16) ^ Pair[(Hash ^ Low) & 255] ^ T[((Hash >> 8) ^ High) & 255],
-// two independent lookups per character instead of a chain of two.
-struct FNoCaseCrcTable {
-    uint32 Entries[256];
-    uint32 Pair[256];
-    constexpr FNoCaseCrcTable() : Entries(), Pair() {
-        for (uint32 Index = 0; Index < 256; ++Index) {
-            uint32 Crc = Index << 24;
-            for (int32 Bit = 0; Bit < 8; ++Bit) Crc = (Crc & 0x80000000u) ? (Crc << 1) ^ 0x04C11DB7u : (Crc << 1);
-            Entries[Index] = Crc;
-        }
-        for (uint32 Index = 0; Index < 256; ++Index) Pair[Index] = (Entries[Index] >> 8) ^ Entries[Entries[Index] & 0xFF];
-    }
-};
-constexpr FNoCaseCrcTable NoCaseCrcTable;
 
 FORCEINLINE bool IsPathSeparator(TCHAR Char) { return Char == u'/' || Char == u'\\'; }
 
@@ -626,11 +608,4 @@ FString operator/(const FString& A, const TCHAR* B) {
     return Result;
 }
 
-uint32 GetTypeHash(const FString& String) {
-    uint32 Hash = 0;
-    for (const TCHAR* Text = *String; *Text; ++Text) {
-        const uint32 Upper = FChar::ToUpper(*Text);
-        Hash = (Hash >> 16) ^ NoCaseCrcTable.Pair[(Hash ^ Upper) & 0xFF] ^ NoCaseCrcTable.Entries[((Hash >> 8) ^ (Upper >> 8)) & 0xFF];
-    }
-    return Hash;
-}
+uint32 GetTypeHash(const FString& String) { return FCrc::StringCrcNoCase(*String); }

@@ -1,29 +1,65 @@
-// First cut over the C heap; replaced by the global allocator made on first use.
+// The global allocator, its creation on first use, and the replacement of the global operator
+// new and delete. These live in one file so that every program that allocates through
+// FMemoryOps also links the operator replacements.
 #include "HAL/MemoryOps.h"
 
-#include <cstdlib>
+#include "HAL/MallocThreadSafeProxy.h"
+#include "HAL/MemoryBase.h"
+#include "HAL/PlatformMemory.h"
 
-void* FMemoryOps::Malloc(SIZE_T Size, uint32 Alignment) {
-    if (Alignment > 16) {
-        void* Ptr = nullptr;
-        if (posix_memalign(&Ptr, Alignment, Size ? Size : 1) != 0) Ptr = nullptr;
-        checkf(Ptr, u"Out of memory");
-        return Ptr;
+#include <new>
+
+// Constant-initialised, so it reads null before any dynamic initialiser runs.
+FMalloc* GAllocator = nullptr;
+
+void CreateGlobalAllocator() {
+    GAllocator = FPlatformMemory::BaseAllocator();
+    checkf(GAllocator, u"The platform's base allocator could not be created");
+    if (!GAllocator->IsInternallyThreadSafe()) {
+        // Null when the C heap cannot hold the proxy; the next entry-point call tries again.
+        GAllocator = new FMallocThreadSafeProxy(GAllocator);
     }
-    void* Ptr = std::malloc(Size ? Size : 1);
-    checkf(Ptr, u"Out of memory");
-    return Ptr;
 }
 
-void* FMemoryOps::Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment) {
-    (void)Alignment;
-    if (NewSize == 0) {
-        std::free(Ptr);
-        return nullptr;
-    }
-    void* Result = std::realloc(Ptr, NewSize);
-    checkf(Result, u"Out of memory");
-    return Result;
+// A process whose C heap cannot even hold the allocator objects cannot go on: the call that
+// found no allocator would otherwise go through a null pointer.
+void FMemoryOps::EnsureGlobalAllocator() {
+    CreateGlobalAllocator();
+    if (!GAllocator) LowLevelFatalError(__FILE__, __LINE__, u"The global allocator could not be created");
 }
 
-void FMemoryOps::Free(void* Ptr) { std::free(Ptr); }
+void* FMemoryOps::MallocForIcu(const void*, SIZE_T Size) { return Malloc(Size, 0); }
+
+void* FMemoryOps::ReallocForIcu(const void*, void* Ptr, SIZE_T Size) { return Realloc(Ptr, Size, 0); }
+
+void FMemoryOps::FreeForIcu(const void*, void* Ptr) { Free(Ptr); }
+
+// Replacement of every form of the global operator new and delete. The plain forms pass
+// alignment 0 (the allocator's default, which covers every fundamental alignment); the
+// over-aligned forms pass the alignment the type asks for. Running out of memory is fatal
+// inside the allocator, so the throwing forms never throw and the no-throw forms never see null.
+void* operator new(std::size_t Size) { return FMemoryOps::Malloc(Size, 0); }
+void* operator new[](std::size_t Size) { return FMemoryOps::Malloc(Size, 0); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return FMemoryOps::Malloc(Size, 0); }
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return FMemoryOps::Malloc(Size, 0); }
+void* operator new(std::size_t Size, std::align_val_t Alignment) { return FMemoryOps::Malloc(Size, uint32(Alignment)); }
+void* operator new[](std::size_t Size, std::align_val_t Alignment) { return FMemoryOps::Malloc(Size, uint32(Alignment)); }
+void* operator new(std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
+    return FMemoryOps::Malloc(Size, uint32(Alignment));
+}
+void* operator new[](std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
+    return FMemoryOps::Malloc(Size, uint32(Alignment));
+}
+
+void operator delete(void* Ptr) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete[](void* Ptr) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete(void* Ptr, std::size_t) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete[](void* Ptr, std::size_t) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete(void* Ptr, const std::nothrow_t&) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete[](void* Ptr, const std::nothrow_t&) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete(void* Ptr, std::align_val_t) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete[](void* Ptr, std::align_val_t) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete(void* Ptr, std::size_t, std::align_val_t) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete[](void* Ptr, std::size_t, std::align_val_t) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete(void* Ptr, std::align_val_t, const std::nothrow_t&) noexcept { FMemoryOps::Free(Ptr); }
+void operator delete[](void* Ptr, std::align_val_t, const std::nothrow_t&) noexcept { FMemoryOps::Free(Ptr); }

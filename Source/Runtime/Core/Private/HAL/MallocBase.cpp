@@ -1,0 +1,11 @@
+#include "HAL/MemoryBase.h"
+
+#include <cstdlib>
+
+void* FMalloc::operator new(SIZE_T Size) noexcept { return std::malloc(Size); }
+
+void FMalloc::operator delete(void* Ptr) { std::free(Ptr); }
+
+FMalloc::~FMalloc() = default;
+
+bool FMalloc::Exec(UWorld*, const TCHAR*, FOutputDevice&) { return false; }

@@ -1,0 +1,16 @@
+// Process services every platform shares: the pools of synchronisation events.
+#pragma once
+
+#include "CoreTypes.h"
+
+class FEvent;
+
+struct FGenericPlatformProcess {
+    // An event of that kind from its pool, or a new one (FPlatformProcess::CreateSynchEvent) when
+    // the pool is empty; null only when no event can be made. A manual-reset event comes out not
+    // signalled; an auto-reset one in the state it was returned in. The caller holds it until it
+    // gives it back with ReturnSyncEventToPool. Any thread.
+    static FEvent* GetSyncEventFromPool(bool bIsManualReset = false);
+    // Puts an event back (a manual-reset event is reset first). Null is ignored. Any thread.
+    static void ReturnSyncEventToPool(FEvent* Event);
+};
