@@ -55,7 +55,7 @@ void FString::Assign(const FString& Other, int32 ExtraSlack) {
     Data = TArray<TCHAR>(Other.Data, ExtraSlack);
 }
 
-FString& FString::AppendChars(const TCHAR* Text, int32 Count) {
+FString& FString::AppendCharsGrowing(const TCHAR* Text, int32 Count) {
     if (!Text || Count <= 0) return *this;
     // Appending a part of this string to itself: growth may move the source.
     const bool bAliased = Text >= Data.GetData() && Text < Data.GetData() + Data.Max();
