@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 DECLARE_DELEGATE_RetVal_TwoParams(int32, FCombineDelegate, int32, int32);
@@ -189,6 +192,24 @@ TEST(DelegateHandle, IdentifiersStartAtOneInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(FDelegateHandle::GenerateNewId() == 1 && FDelegateHandle::GenerateNewId() == 2 ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DelegateHandle, IdentifiersStayUniqueWhenBoundOnSeveralThreads) {
+    constexpr int32 NumThreads = 4;
+    constexpr int32 PerThread = 20000;
+    std::vector<std::vector<uint64>> Ids(NumThreads);
+    std::vector<std::thread> Threads;
+    for (int32 Index = 0; Index < NumThreads; ++Index) {
+        Threads.emplace_back([&Ids, Index] {
+            for (int32 Count = 0; Count < PerThread; ++Count) Ids[Index].push_back(FSimpleDelegate::CreateLambda([] {}).GetHandle().GetId());
+        });
+    }
+    for (std::thread& Thread : Threads) Thread.join();
+    std::vector<uint64> All;
+    for (const std::vector<uint64>& List : Ids) All.insert(All.end(), List.begin(), List.end());
+    std::sort(All.begin(), All.end());
+    EXPECT_EQ(std::adjacent_find(All.begin(), All.end()), All.end()) << "two bindings share an identifier";
+    EXPECT_NE(All.front(), 0u);
 }
 
 TEST(DelegateDeathTest, ExecutingAnUnboundDelegateIsFatal) {
