@@ -1,6 +1,7 @@
 #include "Serialization/Archive.h"
 
 #include "ArchiveTestHelpers.h"
+#include "Containers/Map.h"
 #include "StringTestPrinters.h"
 #include "UObject/NameTypes.h"
 
@@ -214,7 +215,7 @@ TEST(ArchiveArrayTest, LayoutsRoundTrip) {
     TArray<uint8> ByteArray = Bytes({7, 8, 9});
     TArray<int32> Ints = {1, -2, 70000};
     TArray<FString> Strings = {FString(u"a"), FString(), FString(u"\u00e9")};
-    TArray<FInt32Pair> Pairs = {{7, 3}, {-1, 9}};
+    TArray<TPair<int32, int32>> Pairs = {{7, 3}, {-1, 9}};
     const TArray<uint8> Saved = SaveWith([&](FArchive& Ar) { Ar << ByteArray << Ints << Strings << Pairs; });
     const std::vector<int> Start(Saved.begin(), Saved.begin() + 19);
     EXPECT_EQ(Start, (std::vector<int>{3, 0, 0, 0, 7, 8, 9, 3, 0, 0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
@@ -223,7 +224,7 @@ TEST(ArchiveArrayTest, LayoutsRoundTrip) {
     TArray<uint8> LoadedBytes;
     TArray<int32> LoadedInts;
     TArray<FString> LoadedStrings;
-    TArray<FInt32Pair> LoadedPairs;
+    TArray<TPair<int32, int32>> LoadedPairs;
     Reader << LoadedBytes << LoadedInts << LoadedStrings << LoadedPairs;
     EXPECT_FALSE(Reader.IsError());
     EXPECT_TRUE(Reader.AtEnd());

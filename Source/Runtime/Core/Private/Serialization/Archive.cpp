@@ -1,5 +1,6 @@
 #include "Serialization/Archive.h"
 
+#include "Containers/Map.h"
 #include "Serialization/CustomVersion.h"
 
 namespace {
@@ -332,8 +333,8 @@ FArchive& FArchive::SerializeStringArray(TArray<FString>& Value) {
 
 FArchive& FArchive::SerializeIntPair(int32& Key, int32& Value) { return *this << Key << Value; }
 
-FArchive& FArchive::SerializeIntPairArray(TArray<FInt32Pair>& Value) {
-    CountBytes(SIZE_T(Value.Num()) * sizeof(FInt32Pair), SIZE_T(Value.Max()) * sizeof(FInt32Pair));
+FArchive& FArchive::SerializeIntPairArray(TArray<TPair<int32, int32>>& Value) {
+    CountBytes(SIZE_T(Value.Num()) * sizeof(TPair<int32, int32>), SIZE_T(Value.Max()) * sizeof(TPair<int32, int32>));
     int32 Count = Value.Num();
     *this << Count;
     if (IsLoading()) {

@@ -1,5 +1,7 @@
 #include "Serialization/CustomVersion.h"
 
+#include "Containers/Map.h"
+
 namespace {
 
 const FCustomVersion& UnusedCustomVersion() {
@@ -34,10 +36,10 @@ void FCustomVersionContainer::SetVersion(const FGuid& Key, int32 Version, FStrin
 
 void FCustomVersionContainer::Serialize(FArchive& Ar, ECustomVersionSerializationFormat Format) {
     if (Format == ECustomVersionSerializationFormat::Enums && Ar.IsLoading()) {
-        TArray<FInt32Pair> Pairs;
+        TArray<TPair<int32, int32>> Pairs;
         Ar.SerializeIntPairArray(Pairs);
         Versions.Empty(Pairs.Num());
-        for (const FInt32Pair& Pair : Pairs) {
+        for (const TPair<int32, int32>& Pair : Pairs) {
             Versions.Emplace(FGuid(0, 0, 0, uint32(Pair.Key)), Pair.Value,
                              FString::Printf(u"Old enum-based tag: %u", uint32(Pair.Key)));
         }

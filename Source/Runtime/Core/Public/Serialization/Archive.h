@@ -26,19 +26,14 @@ class FLazyObjectPtr;
 struct FCompressedChunk;
 class FCustomVersionContainer;
 struct FCustomVersion;
+template <typename KeyType, typename ValueType>
+struct TPair; // Containers/Map.h
 
 // The versions every archive of this build starts with.
 struct FArchiveVersions {
     static constexpr int32 NetVersion = 3077;
     static constexpr int32 PackageFileVersion = 451;
     static constexpr int32 LicenseeVersion = 0;
-};
-
-// A pair of int32 values in the layout of SerializeIntPair (used by the old custom-version form).
-struct FInt32Pair {
-    int32 Key = 0;
-    int32 Value = 0;
-    bool operator==(const FInt32Pair& Other) const { return Key == Other.Key && Value == Other.Value; }
 };
 
 // The stored form of a custom-version container: Guids is the current one; Enums (pairs of an
@@ -122,7 +117,8 @@ public:
     FArchive& SerializeByteArray(TArray<uint8>& Value);
     FArchive& SerializeStringArray(TArray<FString>& Value);
     FArchive& SerializeIntPair(int32& Key, int32& Value);
-    FArchive& SerializeIntPairArray(TArray<FInt32Pair>& Value);
+    // Pairs as SerializeIntPair (the old custom-version form); the caller includes Containers/Map.h.
+    FArchive& SerializeIntPairArray(TArray<TPair<int32, int32>>& Value);
     // 20 raw bytes, never swapped.
     FArchive& SerializeShaHash(uint8 (&Hash)[20]);
     // A 4-byte value, 1 or 0; on loading any non-zero value is true.
@@ -260,10 +256,13 @@ FORCEINLINE FArchive& operator<<(FArchive& Ar, FString& Value) { return Ar.Seria
 FORCEINLINE FArchive& operator<<(FArchive& Ar, FGuid& Value) { return Ar.SerializeGuid(Value); }
 FORCEINLINE FArchive& operator<<(FArchive& Ar, FName& Value) { return Ar.SerializeName(Value); }
 FORCEINLINE FArchive& operator<<(FArchive& Ar, UObject*& Value) { return Ar.SerializeObject(Value); }
-FORCEINLINE FArchive& operator<<(FArchive& Ar, FInt32Pair& Value) { return Ar.SerializeIntPair(Value.Key, Value.Value); }
+template <typename KeyType, typename ValueType>
+FORCEINLINE FArchive& operator<<(FArchive& Ar, TPair<KeyType, ValueType>& Value) {
+    return Ar << Value.Key << Value.Value;
+}
 FORCEINLINE FArchive& operator<<(FArchive& Ar, TArray<uint8>& Value) { return Ar.SerializeByteArray(Value); }
 FORCEINLINE FArchive& operator<<(FArchive& Ar, TArray<FString>& Value) { return Ar.SerializeStringArray(Value); }
-FORCEINLINE FArchive& operator<<(FArchive& Ar, TArray<FInt32Pair>& Value) { return Ar.SerializeIntPairArray(Value); }
+FORCEINLINE FArchive& operator<<(FArchive& Ar, TArray<TPair<int32, int32>>& Value) { return Ar.SerializeIntPairArray(Value); }
 template <typename T>
 FORCEINLINE FArchive& operator<<(FArchive& Ar, TArray<T>& Value) {
     return Ar.SerializeArray(Value);
