@@ -55,7 +55,7 @@ void FString::Assign(const FString& Other, int32 ExtraSlack) {
     Data = TArray<TCHAR>(Other.Data, ExtraSlack);
 }
 
-FString& FString::AppendChars(const TCHAR* Text, int32 Count) {
+FString& FString::AppendCharsGrowing(const TCHAR* Text, int32 Count) {
     if (!Text || Count <= 0) return *this;
     // Appending a part of this string to itself: growth may move the source.
     const bool bAliased = Text >= Data.GetData() && Text < Data.GetData() + Data.Max();
@@ -65,7 +65,8 @@ FString& FString::AppendChars(const TCHAR* Text, int32 Count) {
     Data.AddUninitialized(Data.Num() ? Count : Count + 1);
     if (bAliased) Text = Data.GetData() + Offset;
     TCHAR* Dest = Data.GetData() + OldLen;
-    FMemoryOps::Memmove(Dest, Text, SIZE_T(Count) * sizeof(TCHAR));
+    if (bAliased) FMemoryOps::Memmove(Dest, Text, SIZE_T(Count) * sizeof(TCHAR));
+    else FMemoryOps::Memcpy(Dest, Text, SIZE_T(Count) * sizeof(TCHAR));
     Dest[Count] = 0;
     return *this;
 }
