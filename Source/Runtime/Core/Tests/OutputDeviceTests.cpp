@@ -483,3 +483,13 @@ TEST(TimestampTest, DateThenTime) {
     GetTimeText(Small, 6);
     EXPECT_EQ(std::u16string(Small).size(), 5u);
 }
+
+TEST_F(LogRedirectorTest, FileTextShowsOnlyLinesWithEscapedCharacters) {
+    Redirector.AddDevice(&Device);
+    const char Ansi[] = "plain line\n  caf\xE9 au lait\r\n\x00skip\xFF\0";
+    LogFileTextLines(Ansi, int32(sizeof(Ansi) - 1));
+    const TCHAR Wide[] = u"\t\u00e9t\u00e9\rnothing here\r\n\u4e2d";
+    LogFileTextLines(Wide, int32(std::size(Wide) - 1));
+    EXPECT_EQ(Texts(Device), (std::vector<std::u16string>{u"caf[0xE9] au lait", u"skip[0xFF]", u"[0xE9]t[0xE9]",
+                                                          u"[0x4E2D]"}));
+}

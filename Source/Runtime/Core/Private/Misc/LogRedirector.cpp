@@ -11,6 +11,7 @@
 #include "Misc/Parse.h"
 
 #include <new>
+#include <type_traits>
 
 FLogRedirector& FLogRedirector::Get() {
     static FLogRedirector Instance;
@@ -134,6 +135,41 @@ void SetupOutputDevices() {
     if (!FParseHelpers::HasParam(FCommandLine::Get(), u"NOCONSOLE")) Redirector.AddDevice(GLogConsole);
     // The Windows platform has no event-log device.
 }
+
+namespace {
+template <typename CharType>
+void LogEscapedLines(const CharType* Data, int32 Count) {
+    using UnsignedType = std::make_unsigned_t<CharType>;
+    FString Line;
+    bool bEscaped = false;
+    const auto EndLine = [&Line, &bEscaped] {
+        if (bEscaped) {
+            Line.TrimLeading();
+            FLogRedirector::Get().Log(Line);
+        }
+        Line.Reset();
+        bEscaped = false;
+    };
+    for (int32 Index = 0; Index < Count; ++Index) {
+        const uint32 Value = UnsignedType(Data[Index]);
+        if (Value >= 0x80) {
+            TCHAR Escape[16];
+            FCString::FormatInto(Escape, 16, u"[0x%X]", Value);
+            Line += Escape;
+            bEscaped = true;
+        } else if (Value >= 10 && Value <= 13) {
+            EndLine();
+        } else if (Value != 0) {
+            Line.AppendChar(TCHAR(Value));
+        }
+    }
+    EndLine();
+}
+} // namespace
+
+void LogFileTextLines(const ANSICHAR* Data, int32 Count) { LogEscapedLines(Data, Count); }
+
+void LogFileTextLines(const TCHAR* Data, int32 Count) { LogEscapedLines(Data, Count); }
 
 const TCHAR* GetTimestampText() {
     static TCHAR Timestamp[1024];

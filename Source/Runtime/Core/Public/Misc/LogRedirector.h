@@ -81,6 +81,14 @@ private:
 // command line must be set.
 void SetupOutputDevices();
 
+// Turns text read from a file into log lines that show its unusual characters: each byte or
+// character of value 0x80 or more becomes "[0x<hex>]", the characters 10 to 13 end a line and
+// zeros are skipped. Only lines holding such an escape are logged (to the log redirector,
+// verbosity Log, no category), without their leading white space. Count is in units of the
+// text; any thread.
+void LogFileTextLines(const ANSICHAR* Data, int32 Count);
+void LogFileTextLines(const TCHAR* Data, int32 Count);
+
 // The current local date and time as "MM/DD/YY hh:mm:ss" in a process-wide buffer that every
 // call overwrites. Not for two threads at once.
 const TCHAR* GetTimestampText();
