@@ -1,16 +1,20 @@
-// TArray against std::vector and FString against std::u16string, in the same run. Each pair is
-// registered as "<Case>/Engine" and "<Case>/Std"; the summary at the end prints Engine/Std time
-// ratios (below 1 means the engine container is faster).
+// TArray against std::vector, FString against std::u16string and TMap against
+// std::unordered_map, in the same run. Each pair is registered as "<Case>/Engine" and
+// "<Case>/Std"; the summary at the end prints Engine/Std time ratios (below 1 means the engine
+// container is faster). Run with --benchmark_repetitions=N for steadier ratios.
 #include "Containers/Array.h"
+#include "Containers/Map.h"
 #include "Containers/String.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <cwctype>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -131,12 +135,69 @@ void FindNoCaseStd(benchmark::State& State) {
     }
 }
 
-// Remembers each run's real time so that the pairs can be compared after the run.
+// Maps: 10 000 integer keys added, then every key looked up.
+constexpr int32 MapCount = 10000;
+
+void MapIntEngine(benchmark::State& State) {
+    for (auto _ : State) {
+        TMap<int32, int32> Map;
+        for (int32 Key = 0; Key < MapCount; ++Key) Map.Add(Key * 7, Key);
+        int64 Sum = 0;
+        for (int32 Key = 0; Key < MapCount; ++Key) Sum += *Map.Find(Key * 7);
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+void MapIntStd(benchmark::State& State) {
+    for (auto _ : State) {
+        std::unordered_map<int32, int32> Map;
+        for (int32 Key = 0; Key < MapCount; ++Key) Map.emplace(Key * 7, Key);
+        int64 Sum = 0;
+        for (int32 Key = 0; Key < MapCount; ++Key) Sum += Map.find(Key * 7)->second;
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+// String keys: lookups of 1000 keys (the engine's ignore case, the alternative is exact).
+void MapStringFindEngine(benchmark::State& State) {
+    TMap<FString, int32> Map;
+    TArray<FString> Keys;
+    for (int32 Index = 0; Index < 1000; ++Index) Keys.Add(FString::Printf(u"Section.Key%d", Index));
+    for (int32 Index = 0; Index < 1000; ++Index) Map.Add(Keys[Index], Index);
+    for (auto _ : State) {
+        int64 Sum = 0;
+        for (const FString& Key : Keys) Sum += *Map.Find(Key);
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+void MapStringFindStd(benchmark::State& State) {
+    std::unordered_map<std::u16string, int32> Map;
+    std::vector<std::u16string> Keys;
+    for (int32 Index = 0; Index < 1000; ++Index) {
+        const FString Key = FString::Printf(u"Section.Key%d", Index);
+        Keys.emplace_back(*Key);
+    }
+    for (int32 Index = 0; Index < 1000; ++Index) Map.emplace(Keys[Index], Index);
+    for (auto _ : State) {
+        int64 Sum = 0;
+        for (const std::u16string& Key : Keys) Sum += Map.find(Key)->second;
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+// Remembers each benchmark's fastest real time (over repetitions, when asked for) so that the
+// pairs can be compared after the run; the machine is shared, so the minimum is the steadiest.
 class FRatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Times;
     void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& Item : Runs) Times[Item.benchmark_name()] = Item.GetAdjustedRealTime();
+        for (const Run& Item : Runs) {
+            if (Item.run_type != Run::RT_Iteration) continue;
+            const double Time = Item.GetAdjustedRealTime();
+            auto Found = Times.find(Item.benchmark_name());
+            if (Found == Times.end() || Time < Found->second) Times[Item.benchmark_name()] = Time;
+        }
         ConsoleReporter::ReportRuns(Runs);
     }
 };
@@ -155,8 +216,18 @@ BENCHMARK(CompareNoCaseEngine)->Name("CompareNoCase1K/Engine");
 BENCHMARK(CompareNoCaseStd)->Name("CompareNoCase1K/Std");
 BENCHMARK(FindNoCaseEngine)->Name("FindNoCase1K/Engine");
 BENCHMARK(FindNoCaseStd)->Name("FindNoCase1K/Std");
+BENCHMARK(MapIntEngine)->Name("MapInt10K/Engine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapIntStd)->Name("MapInt10K/Std")->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapStringFindEngine)->Name("MapStringFind1K/Engine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapStringFindStd)->Name("MapStringFind1K/Std")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    // Until the engine's own allocator replaces the C heap, blocks of 128 KiB or more freed at
+    // the end of each iteration would go back to the kernel and be faulted in again on the
+    // next, which measures page faults rather than containers (node-based std containers never
+    // free such blocks). Fixed thresholds keep them in the heap for both sides.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     FRatioReporter Reporter;

@@ -49,8 +49,6 @@ public:
 
 } // namespace AllocatorTests
 
-using namespace AllocatorTests;
-
 // Puts a recording allocator in front of the global one for the life of the fixture. Blocks
 // stay compatible both ways because the recorder forwards everything.
 class GlobalAllocatorTest : public ::testing::Test {
@@ -58,7 +56,7 @@ protected:
     void SetUp() override {
         FMemoryOps::Free(FMemoryOps::Malloc(1));
         Original = GAllocator;
-        Recorder = new FRecordingMalloc(Original);
+        Recorder = new AllocatorTests::FRecordingMalloc(Original);
         GAllocator = Recorder;
     }
     void TearDown() override {
@@ -67,7 +65,7 @@ protected:
     }
 
     FMalloc* Original = nullptr;
-    FRecordingMalloc* Recorder = nullptr;
+    AllocatorTests::FRecordingMalloc* Recorder = nullptr;
 };
 
 namespace AllocatorTests {
@@ -90,22 +88,22 @@ TEST_F(GlobalAllocatorTest, OperatorNewAndDeleteGoThroughTheGlobalAllocator) {
     // Counts are taken before any assertion runs (a failing assertion allocates too), and every
     // pointer escapes so that the compiler cannot elide the new/delete pairs.
     int* Single = new int(7);
-    Escape(Single);
+    AllocatorTests::Escape(Single);
     const int32 MallocsAfterNew = Recorder->Mallocs;
     const uint32 AlignmentOfNew = Recorder->LastAlignment;
     delete Single;
     const int32 FreesAfterDelete = Recorder->Frees;
 
     int* Many = new int[100];
-    Escape(Many);
+    AllocatorTests::Escape(Many);
     const int32 MallocsAfterArrayNew = Recorder->Mallocs;
     delete[] Many;
     const int32 FreesAfterArrayDelete = Recorder->Frees;
 
-    FOverAligned* Aligned = new FOverAligned;
-    Escape(Aligned);
+    AllocatorTests::FOverAligned* Aligned = new AllocatorTests::FOverAligned;
+    AllocatorTests::Escape(Aligned);
     const uint32 AlignmentOfAlignedNew = Recorder->LastAlignment;
-    const bool bAlignedBlock = IsAligned(Aligned, 64);
+    const bool bAlignedBlock = AllocatorTests::IsAligned(Aligned, 64);
     delete Aligned;
     const int32 FreesAfterAlignedDelete = Recorder->Frees;
 
@@ -124,7 +122,7 @@ TEST_F(GlobalAllocatorTest, IcuEntryPointsUseTheDefaultAlignment) {
     void* Block = FMemoryOps::MallocForIcu(nullptr, 16);
     EXPECT_EQ(Recorder->Mallocs, 1);
     EXPECT_EQ(Recorder->LastAlignment, 0u);
-    EXPECT_TRUE(IsAligned(Block, 16));
+    EXPECT_TRUE(AllocatorTests::IsAligned(Block, 16));
     SIZE_T Size = 0;
     ASSERT_TRUE(GAllocator->GetAllocationSize(Block, Size));
     EXPECT_GE(Size, 16u);
@@ -143,14 +141,14 @@ TEST(AllocatorTest, BlocksHonourAlignmentAndReallocKeepsContents) {
         SCOPED_TRACE(Alignment);
         uint8* Block = static_cast<uint8*>(FMemoryOps::Malloc(100, Alignment));
         ASSERT_NE(Block, nullptr);
-        EXPECT_TRUE(IsAligned(Block, Alignment > 16 ? Alignment : 16));
+        EXPECT_TRUE(AllocatorTests::IsAligned(Block, Alignment > 16 ? Alignment : 16));
         SIZE_T Size = 0;
         ASSERT_TRUE(GAllocator->GetAllocationSize(Block, Size));
         EXPECT_GE(Size, 100u);
         for (int32 Index = 0; Index < 100; ++Index) Block[Index] = uint8(Index);
 
         Block = static_cast<uint8*>(FMemoryOps::Realloc(Block, 100000, Alignment));
-        EXPECT_TRUE(IsAligned(Block, Alignment > 16 ? Alignment : 16));
+        EXPECT_TRUE(AllocatorTests::IsAligned(Block, Alignment > 16 ? Alignment : 16));
         for (int32 Index = 0; Index < 100; ++Index) ASSERT_EQ(Block[Index], uint8(Index));
 
         Block = static_cast<uint8*>(FMemoryOps::Realloc(Block, 10, Alignment));
@@ -229,7 +227,7 @@ private:
 } // namespace AllocatorTests
 
 TEST(MallocThreadSafeProxyTest, SerialisesEveryCallOfTheWrappedAllocator) {
-    FUnsafeMalloc Unsafe;
+    AllocatorTests::FUnsafeMalloc Unsafe;
     FMallocThreadSafeProxy* Proxy = new FMallocThreadSafeProxy(&Unsafe);
     EXPECT_FALSE(Proxy->IsInternallyThreadSafe());
 
@@ -257,7 +255,7 @@ TEST(MallocThreadSafeProxyTest, SerialisesEveryCallOfTheWrappedAllocator) {
 }
 
 TEST(MallocThreadSafeProxyTest, FreeOfNullAndInitStatsDoNotWaitForTheLock) {
-    FUnsafeMalloc Unsafe;
+    AllocatorTests::FUnsafeMalloc Unsafe;
     FMallocThreadSafeProxy Proxy(&Unsafe);
 
     // Hold a second thread inside Malloc, so the proxy's lock is taken.
@@ -279,6 +277,9 @@ TEST(AllocatorDeathTest, TheExecInterfaceItselfHasNoHandler) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct FPlainExec : FExec {};
     FPlainExec Exec;
-    EXPECT_EXIT(Exec.Exec(nullptr, u"anything", *static_cast<FOutputDevice*>(nullptr)), ::testing::ExitedWithCode(3),
+    // The output device is never touched; any storage stands in for it.
+    alignas(16) unsigned char DeviceStorage[64] = {};
+    FOutputDevice& Device = *reinterpret_cast<FOutputDevice*>(DeviceStorage);
+    EXPECT_EXIT(Exec.Exec(nullptr, u"anything", Device), ::testing::ExitedWithCode(3),
                 "Pure virtual not implemented \\(FExec::Exec\\)");
 }

@@ -34,6 +34,23 @@ TEST(CString, ComparisonsReturnTheDifferenceOfTheFirstUnequalCharacters) {
     EXPECT_EQ(FCStringAnsi::Stricmp("HELLO", "hello"), 0);
 }
 
+TEST(CString, StrlenAtEveryAlignmentAndLength) {
+    alignas(16) TCHAR Buffer[64];
+    for (int32 Offset = 0; Offset < 8; ++Offset) {
+        for (int32 Length = 0; Length < 40; ++Length) {
+            for (int32 Index = 0; Index < 64; ++Index) Buffer[Index] = u'x';
+            Buffer[Offset + Length] = 0;
+            ASSERT_EQ(FCString::Strlen(Buffer + Offset), Length) << Offset << " " << Length;
+        }
+    }
+    Buffer[0] = 0xFFFF;
+    Buffer[1] = 0x8000;
+    Buffer[2] = 0x0100;
+    Buffer[3] = 0x0001;
+    Buffer[4] = 0;
+    EXPECT_EQ(FCString::Strlen(Buffer), 4) << "characters with zero bytes are not terminators";
+}
+
 TEST(CString, SearchFunctions) {
     const TCHAR* Text = u"Hello World";
     EXPECT_EQ(FCString::Strstr(Text, u"World"), Text + 6);

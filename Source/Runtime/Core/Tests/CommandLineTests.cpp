@@ -1,5 +1,7 @@
 #include "Misc/CommandLine.h"
 
+#include "Containers/String.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +31,37 @@ TEST_F(CommandLineDeathTest, InitialKeepsTheFirstTextAndCurrentTheLast) {
             FCommandLine::Set(u"-second -x");
             bOk &= std::u16string(FCommandLine::Get()) == u"-second -x";
             bOk &= std::u16string(FCommandLine::GetInitial()).empty();
+            std::exit(bOk ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CommandLineDeathTest, AnEnDashIsStoredThenFatalWithTheWholeCommandLine) {
+    // Anywhere in the text, also inside quotes; the message shows the text after "Cmdline = ".
+    EXPECT_EXIT(FCommandLine::Set(u"-log \"-map=House \u2013windowed\""), ::testing::ExitedWithCode(3),
+                "Error: Command-line contains an invalid '-' character, likely pasted from an email\\.\n"
+                "Cmdline = -log \"-map=House \\?windowed\"");
+    // Beyond the stored length too.
+    std::u16string Long(FCommandLine::MaxCommandLineSize + 10, u'a');
+    Long.back() = 0x2013;
+    EXPECT_EXIT(FCommandLine::Set(Long.c_str()), ::testing::ExitedWithCode(3), "invalid '-' character");
+}
+
+TEST(CommandLineTest, OtherDashesAreAccepted) {
+    EXPECT_TRUE(FCommandLine::Set(u"-windowed \u2014log \u2012x -"));
+    EXPECT_EQ(std::u16string(FCommandLine::Get()), u"-windowed \u2014log \u2012x -");
+}
+
+TEST_F(CommandLineDeathTest, SubprocessCommandLineStartsWithMultiprocessAndAppends) {
+    EXPECT_EXIT(
+        {
+            bool bOk = FCommandLine::GetSubprocessCommandline() == FString(u" -Multiprocess");
+            FCommandLine::AddToSubprocessCommandline(u"-sandbox=Test");
+            bOk &= FCString::Strcmp(*FCommandLine::GetSubprocessCommandline(), u" -Multiprocess -sandbox=Test") == 0;
+            FCommandLine::AddToSubprocessCommandline(u" -already");
+            FCommandLine::AddToSubprocessCommandline(u"");
+            bOk &= FCString::Strcmp(*FCommandLine::GetSubprocessCommandline(),
+                                    u" -Multiprocess -sandbox=Test -already ") == 0;
             std::exit(bOk ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -46,12 +46,10 @@ std::vector<uint8> InflateGzip(const uint8* Data, int32 Size, SIZE_T Expected) {
 
 } // namespace CompressionTests
 
-using namespace CompressionTests;
-
 TEST(CompressionTest, ZlibRoundTripWithTheFlagsCallersUse) {
     for (SIZE_T Size : {SIZE_T(0), SIZE_T(1), SIZE_T(1000), SIZE_T(200000)}) {
         SCOPED_TRACE(Size);
-        const std::vector<uint8> Source = SampleData(Size);
+        const std::vector<uint8> Source = CompressionTests::SampleData(Size);
         const int32 Bound = FCompression::CompressMemoryBound(CompressZlib | CompressBiasSize, int32(Size));
         std::vector<uint8> Compressed(static_cast<SIZE_T>(Bound));
         int32 CompressedSize = Bound;
@@ -75,7 +73,7 @@ TEST(CompressionTest, BoundIsZlibsForZlibAndTheInputSizeOtherwise) {
     EXPECT_EQ(FCompression::CompressMemoryBound(CompressGzip, 100000), 100000);
 
     // Data that does not compress still fits in the zlib bound.
-    const std::vector<uint8> Noise = NoisyData(50000);
+    const std::vector<uint8> Noise = CompressionTests::NoisyData(50000);
     const int32 Bound = FCompression::CompressMemoryBound(CompressZlib, 50000);
     std::vector<uint8> Compressed(static_cast<SIZE_T>(Bound));
     int32 CompressedSize = Bound;
@@ -83,21 +81,21 @@ TEST(CompressionTest, BoundIsZlibsForZlibAndTheInputSizeOtherwise) {
 }
 
 TEST(CompressionTest, GzipWritesAStreamAnyGzipReaderTakesButCannotBeDecompressedHere) {
-    const std::vector<uint8> Source = SampleData(5000);
+    const std::vector<uint8> Source = CompressionTests::SampleData(5000);
     std::vector<uint8> Compressed(6000);
     int32 CompressedSize = int32(Compressed.size());
     ASSERT_TRUE(FCompression::CompressMemory(CompressGzip, Compressed.data(), CompressedSize, Source.data(), 5000));
     ASSERT_GT(CompressedSize, 18);
     EXPECT_EQ(Compressed[0], 0x1F);
     EXPECT_EQ(Compressed[1], 0x8B);
-    EXPECT_EQ(InflateGzip(Compressed.data(), CompressedSize, Source.size()), Source);
+    EXPECT_EQ(CompressionTests::InflateGzip(Compressed.data(), CompressedSize, Source.size()), Source);
 
     std::vector<uint8> Restored(5000);
     EXPECT_FALSE(FCompression::UncompressMemory(CompressGzip, Restored.data(), 5000, Compressed.data(), CompressedSize));
 }
 
 TEST(CompressionTest, TooSmallDestinationFailsWithoutWritingPastIt) {
-    const std::vector<uint8> Noise = NoisyData(4000);
+    const std::vector<uint8> Noise = CompressionTests::NoisyData(4000);
     for (ECompressionFlags Codec : {CompressZlib, CompressGzip}) {
         SCOPED_TRACE(uint32(Codec));
         std::vector<uint8> Compressed(1000 + 64, 0xAB);
@@ -115,7 +113,7 @@ TEST(CompressionTest, TooSmallDestinationFailsWithoutWritingPastIt) {
 }
 
 TEST(CompressionTest, UnsupportedCodecsAndNegativeSizesFail) {
-    const std::vector<uint8> Source = SampleData(100);
+    const std::vector<uint8> Source = CompressionTests::SampleData(100);
     std::vector<uint8> Buffer(200);
     int32 Size = 200;
     for (ECompressionFlags Flags : {CompressNone, ECompressionFlags(3), ECompressionFlags(0x0F), CompressBiasSpeed}) {
@@ -131,7 +129,7 @@ TEST(CompressionTest, UnsupportedCodecsAndNegativeSizesFail) {
 }
 
 TEST(CompressionTest, CorruptTruncatedOrOversizedZlibInput) {
-    const std::vector<uint8> Source = SampleData(3000);
+    const std::vector<uint8> Source = CompressionTests::SampleData(3000);
     std::vector<uint8> Compressed(4000);
     int32 CompressedSize = 4000;
     ASSERT_TRUE(FCompression::CompressMemory(CompressZlib, Compressed.data(), CompressedSize, Source.data(), 3000));

@@ -46,8 +46,6 @@ std::vector<uint8> PseudoRandomBytes(SIZE_T Count) {
 
 } // namespace CrcTests
 
-using namespace CrcTests;
-
 TEST(CrcTest, CheckValuesOfBothBlockVariants) {
     const char* Check = "123456789";
     EXPECT_EQ(FCrc::MemoryCrc32Reflected(Check, 9), 0xCBF43926u);
@@ -57,14 +55,14 @@ TEST(CrcTest, CheckValuesOfBothBlockVariants) {
 }
 
 TEST(CrcTest, BlockCrcsMatchTheBitwiseReferenceAtEveryAlignmentAndSplit) {
-    const std::vector<uint8> Bytes = PseudoRandomBytes(300);
+    const std::vector<uint8> Bytes = CrcTests::PseudoRandomBytes(300);
     // Every start alignment and lengths around the 4-byte prefix and 8-byte groups.
     for (SIZE_T Offset = 0; Offset < 8; ++Offset) {
         for (SIZE_T Length : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 11u, 12u, 16u, 17u, 64u, 255u, 291u}) {
             const uint8* Data = Bytes.data() + Offset;
-            ASSERT_EQ(FCrc::MemoryCrc32Reflected(Data, int32(Length)), ReferenceReflected(Data, Length, 0))
+            ASSERT_EQ(FCrc::MemoryCrc32Reflected(Data, int32(Length)), CrcTests::ReferenceReflected(Data, Length, 0))
                 << Offset << "/" << Length;
-            ASSERT_EQ(FCrc::MemoryCrc32(Data, int32(Length), 0x5555u), ReferenceMsbFirst(Data, Length, 0x5555u))
+            ASSERT_EQ(FCrc::MemoryCrc32(Data, int32(Length), 0x5555u), CrcTests::ReferenceMsbFirst(Data, Length, 0x5555u))
                 << Offset << "/" << Length;
         }
     }
@@ -100,15 +98,15 @@ TEST(CrcTest, StringCrcNoCaseIgnoresLetterCase) {
     EXPECT_NE(FCrc::StringCrcNoCase(u"abc"), FCrc::StringCrcNoCase(u"abd"));
     // The MSB-first table driven with the reflected update, no inversion: for "A" (0x41, 0x00)
     // the first step gives T[0x41], the second T[T[0x41] & 0xFF] ^ (T[0x41] >> 8).
-    const uint32 TableA = ReferenceMsbFirstTableEntry(0x41);
-    const uint32 Expected = ReferenceMsbFirstTableEntry(TableA & 0xFF) ^ (TableA >> 8);
+    const uint32 TableA = CrcTests::ReferenceMsbFirstTableEntry(0x41);
+    const uint32 Expected = CrcTests::ReferenceMsbFirstTableEntry(TableA & 0xFF) ^ (TableA >> 8);
     EXPECT_EQ(FCrc::StringCrcNoCase(u"a"), Expected);
 
     // Every character hashes as its towupper form, low byte then high byte.
     for (uint32 Char = 1; Char < 0x800; ++Char) {
         const uint32 Upper = uint32(std::towupper(wint_t(Char)));
-        uint32 Hash = ReferenceMsbFirstTableEntry(Upper & 0xFF);
-        Hash = ReferenceMsbFirstTableEntry((Hash ^ (Upper >> 8)) & 0xFF) ^ (Hash >> 8);
+        uint32 Hash = CrcTests::ReferenceMsbFirstTableEntry(Upper & 0xFF);
+        Hash = CrcTests::ReferenceMsbFirstTableEntry((Hash ^ (Upper >> 8)) & 0xFF) ^ (Hash >> 8);
         const TCHAR Text[2] = {TCHAR(Char), 0};
         ASSERT_EQ(FCrc::StringCrcNoCase(Text), Hash) << Char;
     }

@@ -1,8 +1,11 @@
 #include "Misc/DateTime.h"
 
+#include "Containers/String.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 
 TEST(DateTimeTest, TicksCountFromTheFirstDayOfYearOne) {
     EXPECT_EQ(FDateTime(1, 1, 1).GetTicks(), 0);
@@ -102,4 +105,137 @@ TEST(DateTimeTest, NowAndUtcNowFollowTheSystemClock) {
     localtime_r(&After, &Fields);
     const int64 OffsetSeconds = (Local - Utc).GetTicks() / ETimespan::TicksPerSecond;
     EXPECT_NEAR(double(OffsetSeconds), double(Fields.tm_gmtoff), 2.0);
+}
+
+namespace DateTimeTests {
+std::u16string Text(const FString& String) { return std::u16string(*String); }
+
+// The components of a parsed value, for compact comparisons.
+std::u16string Components(const FDateTime& Value) { return Text(Value.ToString(u"%Y-%m-%d %H:%M:%S.%s")); }
+} // namespace DateTimeTests
+
+TEST(DateTimeTest, ToStringReplacesEveryCode) {
+    const FDateTime Afternoon(2015, 7, 27, 13, 5, 9, 42);
+    struct FCase {
+        const TCHAR* Format;
+        const TCHAR* Expected;
+    };
+    const FCase Cases[] = {
+        {u"%Y.%m.%d-%H.%M.%S", u"2015.07.27-13.05.09"},
+        {u"%y %D %h %a %A %s", u"15 208 01 pm PM 042"},
+        {u"%Y, %%, %q", u"2015, %, q"},
+        {u"ends in %", u"ends in "},
+        {u"no codes", u"no codes"},
+        {u"", u""},
+    };
+    for (const FCase& Case : Cases) EXPECT_EQ(DateTimeTests::Text(Afternoon.ToString(Case.Format)), Case.Expected);
+    EXPECT_EQ(DateTimeTests::Text(Afternoon.ToString(nullptr)), u"");
+    EXPECT_EQ(DateTimeTests::Text(FDateTime(2015, 7, 27, 0, 0, 0, 0).ToString(u"%h %a")), u"12 am");
+
+    EXPECT_EQ(DateTimeTests::Text(FDateTime().ToString()), u"0001.01.01-00.00.00");
+    EXPECT_EQ(DateTimeTests::Text(Afternoon.ToString()), u"2015.07.27-13.05.09");
+    EXPECT_EQ(DateTimeTests::Text(Afternoon.ToIso8601()), u"2015-07-27T13:05:09.042Z");
+}
+
+TEST(DateTimeTest, ParseReadsTheEnginesOwnForm) {
+    struct FCase {
+        const TCHAR* Input;
+        const TCHAR* Expected; // null when the text must be rejected
+    };
+    const FCase Cases[] = {
+        {u"2015.07.27-10.20.30", u"2015-07-27 10:20:30.000"},
+        {u"2015-07-27 10:20:30", u"2015-07-27 10:20:30.000"},
+        {u"2015.07.27-10.20.30.123", u"2015-07-27 10:20:30.123"},
+        {u"2015.7.27-1.2.3", u"2015-07-27 01:02:03.000"},
+        {u"2015.07.27-10.20.30.5", u"2015-07-27 10:20:30.005"},  // a count of milliseconds
+        {u"2016.02.29-00.00.00", u"2016-02-29 00:00:00.000"},
+        {u"2015.02.29-00.00.00", nullptr},  // not a leap year
+        {u"2015.13.01-00.00.00", nullptr},
+        {u"2015.07.27-24.00.00", nullptr},
+        {u"2015.07.27-10.20", nullptr},  // 5 numbers
+        {u"2015.07.27-10.20.30.1.2", nullptr},  // 8 numbers
+        {u"2015.07.27-10.20.30.1000", nullptr},
+        {u"", nullptr},
+    };
+    for (const FCase& Case : Cases) {
+        FDateTime Out(12345);
+        const bool bParsed = FDateTime::Parse(FString(Case.Input), Out);
+        EXPECT_EQ(bParsed, Case.Expected != nullptr) << std::string(Case.Input, Case.Input + FCString::Strlen(Case.Input));
+        if (Case.Expected) {
+            EXPECT_EQ(DateTimeTests::Components(Out), Case.Expected);
+        } else {
+            EXPECT_EQ(Out.GetTicks(), 12345);
+        }
+    }
+    // Everything ToString writes reads back (to the second).
+    const FDateTime Value(1999, 12, 31, 23, 59, 58);
+    FDateTime Out;
+    ASSERT_TRUE(FDateTime::Parse(Value.ToString(), Out));
+    EXPECT_EQ(Out, Value);
+}
+
+TEST(DateTimeTest, ParseIso8601GivesUniversalTime) {
+    struct FCase {
+        const TCHAR* Input;
+        const TCHAR* Expected; // null when the text must be rejected
+    };
+    const FCase Cases[] = {
+        {u"2015-07-27", u"2015-07-27 00:00:00.000"},
+        {u"2015-07-27T10:20:30", u"2015-07-27 10:20:30.000"},
+        {u"2015-07-27T10:20:30Z", u"2015-07-27 10:20:30.000"},
+        {u"2015-07-27T10:20:30.5Z", u"2015-07-27 10:20:30.500"},
+        {u"2015-07-27T10:20:30.05Z", u"2015-07-27 10:20:30.050"},
+        {u"2015-07-27T10:20:30.123", u"2015-07-27 10:20:30.123"},
+        {u"2015-07-27T10:20:30+02:00", u"2015-07-27 08:20:30.000"},
+        {u"2015-07-27T10:20:30-02:30", u"2015-07-27 12:50:30.000"},
+        {u"2015-07-27T23:30:00-01:00", u"2015-07-28 00:30:00.000"},
+        {u"2015-07-27T10:20:30.1234Z", nullptr},  // four fraction digits
+        {u"2015-07-27T10:20:30+0200", nullptr},   // no minutes after the hours
+        {u"2015-07-27X", nullptr},
+        {u"2015-07-27T24:00:00Z", nullptr},
+        {u"2015-07-27T10:20:30Q", nullptr},
+        {u"2015-07", nullptr},
+        {u"2015-", nullptr},
+        {u"4294967297-01-01", nullptr},  // saturates instead of wrapping to year 1
+        {u"", nullptr},
+    };
+    for (const FCase& Case : Cases) {
+        FDateTime Out(12345);
+        const bool bParsed = FDateTime::ParseIso8601(Case.Input, Out);
+        EXPECT_EQ(bParsed, Case.Expected != nullptr) << std::string(Case.Input, Case.Input + FCString::Strlen(Case.Input));
+        if (Case.Expected) {
+            EXPECT_EQ(DateTimeTests::Components(Out), Case.Expected);
+        } else {
+            EXPECT_EQ(Out.GetTicks(), 12345);
+        }
+    }
+    const FDateTime Value(2015, 7, 27, 10, 20, 30, 7);
+    FDateTime Out;
+    ASSERT_TRUE(FDateTime::ParseIso8601(*Value.ToIso8601(), Out));
+    EXPECT_EQ(Out, Value);
+}
+
+TEST(DateTimeTest, TextItemsTakeExactlyNineteenCharacters) {
+    FString Exported(u"When=");
+    EXPECT_TRUE(FDateTime(2015, 7, 27, 10, 20, 30, 999).ExportTextItem(Exported, FDateTime(), nullptr, 0, nullptr));
+    EXPECT_EQ(DateTimeTests::Text(Exported), u"When=2015.07.27-10.20.30");
+
+    const TCHAR* Input = u"2015.07.27-10.20.30,Next";
+    const TCHAR* Cursor = Input;
+    FDateTime Imported;
+    EXPECT_TRUE(Imported.ImportTextItem(Cursor, 0, nullptr, nullptr));
+    EXPECT_EQ(Cursor, Input + 19);
+    EXPECT_EQ(Imported, FDateTime(2015, 7, 27, 10, 20, 30));
+
+    const TCHAR* Short = u"2015.07.27-10.20.3";
+    Cursor = Short;
+    Imported = FDateTime();
+    EXPECT_FALSE(Imported.ImportTextItem(Cursor, 0, nullptr, nullptr));
+    EXPECT_EQ(Cursor, Short);
+    EXPECT_EQ(Imported.GetTicks(), 0);
+
+    const TCHAR* Invalid = u"2015.02.30-10.20.30";
+    Cursor = Invalid;
+    EXPECT_FALSE(Imported.ImportTextItem(Cursor, 0, nullptr, nullptr));
+    EXPECT_EQ(Cursor, Invalid);
 }

@@ -1,6 +1,8 @@
-#include "Misc/EngineVersionBase.h"
+#include "Misc/EngineVersion.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 TEST(EngineVersionTest, ChangelistKeepsTheLicenseeBitApart) {
     const FEngineVersionBase Licensee(4, 8, 3, 0x80000000u | 200);
@@ -36,4 +38,20 @@ TEST(EngineVersionTest, CompatibleUnlessTheOtherIsStrictlyNewer) {
             << Case.This.GetMajor() << "." << Case.This.GetMinor() << "." << Case.This.GetPatch() << " vs "
             << Case.Other.GetMajor() << "." << Case.Other.GetMinor() << "." << Case.Other.GetPatch();
     }
+}
+
+TEST(EngineVersionTest, ToStringWritesUpToTheAskedComponent) {
+    auto Text = [](const FEngineVersion& Version, EVersionComponent Last) { return std::u16string(*Version.ToString(Last)); };
+    EXPECT_EQ(Text(GEngineVersion, EVersionComponent::Major), u"4");
+    EXPECT_EQ(Text(GEngineVersion, EVersionComponent::Minor), u"4.8");
+    EXPECT_EQ(Text(GEngineVersion, EVersionComponent::Patch), u"4.8.3");
+    EXPECT_EQ(Text(GEngineVersion, EVersionComponent::Changelist), u"4.8.3-2634408");
+    EXPECT_EQ(Text(GEngineVersion, EVersionComponent::Branch), u"4.8.3-2634408+++depot+VT4-Releases+4.8");
+    EXPECT_EQ(GEngineVersion.GetChangelist(), 2634408u);
+    EXPECT_FALSE(GEngineVersion.IsLicenseeVersion());
+
+    // No branch: stops after the changelist. The licensee bit is not printed.
+    const FEngineVersion Licensee(1, 2, 3, FEngineVersionBase::LicenseeBit | 77, FString());
+    EXPECT_EQ(Text(Licensee, EVersionComponent::Branch), u"1.2.3-77");
+    EXPECT_EQ(std::u16string(*FEngineVersion().ToString()), u"0.0.0-0");
 }

@@ -153,9 +153,9 @@ TEST(LockFreeList, ConsumerThatClosesWhenIdleMissesNoItem) {
 TEST(PerThreadBlockCache, FreshBundleIsConsecutiveAndFreedBlocksComeBackFirst) {
     // A new cache each run, so the first bundle is freshly carved; caches are process-wide
     // objects, so each is kept.
-    static std::vector<FPerThreadBlockCache*> Caches;
-    Caches.push_back(new FPerThreadBlockCache(256));
-    FPerThreadBlockCache& Cache = *Caches.back();
+    static auto* const Caches = new std::vector<FPerThreadBlockCache*>();
+    Caches->push_back(new FPerThreadBlockCache(256));
+    FPerThreadBlockCache& Cache = *Caches->back();
     std::vector<char*> Blocks;
     for (int i = 0; i < FPerThreadBlockCache::BlocksPerBundle; ++i) Blocks.push_back(static_cast<char*>(Cache.Allocate()));
     for (int i = 1; i < FPerThreadBlockCache::BlocksPerBundle; ++i) EXPECT_EQ(Blocks[i] - Blocks[i - 1], 256);

@@ -17,6 +17,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -85,7 +86,7 @@ TEST(RunnableThread, CreateReturnsAfterInitOnTheNewThreadAndNamesIt) {
     EXPECT_TRUE(Runnable.bInitDone.load());
     EXPECT_EQ(Runnable.InitThreadId.load(), Thread->GetThreadID());
     EXPECT_NE(Thread->GetThreadID(), FPlatformTLS::GetCurrentThreadId());
-    EXPECT_EQ(std::u16string(Thread->GetThreadName()), u"Unnamed VT4");
+    EXPECT_EQ(std::u16string(*Thread->GetThreadName()), u"Unnamed VT4");
     Thread->WaitForCompletion();
     EXPECT_TRUE(Runnable.bExited.load());
     EXPECT_EQ(Runnable.RunThread.load(), Thread); // the thread-local slot holds the object during Run
@@ -162,7 +163,9 @@ TEST(RunnableThread, AffinityAndPriorityApplyToTheNewThread) {
     const int ProcessNice = getpriority(PRIO_PROCESS, 0);
     EXPECT_EQ(getpriority(PRIO_PROCESS, Thread->GetThreadID()), ProcessNice + 1);
     Thread->SetThreadPriority(EThreadPriority::Normal);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, Thread->GetThreadID()), ProcessNice);
+    EXPECT_EQ(Thread->GetThreadPriority(), EThreadPriority::Normal);
+    // Going back up needs the privilege to raise priorities.
+    if (geteuid() == 0) EXPECT_EQ(getpriority(PRIO_PROCESS, Thread->GetThreadID()), ProcessNice);
     delete Thread;
 }
 
@@ -298,7 +301,7 @@ int RunWithoutThreading() {
     Expect(First.Ticks == 2 && Second.Ticks == 2);
     delete A;
     delete B;
-    Expect(FFakeThreadRegistry::Get().empty());
+    Expect(FFakeThreadRegistry::Get().Num() == 0);
     return Failures;
 }
 } // namespace

@@ -312,7 +312,8 @@ TEST(String, PathJoinAddsOneSeparator) {
     ExpectSameText(FString(u"Engine\\") / u"Config", u"Engine\\Config");
     ExpectSameText(FString() / u"Config", u"Config");
     FString Self(u"a");
-    Self /= Self;
+    const FString& SameString = Self;
+    Self /= SameString;
     ExpectSameText(Self, u"a/a");
 }
 

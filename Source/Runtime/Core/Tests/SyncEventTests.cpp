@@ -1,5 +1,6 @@
 #include "HAL/Event.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTLS.h"
 #include "HAL/ThreadSingleton.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "Async/ParallelFor.h"
 #include "Async/TaskGraphInterfaces.h"
+#include "Containers/String.h"
 #include "HAL/Event.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTLS.h"
@@ -135,7 +136,7 @@ TEST_F(TaskGraphThreadsTest, WorkersAreNamedThreadsWithTheirStacks) {
                 pthread_attr_destroy(&Attr);
             }
             std::lock_guard<std::mutex> Lock(Mutex);
-            Names.insert(FRunnableThread::GetRunnableThread()->GetThreadName());
+            Names.insert(std::u16string(*FRunnableThread::GetRunnableThread()->GetThreadName()));
             StackSizes.push_back(StackSize);
         }));
     }

@@ -1,5 +1,7 @@
 #include "Misc/ValueText.h"
 
+#include "Containers/String.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,16 +12,14 @@ bool IsValidFloat(const std::u16string& Text) {
 }
 } // namespace ValueTextTests
 
-using namespace ValueTextTests;
-
 TEST(ValueTextTest, IsValidFloatAcceptsTheFloatShapeOnly) {
     for (const char16_t* Text : {u"1.5", u" \t-2e+10f \r\n", u"- 3", u".", u"e5", u"f", u"0", u"+7", u"1.", u"1E-3F",
                                  u"\u2028 42 \u0085"}) {
-        EXPECT_TRUE(IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
+        EXPECT_TRUE(ValueTextTests::IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
     }
     for (const char16_t* Text : {u"+", u"", u"   ", u"- ", u"1.2.3", u"0x10", u"1e5e", u"1f5", u"abc", u"1 2", u"--1",
                                  u"1ff"}) {
-        EXPECT_FALSE(IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
+        EXPECT_FALSE(ValueTextTests::IsValidFloat(Text)) << std::string(Text, Text + std::char_traits<char16_t>::length(Text));
     }
 }
 
@@ -32,4 +32,11 @@ TEST(ValueTextTest, SkipWhitespaceStopsAtTheEndOfTheRange) {
     // The range ends before the 'x'.
     EXPECT_FALSE(FValueText::SkipWhitespace(Pos, Text.c_str() + 4));
     EXPECT_EQ(Pos, Text.c_str() + 4);
+}
+
+TEST(ValueTextTest, RemoveWhitespaceKeepsEverythingElseInOrder) {
+    EXPECT_EQ(std::u16string(*FValueText::RemoveWhitespace(FString(u" stat \t unit\r\n\u2028x\u0085 "))), u"statunitx");
+    EXPECT_TRUE(FValueText::RemoveWhitespace(FString(u" \t ")).IsEmpty());
+    EXPECT_TRUE(FValueText::RemoveWhitespace(FString()).IsEmpty());
+    EXPECT_EQ(std::u16string(*FValueText::RemoveWhitespace(FString(u"a"))), u"a");
 }

@@ -239,15 +239,6 @@ BOOL SetThreadPriority(HANDLE Thread, int Priority) {
     return setpriority(PRIO_PROCESS, ThreadId, Nice) == 0 ? TRUE : FALSE;
 }
 
-int GetThreadPriority(HANDLE Thread) {
-    const DWORD ThreadId = ThreadIdOf(Thread);
-    if (!ThreadId) return THREAD_PRIORITY_NORMAL;
-    errno = 0;
-    const int Nice = getpriority(PRIO_PROCESS, ThreadId);
-    if (errno != 0) return THREAD_PRIORITY_NORMAL;
-    return std::clamp(ProcessNice() - Nice, -2, 2);
-}
-
 DWORD_PTR SetThreadAffinityMask(HANDLE Thread, DWORD_PTR Mask) {
     const DWORD ThreadId = ThreadIdOf(Thread);
     if (!ThreadId || Mask == 0) return 0;

@@ -35,8 +35,6 @@ DWORD GetCurrentThreadId();
 // Priorities map to the thread's nice value relative to the process (above normal = one step
 // higher). Raising it may need privileges: FALSE when the system refuses.
 BOOL SetThreadPriority(HANDLE Thread, int Priority);
-// The priority last set (THREAD_PRIORITY_NORMAL for a thread never set).
-int GetThreadPriority(HANDLE Thread);
 // Returns the previous mask, or 0 when the mask names no usable processor.
 DWORD_PTR SetThreadAffinityMask(HANDLE Thread, DWORD_PTR Mask);
 // Suspend counts nest as on Windows: both return the previous count, or (DWORD)-1 on failure.

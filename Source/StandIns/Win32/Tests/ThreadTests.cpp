@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -125,9 +127,14 @@ TEST(Win32Threads, NamingExceptionKeepsTheFullNameAndCutsTheSystemName) {
 
 TEST(Win32Threads, PriorityAndAffinityOfTheCallingThread) {
     std::thread Worker([] {
-        EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+        const int ProcessNice = getpriority(PRIO_PROCESS, 0);
         EXPECT_EQ(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL), TRUE);
-        EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_BELOW_NORMAL);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, GetCurrentThreadId()), ProcessNice + 1);
+        // Going back up needs the privilege to raise priorities.
+        if (geteuid() == 0) {
+            EXPECT_EQ(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL), TRUE);
+            EXPECT_EQ(getpriority(PRIO_PROCESS, GetCurrentThreadId()), ProcessNice);
+        }
 
         const DWORD_PTR Previous = SetThreadAffinityMask(GetCurrentThread(), 1);
         EXPECT_NE(Previous, 0u);

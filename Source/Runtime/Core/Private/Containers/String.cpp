@@ -1,21 +1,9 @@
 #include "Containers/String.h"
 
 #include "Misc/CStringConversion.h"
+#include "Misc/Crc.h"
 
 namespace {
-
-// Most-significant-bit-first CRC-32 table of polynomial 0x04C11DB7 (T[1] = 0x04C11DB7).
-struct FNoCaseCrcTable {
-    uint32 Entries[256];
-    constexpr FNoCaseCrcTable() : Entries() {
-        for (uint32 Index = 0; Index < 256; ++Index) {
-            uint32 Crc = Index << 24;
-            for (int32 Bit = 0; Bit < 8; ++Bit) Crc = (Crc & 0x80000000u) ? (Crc << 1) ^ 0x04C11DB7u : (Crc << 1);
-            Entries[Index] = Crc;
-        }
-    }
-};
-constexpr FNoCaseCrcTable NoCaseCrcTable;
 
 FORCEINLINE bool IsPathSeparator(TCHAR Char) { return Char == u'/' || Char == u'\\'; }
 
@@ -67,7 +55,7 @@ void FString::Assign(const FString& Other, int32 ExtraSlack) {
     Data = TArray<TCHAR>(Other.Data, ExtraSlack);
 }
 
-FString& FString::AppendChars(const TCHAR* Text, int32 Count) {
+FString& FString::AppendCharsGrowing(const TCHAR* Text, int32 Count) {
     if (!Text || Count <= 0) return *this;
     // Appending a part of this string to itself: growth may move the source.
     const bool bAliased = Text >= Data.GetData() && Text < Data.GetData() + Data.Max();
@@ -77,7 +65,8 @@ FString& FString::AppendChars(const TCHAR* Text, int32 Count) {
     Data.AddUninitialized(Data.Num() ? Count : Count + 1);
     if (bAliased) Text = Data.GetData() + Offset;
     TCHAR* Dest = Data.GetData() + OldLen;
-    FMemoryOps::Memmove(Dest, Text, SIZE_T(Count) * sizeof(TCHAR));
+    if (bAliased) FMemoryOps::Memmove(Dest, Text, SIZE_T(Count) * sizeof(TCHAR));
+    else FMemoryOps::Memcpy(Dest, Text, SIZE_T(Count) * sizeof(TCHAR));
     Dest[Count] = 0;
     return *this;
 }
@@ -619,12 +608,4 @@ FString operator/(const FString& A, const TCHAR* B) {
     return Result;
 }
 
-uint32 GetTypeHash(const FString& String) {
-    uint32 Hash = 0;
-    for (const TCHAR* Text = *String; *Text; ++Text) {
-        const TCHAR Upper = FChar::ToUpper(*Text);
-        Hash = (Hash >> 8) ^ NoCaseCrcTable.Entries[(Hash ^ uint32(Upper & 0xFF)) & 0xFF];
-        Hash = (Hash >> 8) ^ NoCaseCrcTable.Entries[(Hash ^ uint32(Upper >> 8)) & 0xFF];
-    }
-    return Hash;
-}
+uint32 GetTypeHash(const FString& String) { return FCrc::StringCrcNoCase(*String); }

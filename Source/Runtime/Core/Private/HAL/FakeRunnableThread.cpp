@@ -3,8 +3,6 @@
 #include "HAL/Runnable.h"
 #include "HAL/ThreadingBase.h"
 
-#include <algorithm>
-
 namespace {
 // Fake ids start above the ids a 16-bit counter of real threads would use.
 uint32 GNextFakeThreadId = 0xFFFF;
@@ -12,14 +10,13 @@ uint32 GNextFakeThreadId = 0xFFFF;
 
 FFakeRunnableThread::FFakeRunnableThread() {
     ThreadID = GNextFakeThreadId++;
-    FFakeThreadRegistry::Get().push_back(this);
+    FFakeThreadRegistry::Get().Add(this);
 }
 
 FFakeRunnableThread::~FFakeRunnableThread() { Unregister(); }
 
 void FFakeRunnableThread::Unregister() {
-    std::vector<FRunnableThread*>& Registry = FFakeThreadRegistry::Get();
-    Registry.erase(std::remove(Registry.begin(), Registry.end(), static_cast<FRunnableThread*>(this)), Registry.end());
+    FFakeThreadRegistry::Get().Remove(this);
 }
 
 bool FFakeRunnableThread::Kill(bool bShouldWait) {

@@ -21,29 +21,11 @@ void CreateGlobalAllocator() {
     }
 }
 
-namespace {
-// Out of line so that the entry points stay one pointer test and one virtual call. A process
-// whose C heap cannot even hold the allocator objects cannot go on: the call that found no
-// allocator would otherwise go through a null pointer.
-FORCENOINLINE void EnsureGlobalAllocator() {
+// A process whose C heap cannot even hold the allocator objects cannot go on: the call that
+// found no allocator would otherwise go through a null pointer.
+void FMemoryOps::EnsureGlobalAllocator() {
     CreateGlobalAllocator();
     if (!GAllocator) LowLevelFatalError(__FILE__, __LINE__, u"The global allocator could not be created");
-}
-}
-
-void* FMemoryOps::Malloc(SIZE_T Size, uint32 Alignment) {
-    if (FW_UNLIKELY(!GAllocator)) EnsureGlobalAllocator();
-    return GAllocator->Malloc(Size, Alignment);
-}
-
-void* FMemoryOps::Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment) {
-    if (FW_UNLIKELY(!GAllocator)) EnsureGlobalAllocator();
-    return GAllocator->Realloc(Ptr, NewSize, Alignment);
-}
-
-void FMemoryOps::Free(void* Ptr) {
-    if (FW_UNLIKELY(!GAllocator)) EnsureGlobalAllocator();
-    GAllocator->Free(Ptr);
 }
 
 void* FMemoryOps::MallocForIcu(const void*, SIZE_T Size) { return Malloc(Size, 0); }

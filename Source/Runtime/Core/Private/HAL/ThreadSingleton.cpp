@@ -38,7 +38,7 @@ FTlsCleanupObject* FThreadSingletonSlot::GetOrCreate() {
     if (!Object) {
         Object = Factory();
         if (FRunnableThread* RunnableThread = FRunnableThread::GetRunnableThread()) {
-            RunnableThread->TlsInstances.push_back(Object);
+            RunnableThread->TlsInstances.Add(Object);
         } else {
             FLockFreeClosableList::PushItem(&GForeignThreadObjects, Object);
         }

@@ -7,6 +7,7 @@
 #include "HAL/Runnable.h"
 #include "HAL/RunnableThread.h"
 #include "HAL/ThreadSingleton.h"
+#include "Misc/CString.h"
 #include "Misc/CommandLine.h"
 
 uint32 GGameThreadIdentifier = 0;
@@ -16,22 +17,17 @@ FRunnableThread* RenderingThreadObject = nullptr;
 volatile int32 RenderingThreadSuspendCount = 0;
 
 namespace {
-TCHAR FoldCase(TCHAR Char) { return Char >= u'A' && Char <= u'Z' ? TCHAR(Char - u'A' + u'a') : Char; }
-
 // Whether the command line holds the switch Name ("-Name" or "/Name" as a whole word, any case).
-bool CommandLineHasSwitch(const TCHAR* CommandLine, const TCHAR* Name) {
+bool ThreadingCommandLineHasSwitch(const TCHAR* CommandLine, const TCHAR* Name) {
+    const SIZE_T NameLength = FCString::Strlen(Name);
     for (const TCHAR* Cursor = CommandLine; *Cursor;) {
         while (*Cursor == u' ' || *Cursor == u'\t') ++Cursor;
         const TCHAR* const Token = Cursor;
         while (*Cursor && *Cursor != u' ' && *Cursor != u'\t') ++Cursor;
-        if (*Token != u'-' && *Token != u'/') continue;
-        const TCHAR* A = Token + 1;
-        const TCHAR* B = Name;
-        while (A < Cursor && *B && FoldCase(*A) == FoldCase(*B)) {
-            ++A;
-            ++B;
+        if ((*Token == u'-' || *Token == u'/') && SIZE_T(Cursor - Token - 1) == NameLength &&
+            FCString::Strnicmp(Token + 1, Name, NameLength) == 0) {
+            return true;
         }
-        if (A == Cursor && !*B) return true;
     }
     return false;
 }
@@ -46,7 +42,7 @@ bool SupportsMultithreading() {
     // Code running before start-up sets the command line cannot have been told "nothreading";
     // answering without caching keeps the switch effective once the command line is known.
     if (!FCommandLine::IsInitialized()) return true;
-    const bool bSupports = !CommandLineHasSwitch(FCommandLine::Get(), TEXT("nothreading"));
+    const bool bSupports = !ThreadingCommandLineHasSwitch(FCommandLine::Get(), TEXT("nothreading"));
     FPlatformAtomics::AtomicStore(&GSupportsMultithreading, bSupports ? 1 : 0);
     return bSupports;
 }
@@ -68,15 +64,15 @@ bool IsOnRenderThread() {
     return FPlatformTLS::GetCurrentThreadId() == RenderingThread->GetThreadID();
 }
 
-std::vector<FRunnableThread*>& FFakeThreadRegistry::Get() {
-    static std::vector<FRunnableThread*>* const Registry = new std::vector<FRunnableThread*>();
+TArray<FRunnableThread*>& FFakeThreadRegistry::Get() {
+    static TArray<FRunnableThread*>* const Registry = new TArray<FRunnableThread*>();
     return *Registry;
 }
 
 void FFakeThreadRegistry::Tick() {
-    std::vector<FRunnableThread*>& Registry = Get();
+    TArray<FRunnableThread*>& Registry = Get();
     // By index: a tick may start or end fake threads.
-    for (size_t Index = 0; Index < Registry.size(); ++Index) static_cast<FFakeRunnableThread*>(Registry[Index])->Tick();
+    for (int32 Index = 0; Index < Registry.Num(); ++Index) static_cast<FFakeRunnableThread*>(Registry[Index])->Tick();
 }
 
 uint32 FRunnableThread::RunnableTlsSlot = FPlatformTLS::AllocTlsSlot();
@@ -108,8 +104,8 @@ FRunnableThread* FRunnableThread::GetRunnableThread() {
 
 void FRunnableThread::CleanupThreadObjects() {
     FPlatformTLS::SetTlsValue(RunnableTlsSlot, nullptr);
-    for (FTlsCleanupObject*& Instance : TlsInstances) {
-        delete Instance;
-        Instance = nullptr;
+    for (int32 Index = 0; Index < TlsInstances.Num(); ++Index) {
+        delete TlsInstances[Index];
+        TlsInstances[Index] = nullptr;
     }
 }

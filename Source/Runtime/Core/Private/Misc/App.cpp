@@ -1,28 +1,27 @@
 #include "Misc/App.h"
 
+#include "Containers/String.h"
 #include "HAL/NumberOfCores.h"
 #include "HAL/PlatformAtomics.h"
 #include "HAL/ThreadingBase.h"
+#include "Misc/CString.h"
 #include "Misc/CommandLine.h"
 
-namespace {
-TCHAR FoldSwitchCase(TCHAR Char) { return Char >= u'A' && Char <= u'Z' ? TCHAR(Char - u'A' + u'a') : Char; }
+bool GIsRunningCommandlet = false;
 
+namespace {
 // Whether the command line holds the switch Name ("-Name" or "/Name" as a whole word, any
 // case). Kept to this file until the shared switch parser is available here.
 bool AppCommandLineHasSwitch(const TCHAR* CommandLine, const TCHAR* Name) {
+    const SIZE_T NameLength = FCString::Strlen(Name);
     for (const TCHAR* Cursor = CommandLine; *Cursor;) {
         while (*Cursor == u' ' || *Cursor == u'\t') ++Cursor;
         const TCHAR* const Token = Cursor;
         while (*Cursor && *Cursor != u' ' && *Cursor != u'\t') ++Cursor;
-        if (*Token != u'-' && *Token != u'/') continue;
-        const TCHAR* A = Token + 1;
-        const TCHAR* B = Name;
-        while (A < Cursor && *B && FoldSwitchCase(*A) == FoldSwitchCase(*B)) {
-            ++A;
-            ++B;
+        if ((*Token == u'-' || *Token == u'/') && SIZE_T(Cursor - Token - 1) == NameLength &&
+            FCString::Strnicmp(Token + 1, Name, NameLength) == 0) {
+            return true;
         }
-        if (A == Cursor && !*B) return true;
     }
     return false;
 }
@@ -30,6 +29,8 @@ bool AppCommandLineHasSwitch(const TCHAR* CommandLine, const TCHAR* Name) {
 // -1 until decided, then 0 or 1.
 volatile int32 GShouldUseThreading = -1;
 } // namespace
+
+FString FApp::GetBuildDate() { return FString(__DATE__); }
 
 bool FApp::ShouldUseThreading() {
     const int32 Cached = FPlatformAtomics::AtomicRead(&GShouldUseThreading);

@@ -503,6 +503,26 @@ bool TextEqualsNoCase(const CharType* Text, const char* Word) {
 
 } // namespace
 
+// Reads whole aligned 8-byte words, which may extend past the terminator but never past its
+// page; address checking would flag those bytes, so it is off here.
+__attribute__((no_sanitize("address"))) int32 CStringDetail::StrlenWide(const TCHAR* String) {
+    const TCHAR* Cursor = String;
+    // One character at a time up to an 8-byte boundary (a misaligned text never reaches one
+    // and is read entirely this way).
+    while (UPTRINT(Cursor) & 7) {
+        if (!*Cursor) return int32(Cursor - String);
+        ++Cursor;
+    }
+    for (;; Cursor += 4) {
+        uint64 Word;
+        __builtin_memcpy(&Word, Cursor, sizeof(Word));
+        // Non-zero exactly when one of the four 16-bit lanes is zero.
+        if ((Word - 0x0001000100010001ull) & ~Word & 0x8000800080008000ull) break;
+    }
+    while (*Cursor) ++Cursor;
+    return int32(Cursor - String);
+}
+
 int64 CStringDetail::FormatCore(TCHAR* Dest, int64 Capacity, const TCHAR* Format, va_list Args) {
     return FormatImpl(Dest, Capacity, Format, Args);
 }

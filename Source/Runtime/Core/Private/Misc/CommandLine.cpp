@@ -1,5 +1,7 @@
 #include "Misc/CommandLine.h"
 
+#include "Containers/String.h"
+
 namespace {
 
 // Static buffers rather than strings: Get is called from any thread and from paths that must
@@ -12,6 +14,23 @@ void CopyCut(TCHAR (&Dest)[FCommandLine::MaxCommandLineSize], const TCHAR* Sourc
     int32 Index = 0;
     for (; Index < FCommandLine::MaxCommandLineSize - 1 && Source[Index]; ++Index) Dest[Index] = Source[Index];
     Dest[Index] = 0;
+}
+
+// Made on first use rather than by a global's initialiser, so that other static initialisers
+// can append to it whatever their order.
+FString& SubprocessCommandLine() {
+    static FString CommandLine(u" -Multiprocess");
+    return CommandLine;
+}
+
+// An en dash looks like '-' but is not one; a switch written with it would silently do nothing.
+constexpr TCHAR EnDash = 0x2013;
+
+FW_NORETURN FORCENOINLINE void FailInvalidCharacter(const TCHAR* NewCommandLine) {
+    const FString Message =
+        FString(u"Error: Command-line contains an invalid '-' character, likely pasted from an email.\nCmdline = {0}")
+            .Replace(u"{0}", NewCommandLine, ESearchCase::CaseSensitive);
+    LowLevelFatalError(__FILE__, __LINE__, u"%s", *Message);
 }
 
 FW_NORETURN FORCENOINLINE void FailNotInitialized() {
@@ -36,6 +55,9 @@ bool FCommandLine::Set(const TCHAR* NewCommandLine) {
     if (!bIsInitialized) CopyCut(InitialCommandLine, NewCommandLine);
     CopyCut(CurrentCommandLine, NewCommandLine);
     bIsInitialized = true;
+    // The whole new text is scanned, not the cut copy; the text is stored first so that the
+    // crash report shows it.
+    if (FCString::Strchr(NewCommandLine, EnDash)) FailInvalidCharacter(NewCommandLine);
     return true;
 }
 
@@ -51,3 +73,11 @@ const TCHAR* FCommandLine::RemoveExeName(const TCHAR* CmdLine) {
     while (*CmdLine == u' ') ++CmdLine;
     return CmdLine;
 }
+
+void FCommandLine::AddToSubprocessCommandline(const TCHAR* Param) {
+    FString& CommandLine = SubprocessCommandLine();
+    if (Param[0] != u' ') CommandLine += u' ';
+    CommandLine += Param;
+}
+
+const FString& FCommandLine::GetSubprocessCommandline() { return SubprocessCommandLine(); }

@@ -1,5 +1,7 @@
 #include "Misc/ValueText.h"
 
+#include "Containers/String.h"
+
 #include <cwctype>
 
 namespace {
@@ -37,4 +39,13 @@ bool FValueText::IsValidFloat(const TCHAR* Start, const TCHAR* End) {
     if (Start < End && (*Start == u'f' || *Start == u'F')) ++Start;
     SkipWhitespace(Start, End);
     return Start == End;
+}
+
+FString FValueText::RemoveWhitespace(const FString& InString) {
+    FString Result;
+    Result.Reserve(InString.Len());
+    for (const TCHAR Char : InString) {
+        if (!IsValueWhitespace(Char)) Result += Char;
+    }
+    return Result;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 // Whole milliseconds, cut toward zero; negative times sleep 0.
-DWORD ToMilliseconds(float Seconds) { return Seconds > 0.0f ? DWORD(Seconds * 1000.0f) : 0; }
+DWORD SleepMilliseconds(float Seconds) { return Seconds > 0.0f ? DWORD(Seconds * 1000.0f) : 0; }
 } // namespace
 
 FEvent* FWindowsPlatformProcess::CreateSynchEvent(bool bIsManualReset) {
@@ -31,8 +31,8 @@ void FWindowsPlatformProcess::SetThreadAffinityMask(uint64 Mask) {
 
 void FWindowsPlatformProcess::Sleep(float Seconds) {
     const uint32 Start = FPlatformTime::Cycles();
-    ::Sleep(ToMilliseconds(Seconds));
+    ::Sleep(SleepMilliseconds(Seconds));
     FThreadIdleStats::Get()->Waits += FPlatformTime::Cycles() - Start;
 }
 
-void FWindowsPlatformProcess::SleepWithoutStats(float Seconds) { ::Sleep(ToMilliseconds(Seconds)); }
+void FWindowsPlatformProcess::SleepWithoutStats(float Seconds) { ::Sleep(SleepMilliseconds(Seconds)); }

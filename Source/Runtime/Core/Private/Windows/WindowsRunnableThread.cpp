@@ -9,7 +9,7 @@
 
 namespace {
 // Tells an attached debugger the thread's name through the naming exception it watches for.
-void SetThreadName(uint32 ThreadId, const char* Name) {
+void AnnounceThreadNameToDebugger(uint32 ThreadId, const char* Name) {
     // Give the new thread a moment to start before the debugger is told about it.
     ::Sleep(10);
     struct FThreadNameInfo {
@@ -22,7 +22,7 @@ void SetThreadName(uint32 ThreadId, const char* Name) {
     RaiseException(0x406D1388, 0, sizeof(Info) / sizeof(ULONG_PTR), reinterpret_cast<const ULONG_PTR*>(&Info));
 }
 
-int NativePriority(EThreadPriority Priority) {
+int ToNativeThreadPriority(EThreadPriority Priority) {
     switch (Priority) {
         case EThreadPriority::AboveNormal: return THREAD_PRIORITY_ABOVE_NORMAL;
         case EThreadPriority::BelowNormal: return THREAD_PRIORITY_BELOW_NORMAL;
@@ -58,13 +58,13 @@ bool FWindowsRunnableThread::CreateInternal(FRunnable* InRunnable, const TCHAR* 
         ThreadName = InThreadName ? InThreadName : TEXT("Unnamed VT4");
 
         char NarrowName[256];
-        size_t Length = 0;
-        for (TCHAR Char : ThreadName) {
-            if (Length + 1 >= sizeof(NarrowName)) break;
-            NarrowName[Length++] = Char < 128 ? char(Char) : '?';
+        int32 Length = 0;
+        for (; Length < ThreadName.Len() && Length + 1 < int32(sizeof(NarrowName)); ++Length) {
+            const TCHAR Char = (*ThreadName)[Length];
+            NarrowName[Length] = Char < 128 ? char(Char) : '?';
         }
         NarrowName[Length] = 0;
-        SetThreadName(ThreadID, NarrowName);
+        AnnounceThreadNameToDebugger(ThreadID, NarrowName);
         SetThreadPriority(InPriority);
     } else {
         Runnable = nullptr;
@@ -95,7 +95,7 @@ uint32 FWindowsRunnableThread::Run() {
 void FWindowsRunnableThread::SetThreadPriority(EThreadPriority Priority) {
     if (Priority == ThreadPriority) return;
     ThreadPriority = Priority;
-    ::SetThreadPriority(Thread, NativePriority(Priority));
+    ::SetThreadPriority(Thread, ToNativeThreadPriority(Priority));
 }
 
 void FWindowsRunnableThread::Suspend(bool bShouldPause) {

@@ -83,7 +83,18 @@ public:
 
     // ---- Appending ----
     // Appends Count characters of Text (which may point into this string). Nothing for Count 0.
-    FString& AppendChars(const TCHAR* Text, int32 Count);
+    FORCEINLINE FString& AppendChars(const TCHAR* Text, int32 Count) {
+        const int32 OldNum = Data.Num();
+        if (OldNum > 0 && Count > 0 && Text && Count <= Data.Max() - OldNum) {
+            // Room without growing: the old terminator is overwritten and a new one written.
+            TCHAR* Dest = Data.GetData() + OldNum - 1;
+            FMemoryOps::Memmove(Dest, Text, SIZE_T(Count) * sizeof(TCHAR));
+            Dest[Count] = 0;
+            Data.AddUninitialized(Count);
+            return *this;
+        }
+        return AppendCharsGrowing(Text, Count);
+    }
     FString& Append(const TCHAR* Text) { return AppendChars(Text, FCString::Strlen(Text)); }
     FString& Append(const TCHAR* Text, int32 Count) { return AppendChars(Text, Count); }
     FString& Append(const FString& Text) { return AppendChars(Text.Data.GetData(), Text.Len()); }
@@ -272,6 +283,8 @@ public:
     const TCHAR* end() const { return Data.GetData() + Len(); }
 
 private:
+    FString& AppendCharsGrowing(const TCHAR* Text, int32 Count);
+
     TArray<TCHAR> Data;
 };
 

@@ -2,9 +2,8 @@
 // allocator's creation only when the platform's base allocator is not internally thread-safe.
 #pragma once
 
+#include "HAL/CriticalSection.h"
 #include "HAL/MemoryBase.h"
-
-#include <mutex>
 
 class FMallocThreadSafeProxy final : public FMalloc {
 public:
@@ -27,28 +26,21 @@ public:
     const TCHAR* GetDescriptiveName() override;
 
 private:
-    // Recursive like a critical section: an allocator that allocates from inside its own
-    // operation (through the proxy) must not deadlock. Entry spins before it blocks.
-    class FLock {
+    // Entered with a try first and then a spinning wait; held only for the wrapped call.
+    class FProxyLock {
     public:
-        void Lock();
-        void Unlock() { Mutex.unlock(); }
+        explicit FProxyLock(FCriticalSection& InSection) : Section(InSection) {
+            if (!Section.TryLock()) Section.Lock();
+        }
+        ~FProxyLock() { Section.Unlock(); }
+        FProxyLock(const FProxyLock&) = delete;
+        FProxyLock& operator=(const FProxyLock&) = delete;
 
     private:
-        std::recursive_mutex Mutex;
-    };
-
-    class FScopeLock {
-    public:
-        explicit FScopeLock(FLock& InLock) : Lock(InLock) { Lock.Lock(); }
-        ~FScopeLock() { Lock.Unlock(); }
-        FScopeLock(const FScopeLock&) = delete;
-        FScopeLock& operator=(const FScopeLock&) = delete;
-
-    private:
-        FLock& Lock;
+        FCriticalSection& Section;
     };
 
     FMalloc* UsedMalloc;
-    FLock SynchronizationObject;
+    // Re-entrant with a spin count of 4000; allocates nothing.
+    FCriticalSection SynchronizationObject;
 };

@@ -5,15 +5,25 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "HAL/MemoryBase.h"
 
 struct FMemoryOps {
     // Alignment 0 means the allocator's default (16 bytes). Never returns null: running out of
     // memory is fatal. A size of 0 still gives a distinct block.
-    static void* Malloc(SIZE_T Size, uint32 Alignment = 0);
+    static FORCEINLINE void* Malloc(SIZE_T Size, uint32 Alignment = 0) {
+        if (FW_UNLIKELY(!GAllocator)) EnsureGlobalAllocator();
+        return GAllocator->Malloc(Size, Alignment);
+    }
     // Null Ptr allocates; NewSize 0 frees and returns null.
-    static void* Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment = 0);
+    static FORCEINLINE void* Realloc(void* Ptr, SIZE_T NewSize, uint32 Alignment = 0) {
+        if (FW_UNLIKELY(!GAllocator)) EnsureGlobalAllocator();
+        return GAllocator->Realloc(Ptr, NewSize, Alignment);
+    }
     // Null is allowed.
-    static void Free(void* Ptr);
+    static FORCEINLINE void Free(void* Ptr) {
+        if (FW_UNLIKELY(!GAllocator)) EnsureGlobalAllocator();
+        GAllocator->Free(Ptr);
+    }
 
     // The same entry points in the shape of ICU's memory functions (the context is ignored);
     // ICU's start-up registers them so that its memory comes from the same allocator.
@@ -26,4 +36,8 @@ struct FMemoryOps {
     static FORCEINLINE void* Memset(void* Dest, uint8 Value, SIZE_T Count) { return __builtin_memset(Dest, Value, Count); }
     static FORCEINLINE void* Memzero(void* Dest, SIZE_T Count) { return __builtin_memset(Dest, 0, Count); }
     static FORCEINLINE int32 Memcmp(const void* A, const void* B, SIZE_T Count) { return __builtin_memcmp(A, B, Count); }
+
+private:
+    // Creates the global allocator; fatal when not even its objects can be allocated.
+    static FORCENOINLINE void EnsureGlobalAllocator();
 };

@@ -5,9 +5,8 @@
 #pragma once
 
 #include "CoreTypes.h"
-
-#include <string>
-#include <vector>
+#include "Containers/Array.h"
+#include "Containers/String.h"
 
 class FEvent;
 class FRunnable;
@@ -41,7 +40,7 @@ public:
 
     // The native thread id (a fake thread's counts up from 65535).
     uint32 GetThreadID() const { return ThreadID; }
-    const TCHAR* GetThreadName() const { return ThreadName.c_str(); }
+    const FString& GetThreadName() const { return ThreadName; }
     EThreadPriority GetThreadPriority() const { return ThreadPriority; }
 
     // The thread object of the calling thread while its runnable runs (between Init and the end
@@ -62,13 +61,13 @@ protected:
     // made on this thread.
     void CleanupThreadObjects();
 
-    std::u16string ThreadName;
+    FString ThreadName;
     FRunnable* Runnable = nullptr;
     // Only while the thread is being made.
     FEvent* ThreadInitSyncEvent = nullptr;
     uint64 ThreadAffinityMask = ~uint64(0);
     // Per-thread singletons made on this thread; deleted when it ends.
-    std::vector<FTlsCleanupObject*> TlsInstances;
+    TArray<FTlsCleanupObject*> TlsInstances;
     EThreadPriority ThreadPriority = EThreadPriority::Normal;
     uint32 ThreadID = 0;
 

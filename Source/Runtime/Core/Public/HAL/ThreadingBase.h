@@ -3,8 +3,7 @@
 #pragma once
 
 #include "CoreTypes.h"
-
-#include <vector>
+#include "Containers/Array.h"
 
 class FRunnableThread;
 
@@ -32,7 +31,7 @@ bool IsOnRenderThread();
 // The live fake threads of "nothreading" runs. Game thread only.
 class FFakeThreadRegistry {
 public:
-    static std::vector<FRunnableThread*>& Get();
+    static TArray<FRunnableThread*>& Get();
     // Ticks the single-thread runnable of every registered fake thread that is not suspended,
     // in registration order. The engine loop calls it once per frame.
     static void Tick();

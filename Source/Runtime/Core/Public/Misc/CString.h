@@ -31,6 +31,9 @@ FORCEINLINE auto PromoteFormatArg(ArgType Value) {
     }
 }
 
+// Length of a terminated 16-bit text, four characters per step.
+int32 StrlenWide(const TCHAR* String);
+
 // Formats into Dest, writing at most Capacity characters (no terminator is written), and
 // returns the length of the whole formatted text, which may exceed Capacity.
 int64 FormatCore(TCHAR* Dest, int64 Capacity, const TCHAR* Format, va_list Args);
@@ -45,9 +48,11 @@ struct TCString {
     // Length in characters; a null text counts as empty.
     static FORCEINLINE int32 Strlen(const T* String) {
         if (!String) return 0;
-        const T* End = String;
-        while (*End) ++End;
-        return int32(End - String);
+        if constexpr (sizeof(T) == 1) {
+            return int32(__builtin_strlen(String));
+        } else {
+            return CStringDetail::StrlenWide(String);
+        }
     }
 
     // Difference of the first unequal characters (as unsigned values), 0 when equal.

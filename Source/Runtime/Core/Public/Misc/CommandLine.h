@@ -5,6 +5,8 @@
 
 #include "CoreTypes.h"
 
+class FString;
+
 struct FCommandLine {
     // Capacity of the stored texts in characters, terminator included; longer texts are cut.
     static constexpr int32 MaxCommandLineSize = 16384;
@@ -23,4 +25,9 @@ struct FCommandLine {
     // The position in CmdLine just past the executable name (quoted or not) and the spaces after
     // it. Only the space character separates. Does not touch the stored command line.
     static const TCHAR* RemoveExeName(const TCHAR* CmdLine);
+
+    // Switches a child process must inherit; starts as " -Multiprocess" and is only appended
+    // to. Param is appended after one space unless it begins with one. Start-up thread only.
+    static void AddToSubprocessCommandline(const TCHAR* Param);
+    static const FString& GetSubprocessCommandline();
 };

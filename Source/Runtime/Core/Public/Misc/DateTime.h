@@ -6,6 +6,10 @@
 #include "CoreTypes.h"
 #include "Misc/Timespan.h"
 
+class FString;
+class FOutputDevice;
+class UObject;
+
 class FDateTime {
 public:
     // The minimum date (0 ticks).
@@ -53,9 +57,35 @@ public:
     static bool Validate(int32 Year, int32 Month, int32 Day, int32 Hour, int32 Minute, int32 Second,
                          int32 Millisecond);
 
+    // The text of the value by a format of "%" codes: %Y year (4 digits), %y year mod 100,
+    // %m month, %d day, %D day of year (3 digits), %H hour, %h 12-hour hour, %M minute,
+    // %S second (2 digits each), %s millisecond (3 digits), %a/%A am/pm in lower/upper case;
+    // "%" before any other character gives that character. A null format gives "".
+    FString ToString(const TCHAR* Format) const;
+    // "%Y.%m.%d-%H.%M.%S".
+    FString ToString() const;
+    // "%Y-%m-%dT%H:%M:%S.%sZ"; the value is written as it is, whatever its zone.
+    FString ToIso8601() const;
+
+    // Appends ToString(); returns true.
+    bool ExportTextItem(FString& ValueStr, const FDateTime& DefaultValue, UObject* Parent, int32 PortFlags,
+                        UObject* ExportRootScope) const;
+    // Reads exactly the next 19 characters with Parse and moves Buffer past them; false, with
+    // Buffer and this value unchanged, when fewer remain or they are not a date.
+    bool ImportTextItem(const TCHAR*& Buffer, int32 PortFlags, UObject* Parent, FOutputDevice* ErrorText);
+
     // The current local and universal wall-clock time.
     static FDateTime Now();
     static FDateTime UtcNow();
+
+    // Reads the form ToString writes: year, month, day, hour, minute, second and optionally a
+    // millisecond count, separated by '-', ':', '.' or spaces ("2015.07.27-10.20.30",
+    // "2015-07-27 10:20:30.123"). False, with OutDateTime unchanged, when malformed or invalid.
+    static bool Parse(const FString& DateTimeString, FDateTime& OutDateTime);
+    // Reads an ISO 8601 date ("2015-07-27") or date and time with an optional 1-3 digit
+    // fraction and a zone ("Z", "+hh:mm", "-hh:mm" or none); the result is the universal time.
+    // False, with OutDateTime unchanged, when malformed or invalid.
+    static bool ParseIso8601(const TCHAR* DateTimeString, FDateTime& OutDateTime);
 
 private:
     int64 Ticks;

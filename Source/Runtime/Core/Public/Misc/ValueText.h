@@ -5,6 +5,8 @@
 
 #include "CoreTypes.h"
 
+class FString;
+
 struct FValueText {
     // Advances Pos over white space, stopping at End; returns whether anything is left.
     static bool SkipWhitespace(const TCHAR*& Pos, const TCHAR* End);
@@ -14,4 +16,7 @@ struct FValueText {
     // suffix, white space. No digit is required anywhere ("." and "f" pass), but the range must
     // not be empty, all white space, or a lone sign. End points at a terminating zero.
     static bool IsValidFloat(const TCHAR* Start, const TCHAR* End);
+
+    // InString without its white space.
+    static FString RemoveWhitespace(const FString& InString);
 };

@@ -1,0 +1,159 @@
+// The name table against std::unordered_map<std::u16string, int32>, in the same run: looking
+// up names that already exist, both through find-or-add (FName's default mode) and find-only.
+// Each pair is "<Case>/Engine" and "<Case>/Std"; the summary prints Engine/Std time ratios
+// (below 1 means the name table is faster). The table has a fixed 4096 buckets, so the 1M cases
+// (50K look-ups into a table of a million names) show its chains growing long; the 50K cases are
+// the sizes a game runs at.
+#include "UObject/NameTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Identifier-like texts: a camel-case stem and a letter tail that makes each one distinct. None
+// ends in a digit, so none is split into a base and a number.
+std::vector<std::u16string> MakeNames(int32 Count, char16_t Tag) {
+    static const char16_t* Stems[] = {u"StaticMeshComponent", u"PointLight", u"Material", u"SkeletalMesh",
+                                      u"SoundCue", u"Texture2D", u"BehaviorTree", u"PlayerStart",
+                                      u"Door", u"Flashlight"};
+    std::vector<std::u16string> Names;
+    Names.reserve(size_t(Count));
+    for (int32 Index = 0; Index < Count; ++Index) {
+        std::u16string Name = Stems[Index % 10];
+        Name += u'_';
+        Name += Tag;
+        for (int32 Value = Index; Value; Value /= 26) Name += char16_t(u'a' + Value % 26);
+        Names.push_back(std::move(Name));
+    }
+    // Look-ups come in a random order, as they do in a running game.
+    std::mt19937 Random(12345);
+    std::shuffle(Names.begin(), Names.end(), Random);
+    return Names;
+}
+
+// The whole set is added to the name table (and to each map) once; every timed pass looks up
+// the first LookupCount names of the shuffled set, so a pass over the 1M set takes a
+// sample of it rather than all of it.
+constexpr int32 LookupCount = 50000;
+
+struct FNameSet {
+    std::vector<std::u16string> All;
+    std::vector<std::u16string> Lookups;
+};
+
+const FNameSet& NamesOfSize(int32 Count) {
+    static std::map<int32, FNameSet> Cache;
+    auto Found = Cache.find(Count);
+    if (Found == Cache.end()) {
+        FNameSet Set;
+        Set.All = MakeNames(Count, Count == 50000 ? u'K' : u'M');
+        for (const std::u16string& Name : Set.All) benchmark::DoNotOptimize(FName(Name.c_str()));
+        Set.Lookups.assign(Set.All.begin(), Set.All.begin() + std::min<size_t>(LookupCount, Set.All.size()));
+        Found = Cache.emplace(Count, std::move(Set)).first;
+    }
+    return Found->second;
+}
+
+std::unordered_map<std::u16string, int32> MakeMap(const std::vector<std::u16string>& Names) {
+    std::unordered_map<std::u16string, int32> Map;
+    int32 Next = 0;
+    for (const std::u16string& Name : Names) Map.try_emplace(Name, Next++);
+    return Map;
+}
+
+template <int32 Count>
+void FindOrAddEngine(benchmark::State& State) {
+    const std::vector<std::u16string>& Names = NamesOfSize(Count).Lookups;
+    for (auto _ : State) {
+        int64 Sum = 0;
+        for (const std::u16string& Name : Names) Sum += FName(Name.c_str()).GetIndex();
+        benchmark::DoNotOptimize(Sum);
+    }
+    State.SetItemsProcessed(State.iterations() * int64(Names.size()));
+}
+
+template <int32 Count>
+void FindOrAddStd(benchmark::State& State) {
+    const std::vector<std::u16string>& Names = NamesOfSize(Count).Lookups;
+    std::unordered_map<std::u16string, int32> Map = MakeMap(NamesOfSize(Count).All);
+    int32 Next = int32(Map.size());
+    for (auto _ : State) {
+        int64 Sum = 0;
+        for (const std::u16string& Name : Names) Sum += Map.try_emplace(Name, Next).first->second;
+        benchmark::DoNotOptimize(Sum);
+    }
+    State.SetItemsProcessed(State.iterations() * int64(Names.size()));
+}
+
+template <int32 Count>
+void FindEngine(benchmark::State& State) {
+    const std::vector<std::u16string>& Names = NamesOfSize(Count).Lookups;
+    for (auto _ : State) {
+        int64 Sum = 0;
+        for (const std::u16string& Name : Names) Sum += FName(Name.c_str(), ENameFindMode::Find).GetIndex();
+        benchmark::DoNotOptimize(Sum);
+    }
+    State.SetItemsProcessed(State.iterations() * int64(Names.size()));
+}
+
+template <int32 Count>
+void FindStd(benchmark::State& State) {
+    const std::vector<std::u16string>& Names = NamesOfSize(Count).Lookups;
+    const std::unordered_map<std::u16string, int32> Map = MakeMap(NamesOfSize(Count).All);
+    for (auto _ : State) {
+        int64 Sum = 0;
+        for (const std::u16string& Name : Names) {
+            const auto Found = Map.find(Name);
+            Sum += Found == Map.end() ? 0 : Found->second;
+        }
+        benchmark::DoNotOptimize(Sum);
+    }
+    State.SetItemsProcessed(State.iterations() * int64(Names.size()));
+}
+
+// Remembers each run's real time so that the pairs can be compared after the run.
+class FRatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Times;
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        for (const Run& Item : Runs) Times[Item.benchmark_name()] = Item.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(FindOrAddEngine<50000>)->Name("FindOrAddExisting50K/Engine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindOrAddStd<50000>)->Name("FindOrAddExisting50K/Std")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindEngine<50000>)->Name("FindExisting50K/Engine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindStd<50000>)->Name("FindExisting50K/Std")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindOrAddEngine<1000000>)->Name("FindOrAddExisting1M/Engine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindOrAddStd<1000000>)->Name("FindOrAddExisting1M/Std")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindEngine<1000000>)->Name("FindExisting1M/Engine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindStd<1000000>)->Name("FindExisting1M/Std")->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    FRatioReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nEngine/Std time ratios:\n");
+    for (const auto& [Name, Time] : Reporter.Times) {
+        const std::string::size_type Slash = Name.rfind("/Engine");
+        if (Slash == std::string::npos) continue;
+        const auto Std = Reporter.Times.find(Name.substr(0, Slash) + "/Std");
+        if (Std == Reporter.Times.end() || Std->second <= 0) continue;
+        std::printf("  %-28s %.3f\n", Name.substr(0, Slash).c_str(), Time / Std->second);
+    }
+    return 0;
+}
