@@ -9,6 +9,7 @@
 #include "HAL/ThreadingBase.h"
 #include "Misc/CommandLine.h"
 #include "TaskGraphTestHelpers.h"
+#include "Win32Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -144,9 +145,11 @@ TEST_F(TaskGraphThreadsTest, WorkersAreNamedThreadsWithTheirStacks) {
     std::set<std::u16string> Expected;
     for (int32 Index = 0; Index < NumWorkers; ++Index) Expected.insert(u"TaskGraphThread " + std::u16string(1, char16_t(u'0' + Index)));
     EXPECT_EQ(Names, Expected);
+    // 256 KB as the stand-in grants it (sanitizer builds scale stacks up).
+    const size_t Granted = StandInEffectiveStackSize(262144);
     for (size_t StackSize : StackSizes) {
-        EXPECT_GE(StackSize, 262144u);
-        EXPECT_LT(StackSize, 2u * 262144u);
+        EXPECT_GE(StackSize, Granted);
+        EXPECT_LT(StackSize, 2 * Granted);
     }
 }
 
@@ -688,7 +691,14 @@ int RunTaskGraphWithoutThreading() {
     Expect(Order == std::vector<int32>({0, 1, 2, 3, 4, 10, 11}), "queueing order with the nested wait");
     for (int32 Index = 0; Index < Events.Num(); ++Index) Expect(Events[Index]->IsComplete(), "events complete");
 
-    // The fake worker is ticked by the engine loop; with nothing to do the tick returns.
+    // The one worker slot runs on a fake thread that the engine loop ticks; work queued to it
+    // runs in the tick, and an idle tick returns at once.
+    const int32 FakeWorker = ENamedThreads::GameThread + 1;
+    int32 WorkerCurrent = -2;
+    FTaskGraphEventRef OnWorker = LaunchTask(FakeWorker, [&](int32 CurrentThread) { WorkerCurrent = CurrentThread; });
+    Expect(!OnWorker->IsComplete(), "worker task waits for the tick");
+    FFakeThreadRegistry::Tick();
+    Expect(OnWorker->IsComplete() && WorkerCurrent == FakeWorker, "worker task ran in the tick");
     FFakeThreadRegistry::Tick();
 
     std::vector<int32> Indices;
