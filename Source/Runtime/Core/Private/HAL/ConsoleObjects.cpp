@@ -49,6 +49,7 @@ const TCHAR* GetSetByName(uint32 FlagsWord) {
 
 void FConsoleVariableBase::FinishSet(uint32 SetBy) {
     Flags = (Flags & ~EConsoleSetBy::Mask) | SetBy;
+    OnChangedCallback.ExecuteIfBound(this);
 }
 
 FConsoleVariableInt::FConsoleVariableInt(int32 DefaultValue, const TCHAR* InHelp, uint32 InFlags)
