@@ -1,6 +1,7 @@
 #include "Serialization/Archive.h"
 
 #include "Containers/Map.h"
+#include "Misc/LogRedirector.h"
 #include "Serialization/CustomVersion.h"
 
 namespace {
@@ -9,13 +10,9 @@ constexpr const char* ArchiveSourceFile = "Runtime/Core/Private/Serialization/Ar
 
 FEngineVersionBase CurrentEngineVersion;
 
-// Bytes above 127 were replaced by '?' while loading 8-bit text. They belong to the log
-// redirector's file-text routine, which escapes each as "[0x%X]" and writes the lines nowhere in
-// this program; until that routine exists this is where it plugs in, and the bytes are dropped.
-void ReportReplacedAnsiBytes(const ANSICHAR* Bytes, int32 Count) {
-    (void)Bytes;
-    (void)Count;
-}
+// Bytes above 127 were replaced by '?' while loading 8-bit text: the log shows the lines that
+// held them with each such byte escaped.
+void ReportReplacedAnsiBytes(const ANSICHAR* Bytes, int32 Count) { LogFileTextLines(Bytes, Count); }
 
 // Texts up to this many bytes are converted on the stack.
 constexpr int32 StackTextBytes = 128;
