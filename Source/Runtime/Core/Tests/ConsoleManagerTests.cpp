@@ -284,6 +284,8 @@ TEST(ConsoleHistoryTest, LoadsCapsAndSavesTheHistoryFile) {
     char Template[] = "/tmp/ConsoleHistoryTest.XXXXXX";
     ASSERT_NE(mkdtemp(Template), nullptr);
     const std::string DataHome = Template;
+    const char* const OldDataHome = std::getenv("XDG_DATA_HOME");
+    const std::string SavedDataHome = OldDataHome ? OldDataHome : "";
     setenv("XDG_DATA_HOME", DataHome.c_str(), 1);
     const std::string Directory = DataHome + "/Fencewatch/Saved/Config";
     ASSERT_EQ(std::system(("mkdir -p " + Directory).c_str()), 0);
@@ -320,6 +322,11 @@ TEST(ConsoleHistoryTest, LoadsCapsAndSavesTheHistoryFile) {
     EXPECT_EQ(ReadFileBytes(Path), Expected);
 
     std::system(("rm -rf " + DataHome).c_str());
+    if (OldDataHome) {
+        setenv("XDG_DATA_HOME", SavedDataHome.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
 }
 
 } // namespace ConsoleManagerTests

@@ -1,7 +1,10 @@
 // Console variables and commands as registrants and readers see them: set-by priority, parsing
 // of values, the game and render copies, reference and bit variables, callbacks and commands.
 #include "HAL/ConsoleManager.h"
+#include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTLS.h"
+#include "HAL/Runnable.h"
+#include "HAL/RunnableThread.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/OutputDevice.h"
 
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <string>
 #include <thread>
@@ -258,6 +262,50 @@ TEST_F(ConsoleVariableTest, SetOffTheGameThreadReachesOnlyTheGameCopy) {
     Variable->Set(TEXT("3"), EConsoleSetBy::Console);
     RunOnOtherThread([&] { SeenElsewhere = Variable->AsIntValues()->GetValueOnAnyThread(); });
     EXPECT_EQ(SeenElsewhere, 3);
+}
+
+// Stands in for the rendering thread: once told to, records what it sees from its own side.
+class FRenderThreadStandIn : public FRunnable {
+public:
+    explicit FRenderThreadStandIn(IConsoleVariable* InVariable) : Variable(InVariable) {}
+    uint32 Run() override {
+        while (!bGo.load()) FPlatformProcess::Sleep(0.0f);
+        bSawItself = IsOnRenderThread();
+        SeenValue = Variable->GetInt();
+        SeenThroughPair = Variable->AsIntValues()->GetValueOnAnyThread();
+        return 0;
+    }
+
+    IConsoleVariable* Variable;
+    std::atomic<bool> bGo{false};
+    bool bSawItself = false;
+    int32 SeenValue = 0;
+    int32 SeenThroughPair = 0;
+};
+
+TEST_F(ConsoleVariableTest, RenderingThreadIsKnownByItsIdAndReadsTheRenderCopy) {
+    IConsoleVariable* Variable = Manager().RegisterIntVariable(TEXT("test.RenderThread"), 1, TEXT(""), 0);
+    ScopedGameThread GameThread;
+    RunOnOtherThread([&] { Variable->Set(TEXT("2"), EConsoleSetBy::Console); });
+
+    FRenderThreadStandIn Runnable(Variable);
+    FRunnableThread* Thread = FRunnableThread::Create(&Runnable, TEXT("RenderThreadStandIn"));
+    ASSERT_NE(Thread, nullptr);
+    RenderingThreadObject = Thread;
+    EXPECT_FALSE(IsOnRenderThread());
+    RenderingThreadSuspendCount = 1;
+    EXPECT_TRUE(IsOnRenderThread()) << "while suspended every thread may act for it";
+    RenderingThreadSuspendCount = 0;
+    Runnable.bGo = true;
+    Thread->WaitForCompletion();
+    RenderingThreadObject = nullptr;
+    delete Thread;
+
+    EXPECT_TRUE(Runnable.bSawItself);
+    EXPECT_EQ(Runnable.SeenValue, 1);
+    EXPECT_EQ(Runnable.SeenThroughPair, 1);
+    EXPECT_EQ(Variable->GetInt(), 2);
+    EXPECT_TRUE(IsOnRenderThread()) << "no rendering thread: every thread may act for it";
 }
 
 TEST_F(ConsoleVariableTest, LoadingScreenThreadReadsTheGameCopy) {
