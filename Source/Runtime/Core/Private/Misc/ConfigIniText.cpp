@@ -1,6 +1,7 @@
 #include "Misc/ConfigIniText.h"
 
 #include "Containers/String.h"
+#include "Misc/Char.h"
 #include "Misc/ConfigFileSeam.h"
 #include "Misc/CoreGlobals.h"
 
@@ -8,11 +9,10 @@ namespace {
 
 FORCEINLINE bool IsLineBreak(TCHAR Char) { return Char == u'\r' || Char == u'\n'; }
 
-int32 HexDigitValue(TCHAR Char) {
-    if (Char >= u'0' && Char <= u'9') return Char - u'0';
-    if (Char >= u'a' && Char <= u'f') return Char - u'a' + 10;
-    if (Char >= u'A' && Char <= u'F') return Char - u'A' + 10;
-    return 0;
+// Escapes were checked to hold hex digits before decoding; anything else counts as 0.
+FORCEINLINE int32 IniHexDigitValue(TCHAR Char) {
+    const int32 Value = FChar::HexDigitValue(Char);
+    return Value < 0 ? 0 : Value;
 }
 
 // Decodes [Begin, End) into Out. With bStopAtQuote the first double quote that is not part of
@@ -36,11 +36,11 @@ void DecodeEscapes(const TCHAR* Begin, const TCHAR* End, bool bStopAtQuote, TArr
             Char += 2;
         } else if (Next == u'u' && Following >= 5) {
             int32 Code = 0;
-            for (int32 Index = 2; Index < 6; ++Index) Code = Code * 16 + HexDigitValue(Char[Index]);
+            for (int32 Index = 2; Index < 6; ++Index) Code = Code * 16 + IniHexDigitValue(Char[Index]);
             if (Code) Out.Add(TCHAR(Code));
             Char += 6;
         } else if (Following >= 2) {
-            const int32 Code = HexDigitValue(Char[1]) * 16 + HexDigitValue(Char[2]);
+            const int32 Code = IniHexDigitValue(Char[1]) * 16 + IniHexDigitValue(Char[2]);
             if (Code) Out.Add(TCHAR(Code));
             Char += 3;
         } else {
