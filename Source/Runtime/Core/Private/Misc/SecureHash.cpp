@@ -92,11 +92,22 @@ struct FFileHashEntry {
     bool bOwnsHash = false;
 };
 
-// Keys are lower-case file names without folders.
+// Keys are lower-case file names without folders. The tables own the hashes they copied.
+struct FFileHashTables {
+    TMap<FString, FFileHashEntry> FullFile;
+    TMap<FString, FFileHashEntry> Script;
+    ~FFileHashTables() {
+        for (TMap<FString, FFileHashEntry>* Table : {&FullFile, &Script}) {
+            for (auto& Pair : *Table) {
+                if (Pair.Value.bOwnsHash) FMemoryOps::Free(const_cast<uint8*>(Pair.Value.Hash));
+            }
+        }
+    }
+};
+
 TMap<FString, FFileHashEntry>& FileHashTable(bool bFullFile) {
-    static TMap<FString, FFileHashEntry> FullFileHashes;
-    static TMap<FString, FFileHashEntry> ScriptHashes;
-    return bFullFile ? FullFileHashes : ScriptHashes;
+    static FFileHashTables Tables;
+    return bFullFile ? Tables.FullFile : Tables.Script;
 }
 
 constexpr int32 ShaSize = 20;
