@@ -3,6 +3,7 @@
 
 #include "HAL/ConsoleManager.h"
 #include "Misc/CString.h"
+#include "Misc/Paths.h"
 
 namespace {
 
@@ -11,11 +12,7 @@ namespace {
 const TCHAR* const PlaceholderIniName = TEXT("ConsoleVariables.ini");
 
 bool IsPlaceholderIni(const FString& IniFilename) {
-    int32 Start = 0;
-    for (int32 Index = 0; Index < IniFilename.Len(); ++Index) {
-        if (IniFilename[Index] == u'/' || IniFilename[Index] == u'\\') Start = Index + 1;
-    }
-    return FCString::Stricmp(*IniFilename + Start, PlaceholderIniName) == 0;
+    return FCString::Stricmp(*FPaths::GetCleanFilename(IniFilename), PlaceholderIniName) == 0;
 }
 
 // The object registered under Name that the variable lookup does not return (a placeholder, an
