@@ -1,0 +1,73 @@
+// Text histories: the recipe by which a text's display string was made (a plain or localised
+// string, a format pattern with arguments, a number), so that the display string can be rebuilt
+// in place once the localisation manager's text revision moves on, and built again in its
+// source form. Histories are shared by the copies of a text (atomic counts) and take no lock.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Internationalization/Text.h"
+
+// The kind byte stored before a history's payload.
+namespace ETextHistoryKind {
+enum Type : int8 {
+    None = -1,
+    Plain = 0,
+    NamedFormat = 1,
+    OrderedFormat = 2,
+    PairedFormat = 3,
+    Number = 4,
+    Percent = 5,
+    Currency = 6,
+    Date = 7,
+    Time = 8,
+    DateTime = 9,
+};
+}
+
+class FTextHistory {
+public:
+    // Starts at the localisation manager's current text revision.
+    FTextHistory();
+    virtual ~FTextHistory() = default;
+    FTextHistory(const FTextHistory&) = delete;
+    FTextHistory& operator=(const FTextHistory&) = delete;
+
+    virtual ETextHistoryKind::Type GetKind() const = 0;
+    // The text made again for the current culture, or in its source form (source strings,
+    // invariant culture) when bAsSource. The result carries a history of its own.
+    virtual FText BuildText(bool bAsSource) const = 0;
+    // Whether the display string was built before the current text revision.
+    virtual bool NeedsRebuild() const;
+    // The source string of a plain history; null for every other kind.
+    virtual FTextDisplayStringPtr SharedSourceString() const { return nullptr; }
+    // Appends the texts this text was made from (by default Text itself; no duplicate check).
+    virtual void CollectSourceTexts(FText Text, TArray<FText>& OutTexts) const;
+
+    // Rebuilds DisplayString in place when stale, and records the current revision either way.
+    // Every text that shares the display string object sees the new characters.
+    void RefreshDisplayString(const FTextDisplayStringRef& DisplayString);
+
+    // The text revision at which the display string was last built (-1 after loading).
+    int32 GetBuiltRevision() const { return BuiltRevision; }
+
+protected:
+    int32 BuiltRevision;
+};
+
+// A text made from a string or a localised literal. Never rebuilt by a refresh: localised
+// display strings are rewritten in place by the localisation manager instead.
+class FPlainTextHistory : public FTextHistory {
+public:
+    FPlainTextHistory() = default;
+    // Shares Source (texts made from a string pass their own display string).
+    explicit FPlainTextHistory(const FTextDisplayStringRef& Source) : SourceString(Source) {}
+    explicit FPlainTextHistory(FString&& Source) : SourceString(MakeShared<FString, ESPMode::ThreadSafe>(std::move(Source))) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::Plain; }
+    FText BuildText(bool bAsSource) const override;
+    bool NeedsRebuild() const override { return false; }
+    FTextDisplayStringPtr SharedSourceString() const override { return SourceString; }
+
+private:
+    FTextDisplayStringPtr SourceString;
+};
