@@ -85,6 +85,14 @@ FText FText::CreateLocalizedLiteral(const TCHAR* Source, const TCHAR* Namespace,
     return FText(FString(Source), FString(Namespace), FString(Key), ETextFlags::LocalizedLiteral);
 }
 
+bool FText::FindText(const FString& Namespace, const FString& Key, FText& OutText, const FString* SourceString) {
+    FTextDisplayStringPtr Found;
+    // The table lock is released before the text is made: its constructor takes it again.
+    if (!FTextLocalizationManager::Get().FindDisplayString(Namespace, Key, Found)) return false;
+    OutText = FText(SourceString ? *SourceString : FString(), Namespace, Key, 0);
+    return true;
+}
+
 // ---- Reading ----
 
 const FString& FText::ToString() const {

@@ -73,6 +73,12 @@ public:
     // The text of a literal with namespace and key, flagged LocalizedLiteral. Null pointers count
     // as empty strings.
     static FText CreateLocalizedLiteral(const TCHAR* Source, const TCHAR* Namespace, const TCHAR* Key);
+    // When the localisation table has an entry for (Namespace, Key), makes OutText a localised
+    // text for it (flags 0) and returns true; otherwise false with OutText unchanged. A non-empty
+    // SourceString whose hash differs from the entry's resets the entry to it; null or empty
+    // leaves the entry alone.
+    static bool FindText(const FString& Namespace, const FString& Key, FText& OutText,
+                         const FString* SourceString = nullptr);
 
     // ---- Reading ----
     // The display string, rebuilt first when the history is out of date. Valid while the text
