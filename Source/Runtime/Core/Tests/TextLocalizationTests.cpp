@@ -6,32 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // The manager is one process-wide table that only grows and is initialised once, so each test
-// uses namespaces of its own, and the before/after-initialisation story is one test.
-
-uint32 SourceHash(const TCHAR* Source) { return FCrc::StringCrc32(Source); }
-
-// Builds the trackers of one load: (culture index, namespace, key, source hash, translation).
-struct FLoad {
-    TArray<FLocalizationEntryTracker> Trackers;
-
-    explicit FLoad(int32 NumCultures) {
-        for (int32 Index = 0; Index < NumCultures; ++Index) Trackers.Add(FLocalizationEntryTracker());
-    }
-    FLoad& Entry(int32 Culture, const TCHAR* Namespace, const TCHAR* Key, uint32 Hash, const TCHAR* Localized) {
-        FLocalizationEntryTracker::FKeyTable& Keys = Trackers[Culture].Namespaces.FindOrAdd(FString(Namespace));
-        Keys.FindOrAdd(FString(Key)).Add(FLocalizationEntry{FString(u"/Loc/Game.locres"), Hash, FString(Localized)});
-        return *this;
-    }
-    void Apply() { FTextLocalizationManager::Get().UpdateDisplayStringTable(Trackers); }
-};
-
-// Registration of new keys stops once the manager is initialised (the lifecycle test does that
-// last); tests that register keys skip when run after it.
-#define SKIP_WHEN_INITIALISED() \
-    if (FTextLocalizationManager::Get().IsInitialized()) GTEST_SKIP() << "needs registration before initialisation"
+// uses namespaces of its own, and the story around initialisation runs in a child process (the
+// text tests of this program rely on registration, which initialisation ends).
 
 FTextDisplayStringRef Lookup(const TCHAR* Namespace, const TCHAR* Key, const TCHAR* Source) {
     const FString SourceString(Source ? Source : u"");
@@ -47,12 +28,11 @@ TEST(TextLocalizationTest, EmptyNamespaceAndKeyAreNeverRegistered) {
     EXPECT_FALSE(FTextLocalizationManager::Get().FindNamespaceAndKeyFromDisplayString(A, Namespace, Key));
     EXPECT_EQ(TextU16(Namespace), u"unchanged");
     EXPECT_EQ(TextU16(Key), u"unchanged");
-    FLoad(1).Entry(0, u"", u"", SourceHash(u"loose"), u"lose").Apply();
+    FTextLoad(1).Entry(0, u"", u"", SourceHash(u"loose"), u"lose").Apply();
     EXPECT_EQ(TextU16(*A), u"loose");
 }
 
 TEST(TextLocalizationTest, OneDisplayStringPerNamespaceAndKeyIgnoringCase) {
-    SKIP_WHEN_INITIALISED();
     const FTextDisplayStringRef A = Lookup(u"LocTest.Case", u"Greeting", u"Hello");
     const FTextDisplayStringRef B = Lookup(u"loctest.case", u"GREETING", u"Hello");
     EXPECT_EQ(&A.Get(), &B.Get());
@@ -66,9 +46,8 @@ TEST(TextLocalizationTest, OneDisplayStringPerNamespaceAndKeyIgnoringCase) {
 }
 
 TEST(TextLocalizationTest, ChangedSourceResetsTheEntry) {
-    SKIP_WHEN_INITIALISED();
     const FTextDisplayStringRef Display = Lookup(u"LocTest.Source", u"K", u"Old");
-    FLoad(1).Entry(0, u"LocTest.Source", u"K", SourceHash(u"Old"), u"Alt").Apply();
+    FTextLoad(1).Entry(0, u"LocTest.Source", u"K", SourceHash(u"Old"), u"Alt").Apply();
     EXPECT_EQ(TextU16(*Display), u"Alt");
 
     // No source or an empty one never resets.
@@ -79,17 +58,16 @@ TEST(TextLocalizationTest, ChangedSourceResetsTheEntry) {
     // A changed source is shown at once, and a translation made for the old one is not used.
     Lookup(u"LocTest.Source", u"K", u"New");
     EXPECT_EQ(TextU16(*Display), u"New");
-    FLoad(1).Entry(0, u"LocTest.Source", u"K", SourceHash(u"Old"), u"Alt").Apply();
+    FTextLoad(1).Entry(0, u"LocTest.Source", u"K", SourceHash(u"Old"), u"Alt").Apply();
     EXPECT_EQ(TextU16(*Display), u"New");
-    FLoad(1).Entry(0, u"LocTest.Source", u"K", SourceHash(u"New"), u"Neu").Apply();
+    FTextLoad(1).Entry(0, u"LocTest.Source", u"K", SourceHash(u"New"), u"Neu").Apply();
     EXPECT_EQ(TextU16(*Display), u"Neu");
 }
 
 TEST(TextLocalizationTest, MostSpecificCultureDecides) {
-    SKIP_WHEN_INITIALISED();
     const FTextDisplayStringRef Colour = Lookup(u"LocTest.Cultures", u"Colour", u"Colour");
     const FTextDisplayStringRef Mismatch = Lookup(u"LocTest.Cultures", u"Mismatch", u"Mismatch");
-    FLoad(2)
+    FTextLoad(2)
         .Entry(0, u"LocTest.Cultures", u"Colour", SourceHash(u"Colour"), u"Couleur (CA)")
         .Entry(1, u"LocTest.Cultures", u"Colour", SourceHash(u"Colour"), u"Couleur")
         .Entry(0, u"LocTest.Cultures", u"Mismatch", 12345, u"wrong")
@@ -105,7 +83,7 @@ TEST(TextLocalizationTest, MostSpecificCultureDecides) {
     EXPECT_EQ(TextU16(*Lookup(u"LocTest.Cultures", u"Both", nullptr)), u"child");
 
     // A later culture without the key keeps the previous culture's text.
-    FLoad(1).Apply();
+    FTextLoad(1).Apply();
     EXPECT_EQ(TextU16(*Colour), u"Couleur (CA)");
 }
 
@@ -114,16 +92,15 @@ TEST(TextLocalizationTest, EveryLoadAdvancesTheRevisionOnce) {
     int32 Broadcasts = 0;
     const FDelegateHandle Handle = Manager.OnTextRevisionChanged.AddLambda([&Broadcasts] { ++Broadcasts; });
     const int32 Before = Manager.GetTextRevision();
-    FLoad(0).Apply();
+    FTextLoad(0).Apply();
     EXPECT_EQ(Manager.GetTextRevision(), Before + 1);
-    FLoad(1).Entry(0, u"LocTest.Revision", u"K", 1, u"x").Apply();
+    FTextLoad(1).Entry(0, u"LocTest.Revision", u"K", 1, u"x").Apply();
     EXPECT_EQ(Manager.GetTextRevision(), Before + 2);
     EXPECT_EQ(Broadcasts, 2);
     Manager.OnTextRevisionChanged.Remove(Handle);
 }
 
 TEST(TextLocalizationTest, FindText) {
-    SKIP_WHEN_INITIALISED();
     const FText Literal = FText::CreateLocalizedLiteral(u"Quit", u"LocTest.Find", u"Quit");
     FText Found = FText::FromString(FString(u"unchanged"));
     EXPECT_FALSE(FText::FindText(FString(u"LocTest.Find"), FString(u"Absent"), Found));
@@ -138,16 +115,16 @@ TEST(TextLocalizationTest, FindText) {
     EXPECT_EQ(TextU16(Literal), u"Exit");
 }
 
-// Initialisation is one-way for the process: everything that depends on it is checked here.
-TEST(TextLocalizationTest, LifecycleAroundInitialisation) {
+void CheckLifecycleAroundInitialisation() {
     FTextLocalizationManager& Manager = FTextLocalizationManager::Get();
-    if (!Manager.IsInitialized()) {
+    ASSERT_FALSE(Manager.IsInitialized());
+    {
         EXPECT_EQ(SourceHash(u""), 0u);
         const FTextDisplayStringRef Unsupplied = Lookup(u"LocTest.Init", u"Unsupplied", u"");
         const FTextDisplayStringRef Supplied = Lookup(u"LocTest.Init", u"Supplied", nullptr);
         EXPECT_EQ(TextU16(*Unsupplied), TextU16(FTextLocalizationManager::GetUninitializedAccessText()));
         EXPECT_EQ(TextU16(*Unsupplied), u"Can't access string. Loc System hasn't been initialized yet!");
-        FLoad(1).Entry(0, u"LocTest.Init", u"Supplied", 0, u"from the resource").Apply();
+        FTextLoad(1).Entry(0, u"LocTest.Init", u"Supplied", 0, u"from the resource").Apply();
         EXPECT_EQ(TextU16(*Unsupplied), u"");
         EXPECT_EQ(TextU16(*Supplied), u"from the resource");
         Manager.MarkInitialized();
@@ -155,9 +132,7 @@ TEST(TextLocalizationTest, LifecycleAroundInitialisation) {
     ASSERT_TRUE(Manager.IsInitialized());
 
     // After initialisation an unknown key gives a fresh, unregistered copy on every call.
-    // A key of its own for each run, so that repeated runs in one process start afresh.
-    static int32 Run = 0;
-    const FString LateKey = FString::FromFormat(u"K%d", ++Run);
+    const FString LateKey(u"K");
     const FTextDisplayStringRef Late1 = Lookup(u"LocTest.Late", *LateKey, u"late");
     const FTextDisplayStringRef Late2 = Lookup(u"LocTest.Late", *LateKey, u"late");
     EXPECT_NE(&Late1.Get(), &Late2.Get());
@@ -166,11 +141,22 @@ TEST(TextLocalizationTest, LifecycleAroundInitialisation) {
     EXPECT_FALSE(Manager.FindNamespaceAndKeyFromDisplayString(Late1, Namespace, Key));
 
     // A later load that supplies the key makes a new, separate display string.
-    FLoad(1).Entry(0, u"LocTest.Late", *LateKey, SourceHash(u"late"), u"spät").Apply();
+    FTextLoad(1).Entry(0, u"LocTest.Late", *LateKey, SourceHash(u"late"), u"spät").Apply();
     EXPECT_EQ(TextU16(*Late1), u"late");
     const FTextDisplayStringRef Loaded = Lookup(u"LocTest.Late", *LateKey, u"late");
     EXPECT_EQ(TextU16(*Loaded), u"spät");
     EXPECT_NE(&Loaded.Get(), &Late1.Get());
+}
+
+// Initialisation is one-way for the process, so it is checked in a child.
+TEST(TextLocalizationDeathTest, LifecycleAroundInitialisation) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CheckLifecycleAroundInitialisation();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

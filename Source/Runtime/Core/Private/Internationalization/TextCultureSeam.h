@@ -14,4 +14,12 @@ namespace TextCultureSeam {
 // Collation of A against B at Level for the current culture: -1, 0 or 1.
 int32 Compare(const FString& A, const FString& B, ETextComparisonLevel::Type Level);
 
-}
+// The number of Value (Int, UInt, Float or Double; anything else gives "") in Culture (null:
+// the current culture). Options null: the culture's defaults. Appended to Out.
+void AppendNumber(FString& Out, const FTextArgValue& Value, const FNumberFormatOptions* Options, const FCulturePtr& Culture);
+
+// The invariant culture used for source forms; null while no culture objects exist, which the
+// number functions read as "the current culture", the same digits here.
+FCulturePtr GetInvariantCulture();
+
+} // namespace TextCultureSeam

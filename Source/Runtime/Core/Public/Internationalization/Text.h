@@ -8,11 +8,16 @@
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
+#include "Containers/Map.h"
 #include "Containers/String.h"
+#include "Internationalization/CulturePointer.h"
 #include "Templates/SharedPointer.h"
 
 class FName;
+class FText;
 class FTextHistory;
+struct FFormatTextArgument;
+class FTextFormatArgGetter;
 
 // The shared display string of a text; identity matters (texts of one namespace and key share
 // one object, which the localisation manager rewrites in place).
@@ -44,6 +49,87 @@ enum Type : int32 {
     Identical = 5,
 };
 }
+
+// How digits beyond the maximum fraction digits are rounded; other values mean HalfToEven.
+enum class ERoundingMode : int32 {
+    HalfToEven = 0,
+    HalfFromZero = 1,
+    HalfToZero = 2,
+    FromZero = 3,
+    ToZero = 4,
+    ToNegativeInfinity = 5,
+    ToPositiveInfinity = 6,
+};
+
+// Grouping, rounding and digit limits of number texts.
+struct FNumberFormatOptions {
+    bool bUseGrouping = true;
+    ERoundingMode RoundingMode = ERoundingMode::HalfToEven;
+    int32 MinimumIntegralDigits = 1;
+    int32 MaximumIntegralDigits = 324;
+    int32 MinimumFractionalDigits = 0;
+    int32 MaximumFractionalDigits = 3;
+
+    bool operator==(const FNumberFormatOptions& Other) const {
+        return bUseGrouping == Other.bUseGrouping && RoundingMode == Other.RoundingMode &&
+               MinimumIntegralDigits == Other.MinimumIntegralDigits && MaximumIntegralDigits == Other.MaximumIntegralDigits &&
+               MinimumFractionalDigits == Other.MinimumFractionalDigits &&
+               MaximumFractionalDigits == Other.MaximumFractionalDigits;
+    }
+    bool operator!=(const FNumberFormatOptions& Other) const { return !(*this == Other); }
+
+    // The shared records of the defaults with and without grouping (made on first use).
+    static const FNumberFormatOptions& DefaultWithGrouping();
+    static const FNumberFormatOptions& DefaultNoGrouping();
+};
+
+namespace ETextArgType {
+enum Type : int32 { Int = 0, UInt = 1, Float = 2, Double = 3, Text = 4 };
+}
+
+// One format argument: a number or a text. A text value owns a heap copy of its text.
+class FTextArgValue {
+public:
+    FTextArgValue() : Type(ETextArgType::Int), IntValue(0) {}
+    FTextArgValue(int32 Value) : Type(ETextArgType::Int), IntValue(Value) {}
+    FTextArgValue(int64 Value) : Type(ETextArgType::Int), IntValue(Value) {}
+    FTextArgValue(uint32 Value) : Type(ETextArgType::UInt), UIntValue(Value) {}
+    FTextArgValue(uint64 Value) : Type(ETextArgType::UInt), UIntValue(Value) {}
+    FTextArgValue(float Value) : Type(ETextArgType::Float), UIntValue(0) { FloatValue = Value; }
+    FTextArgValue(double Value) : Type(ETextArgType::Double), DoubleValue(Value) {}
+    FTextArgValue(const FText& Value);
+    FTextArgValue(const FTextArgValue& Other);
+    FTextArgValue(FTextArgValue&& Other) noexcept;
+    ~FTextArgValue();
+    FTextArgValue& operator=(const FTextArgValue& Other);
+    FTextArgValue& operator=(FTextArgValue&& Other) noexcept;
+
+    ETextArgType::Type GetType() const { return ETextArgType::Type(Type); }
+    int64 GetIntValue() const { return IntValue; }
+    uint64 GetUIntValue() const { return UIntValue; }
+    float GetFloatValue() const { return FloatValue; }
+    double GetDoubleValue() const { return DoubleValue; }
+    // The text of a Text value; null for the other types.
+    const FText* GetTextValue() const { return Type == ETextArgType::Text ? TextValue : nullptr; }
+
+private:
+    void Release();
+
+    int32 Type;
+    union {
+        int64 IntValue;
+        uint64 UIntValue;
+        float FloatValue;
+        double DoubleValue;
+        FText* TextValue;
+    };
+};
+
+// "{N}" takes the value at index N.
+using FTextOrderedArgs = TArray<FTextArgValue>;
+// Names compare and hash ignoring case; adding a name that is present in any case replaces the
+// entry, name and value.
+using FTextNamedArgs = TMap<FString, FTextArgValue>;
 
 class FText {
 public:
@@ -99,6 +185,42 @@ public:
     // White space as the Unicode library classifies it, one 16-bit unit at a time.
     static bool IsWhitespace(TCHAR Char);
 
+    // ---- Formatting ----
+    // Replaces the placeholders of Pattern ("{Name}", "{0}") by the arguments; numbers are
+    // formatted for the current culture, texts contribute their display strings. A backtick
+    // escapes braces (a run of literal braces until the next single backtick) and itself. A
+    // placeholder without a value stays as written; an unterminated one disappears. The result
+    // is Transient and keeps the pattern and a copy of the arguments, so it is formatted again
+    // when the culture changes.
+    static FText Format(const FText& Pattern, const FText& Arg0);
+    static FText Format(const FText& Pattern, const FText& Arg0, const FText& Arg1);
+    static FText Format(const FText& Pattern, const FText& Arg0, const FText& Arg1, const FText& Arg2);
+    static FText Format(const FText& Pattern, const FText& Arg0, const FText& Arg1, const FText& Arg2, const FText& Arg3);
+    static FText Format(const FText& Pattern, const FTextNamedArgs& Arguments);
+    // Pairs of name and value texts (the script form); a later pair replaces an earlier one of
+    // the same name in any case.
+    static FText Format(const FText& Pattern, TArray<FFormatTextArgument> Arguments);
+
+    // The cores the histories rebuild with: bRebuildArgumentTexts refreshes argument texts before
+    // use; bAsSource formats the pattern and text arguments in their source forms.
+    static FText FormatOrdered(const FText& Pattern, const FTextOrderedArgs& Arguments, bool bRebuildArgumentTexts,
+                               bool bAsSource);
+    static FText FormatNamed(const FText& Pattern, const FTextNamedArgs& Arguments, bool bRebuildArgumentTexts,
+                             bool bAsSource);
+    static FText FormatPaired(const FText& Pattern, TArray<FFormatTextArgument> Arguments, bool bRebuildArgumentTexts,
+                              bool bAsSource);
+
+    // ---- Numbers (Transient texts with a number history) ----
+    // Options null: the culture's defaults. Culture null: the current culture, followed through
+    // later culture changes.
+    static FText AsNumber(uint8 Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(int32 Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(uint32 Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(float Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(double Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(int64 Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsNumber(uint64 Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+
     // ---- Comparison (display strings as they are, by the current culture's collation) ----
     // Negative, 0 or positive as this text sorts before, with or after Other.
     int32 Compare(const FText& Other, ETextComparisonLevel::Type ComparisonLevel = ETextComparisonLevel::Default) const;
@@ -129,10 +251,21 @@ private:
     // A text with the given display string, history and flags (no plain history is made).
     FText(FTextDisplayStringRef InDisplayString, TSharedPtr<FTextHistory, ESPMode::ThreadSafe> InHistory, int32 InFlags);
     static FText MakeTrimmed(const FText& Text, bool bPreceding, bool bTrailing);
+    static FText MakeNumber(const FTextArgValue& Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture);
+    // The one pattern scanner behind every format.
+    static FText FormatWithGetter(const FText& Pattern, int32 EstimatedArgumentLength, const FTextFormatArgGetter& Getter,
+                                  const TSharedRef<FTextHistory, ESPMode::ThreadSafe>& FormatHistory,
+                                  bool bRebuildArgumentTexts, bool bAsSource);
 
     FTextDisplayStringRef DisplayString;
     TSharedPtr<FTextHistory, ESPMode::ThreadSafe> History;
     int32 Flags;
+};
+
+// A name/value pair of the script form of Format ("FormatTextArgument").
+struct FFormatTextArgument {
+    FText ArgumentName;
+    FText TextValue;
 };
 
 // What a text looked like: lets a widget tell cheaply whether a text it shows has changed.

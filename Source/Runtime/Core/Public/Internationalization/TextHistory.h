@@ -71,3 +71,84 @@ public:
 private:
     FTextDisplayStringPtr SourceString;
 };
+
+// A text formatted from a pattern with named arguments.
+class FNamedFormatTextHistory : public FTextHistory {
+public:
+    FNamedFormatTextHistory() = default;
+    FNamedFormatTextHistory(const FText& InSourceFormat, const FTextNamedArgs& InArguments)
+        : SourceFormat(InSourceFormat), Arguments(InArguments) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::NamedFormat; }
+    FText BuildText(bool bAsSource) const override;
+    void CollectSourceTexts(FText Text, TArray<FText>& OutTexts) const override;
+
+private:
+    FText SourceFormat;
+    FTextNamedArgs Arguments;
+};
+
+// A text formatted from a pattern with ordered arguments.
+class FOrderedFormatTextHistory : public FTextHistory {
+public:
+    FOrderedFormatTextHistory() = default;
+    FOrderedFormatTextHistory(const FText& InSourceFormat, const FTextOrderedArgs& InArguments)
+        : SourceFormat(InSourceFormat), Arguments(InArguments) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::OrderedFormat; }
+    FText BuildText(bool bAsSource) const override;
+    void CollectSourceTexts(FText Text, TArray<FText>& OutTexts) const override;
+
+private:
+    FText SourceFormat;
+    FTextOrderedArgs Arguments;
+};
+
+// A text formatted from a pattern with name/value text pairs.
+class FPairedFormatTextHistory : public FTextHistory {
+public:
+    FPairedFormatTextHistory() = default;
+    FPairedFormatTextHistory(const FText& InSourceFormat, const TArray<FFormatTextArgument>& InArguments)
+        : SourceFormat(InSourceFormat), Arguments(InArguments) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::PairedFormat; }
+    FText BuildText(bool bAsSource) const override;
+    void CollectSourceTexts(FText Text, TArray<FText>& OutTexts) const override;
+
+private:
+    FText SourceFormat;
+    TArray<FFormatTextArgument> Arguments;
+};
+
+// What the number, percent and currency kinds share: the value (its tag says which numeric type
+// it had), the options (owned; null for the culture's defaults) and the culture (null: the
+// current culture at build time, so the text follows culture changes).
+class FNumericTextHistory : public FTextHistory {
+public:
+    ~FNumericTextHistory() override { delete FormatOptions; }
+
+protected:
+    FNumericTextHistory() = default;
+    FNumericTextHistory(const FTextArgValue& InSourceValue, const FNumberFormatOptions* InFormatOptions,
+                        const FCulturePtr& InTargetCulture)
+        : SourceValue(InSourceValue), FormatOptions(InFormatOptions ? new FNumberFormatOptions(*InFormatOptions) : nullptr),
+          TargetCulture(InTargetCulture) {}
+    // The culture to build with: the invariant culture for the source form.
+    FCulturePtr GetBuildCulture(bool bAsSource) const;
+
+    FTextArgValue SourceValue;
+    FNumberFormatOptions* FormatOptions = nullptr;
+    FCulturePtr TargetCulture;
+};
+
+class FNumberTextHistory : public FNumericTextHistory {
+public:
+    FNumberTextHistory() = default;
+    FNumberTextHistory(const FTextArgValue& InSourceValue, const FNumberFormatOptions* InFormatOptions,
+                       const FCulturePtr& InTargetCulture)
+        : FNumericTextHistory(InSourceValue, InFormatOptions, InTargetCulture) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::Number; }
+    // A value that is not a number builds the empty text.
+    FText BuildText(bool bAsSource) const override;
+};
