@@ -5,8 +5,6 @@
 #include "TextCultureSeam.h"
 #include "UObject/NameTypes.h"
 
-#include <unicode/uchar.h>
-
 namespace {
 using FHistoryPtr = TSharedPtr<FTextHistory, ESPMode::ThreadSafe>;
 
@@ -128,7 +126,7 @@ bool FText::NeedsLocalizationGather() const {
 }
 
 bool FText::IsWhitespace(TCHAR Char) {
-    return u_isWhitespace(UChar32(Char)) != 0;
+    return TextCultureSeam::IsWhitespace(Char);
 }
 
 // ---- Comparison ----

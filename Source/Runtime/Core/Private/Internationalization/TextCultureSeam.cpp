@@ -1,5 +1,6 @@
 #include "TextCultureSeam.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 
 #include <cmath>
@@ -35,6 +36,10 @@ struct FRootCollators {
 };
 
 } // namespace
+
+bool IsWhitespace(TCHAR Char) {
+    return u_isWhitespace(UChar32(Char)) != 0;
+}
 
 int32 Compare(const FString& A, const FString& B, ETextComparisonLevel::Type Level) {
     static FRootCollators Collators;
@@ -129,6 +134,17 @@ void AppendNumber(FString& Out, const FTextArgValue& Value, const FNumberFormatO
 }
 
 FCulturePtr GetInvariantCulture() {
+    return FCulturePtr();
+}
+
+FString GetCultureName(const FCulturePtr& Culture) {
+    // No culture object can exist before the culture services do, so only null reaches here.
+    check(!Culture.IsValid());
+    return FString();
+}
+
+FCulturePtr FindCulture(const FString& Name) {
+    (void)Name;
     return FCulturePtr();
 }
 

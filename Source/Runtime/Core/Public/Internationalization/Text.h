@@ -13,6 +13,7 @@
 #include "Internationalization/CulturePointer.h"
 #include "Templates/SharedPointer.h"
 
+class FArchive;
 class FName;
 class FText;
 class FTextHistory;
@@ -113,6 +114,7 @@ public:
     const FText* GetTextValue() const { return Type == ETextArgType::Text ? TextValue : nullptr; }
 
 private:
+    friend FArchive& operator<<(FArchive& Ar, FTextArgValue& Value);
     void Release();
 
     int32 Type;
@@ -246,6 +248,7 @@ public:
 private:
     friend class FTextHistory;
     friend class FTextSnapshot;
+    friend FArchive& operator<<(FArchive& Ar, FText& Value);
     struct FEmptyTag {};
     explicit FText(FEmptyTag);
     // A text with the given display string, history and flags (no plain history is made).
@@ -267,6 +270,20 @@ struct FFormatTextArgument {
     FText ArgumentName;
     FText TextValue;
 };
+
+// ---- Archive forms (the same operator saves and loads) ----
+// Flags, history kind, the history's payload and its display-string data; texts of older
+// package versions are read as source, namespace, key and flags. Loaded texts with a history are
+// rebuilt at once for the current culture. Sets the archive's localisation-gather flag for texts
+// that need gathering.
+FArchive& operator<<(FArchive& Ar, FText& Value);
+// Type byte, then the value of that type (a text record for Text).
+FArchive& operator<<(FArchive& Ar, FTextArgValue& Value);
+FArchive& operator<<(FArchive& Ar, FNumberFormatOptions& Value);
+// Name text, then value text; arrays of pairs and FTextOrderedArgs use the counted array form.
+FArchive& operator<<(FArchive& Ar, FFormatTextArgument& Value);
+// Count, then name and value of each entry in storage order.
+FArchive& operator<<(FArchive& Ar, FTextNamedArgs& Value);
 
 // What a text looked like: lets a widget tell cheaply whether a text it shows has changed.
 class FTextSnapshot {

@@ -36,6 +36,12 @@ public:
     // The text made again for the current culture, or in its source form (source strings,
     // invariant culture) when bAsSource. The result carries a history of its own.
     virtual FText BuildText(bool bAsSource) const = 0;
+    // Saving writes the kind byte, then the payload; loading reads the payload (the reader has
+    // already read the kind byte to choose the history).
+    virtual void SerializeHistory(FArchive& Ar) = 0;
+    // What the display string needs in the archive. By default nothing is stored: loading gives
+    // the text a new empty display string and makes the history stale (revision -1).
+    virtual void SerializeDisplayString(FArchive& Ar, FTextDisplayStringRef& InOutDisplayString);
     // Whether the display string was built before the current text revision.
     virtual bool NeedsRebuild() const;
     // The source string of a plain history; null for every other kind.
@@ -51,6 +57,9 @@ public:
     int32 GetBuiltRevision() const { return BuiltRevision; }
 
 protected:
+    // The kind byte, written only when saving.
+    void SerializeKind(FArchive& Ar) const;
+
     int32 BuiltRevision;
 };
 
@@ -65,6 +74,9 @@ public:
 
     ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::Plain; }
     FText BuildText(bool bAsSource) const override;
+    void SerializeHistory(FArchive& Ar) override;
+    // Namespace, key and source string; loading takes the localisation table's display string.
+    void SerializeDisplayString(FArchive& Ar, FTextDisplayStringRef& InOutDisplayString) override;
     bool NeedsRebuild() const override { return false; }
     FTextDisplayStringPtr SharedSourceString() const override { return SourceString; }
 
@@ -81,6 +93,7 @@ public:
 
     ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::NamedFormat; }
     FText BuildText(bool bAsSource) const override;
+    void SerializeHistory(FArchive& Ar) override;
     void CollectSourceTexts(FText Text, TArray<FText>& OutTexts) const override;
 
 private:
@@ -97,6 +110,7 @@ public:
 
     ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::OrderedFormat; }
     FText BuildText(bool bAsSource) const override;
+    void SerializeHistory(FArchive& Ar) override;
     void CollectSourceTexts(FText Text, TArray<FText>& OutTexts) const override;
 
 private:
@@ -113,6 +127,7 @@ public:
 
     ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::PairedFormat; }
     FText BuildText(bool bAsSource) const override;
+    void SerializeHistory(FArchive& Ar) override;
     void CollectSourceTexts(FText Text, TArray<FText>& OutTexts) const override;
 
 private:
@@ -135,6 +150,8 @@ protected:
           TargetCulture(InTargetCulture) {}
     // The culture to build with: the invariant culture for the source form.
     FCulturePtr GetBuildCulture(bool bAsSource) const;
+    // Value, has-options flag, options when present, culture name.
+    void SerializeNumericPayload(FArchive& Ar);
 
     FTextArgValue SourceValue;
     FNumberFormatOptions* FormatOptions = nullptr;
@@ -151,4 +168,5 @@ public:
     ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::Number; }
     // A value that is not a number builds the empty text.
     FText BuildText(bool bAsSource) const override;
+    void SerializeHistory(FArchive& Ar) override;
 };
