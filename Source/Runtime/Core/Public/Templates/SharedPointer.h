@@ -18,6 +18,10 @@ enum class ESPMode : uint8 { NotThreadSafe = 0, ThreadSafe = 1 };
 template <typename ObjectType, ESPMode Mode = ESPMode::NotThreadSafe> class TSharedRef;
 template <typename ObjectType, ESPMode Mode = ESPMode::NotThreadSafe> class TSharedPtr;
 template <typename ObjectType, ESPMode Mode = ESPMode::NotThreadSafe> class TWeakPtr;
+template <typename ObjectType, ESPMode Mode = ESPMode::NotThreadSafe> class TSharedFromThis;
+
+// Tag of every TSharedFromThis, so the owning constructors can tell such objects apart.
+class FSharedFromThisBase {};
 
 namespace SharedPointerInternals {
 
@@ -121,6 +125,7 @@ public:
     explicit TSharedRef(ObjectType* InObject) : Object(InObject) {
         check(InObject != nullptr);
         Controller = SharedPointerInternals::NewController(InObject);
+        if constexpr (std::is_base_of_v<FSharedFromThisBase, ObjectType>) InObject->InitWeakThis(InObject, Controller);
     }
     TSharedRef(const TSharedRef& Other) : Object(Other.Object), Controller(Other.Controller) {
         SharedPointerInternals::AddShared<Mode>(Controller);
@@ -173,7 +178,10 @@ public:
     TSharedPtr(std::nullptr_t) {}
     // Takes ownership of Object (null gives a null pointer).
     explicit TSharedPtr(ObjectType* InObject) : Object(InObject) {
-        if (InObject) Controller = SharedPointerInternals::NewController(InObject);
+        if (InObject) {
+            Controller = SharedPointerInternals::NewController(InObject);
+            if constexpr (std::is_base_of_v<FSharedFromThisBase, ObjectType>) InObject->InitWeakThis(InObject, Controller);
+        }
     }
     TSharedPtr(const TSharedPtr& Other) : Object(Other.Object), Controller(Other.Controller) {
         SharedPointerInternals::AddShared<Mode>(Controller);
@@ -296,8 +304,45 @@ public:
     }
 
 private:
+    template <typename, ESPMode> friend class TSharedFromThis;
+    // Adds a weak reference to an object that already has a controller.
+    TWeakPtr(ObjectType* InObject, SharedPointerInternals::FReferenceController* InController)
+        : Object(InObject), Controller(InController) {
+        SharedPointerInternals::AddWeak<Mode>(Controller);
+    }
+
     ObjectType* Object = nullptr;
     SharedPointerInternals::FReferenceController* Controller = nullptr;
+};
+
+// Base of objects that hand out shared references to themselves: the first owning reference
+// made for the object records a weak pointer to it. AsShared is only valid while the object is
+// owned by a shared reference (fatal otherwise). Copying an object does not copy the record.
+template <typename ObjectType, ESPMode Mode>
+class TSharedFromThis : public FSharedFromThisBase {
+public:
+    TSharedRef<ObjectType, Mode> AsShared() const {
+        const TSharedPtr<ObjectType, Mode> Self = WeakThis.Pin();
+        checkf(Self.IsValid(), u"AsShared called on an object that no shared reference owns");
+        return Self.ToSharedRef();
+    }
+
+    // Called by the owning constructors of the shared references.
+    template <typename OtherType>
+    void InitWeakThis(OtherType* Object, SharedPointerInternals::FReferenceController* Controller) const {
+        if (!WeakThis.IsValid()) {
+            WeakThis = TWeakPtr<ObjectType, Mode>(static_cast<ObjectType*>(Object), Controller);
+        }
+    }
+
+protected:
+    TSharedFromThis() = default;
+    TSharedFromThis(const TSharedFromThis&) {}
+    TSharedFromThis& operator=(const TSharedFromThis&) { return *this; }
+    ~TSharedFromThis() = default;
+
+private:
+    mutable TWeakPtr<ObjectType, Mode> WeakThis;
 };
 
 // A new object owned by a new shared reference.
