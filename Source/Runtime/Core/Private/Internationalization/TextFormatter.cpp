@@ -253,6 +253,7 @@ FText FText::FormatWithGetter(const FText& Pattern, int32 EstimatedArgumentLengt
     EEscape Escape = EEscape::Normal;
     bool bBlockOpen = false;
     FString BlockName;
+    BlockName.Reserve(32);
     int32 PlaceholderIndex = 0;
 
     const auto CloseBlock = [&] {
@@ -292,7 +293,18 @@ FText FText::FormatWithGetter(const FText& Pattern, int32 EstimatedArgumentLengt
         }
     };
 
-    for (const TCHAR Char : PatternString) {
+    const TCHAR* const Chars = *PatternString;
+    const int32 NumChars = PatternString.Len();
+    for (int32 Index = 0; Index < NumChars; ++Index) {
+        const TCHAR Char = Chars[Index];
+        if (Escape == EEscape::Normal && Char != Backtick && Char != u'{' && Char != u'}' && Char != 0) {
+            // A run of ordinary characters goes to the result or the block name in one append.
+            int32 End = Index + 1;
+            while (End < NumChars && Chars[End] != Backtick && Chars[End] != u'{' && Chars[End] != u'}' && Chars[End] != 0) ++End;
+            (bBlockOpen ? BlockName : Result).AppendChars(Chars + Index, End - Index);
+            Index = End - 1;
+            continue;
+        }
         switch (Escape) {
             case EEscape::Normal:
                 if (Char == Backtick) {

@@ -64,7 +64,12 @@ FArchive& operator<<(FArchive& Ar, FText& Value) {
             if (NewHistory) {
                 Value.History = FHistoryPtr(NewHistory);
             } else {
-                if (LoadNesting >= MaxLoadNesting) Ar.SetError();
+                // Too deep, or a percent, currency, date or time history, whose payload this
+                // build cannot read yet: what follows in the archive would be misread, so the
+                // load is marked failed.
+                if (LoadNesting >= MaxLoadNesting || (Kind >= ETextHistoryKind::Percent && Kind <= ETextHistoryKind::DateTime)) {
+                    Ar.SetError();
+                }
                 // An unknown kind: nothing more of this text can be read.
                 Value.History.Reset();
                 Value.DisplayString = FText::GetEmpty().DisplayString;
