@@ -25,7 +25,8 @@ TEST(TextHistoryTest, KindsOfTheMakers) {
 }
 
 TEST(TextHistoryTest, FormattedTextRebuildsAfterTheRevisionMoves) {
-    const FText Door = FText::CreateLocalizedLiteral(u"door", u"HistoryTest.Rebuild", u"Door");
+    const FString Key = UniqueTestKey(u"Door");
+    const FText Door = FText::CreateLocalizedLiteral(u"door", u"HistoryTest.Rebuild", *Key);
     const FText Message = FText::Format(Invariant(u"Open the {0}"), Door);
     const FText Copy = Message;
     EXPECT_EQ(TextU16(Message), u"Open the door");
@@ -33,7 +34,7 @@ TEST(TextHistoryTest, FormattedTextRebuildsAfterTheRevisionMoves) {
     const int32 BuiltBefore = Message.GetHistory()->GetBuiltRevision();
     EXPECT_EQ(BuiltBefore, Revision());
 
-    FTextLoad(1).Entry(0, u"HistoryTest.Rebuild", u"Door", SourceHash(u"door"), u"porte").Apply();
+    FTextLoad(1).Entry(0, u"HistoryTest.Rebuild", *Key, SourceHash(u"door"), u"porte").Apply();
     // The literal's shared string changed in place; the formatted text is only stale so far.
     EXPECT_EQ(TextU16(Door), u"porte");
     EXPECT_TRUE(Message.GetHistory()->NeedsRebuild());

@@ -114,8 +114,9 @@ TEST(TextSerializationTest, PlainTextsRoundTrip) {
 }
 
 TEST(TextSerializationTest, FormattedTextsStoreTheirRecipe) {
+    const FString Key = UniqueTestKey(u"Who");
     FTextNamedArgs Named;
-    Named.Add(FString(u"Who"), FTextArgValue(FText::CreateLocalizedLiteral(u"the warden", u"SerializationTest", u"Who")));
+    Named.Add(FString(u"Who"), FTextArgValue(FText::CreateLocalizedLiteral(u"the warden", u"SerializationTest", *Key)));
     Named.Add(FString(u"Count"), FTextArgValue(int32(3)));
     Named.Add(FString(u"Ratio"), FTextArgValue(0.5f));
     Named.Add(FString(u"Big"), FTextArgValue(uint64(1) << 40));
@@ -133,7 +134,7 @@ TEST(TextSerializationTest, FormattedTextsStoreTheirRecipe) {
     EXPECT_TRUE(Loaded.IsTransient());
 
     // The loaded recipe still follows the localisation.
-    FTextLoad(1).Entry(0, u"SerializationTest", u"Who", SourceHash(u"the warden"), u"le gardien").Apply();
+    FTextLoad(1).Entry(0, u"SerializationTest", *Key, SourceHash(u"the warden"), u"le gardien").Apply();
     EXPECT_EQ(TextU16(Loaded), u"[le gardien: 3, 0.5, 1099511627776]/2.25");
 }
 

@@ -28,3 +28,9 @@ struct FTextLoad {
     void Apply() { FTextLocalizationManager::Get().UpdateDisplayStringTable(Trackers); }
 };
 
+
+// A key not used before in this process, for tests that localise it (repeated runs included).
+inline FString UniqueTestKey(const TCHAR* Prefix) {
+    static int32 Counter = 0;
+    return FString::FromFormat(u"%s%d", Prefix, ++Counter);
+}
