@@ -172,6 +172,29 @@ DWORDLONG RaisePeak(std::atomic<DWORDLONG>& Peak, DWORDLONG Value) {
     return Seen < Value ? Value : Seen;
 }
 
+// Maps Bytes of read-write memory at a multiple of the allocation granularity; 0 when refused.
+std::uintptr_t MapAligned(std::size_t Bytes) {
+    // The system places new mappings just below the lowest one, so after one aligned region of a
+    // whole number of granules the next often lands aligned too: try the exact size first, since
+    // every extra unmapping costs a TLB flush.
+    void* Exact = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Exact == MAP_FAILED) return 0;
+    if ((reinterpret_cast<std::uintptr_t>(Exact) & (GAllocationGranularity - 1)) == 0) {
+        return reinterpret_cast<std::uintptr_t>(Exact);
+    }
+    munmap(Exact, Bytes);
+    // Otherwise map enough to hold a boundary inside and give back what lies outside the region.
+    const std::size_t Span = Bytes + GAllocationGranularity - GRegionPageSize;
+    void* Raw = mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Raw == MAP_FAILED) return 0;
+    const std::uintptr_t RawStart = reinterpret_cast<std::uintptr_t>(Raw);
+    const std::uintptr_t Base = (RawStart + GAllocationGranularity - 1) & ~(GAllocationGranularity - 1);
+    if (Base > RawStart) munmap(Raw, Base - RawStart);
+    const std::uintptr_t RawEnd = RawStart + Span;
+    if (RawEnd > Base + Bytes) munmap(reinterpret_cast<void*>(Base + Bytes), RawEnd - (Base + Bytes));
+    return Base;
+}
+
 const HANDLE GCurrentProcessPseudoHandle = reinterpret_cast<HANDLE>(std::intptr_t(-1));
 
 } // namespace
@@ -182,15 +205,8 @@ LPVOID VirtualAlloc(LPVOID Address, SIZE_T Size, DWORD AllocationType, DWORD Pro
     }
     if (Size > GUserAddressSpace) return nullptr;
     const std::size_t Bytes = (Size + GRegionPageSize - 1) & ~(GRegionPageSize - 1);
-    // Map enough to find a 64 KiB boundary inside, then give back what lies outside the region.
-    const std::size_t Span = Bytes + GAllocationGranularity - GRegionPageSize;
-    void* Raw = mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Raw == MAP_FAILED) return nullptr;
-    const std::uintptr_t RawStart = reinterpret_cast<std::uintptr_t>(Raw);
-    const std::uintptr_t Base = (RawStart + GAllocationGranularity - 1) & ~(GAllocationGranularity - 1);
-    if (Base > RawStart) munmap(Raw, Base - RawStart);
-    const std::uintptr_t RawEnd = RawStart + Span;
-    if (RawEnd > Base + Bytes) munmap(reinterpret_cast<void*>(Base + Bytes), RawEnd - (Base + Bytes));
+    std::uintptr_t Base = MapAligned(Bytes);
+    if (!Base) return nullptr;
 
     pthread_mutex_lock(&GRegionMutex);
     const bool bAdded = AddRegion(Base, Bytes);
