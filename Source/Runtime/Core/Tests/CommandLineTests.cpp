@@ -40,7 +40,7 @@ TEST_F(CommandLineDeathTest, AnEnDashIsStoredThenFatalWithTheWholeCommandLine) {
     // Anywhere in the text, also inside quotes; the message shows the text after "Cmdline = ".
     EXPECT_EXIT(FCommandLine::Set(u"-log \"-map=House \u2013windowed\""), ::testing::ExitedWithCode(3),
                 "Error: Command-line contains an invalid '-' character, likely pasted from an email\\.\n"
-                "Cmdline = -log \"-map=House \\?windowed\"");
+                "Cmdline = -log \"-map=House \xE2\x80\x93windowed\""); // the dash as UTF-8
     // Beyond the stored length too.
     std::u16string Long(FCommandLine::MaxCommandLineSize + 10, u'a');
     Long.back() = 0x2013;

@@ -1,6 +1,16 @@
 #include "LaunchEngineLoop.h"
 
+#include "Misc/CString.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConsoleFeedbackDevice.h"
+#include "Misc/CoreGlobals.h"
+#include "Misc/LogRedirector.h"
+
 int32 GuardedMain(const TCHAR* CmdLine) {
-    (void)CmdLine;
+    FCommandLine::Set(CmdLine);
+    // What a crash report shows when a failure comes before any fatal error was recorded.
+    FCString::Strcpy(ErrorHistory, 16384, u"Fatal error!\r\n\r\n");
+    WarningOutputDevice = GetConsoleFeedbackDevice();
+    SetupOutputDevices();
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "CoreTypes.h"
 
-// Runs the engine with the given command line (without the executable's own name).
-// Returns the process exit code.
+// Runs the engine with the given command line (without the executable's own name): stores the
+// command line, prepares the fatal-error history, installs the console feedback device as the
+// warning device and attaches the output devices. Returns the process exit code. A fatal error
+// inside ends the process with exit code 3 and the message on standard error.
 int32 GuardedMain(const TCHAR* CmdLine);

@@ -4,6 +4,7 @@
 #include "HAL/CriticalSection.h"
 #include "HAL/MemoryOps.h"
 #include "HAL/PlatformAtomics.h"
+#include "Serialization/Archive.h"
 
 #include <cstddef>
 #include <new>
@@ -434,6 +435,42 @@ int32 FNameEntry::GetSize(const TCHAR* Text) {
         if (Text[Pos] >= 128) return EntryHeaderSize + 2 * (Len + 1);
     }
     return EntryHeaderSize + Len + 1;
+}
+
+FArchive& FNameEntry::Serialize(FArchive& Ar, FNameEntry& Entry) {
+    if (!Ar.IsLoading()) {
+        FString Text = Entry.GetPlainString();
+        return Ar << Text;
+    }
+    int32 StoredCount = 0;
+    Ar << StoredCount;
+    const bool bWide = StoredCount < 0;
+    const int64 Count = bWide ? -int64(StoredCount) : int64(StoredCount);
+    const int64 BytesPerChar = bWide ? 2 : 1;
+    Entry.IndexWord = 0;
+    Entry.AnsiName[0] = 0;
+    Entry.WideName[0] = 0;
+    // The buffer holds NAME_SIZE characters; a larger count would overrun it.
+    if (Count > NAME_SIZE) {
+        Ar.SetError();
+        return Ar;
+    }
+    if (!Ar.CanLoadCount(Count, BytesPerChar)) return Ar;
+    Entry.IndexWord = bWide ? 1 : 0;
+    if (Count == 0) return Ar;
+    const bool bErrorBefore = Ar.IsError();
+    if (bWide) {
+        Ar.Serialize(Entry.WideName, Count * 2);
+        Entry.WideName[Count - 1] = 0;
+    } else {
+        Ar.Serialize(Entry.AnsiName, Count);
+        Entry.AnsiName[Count - 1] = 0;
+    }
+    if (Ar.IsError() && !bErrorBefore) {
+        Entry.AnsiName[0] = 0;
+        Entry.WideName[0] = 0;
+    }
+    return Ar;
 }
 
 // ---- FName ----

@@ -9,6 +9,13 @@ struct FApp {
     // The date the core was built: a three-letter English month, the day and the year, separated
     // by spaces ("Jul 27 2015"; a day below 10 is padded with a space).
     static FString GetBuildDate();
+
+    // Whether work should be spread over threads (ParallelFor runs serially when it is not):
+    // false with the switch "onethread", without multithreading ("nothreading"), or on fewer
+    // than 2 cores. Decided on the first call after the command line is set, then cached; before
+    // that no switch can have been given, so the answer leaves the switches out and is not
+    // cached. Any thread.
+    static bool ShouldUseThreading();
 };
 
 // True while the process runs a commandlet instead of the game; decided by pre-initialisation

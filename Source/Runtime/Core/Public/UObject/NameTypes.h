@@ -95,6 +95,15 @@ public:
     // character is below 128, else 16 + 2 * (Len + 1).
     static int32 GetSize(const TCHAR* Text);
 
+    // Saving writes the text in the archive's string form. Loading reads an int32 count
+    // (negative: -count UTF-16 units, else count bytes, terminator included) into this entry's
+    // buffer and terminates it. A count beyond NAME_SIZE characters, or beyond what the
+    // archive's remaining data holds, sets the archive's error flag and leaves an empty entry.
+    // The caller makes a name of the loaded entry with FName::FromPlainAnsi / FromPlainWide
+    // according to IsWide.
+    static FArchive& Serialize(FArchive& Ar, FNameEntry& Entry);
+    friend FArchive& operator<<(FArchive& Ar, FNameEntry& Entry) { return Serialize(Ar, Entry); }
+
 private:
     friend class FName;
     friend struct FNameTableDetail;

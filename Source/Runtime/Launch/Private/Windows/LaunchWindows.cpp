@@ -1,13 +1,24 @@
-// Process entry: joins the arguments into one command line and runs the guarded main.
+// Process entry: joins the arguments into one command line, runs the guarded main and tears
+// the log down after it.
 #include "LaunchEngineLoop.h"
 
-#include <string>
+#include "Containers/String.h"
+#include "Misc/LogRedirector.h"
 
 int main(int argc, char** argv) {
-    std::u16string CmdLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) CmdLine += u' ';
-        for (const char* c = argv[i]; *c; ++c) CmdLine += char16_t(static_cast<unsigned char>(*c));
+    // The engine reads one command-line text, as Windows hands it over. The shell has already
+    // removed the quotes around arguments holding blanks; they are put back so that a value
+    // such as "-map=My House" stays one switch.
+    FString CmdLine;
+    for (int Index = 1; Index < argc; ++Index) {
+        const FString Argument(argv[Index]); // UTF-8
+        if (Index > 1) CmdLine += u" ";
+        const bool bQuote = Argument.Contains(u" ") || Argument.Contains(u"\t");
+        if (bQuote) CmdLine += u"\"";
+        CmdLine += Argument;
+        if (bQuote) CmdLine += u"\"";
     }
-    return GuardedMain(CmdLine.c_str());
+    const int32 ErrorLevel = GuardedMain(*CmdLine);
+    FLogRedirector::Get().TearDown();
+    return ErrorLevel;
 }

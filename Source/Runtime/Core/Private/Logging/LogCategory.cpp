@@ -1,0 +1,17 @@
+#include "Logging/LogCategory.h"
+
+FLogCategory::FLogCategory(const TCHAR* InName, EVerbosityLevel::Type InDefaultVerbosity,
+                           EVerbosityLevel::Type InCompileTimeVerbosity)
+    : Verbosity(0),
+      bBreakOnLog(0),
+      DefaultVerbosity(InDefaultVerbosity),
+      CompileTimeVerbosity(InCompileTimeVerbosity),
+      CategoryName(InName) {
+    SetVerbosity(InDefaultVerbosity);
+}
+
+void FLogCategory::SetVerbosity(EVerbosityLevel::Type NewVerbosity) {
+    const uint8 Level = NewVerbosity & EVerbosityLevel::VerbosityMask;
+    Verbosity = Level < CompileTimeVerbosity ? Level : CompileTimeVerbosity;
+    bBreakOnLog = (NewVerbosity & EVerbosityLevel::BreakOnLog) ? 1 : 0;
+}
