@@ -8,7 +8,7 @@ namespace {
 
 FORCEINLINE bool IsLineBreak(TCHAR Char) { return Char == u'\r' || Char == u'\n'; }
 
-int32 HexDigitValue(TCHAR Char) {
+int32 IniHexDigitValue(TCHAR Char) {
     if (Char >= u'0' && Char <= u'9') return Char - u'0';
     if (Char >= u'a' && Char <= u'f') return Char - u'a' + 10;
     if (Char >= u'A' && Char <= u'F') return Char - u'A' + 10;
@@ -36,11 +36,11 @@ void DecodeEscapes(const TCHAR* Begin, const TCHAR* End, bool bStopAtQuote, TArr
             Char += 2;
         } else if (Next == u'u' && Following >= 5) {
             int32 Code = 0;
-            for (int32 Index = 2; Index < 6; ++Index) Code = Code * 16 + HexDigitValue(Char[Index]);
+            for (int32 Index = 2; Index < 6; ++Index) Code = Code * 16 + IniHexDigitValue(Char[Index]);
             if (Code) Out.Add(TCHAR(Code));
             Char += 6;
         } else if (Following >= 2) {
-            const int32 Code = HexDigitValue(Char[1]) * 16 + HexDigitValue(Char[2]);
+            const int32 Code = IniHexDigitValue(Char[1]) * 16 + IniHexDigitValue(Char[2]);
             if (Code) Out.Add(TCHAR(Code));
             Char += 3;
         } else {
