@@ -2,6 +2,7 @@
 
 #include "HAL/MallocBinned.h"
 #include "HAL/MallocCHeap.h"
+#include "Misc/LogRedirector.h"
 #include "Win32Memory.h"
 
 namespace {
@@ -13,6 +14,11 @@ FPlatformMemoryConstants GWindowsMemoryConstants;
 // addresses beyond it share buckets.
 constexpr uint64 GBinnedAddressLimit = uint64(1) << 32;
 } // namespace
+
+void FWindowsPlatformMemory::Init() {
+    GetConstants();
+    DumpPlatformMemoryStats(FLogRedirector::Get());
+}
 
 FMalloc* FWindowsPlatformMemory::BaseAllocator() {
     // The address sanitizer only sees blocks of the C run-time heap; pooled blocks would hide

@@ -1,9 +1,11 @@
 // The memory records every platform reports and the memory services shared by all platforms:
-// the out-of-memory fatal error. FPlatformMemory (HAL/PlatformMemory.h) is the running
+// the out-of-memory fatal error and the statistics dump. FPlatformMemory (HAL/PlatformMemory.h) is the running
 // platform's layer built on these.
 #pragma once
 
 #include "CoreTypes.h"
+
+class FOutputDevice;
 
 // What the machine and the process's address space hold; fixed for the run.
 struct FPlatformMemoryConstants {
@@ -39,4 +41,10 @@ struct FGenericPlatformMemory {
     // Marks the process as out of memory and ends it with the fatal error "Ran out of memory
     // allocating %llu bytes with alignment %u". Any thread.
     FW_NORETURN static void OnOutOfMemory(uint64 Size, uint32 Alignment);
+
+    // Writes the platform's memory statistics (FPlatformMemory::GetStats) to Ar as five lines of
+    // the category "LogMemory", verbosity Log: the platform, the process's physical and virtual
+    // use with their peaks, and the machine's physical and virtual use against their totals, in
+    // MB with two decimals. Takes no lock of its own.
+    static void DumpPlatformMemoryStats(FOutputDevice& Ar);
 };

@@ -8,6 +8,10 @@
 class FMalloc;
 
 struct FWindowsPlatformMemory : FGenericPlatformMemory {
+    // The platform's memory start-up, called once by engine pre-initialisation: reads the
+    // constants, then writes the platform memory statistics to the log redirector.
+    static void Init();
+
     // Makes the platform's base allocator, the one the global allocator is built on: the binned
     // allocator with the system page size and a 4 GiB hash range. In builds with the address
     // sanitizer it is the C run-time heap instead, so that the sanitizer sees every block. The
