@@ -2,6 +2,8 @@
 #include "HAL/MallocBinned.h"
 #include "HAL/MallocCrash.h"
 #include "HAL/MemoryOps.h"
+#include "Misc/OutputDevice.h"
+#include "UObject/NameTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace CrashAllocatorTests {
@@ -64,6 +67,12 @@ UPTRINT AddressOf(const void* Ptr) { return reinterpret_cast<UPTRINT>(Ptr); }
 constexpr uint32 PoolSizes[14] = {64, 96, 128, 192, 256, 384, 512, 768, 1024, 2048, 4096, 8192, 16384, 32768};
 constexpr uint32 PoolCounts[14] = {224, 144, 80, 560, 384, 208, 48, 32, 32, 32, 32, 32, 16, 16};
 
+class FLineDevice : public FOutputDevice {
+public:
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Lines.emplace_back(Text); }
+    std::vector<std::u16string> Lines;
+};
+
 // An allocator with a name other than "binned", whose blocks the crash allocator cannot size.
 class FOtherMalloc final : public FMalloc {
 public:
@@ -111,6 +120,13 @@ TEST_F(CrashAllocatorTest, RequestsTakeTheFirstPoolThatFitsInTableOrder) {
     ASSERT_TRUE(Crash->GetAllocationSize(FirstOfPool0, Size));
     EXPECT_EQ(Size, 64u);
     EXPECT_FALSE(Crash->GetAllocationSize(nullptr, Size));
+
+    // It keeps no statistics: the interface's dump says so. The binned allocator writes nothing.
+    CrashAllocatorTests::FLineDevice Device;
+    Crash->DumpAllocatorStats(Device);
+    Previous->DumpAllocatorStats(Device);
+    ASSERT_EQ(Device.Lines.size(), 1u);
+    EXPECT_EQ(Device.Lines[0], u"Allocator Stats for MallocCrash: (not implemented)");
 }
 
 TEST_F(CrashAllocatorTest, FreedSlotsAreReusedAndRefilled) {

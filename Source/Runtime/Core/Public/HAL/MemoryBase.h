@@ -33,7 +33,9 @@ public:
     // Once per frame from the engine loop.
     virtual void UpdateStats() {}
     virtual void GetAllocatorStats(FGenericMemoryStats& OutStats) { (void)OutStats; }
-    virtual void DumpAllocatorStats(FOutputDevice& Ar) { (void)Ar; }
+    // Writes "Allocator Stats for <descriptive name>: (not implemented)" unless the allocator has
+    // statistics of its own.
+    virtual void DumpAllocatorStats(FOutputDevice& Ar);
 
     // True when several threads may call the allocator at once without outside locking.
     virtual bool IsInternallyThreadSafe() const { return false; }
