@@ -390,6 +390,48 @@ TEST_F(BinnedAllocatorTest, ThreadsSharingFewBlockSizesNeverGetOneBlockTwice) {
     EXPECT_TRUE(Binned->ValidateHeap());
 }
 
+TEST(BinnedAllocatorHashTest, AddressRangesBeyondTheLimitShareBucketsWhileThreadsLookUp) {
+    // A 1 MiB limit gives two buckets, so nearly every 512 KiB range of the process lands in a
+    // bucket another range already claimed and gets a spare one linked into its circle, while
+    // other threads walk those circles to free and size their blocks.
+    FMallocBinned* Binned = new FMallocBinned(4096, uint64(1) << 20);
+    constexpr int32 NumThreads = 4;
+    std::atomic<int32> Wrong{0};
+    std::vector<std::thread> Threads;
+    for (int32 Thread = 0; Thread < NumThreads; ++Thread) {
+        Threads.emplace_back([Binned, &Wrong, Thread] {
+            std::mt19937 Random(Thread);
+            std::vector<std::pair<uint8*, SIZE_T>> Live;
+            for (int32 Round = 0; Round < 3000; ++Round) {
+                // Large blocks each take a new system region, small ones fill pools.
+                const SIZE_T Size = Round % 3 == 0 ? 40000 + Random() % 200000 : 16 + Random() % 4000;
+                uint8* Block = static_cast<uint8*>(Binned->Malloc(Size, 0));
+                Block[0] = uint8(Size);
+                Block[Size - 1] = uint8(Size >> 8);
+                Live.emplace_back(Block, Size);
+                if (Live.size() > 200) {
+                    const SIZE_T Index = Random() % Live.size();
+                    auto [Old, OldSize] = Live[Index];
+                    SIZE_T Reported = 0;
+                    if (!Binned->GetAllocationSize(Old, Reported) || Reported < OldSize) ++Wrong;
+                    if (Old[0] != uint8(OldSize) || Old[OldSize - 1] != uint8(OldSize >> 8)) ++Wrong;
+                    Binned->Free(Old);
+                    Live[Index] = Live.back();
+                    Live.pop_back();
+                }
+            }
+            for (const auto& [Block, Size] : Live) {
+                if (Block[0] != uint8(Size) || Block[Size - 1] != uint8(Size >> 8)) ++Wrong;
+                Binned->Free(Block);
+            }
+        });
+    }
+    for (std::thread& Thread : Threads) Thread.join();
+    EXPECT_EQ(Wrong, 0);
+    EXPECT_TRUE(Binned->ValidateHeap());
+    delete Binned;
+}
+
 TEST(BinnedGlobalAllocatorTest, TheGlobalAllocatorIsTheBinnedOneWithoutAProxy) {
     FMemoryOps::Free(FMemoryOps::Malloc(1));
     ASSERT_NE(GAllocator, nullptr);
