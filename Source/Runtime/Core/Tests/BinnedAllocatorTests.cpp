@@ -158,6 +158,21 @@ TEST_F(BinnedAllocatorTest, LargeReallocStaysWhileTwoThirdsOfItsPagesAreUsed) {
     Binned->Free(Grown);
 }
 
+TEST_F(BinnedAllocatorTest, BlocksOfFourGiBAndMoreKeepTheirWholeSize) {
+    // The low 32 bits of such a size are 0: the block must still be found and sized. Its pages
+    // are never touched, so this costs address space only.
+    const SIZE_T Size = SIZE_T(4) << 30;
+    uint8* Block = static_cast<uint8*>(Binned->Malloc(Size));
+    ASSERT_NE(Block, nullptr);
+    Block[0] = 1;
+    Block[Size - 1] = 2;
+    EXPECT_EQ(BinnedAllocatorTests::SizeOf(*Binned, Block), Size);
+    EXPECT_EQ(Binned->Realloc(Block, Size - 4096, 0), Block);
+    EXPECT_EQ(BinnedAllocatorTests::SizeOf(*Binned, Block), Size - 4096);
+    Binned->Free(Block);
+    EXPECT_TRUE(BinnedAllocatorTests::IsReleased(Block, 4096));
+}
+
 TEST_F(BinnedAllocatorTest, NullAndZeroSizesFollowTheInterface) {
     Binned->Free(nullptr);
     SIZE_T Size = 1;
