@@ -12,4 +12,6 @@ FMalloc::~FMalloc() = default;
 
 bool FMalloc::Exec(UWorld*, const TCHAR*, FOutputDevice&) { return false; }
 
-void FMalloc::DumpAllocatorStats(FOutputDevice& Ar) { Ar.LogFormat(u"Allocator Stats for %s: (not implemented)", GetDescriptiveName()); }
+void FMalloc::DumpAllocatorStats(FOutputDevice& Ar) {
+    Ar.LogFormat(TEXT("Allocator Stats for %s: (not implemented)"), GetDescriptiveName());
+}

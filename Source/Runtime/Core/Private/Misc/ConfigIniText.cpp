@@ -1,6 +1,7 @@
 #include "Misc/ConfigIniText.h"
 
 #include "Containers/String.h"
+#include "Misc/Char.h"
 #include "Misc/ConfigFileSeam.h"
 #include "Misc/CoreGlobals.h"
 
@@ -8,11 +9,10 @@ namespace {
 
 FORCEINLINE bool IsLineBreak(TCHAR Char) { return Char == u'\r' || Char == u'\n'; }
 
-int32 IniHexDigitValue(TCHAR Char) {
-    if (Char >= u'0' && Char <= u'9') return Char - u'0';
-    if (Char >= u'a' && Char <= u'f') return Char - u'a' + 10;
-    if (Char >= u'A' && Char <= u'F') return Char - u'A' + 10;
-    return 0;
+// Escapes were checked to hold hex digits before decoding; anything else counts as 0.
+FORCEINLINE int32 IniHexDigitValue(TCHAR Char) {
+    const int32 Value = FChar::HexDigitValue(Char);
+    return Value < 0 ? 0 : Value;
 }
 
 // Decodes [Begin, End) into Out. With bStopAtQuote the first double quote that is not part of

@@ -33,8 +33,8 @@ public:
     // Once per frame from the engine loop.
     virtual void UpdateStats() {}
     virtual void GetAllocatorStats(FGenericMemoryStats& OutStats) { (void)OutStats; }
-    // Writes "Allocator Stats for <descriptive name>: (not implemented)" unless the allocator has
-    // statistics of its own.
+    // Writes the allocator's statistics to Ar; allocators that gather none write the line
+    // "Allocator Stats for <descriptive name>: (not implemented)".
     virtual void DumpAllocatorStats(FOutputDevice& Ar);
 
     // True when several threads may call the allocator at once without outside locking.
