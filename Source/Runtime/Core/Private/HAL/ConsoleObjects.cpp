@@ -1,13 +1,13 @@
 #include "HAL/ConsoleObjects.h"
 
 namespace {
-inline void Propagate(IConsoleRenderPropagation& Propagation, int32* Dest, int32 NewValue) {
+inline void PropagateToRenderThread(IConsoleRenderPropagation& Propagation, int32* Dest, int32 NewValue) {
     Propagation.SetInt(Dest, NewValue);
 }
-inline void Propagate(IConsoleRenderPropagation& Propagation, float* Dest, float NewValue) {
+inline void PropagateToRenderThread(IConsoleRenderPropagation& Propagation, float* Dest, float NewValue) {
     Propagation.SetFloat(Dest, NewValue);
 }
-inline void Propagate(IConsoleRenderPropagation& Propagation, FString* Dest, const FString& NewValue) {
+inline void PropagateToRenderThread(IConsoleRenderPropagation& Propagation, FString* Dest, const FString& NewValue) {
     Propagation.SetString(Dest, NewValue);
 }
 
@@ -20,7 +20,7 @@ void UpdateRenderCopy(uint32 Flags, T* RenderCopy, const T& NewValue) {
         IConsoleRenderPropagation* const Propagation =
             (Flags & CF_RenderThreadCopy) ? ConsoleDetail::GetRenderPropagation() : nullptr;
         if (Propagation) {
-            Propagate(*Propagation, RenderCopy, NewValue);
+            PropagateToRenderThread(*Propagation, RenderCopy, NewValue);
         } else {
             *RenderCopy = NewValue;
         }
@@ -49,6 +49,7 @@ const TCHAR* GetSetByName(uint32 FlagsWord) {
 
 void FConsoleVariableBase::FinishSet(uint32 SetBy) {
     Flags = (Flags & ~EConsoleSetBy::Mask) | SetBy;
+    OnChangedCallback.ExecuteIfBound(this);
 }
 
 FConsoleVariableInt::FConsoleVariableInt(int32 DefaultValue, const TCHAR* InHelp, uint32 InFlags)

@@ -6,6 +6,8 @@
 
 #include "HAL/IConsoleManager.h"
 
+#include <type_traits>
+
 namespace ConsoleDetail {
 // The console manager's render propagation callback (null while no rendering thread runs) and
 // its variables-changed mark, which every accepted Set of a value variable sets.
@@ -41,14 +43,17 @@ public:
     using TConsoleObject::TConsoleObject;
 
     IConsoleVariable* AsVariable() override { return this; }
+    void SetChangeCallback(const FConsoleVariableDelegate& Callback) override { OnChangedCallback = Callback; }
 
 protected:
     // Whether a set at the level in SetBy's top byte may change the variable: a lower level than
     // the current one may not, an equal or higher one may.
     bool CanSetBy(uint32 SetBy) const { return (SetBy & EConsoleSetBy::Mask) >= (Flags & EConsoleSetBy::Mask); }
     // The tail of every accepted set: the caller's level replaces the current one (its low bits
-    // are added to the flags).
+    // are added to the flags), then the change callback runs.
     void FinishSet(uint32 SetBy);
+
+    FConsoleVariableDelegate OnChangedCallback;
 };
 
 // Value pair of int32; parses with _wtoi.
@@ -144,6 +149,33 @@ public:
     using TConsoleObject::TConsoleObject;
 
     IConsoleCommand* AsCommand() override { return this; }
+};
+
+// A command with a callback of one of the registration shapes. The callback receives what its
+// shape takes of the arguments, the world and the output device.
+template <typename DelegateType>
+class TConsoleCommand final : public FConsoleCommandBase {
+public:
+    TConsoleCommand(const DelegateType& InDelegate, const TCHAR* InHelp, uint32 InFlags)
+        : FConsoleCommandBase(InHelp, InFlags), Delegate(InDelegate) {}
+
+    bool Execute(TArray<FString> Args, UWorld* InWorld, FOutputDevice& OutputDevice) override {
+        if constexpr (std::is_same_v<DelegateType, FConsoleCommandWithArgsDelegate>) {
+            return Delegate.ExecuteIfBound(Args);
+        } else if constexpr (std::is_same_v<DelegateType, FConsoleCommandWithWorldDelegate>) {
+            return Delegate.ExecuteIfBound(InWorld);
+        } else if constexpr (std::is_same_v<DelegateType, FConsoleCommandWithWorldAndArgsDelegate>) {
+            return Delegate.ExecuteIfBound(Args, InWorld);
+        } else if constexpr (std::is_same_v<DelegateType, FConsoleCommandWithOutputDeviceDelegate>) {
+            return Delegate.ExecuteIfBound(OutputDevice);
+        } else {
+            static_assert(std::is_same_v<DelegateType, FConsoleCommandDelegate>, "Not a console command shape");
+            return Delegate.ExecuteIfBound();
+        }
+    }
+
+private:
+    DelegateType Delegate;
 };
 
 // A name with help and a place in the registry whose lines the program's other command

@@ -1,6 +1,7 @@
 #include "Misc/Guid.h"
 
 #include "Containers/String.h"
+#include "Misc/Char.h"
 
 #include <cerrno>
 #include <initializer_list>
@@ -23,18 +24,11 @@ void CreatePlatformGuid(uint8 (&Bytes)[16]) {
 
 constexpr int32 DigitsLength = 32;
 
-int32 HexDigitValue(TCHAR Char) {
-    if (Char >= u'0' && Char <= u'9') return Char - u'0';
-    if (Char >= u'a' && Char <= u'f') return Char - u'a' + 10;
-    if (Char >= u'A' && Char <= u'F') return Char - u'A' + 10;
-    return -1;
-}
-
 // Reads 32 hexadecimal digits as the words A, B, C, D; false when any is not a digit.
 bool ParseDigits(const TCHAR* Digits, FGuid& OutGuid) {
     uint32 Words[4] = {};
     for (int32 Index = 0; Index < DigitsLength; ++Index) {
-        const int32 Value = HexDigitValue(Digits[Index]);
+        const int32 Value = FChar::HexDigitValue(Digits[Index]);
         if (Value < 0) return false;
         Words[Index / 8] = (Words[Index / 8] << 4) | uint32(Value);
     }

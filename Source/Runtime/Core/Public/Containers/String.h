@@ -276,6 +276,23 @@ public:
     bool IsNumeric() const { return !IsEmpty() && FCString::IsNumeric(**this); }
     bool ToBool() const { return FCString::ToBool(**this); }
 
+    // ---- Wildcards and escapes ----
+    // Whether this string matches Wildcard, where '*' stands for any run of characters and '?'
+    // for at most one ('a?' matches "a" and "ab" but not "abc"). A pattern without either is
+    // compared whole. The time grows with the number of '*' in the pattern.
+    bool MatchesWildcard(const FString& Wildcard, ESearchCase SearchCase = ESearchCase::IgnoreCase) const;
+    // Replaces backslash, line feed, carriage return, tab, apostrophe and double quote by their
+    // backslash forms (\\, \n, \r, \t, \', \"). With Chars given, only those of the six it holds
+    // are handled; an empty Chars (or an empty string) gives an unchanged copy.
+    FString EscapeCharacters(const TArray<TCHAR>* Chars = nullptr) const;
+    // The inverse of EscapeCharacters with the same Chars: each backslash form of a handled
+    // character becomes that character, read left to right so that an escaped backslash is
+    // never taken as the start of another form. Other backslashes stay.
+    FString UnescapeCharacters(const TArray<TCHAR>* Chars = nullptr) const;
+    // Puts a backslash before every double quote that is not already preceded by one (a
+    // backslash protects the character after it).
+    FString EscapeQuotes() const;
+
     // ---- Iteration over the characters (without the terminator) ----
     TCHAR* begin() { return Data.GetData(); }
     const TCHAR* begin() const { return Data.GetData(); }

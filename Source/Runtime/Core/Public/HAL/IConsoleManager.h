@@ -7,11 +7,25 @@
 
 #include "CoreTypes.h"
 #include "Containers/String.h"
+#include "Delegates/Delegate.h"
 
 class UWorld;
 class FOutputDevice;
 class IConsoleVariable;
 class IConsoleCommand;
+class IConsoleObject;
+
+// Called after a variable accepted a set, with that variable.
+using FConsoleVariableDelegate = TDelegate<void(IConsoleVariable*)>;
+// Command callbacks, one per shape a command can be registered with; the plain shape is also
+// the shape of variable sinks.
+using FConsoleCommandDelegate = TDelegate<void()>;
+using FConsoleCommandWithArgsDelegate = TDelegate<void(const TArray<FString>&)>;
+using FConsoleCommandWithWorldDelegate = TDelegate<void(UWorld*)>;
+using FConsoleCommandWithWorldAndArgsDelegate = TDelegate<void(const TArray<FString>&, UWorld*)>;
+using FConsoleCommandWithOutputDeviceDelegate = TDelegate<void(FOutputDevice&)>;
+// Visits one registered object with the name it is registered under.
+using FConsoleObjectVisitor = TDelegate<void(const TCHAR*, IConsoleObject*)>;
 
 // Also declared in HAL/ThreadingBase.h; repeated here so that value reads need no heavier header.
 bool IsOnGameThread();
@@ -109,6 +123,8 @@ public:
     virtual int32 GetInt() const = 0;
     virtual float GetFloat() const = 0;
     virtual FString GetString() const = 0;
+    // Replaces the callback run after every accepted set (a copy of Callback is kept).
+    virtual void SetChangeCallback(const FConsoleVariableDelegate& Callback) = 0;
 };
 
 // A console command: a named action run with the arguments typed after its name.

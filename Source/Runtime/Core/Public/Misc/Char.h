@@ -26,6 +26,13 @@ struct TChar<TCHAR> {
     static FORCEINLINE bool IsDigit(TCHAR C) { return C < 128 ? (C >= u'0' && C <= u'9') : std::iswdigit(wint_t(C)) != 0; }
     static FORCEINLINE bool IsAlnum(TCHAR C) { return IsAlpha(C) || IsDigit(C); }
     static FORCEINLINE bool IsHexDigit(TCHAR C) { return IsDigit(C) || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F'); }
+    // The value of an ASCII hexadecimal digit, or -1 for any other character.
+    static FORCEINLINE int32 HexDigitValue(TCHAR C) {
+        if (C >= u'0' && C <= u'9') return C - u'0';
+        if (C >= u'a' && C <= u'f') return C - u'a' + 10;
+        if (C >= u'A' && C <= u'F') return C - u'A' + 10;
+        return -1;
+    }
     // Space, tab, line feed, vertical tab, form feed and carriage return, plus what the C
     // library counts as wide white space.
     static FORCEINLINE bool IsWhitespace(TCHAR C) {

@@ -18,4 +18,7 @@ struct FWindowsPlatformProcess : public FGenericPlatformProcess {
     static void Sleep(float Seconds);
     // The same without charging idle time.
     static void SleepWithoutStats(float Seconds);
+    // The directory of the running executable with "/" separators and a trailing "/". Valid for
+    // the process's life.
+    static const TCHAR* BaseDir();
 };

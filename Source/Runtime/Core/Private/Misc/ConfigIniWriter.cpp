@@ -1,0 +1,189 @@
+// Writing config files back to ini text, rewriting sections inside an existing ini file, and
+// the diagnostic dump of the cache.
+#include "Misc/ConfigCacheIni.h"
+
+#include "Containers/Set.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConfigFileSeam.h"
+#include "Misc/ConfigIniText.h"
+#include "Misc/ConfigIniWriteRules.h"
+#include "Misc/OutputDevice.h"
+#include "Misc/Parse.h"
+
+namespace {
+
+// A value starting with a blank or holding a comment marker is written between quotes.
+bool NeedsQuotes(const FString& Value) {
+    return (Value.Len() > 0 && Value[0] == u' ') || Value.Contains(u"//", ESearchCase::CaseSensitive);
+}
+
+void AppendKeyLine(FString& Text, const FString& Key, const FString& Value, bool bQuote) {
+    Text += Key;
+    Text += u"=";
+    Text += ConfigIniText::FormatValueForWriting(Value, bQuote);
+    Text += u"\r\n";
+}
+
+// One physical line up to CR, LF or the end; then one CR and one LF are skipped. False at the
+// end of the text when nothing was read.
+bool ReadExactLine(const TCHAR*& Cursor, FString& Line) {
+    Line.Reset();
+    const TCHAR* Start = Cursor;
+    while (*Cursor && *Cursor != u'\r' && *Cursor != u'\n') ++Cursor;
+    const bool bRead = Cursor > Start;
+    if (bRead) Line.AppendChars(Start, int32(Cursor - Start));
+    const bool bAtEnd = !*Cursor;
+    if (*Cursor == u'\r') ++Cursor;
+    if (*Cursor == u'\n') ++Cursor;
+    return bRead || !bAtEnd;
+}
+
+// The file name without directory and extension.
+FString BaseFilename(const FString& Path) {
+    int32 Start = 0;
+    for (int32 Index = 0; Index < Path.Len(); ++Index) {
+        if (Path[Index] == u'/' || Path[Index] == u'\\') Start = Index + 1;
+    }
+    FString Name = Path.Mid(Start);
+    int32 Dot;
+    if (Name.FindLastChar(u'.', Dot)) Name = Name.Left(Dot);
+    return Name;
+}
+
+} // namespace
+
+namespace ConfigIniWriteRules {
+
+bool MayWrite(const FConfigFile& File) {
+    if (File.bNoSave) return false;
+    const TCHAR* const CommandLine = FCommandLine::Get();
+    if (FParseHelpers::HasParam(CommandLine, u"nowrite")) return false;
+    if (FParseHelpers::HasParam(CommandLine, u"Multiprocess") &&
+        !FParseHelpers::HasParam(CommandLine, u"MultiprocessSaveConfig")) {
+        return false;
+    }
+    return true;
+}
+
+bool IsGeneratedFile(const FString& Filename) {
+    const FString FullPath = ConfigFileSeam::ConvertRelativePathToFull(Filename);
+    const FString GeneratedDir = ConfigFileSeam::ConvertRelativePathToFull(ConfigFileSeam::GeneratedConfigDir());
+    return FullPath.Contains(GeneratedDir, ESearchCase::IgnoreCase);
+}
+
+} // namespace ConfigIniWriteRules
+
+bool FConfigFile::Write(const FString& Filename, bool bDoRemoteWrite, const FString& InitialText) {
+    // No remote ini store exists in this build, so there is nothing to hand the text to.
+    (void)bDoRemoteWrite;
+    if (!bDirty || !ConfigIniWriteRules::MayWrite(*this)) return true;
+
+    const bool bGenerated = ConfigIniWriteRules::IsGeneratedFile(Filename);
+    FString Text(InitialText);
+    for (const auto& SectionPair : *this) {
+        const FString& SectionName = SectionPair.Key;
+        const FConfigSection& Section = SectionPair.Value;
+        TSet<FName> WrittenKeys;
+        bool bWroteHeader = false;
+        for (const auto& Pair : Section) {
+            if (WrittenKeys.Contains(Pair.Key)) continue;
+            // A generated file leaves out what the layers already give. The key is not marked
+            // written, so a later pair of it is tested with its own value.
+            if (bGenerated && SourceFile && SourceFile->HasEquivalentValue(*SectionName, Pair.Key, Pair.Value)) continue;
+            if (!bWroteHeader) {
+                Text += u"[";
+                Text += SectionName;
+                Text += u"]\r\n";
+                bWroteHeader = true;
+            }
+            const bool bQuote = NeedsQuotes(Pair.Value);
+            TArray<FString> Values;
+            Section.MultiFind(Pair.Key, Values, true);
+            const FString KeyText = Pair.Key.ToString();
+            if (bGenerated) {
+                for (const FString& Value : Values) AppendKeyLine(Text, KeyText, Value, bQuote);
+            } else {
+                AppendSourceFileKey(Values, Text, SectionName, KeyText);
+            }
+            WrittenKeys.Add(Pair.Key);
+        }
+        if (bWroteHeader) Text += u"\r\n";
+    }
+    Text += u"\r\n";
+
+    const bool bSaved = ConfigFileSeam::SaveStringToFile(Text, *Filename);
+    bDirty = !bSaved;
+    return bSaved;
+}
+
+void FConfigFile::AppendSourceFileKey(const TArray<FString>& Values, FString& Text, const FString& SectionName,
+                                      const FString& KeyName) const {
+    if (SourceLayers.Num() > 0 && (KeyName.StartsWith(u"+", ESearchCase::IgnoreCase) || Values.Num() > 1)) {
+        // What the layers on disk define for the array now: remove each of those elements
+        // first, so that reading the layers and this file back yields exactly Values.
+        TArray<uint8> LayerNumbers;
+        for (const auto& Layer : SourceLayers) LayerNumbers.Add(Layer.Key);
+        LayerNumbers.Sort();
+        FConfigFile Layered;
+        for (const uint8 LayerNumber : LayerNumbers) {
+            FString LayerText;
+            if (ConfigFileSeam::LoadFileToString(LayerText, *SourceLayers.FindChecked(LayerNumber).FileName)) {
+                Layered.MergeIniText(LayerText);
+            }
+        }
+        TArray<FString> LayerValues;
+        if (const FConfigSection* LayerSection = Layered.Find(SectionName)) {
+            LayerSection->MultiFind(FName(*KeyName.Replace(u"+", u"", ESearchCase::CaseSensitive)), LayerValues, true);
+        }
+        const FString RemoveKey = KeyName.Replace(u"+", u"-", ESearchCase::CaseSensitive);
+        for (const FString& Value : LayerValues) AppendKeyLine(Text, RemoveKey, Value, false);
+    }
+    for (const FString& Value : Values) AppendKeyLine(Text, KeyName, Value, NeedsQuotes(Value));
+}
+
+void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename) {
+    FString Kept;
+    bool bLastKeptEmpty = false;
+    FString OldText;
+    if (ConfigFileSeam::LoadFileToString(OldText, *DiskFilename)) {
+        // Lines before the first header go, and so do the sections this file writes itself.
+        bool bSkipping = true;
+        const TCHAR* Cursor = *OldText;
+        FString Line;
+        while (ReadExactLine(Cursor, Line)) {
+            if (Line.Len() > 3 && Line[0] == u'[' && Line[Line.Len() - 1] == u']') {
+                bSkipping = Find(Line.Mid(1, Line.Len() - 2)) != nullptr;
+            }
+            if (!bSkipping) {
+                Kept += Line;
+                Kept += u"\r\n";
+                bLastKeptEmpty = Line.IsEmpty();
+            }
+        }
+    }
+    if (Num() > 0 && !bLastKeptEmpty) Kept += u"\r\n";
+    Write(DiskFilename, true, Kept);
+}
+
+void FConfigCacheIni::DumpFiles(FOutputDevice& Ar, const TCHAR* BaseIniName) {
+    if (!BaseIniName) {
+        Ar.Log(u"Files map:");
+        const int32 HashSize = Files.GetHashSize();
+        Ar.LogFormat(u"TSet: %i elements, %i hash slots", Files.Num(), HashSize);
+        TArray<int32> ChainLengths;
+        ChainLengths.AddZeroed(HashSize);
+        for (const auto& FilePair : Files) ++ChainLengths[int32(GetTypeHash(FilePair.Key) & uint32(HashSize - 1))];
+        for (int32 Bucket = 0; Bucket < HashSize; ++Bucket) Ar.LogFormat(u"   Hash[%i] = %i", Bucket, ChainLengths[Bucket]);
+    }
+    for (const auto& FilePair : Files) {
+        if (BaseIniName && !BaseFilename(FilePair.Key).Equals(FString(BaseIniName), ESearchCase::IgnoreCase)) continue;
+        Ar.LogFormat(u"FileName: %s", *FilePair.Key);
+        for (const auto& SectionPair : FilePair.Value) {
+            Ar.LogFormat(u"   [%s]", *SectionPair.Key);
+            for (const auto& Pair : SectionPair.Value) {
+                Ar.LogFormat(u"   %s=%s", *Pair.Key.ToString(), *Pair.Value);
+            }
+            Ar.Log(u"\r\n");
+        }
+    }
+}

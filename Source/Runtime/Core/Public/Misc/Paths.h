@@ -1,0 +1,115 @@
+// FPaths: the engine's rules for taking paths apart and putting them together. Paths are plain
+// FString values using "/" inside the engine; "\" is accepted on input everywhere and converted
+// where a rule says so. Directory texts end in "/". The rules keep the Windows meanings: drive
+// letters ("C:"), network paths ("\\server"), and the root marker "root:/". Nothing here touches
+// the disk. All functions are static and thread-safe (they keep no state).
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/String.h"
+#include "HAL/PlatformProcess.h"
+
+class FPaths {
+public:
+    // ---- Directories (defined with the engine, game and user directory rules) ----
+    // The absolute root directory above the engine directory, ending in "/".
+    static FString RootDir();
+    // The game's sandbox folder, "<game dir>Saved/Sandboxes" (no trailing "/").
+    static FString SandboxesDir();
+    // The root directory relative to the executable's directory, ending in "/" unless empty.
+    static FString GetRelativePathToRoot();
+
+    // ---- Joining ----
+    // The texts joined in order: a "/" goes between two texts unless the first is empty or
+    // already ends in "/" or "\" (also before an empty text: Combine("a", "") is "a/"); a leading
+    // separator of the next text stays ("a/" and "/b" give "a//b"). Allocates once.
+    static FString Combine(const TCHAR* const* Paths, int32 NumPaths);
+    template <typename... PathTypes>
+    static FString Combine(const PathTypes&... Paths) {
+        static_assert(sizeof...(Paths) >= 1, "Combine needs at least one path");
+        const TCHAR* Texts[] = {TextOf(Paths)...};
+        return Combine(static_cast<const TCHAR* const*>(Texts), int32(sizeof...(Paths)));
+    }
+
+    // ---- Taking apart ----
+    // The part after the last separator; trailing separators are ignored ("a/b/" gives "b").
+    static FString GetCleanFilename(const FString& Path);
+    // The file name without its extension ("a/b.c/d.e" gives "d"). With bRemovePath false the
+    // folders stay, and a dot inside a folder name is not an extension ("a/b.c/d" stays).
+    static FString GetBaseFilename(const FString& Path, bool bRemovePath = true);
+    // The text after the last "." of the clean file name ("gz" for "archive.tar.gz"), with the
+    // dot when bIncludeDot; empty when the file name has no dot.
+    static FString GetExtension(const FString& Path, bool bIncludeDot = false);
+    // The part before the last separator, without it; empty when there is none ("/file" too).
+    static FString GetPath(const FString& Path);
+
+    // ---- Classifying ----
+    // False for rooted paths: starting with "/" or "\", with "root:/" (any case), or with a
+    // letter and ":" ("C:foo" too). The empty path is relative.
+    static bool IsRelative(const FString& Path);
+    // Whether the path names a drive or network root: empty, "C:", "C:/", "/", "//",
+    // "//server", or such a root followed by folders that ".." climbs back out of ("C:/x/..").
+    static bool IsDrive(const FString& Path);
+
+    // ---- Normalising (in place) ----
+    // Every "\" becomes "/".
+    static void NormalizeFilename(FString& Path);
+    // Every "\" becomes "/", then one trailing "/" is removed unless the path ends in "//" or
+    // ":/" ("a/b/" gives "a/b"; "C:/" stays).
+    static void NormalizeDirectoryName(FString& Path);
+    // Repeatedly replaces "//" by "/".
+    static void RemoveDuplicateSlashes(FString& Path);
+    // Every "\" and "/" becomes the platform's separator ("\" on Windows).
+    static void MakePlatformFilename(FString& Path);
+    // Removes each folder together with the "/.." after it ("a/b/../c" gives "a/c", "a/../c"
+    // gives "c") and then every "." folder ("a/./b" gives "a/b"). Returns false when a ".."
+    // would climb above the start of the path or remove a drive ("../x", "C:/../x"); the path
+    // then holds what was collapsed so far.
+    static bool CollapseRelativeDirectories(FString& Path);
+
+    // ---- Converting ----
+    // The absolute form of Path: joined to BasePath when Path is relative, "\" made "/", then
+    // collapsed; "/" when that leaves nothing. Returns the EMPTY string when the path climbs
+    // above its start or its drive ("C:/x/" with "../../y"), so a caller never takes a path
+    // that still holds ".." for a full one.
+    static FString ConvertRelativePathToFull(const FString& BasePath, const FString& Path);
+    // The same against the executable's directory.
+    static FString ConvertRelativePathToFull(const FString& Path) {
+        return ConvertRelativePathToFull(FString(FPlatformProcess::BaseDir()), Path);
+    }
+
+    // Rewrites Path relative to the folder of RelativeTo: the last component of RelativeTo is
+    // taken as a file name, so pass a directory with a trailing "/" ("C:/a/b/c.txt" relative to
+    // "C:/a/d/" is "../b/c.txt"). Folder names compare ignoring case. Returns false, leaving Path
+    // unchanged, when the two lie on different drives or either cannot be made absolute.
+    // Relative inputs are taken against BaseDir.
+    static bool MakePathRelativeTo(FString& Path, const TCHAR* RelativeTo, const FString& BaseDir);
+    // The same against the executable's directory.
+    static bool MakePathRelativeTo(FString& Path, const TCHAR* RelativeTo) {
+        return MakePathRelativeTo(Path, RelativeTo, FString(FPlatformProcess::BaseDir()));
+    }
+
+    // Rewrites Path, where it lies below RootDir, in the form seen from the executable's
+    // directory (RootDir replaced by RelativePathToRoot); network paths and absolute paths
+    // outside RootDir stay unchanged, and so does a path that cannot be made absolute. An empty
+    // path stands for BaseDir.
+    static void MakeStandardFilename(FString& Path, const FString& BaseDir, const FString& RootDir,
+                                     const FString& RelativePathToRoot);
+    // The same for this executable and the engine's root directory.
+    static void MakeStandardFilename(FString& Path) {
+        MakeStandardFilename(Path, FString(FPlatformProcess::BaseDir()), RootDir(), GetRelativePathToRoot());
+    }
+
+    // The absolute form of Path with RootDir replaced by SandboxesDir/SandboxName. A path
+    // outside RootDir (or that cannot be made absolute) is a fatal error.
+    static FString ConvertToSandboxPath(const FString& Path, const TCHAR* SandboxName, const FString& BaseDir,
+                                        const FString& SandboxesDir, const FString& RootDir);
+    // The same for this executable and the game's sandboxes.
+    static FString ConvertToSandboxPath(const FString& Path, const TCHAR* SandboxName) {
+        return ConvertToSandboxPath(Path, SandboxName, FString(FPlatformProcess::BaseDir()), SandboxesDir(), RootDir());
+    }
+
+private:
+    static const TCHAR* TextOf(const FString& Path) { return *Path; }
+    static const TCHAR* TextOf(const TCHAR* Path) { return Path ? Path : u""; }
+};
