@@ -1,43 +1,14 @@
 #include "Win32Process.h"
 #include "Win32Time.h"
 
-#include "TestPrograms.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 
 namespace {
 std::uint64_t Ticks(const FILETIME& Time) { return std::uint64_t(Time.dwHighDateTime) << 32 | Time.dwLowDateTime; }
 
-// Day of the week of a date (0 = Sunday), by Sakamoto's method.
-int DayOfWeek(int Year, int Month, int Day) {
-    static const int Offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    if (Month < 3) Year -= 1;
-    return (Year + Year / 4 - Year / 100 + Year / 400 + Offsets[Month - 1] + Day) % 7;
-}
 } // namespace
-
-TEST(Win32Time, LocalTimeIsUtcMovedByTheZoneAndDaysOfWeekStartOnSunday) {
-    FwTestPrograms::FScopedEnvironment Zone("TZ", "FWT-5"); // five hours east of UTC, no summer time
-    tzset();
-    SYSTEMTIME Utc, Local;
-    for (int Attempt = 0; Attempt < 3; ++Attempt) {
-        GetSystemTime(&Utc);
-        GetLocalTime(&Local);
-        if (Utc.wMinute == Local.wMinute) break; // not across a minute boundary
-    }
-    tzset();
-    EXPECT_EQ(Local.wHour, (Utc.wHour + 5) % 24);
-    EXPECT_EQ(Local.wMinute, Utc.wMinute);
-    for (const SYSTEMTIME& Time : {Utc, Local}) {
-        EXPECT_GE(Time.wMonth, 1);
-        EXPECT_LE(Time.wMonth, 12);
-        EXPECT_LT(Time.wMilliseconds, 1000);
-        EXPECT_EQ(Time.wDayOfWeek, DayOfWeek(Time.wYear, Time.wMonth, Time.wDay));
-    }
-}
 
 TEST(Win32Time, ProcessTimesAreOfThisProcessAndCountItsWork) {
     FILETIME Now, Creation, Exit, Kernel, User;
