@@ -195,7 +195,6 @@ std::uintptr_t MapAligned(std::size_t Bytes) {
     return Base;
 }
 
-const HANDLE GCurrentProcessPseudoHandle = reinterpret_cast<HANDLE>(std::intptr_t(-1));
 
 } // namespace
 
@@ -274,10 +273,9 @@ BOOL GetPerformanceInfo(PPERFORMANCE_INFORMATION PerformanceInformation, DWORD S
     return TRUE;
 }
 
-HANDLE GetCurrentProcess() { return GCurrentProcessPseudoHandle; }
 
 BOOL GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS Counters, DWORD Size) {
-    if (Process != GCurrentProcessPseudoHandle || !Counters || Size < sizeof(PROCESS_MEMORY_COUNTERS)) return FALSE;
+    if (Process != GetCurrentProcess() || !Counters || Size < sizeof(PROCESS_MEMORY_COUNTERS)) return FALSE;
     char Status[4096];
     if (!ReadProcFile("/proc/self/status", Status, sizeof(Status))) return FALSE;
     rusage Usage;

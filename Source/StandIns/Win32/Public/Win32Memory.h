@@ -4,6 +4,7 @@
 // engine's allocator may call them while it is being created.
 #pragma once
 
+#include "Win32Process.h"
 #include "Win32StandIn.h"
 
 using DWORDLONG = std::uint64_t;
@@ -80,8 +81,6 @@ struct PROCESS_MEMORY_COUNTERS {
 };
 using PPROCESS_MEMORY_COUNTERS = PROCESS_MEMORY_COUNTERS*;
 
-// A pseudo handle meaning "the calling process"; needs no CloseHandle.
-HANDLE GetCurrentProcess();
 // Only the current process can be asked. FALSE for another handle, a Size below
 // sizeof(PROCESS_MEMORY_COUNTERS) or when /proc/self/status cannot be read.
 BOOL GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS Counters, DWORD Size);
