@@ -138,6 +138,34 @@ FCriticalSection* NameCriticalSection;
 uint8* CurrentEntryBlock;
 int32 CurrentEntryBlockUsed = EntryBlockSize;
 
+// The look-up side of each bucket. With 4096 buckets a table of 50,000 names has chains of about
+// twelve entries, and walking a chain costs a cache miss per entry. Each bucket therefore also
+// keeps its entries' full hashes in a packed array: a look-up scans the hashes of a whole bucket
+// in a cache line or two and touches the text of an entry only when its hash matches. The
+// bucket chains stay as they are; this is an index over them, holding the same entries.
+//
+// A group is one 64-byte line of sixteen hashes followed by the sixteen entry pointers they
+// belong to (192 bytes, 64-byte aligned). Entry I of a bucket is slot I % 16 of group I / 16.
+constexpr int32 SlotsPerGroup = 16;
+struct alignas(64) FNameSlotGroup {
+    uint32 Hashes[SlotsPerGroup];
+    FNameEntry* Entries[SlotsPerGroup];
+};
+static_assert(sizeof(FNameSlotGroup) == 192 && offsetof(FNameSlotGroup, Entries) == 64);
+
+// Slots are only appended, under NameCriticalSection: the slot is written, then Count is raised
+// with a release store. When the groups are full they are copied into an array twice as large,
+// which is published (release) before Count is raised past the old size; a reader that loads
+// Count and then Groups (both acquire) therefore always sees at least Count written slots.
+// Replaced arrays are never freed, since a reader may still be scanning one; they add at most
+// as much again as the live arrays.
+struct FNameBucketSlots {
+    FNameSlotGroup* Groups;
+    int32 Count;
+    int32 GroupCapacity; // only read under the lock
+};
+FNameBucketSlots NameBucketSlots[NameHashBucketCount];
+
 void EnsureCriticalSection() {
     if (!NameCriticalSection) NameCriticalSection = new (NameCriticalSectionStorage) FCriticalSection();
 }
@@ -176,6 +204,23 @@ FNameEntry* AllocateEntry(int32 Size) {
     return Entry;
 }
 
+// Under the lock, after the entry is reachable through its index slot.
+void AppendBucketSlot(FNameBucketSlots& Slots, uint32 Hash, FNameEntry* Entry) {
+    const int32 Count = Slots.Count;
+    if (Count == Slots.GroupCapacity * SlotsPerGroup) {
+        const int32 NewCapacity = Slots.GroupCapacity ? Slots.GroupCapacity * 2 : 1;
+        FNameSlotGroup* NewGroups = static_cast<FNameSlotGroup*>(
+            FMemoryOps::Malloc(SIZE_T(NewCapacity) * sizeof(FNameSlotGroup), alignof(FNameSlotGroup)));
+        if (Slots.Groups) FMemoryOps::Memcpy(NewGroups, Slots.Groups, SIZE_T(Slots.GroupCapacity) * sizeof(FNameSlotGroup));
+        __atomic_store_n(&Slots.Groups, NewGroups, __ATOMIC_RELEASE);
+        Slots.GroupCapacity = NewCapacity;
+    }
+    FNameSlotGroup& Group = Slots.Groups[Count / SlotsPerGroup];
+    Group.Hashes[Count % SlotsPerGroup] = Hash;
+    Group.Entries[Count % SlotsPerGroup] = Entry;
+    __atomic_store_n(&Slots.Count, Count + 1, __ATOMIC_RELEASE);
+}
+
 template <typename CharType>
 FORCEINLINE const CharType* EntryText(const FNameEntry* Entry) {
     if constexpr (sizeof(CharType) == 1) return Entry->GetAnsiName();
@@ -202,18 +247,20 @@ struct FNameTableDetail {
     static FName MakeName(int32 Index, int32 Number) { return FName(Index, Number); }
 
     static_assert(offsetof(FNameEntry, HashNext) == 8 && offsetof(FNameEntry, AnsiName) == EntryHeaderSize,
-                  "entry header is index word, hash tag, next link");
+                  "entry header is index word, padding, next link");
 
+    // Lock-free. The slots are scanned newest first, the order of the bucket chain, so a text
+    // that a hard-coded index added a second time resolves as the chain would resolve it.
     template <typename StoredChar, typename QueryChar>
-    static FNameEntry* Find(FNameEntry* Head, const QueryChar* Name, int32 Len, uint32 Hash) {
+    static FNameEntry* Find(const FNameBucketSlots& Slots, const QueryChar* Name, int32 Len, uint32 Hash) {
         constexpr int32 WideBit = sizeof(StoredChar) == 2 ? 1 : 0;
-        for (FNameEntry* Entry = Head; Entry;) {
-            FNameEntry* Next = __atomic_load_n(&Entry->HashNext, __ATOMIC_ACQUIRE);
-            __builtin_prefetch(Next);
-            if (Entry->HashTag == Hash && (Entry->IndexWord & 1) == WideBit && EntryTextEquals<StoredChar>(Entry, Name, Len)) {
-                return Entry;
-            }
-            Entry = Next;
+        const int32 Count = __atomic_load_n(&Slots.Count, __ATOMIC_ACQUIRE);
+        const FNameSlotGroup* Groups = __atomic_load_n(&Slots.Groups, __ATOMIC_ACQUIRE);
+        for (int32 Slot = Count - 1; Slot >= 0; --Slot) {
+            const FNameSlotGroup& Group = Groups[Slot / SlotsPerGroup];
+            if (Group.Hashes[Slot % SlotsPerGroup] != Hash) continue;
+            FNameEntry* Entry = Group.Entries[Slot % SlotsPerGroup];
+            if ((Entry->IndexWord & 1) == WideBit && EntryTextEquals<StoredChar>(Entry, Name, Len)) return Entry;
         }
         return nullptr;
     }
@@ -224,8 +271,9 @@ struct FNameTableDetail {
     static bool FindOrAdd(const QueryChar* Name, int32 Len, uint32 Hash, ENameFindMode FindType, int32& InOutIndex) {
         constexpr bool bWide = sizeof(StoredChar) == 2;
         FNameEntry** Bucket = &NameHash[Hash & NameHashBucketMask];
+        FNameBucketSlots& Slots = NameBucketSlots[Hash & NameHashBucketMask];
         if (InOutIndex < 0) {
-            if (FNameEntry* Found = Find<StoredChar>(__atomic_load_n(Bucket, __ATOMIC_ACQUIRE), Name, Len, Hash)) {
+            if (FNameEntry* Found = Find<StoredChar>(Slots, Name, Len, Hash)) {
                 InOutIndex = Found->GetIndex();
                 return true;
             }
@@ -235,7 +283,7 @@ struct FNameTableDetail {
         LockNameTable();
         if (InOutIndex < 0) {
             // Another thread may have added the text since the lock-free walk.
-            if (FNameEntry* Found = Find<StoredChar>(*Bucket, Name, Len, Hash)) {
+            if (FNameEntry* Found = Find<StoredChar>(Slots, Name, Len, Hash)) {
                 InOutIndex = Found->GetIndex();
                 NameCriticalSection->Unlock();
                 return true;
@@ -260,14 +308,13 @@ struct FNameTableDetail {
         const int32 Size = EntryHeaderSize + (Len + 1) * int32(sizeof(StoredChar));
         FNameEntry* Entry = AllocateEntry(Size);
         Entry->IndexWord = InOutIndex * 2 + (bWide ? 1 : 0);
-        Entry->HashTag = Hash;
         Entry->HashNext = OldHead;
         StoredChar* Text = const_cast<StoredChar*>(EntryText<StoredChar>(Entry));
         for (int32 Pos = 0; Pos < Len; ++Pos) Text[Pos] = StoredChar(Name[Pos]);
         Text[Len] = 0;
 
-        // The entry is complete before anyone can reach it: first through its slot, then
-        // through the bucket chain.
+        // The entry is complete before anyone can reach it: first through its index slot, then
+        // through the bucket chain and the bucket's look-up slots.
         FNameEntry** Chunk = GNameTable.Chunks[InOutIndex / FNameTable::ChunkSize];
         FNameEntry* Existing = FPlatformAtomics::InterlockedCompareExchangePointer(
             &Chunk[InOutIndex % FNameTable::ChunkSize], Entry, static_cast<FNameEntry*>(nullptr));
@@ -284,6 +331,7 @@ struct FNameTableDetail {
             return false;
         }
         FPlatformAtomics::InterlockedCompareExchangePointer(Bucket, Entry, OldHead);
+        AppendBucketSlot(Slots, Hash, Entry);
         NameCriticalSection->Unlock();
         return true;
     }
@@ -543,6 +591,7 @@ void FName::InitNameTable() {
     // Set first: registering the hard-coded names below makes names, which must not re-enter.
     bNameTableInitialized = true;
     for (FNameEntry*& Head : NameHash) Head = nullptr;
+    for (FNameBucketSlots& Slots : NameBucketSlots) Slots.Count = 0;
 
     LockNameTable();
     EnsureChunkFor(GNameTable.NumElements + HardcodedIndexRange - 1);
