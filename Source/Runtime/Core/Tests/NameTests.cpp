@@ -230,6 +230,7 @@ TEST(NameTest, EntrySize) {
 }
 
 TEST(NameTest, ConcurrentAdditionsGiveOneIndexPerText) {
+    FName(u"None"); // the table starts before a second thread exists, as at start-up
     constexpr int32 ThreadCount = 4;
     constexpr int32 TextCount = 3000;
     std::vector<std::u16string> Texts;
@@ -264,6 +265,7 @@ TEST(NameTest, ConcurrentAdditionsGiveOneIndexPerText) {
 }
 
 TEST(NameTest, LookupsWhileAddingSeeOnlyCompleteNames) {
+    FName(u"None"); // the table starts before a second thread exists, as at start-up
     ASSERT_EQ(AsciiNameHash(u"abc"), 0xCDC14898u);
     // All texts share two buckets, so the look-up side of those buckets is regrown many times
     // while the readers scan it.

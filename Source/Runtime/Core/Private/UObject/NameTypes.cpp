@@ -158,7 +158,8 @@ static_assert(sizeof(FNameSlotGroup) == 192 && offsetof(FNameSlotGroup, Entries)
 // which is published (release) before Count is raised past the old size; a reader that loads
 // Count and then Groups (both acquire) therefore always sees at least Count written slots.
 // Replaced arrays are never freed, since a reader may still be scanning one; they add at most
-// as much again as the live arrays.
+// as much again as the live arrays. Each array ends in a pointer to the array it replaced, which
+// readers never touch, so the replaced ones stay reachable rather than leaked.
 struct FNameBucketSlots {
     FNameSlotGroup* Groups;
     int32 Count;
@@ -209,8 +210,10 @@ void AppendBucketSlot(FNameBucketSlots& Slots, uint32 Hash, FNameEntry* Entry) {
     const int32 Count = Slots.Count;
     if (Count == Slots.GroupCapacity * SlotsPerGroup) {
         const int32 NewCapacity = Slots.GroupCapacity ? Slots.GroupCapacity * 2 : 1;
+        const SIZE_T GroupBytes = SIZE_T(NewCapacity) * sizeof(FNameSlotGroup);
         FNameSlotGroup* NewGroups = static_cast<FNameSlotGroup*>(
-            FMemoryOps::Malloc(SIZE_T(NewCapacity) * sizeof(FNameSlotGroup), alignof(FNameSlotGroup)));
+            FMemoryOps::Malloc(GroupBytes + sizeof(FNameSlotGroup*), alignof(FNameSlotGroup)));
+        FMemoryOps::Memcpy(reinterpret_cast<uint8*>(NewGroups) + GroupBytes, &Slots.Groups, sizeof(FNameSlotGroup*));
         if (Slots.Groups) FMemoryOps::Memcpy(NewGroups, Slots.Groups, SIZE_T(Slots.GroupCapacity) * sizeof(FNameSlotGroup));
         __atomic_store_n(&Slots.Groups, NewGroups, __ATOMIC_RELEASE);
         Slots.GroupCapacity = NewCapacity;
