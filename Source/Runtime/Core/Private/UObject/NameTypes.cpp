@@ -210,10 +210,12 @@ int32 CurrentEntryBlockUsed = EntryBlockSize;
 // one cache line and touches the text of an entry only when its hash matches. The bucket chains
 // stay as they are; this is an index over them, holding the same entries.
 //
-// A bucket's first 15 entries live in its own 192 bytes of a static array: line 0 holds the count
-// and their hashes, lines 1-2 their entry pointers and the overflow pointer. All three lines are at
-// addresses known from the hash alone, so nothing stands between the hash and the scan. Entries
-// from the 16th on go to overflow groups of 16 (one line of hashes, two of pointers).
+// A bucket's first 15 entries live in two static arrays: one 64-byte line holds the count and
+// their hashes (256 KB for all buckets, the part every look-up scans), two more their entry
+// pointers and the overflow pointer. All three lines are at addresses known from the hash alone,
+// so nothing stands between the hash and the scan, and the pointer lines are fetched while the
+// hashes are compared. Entries from the 16th on go to overflow groups of 16 (one line of hashes,
+// two of pointers).
 constexpr int32 InlineSlots = 15;
 constexpr int32 SlotsPerGroup = 16;
 struct alignas(64) FNameSlotGroup {
@@ -230,14 +232,17 @@ static_assert(sizeof(FNameSlotGroup) == 192 && offsetof(FNameSlotGroup, Entries)
 // never freed, since a reader may still be scanning one; they add at most as much again as the
 // live arrays. Each array ends in a pointer to the array it replaced, which readers never touch,
 // so the replaced ones stay reachable rather than leaked.
-struct alignas(64) FNameBucketSlots {
+struct alignas(64) FNameBucketHashes {
     int32 Count;
     uint32 Hashes[InlineSlots];
+};
+struct alignas(64) FNameBucketEntries {
     FNameEntry* Entries[InlineSlots];
     FNameSlotGroup* Overflow;
 };
-static_assert(sizeof(FNameBucketSlots) == 192 && offsetof(FNameBucketSlots, Entries) == 64);
-FNameBucketSlots NameBucketSlots[NameHashBucketCount];
+static_assert(sizeof(FNameBucketHashes) == 64 && sizeof(FNameBucketEntries) == 128);
+FNameBucketHashes NameBucketHashes[NameHashBucketCount];
+FNameBucketEntries NameBucketEntries[NameHashBucketCount];
 // Overflow groups allocated per bucket; only used under the lock.
 int32 NameBucketOverflowCapacity[NameHashBucketCount];
 
@@ -281,11 +286,12 @@ FNameEntry* AllocateEntry(int32 Size) {
 
 // Under the lock, after the entry is reachable through its index slot.
 void AppendBucketSlot(int32 BucketIndex, uint32 Hash, FNameEntry* Entry) {
-    FNameBucketSlots& Slots = NameBucketSlots[BucketIndex];
+    FNameBucketHashes& Slots = NameBucketHashes[BucketIndex];
+    FNameBucketEntries& SlotEntries = NameBucketEntries[BucketIndex];
     const int32 Count = Slots.Count;
     if (Count < InlineSlots) {
         Slots.Hashes[Count] = Hash;
-        Slots.Entries[Count] = Entry;
+        SlotEntries.Entries[Count] = Entry;
     } else {
         const int32 Slot = Count - InlineSlots;
         int32& Capacity = NameBucketOverflowCapacity[BucketIndex];
@@ -294,12 +300,12 @@ void AppendBucketSlot(int32 BucketIndex, uint32 Hash, FNameEntry* Entry) {
             const SIZE_T GroupBytes = SIZE_T(NewCapacity) * sizeof(FNameSlotGroup);
             FNameSlotGroup* NewGroups = static_cast<FNameSlotGroup*>(
                 FMemoryOps::Malloc(GroupBytes + sizeof(FNameSlotGroup*), alignof(FNameSlotGroup)));
-            FMemoryOps::Memcpy(reinterpret_cast<uint8*>(NewGroups) + GroupBytes, &Slots.Overflow, sizeof(FNameSlotGroup*));
-            if (Slots.Overflow) FMemoryOps::Memcpy(NewGroups, Slots.Overflow, SIZE_T(Capacity) * sizeof(FNameSlotGroup));
-            __atomic_store_n(&Slots.Overflow, NewGroups, __ATOMIC_RELEASE);
+            FMemoryOps::Memcpy(reinterpret_cast<uint8*>(NewGroups) + GroupBytes, &SlotEntries.Overflow, sizeof(FNameSlotGroup*));
+            if (SlotEntries.Overflow) FMemoryOps::Memcpy(NewGroups, SlotEntries.Overflow, SIZE_T(Capacity) * sizeof(FNameSlotGroup));
+            __atomic_store_n(&SlotEntries.Overflow, NewGroups, __ATOMIC_RELEASE);
             Capacity = NewCapacity;
         }
-        FNameSlotGroup& Group = Slots.Overflow[Slot / SlotsPerGroup];
+        FNameSlotGroup& Group = SlotEntries.Overflow[Slot / SlotsPerGroup];
         Group.Hashes[Slot % SlotsPerGroup] = Hash;
         Group.Entries[Slot % SlotsPerGroup] = Entry;
     }
@@ -350,12 +356,14 @@ struct FNameTableDetail {
     // Lock-free. The slots are scanned newest first, the order of the bucket chain, so a text
     // that a hard-coded index added a second time resolves as the chain would resolve it.
     template <typename StoredChar, typename QueryChar>
-    static FNameEntry* Find(const FNameBucketSlots& Slots, const QueryChar* Name, int32 Len, uint32 Hash) {
-        __builtin_prefetch(&Slots.Entries[0]);
-        __builtin_prefetch(&Slots.Entries[8]);
+    static FORCEINLINE FNameEntry* Find(int32 BucketIndex, const QueryChar* Name, int32 Len, uint32 Hash) {
+        const FNameBucketHashes& Slots = NameBucketHashes[BucketIndex];
+        const FNameBucketEntries& SlotEntries = NameBucketEntries[BucketIndex];
+        __builtin_prefetch(&SlotEntries.Entries[0]);
+        __builtin_prefetch(&SlotEntries.Entries[8]);
         const int32 Count = __atomic_load_n(&Slots.Count, __ATOMIC_ACQUIRE);
         if (FW_UNLIKELY(Count > InlineSlots)) {
-            const FNameSlotGroup* Groups = __atomic_load_n(&Slots.Overflow, __ATOMIC_ACQUIRE);
+            const FNameSlotGroup* Groups = __atomic_load_n(&SlotEntries.Overflow, __ATOMIC_ACQUIRE);
             const int32 Last = Count - InlineSlots - 1;
             int32 InGroup = Last % SlotsPerGroup + 1;
             for (const FNameSlotGroup* Group = Groups + Last / SlotsPerGroup; Group >= Groups; --Group) {
@@ -365,7 +373,7 @@ struct FNameTableDetail {
                 InGroup = SlotsPerGroup;
             }
         }
-        return FindInSlots<StoredChar>(Slots.Hashes, Slots.Entries, Count < InlineSlots ? Count : InlineSlots, Name, Len, Hash);
+        return FindInSlots<StoredChar>(Slots.Hashes, SlotEntries.Entries, Count < InlineSlots ? Count : InlineSlots, Name, Len, Hash);
     }
 
     template <typename StoredChar, typename QueryChar>
@@ -383,22 +391,27 @@ struct FNameTableDetail {
     // Name holds Len characters (not necessarily terminated there), all representable as
     // StoredChar; Hash is the table hash of the text in that width.
     template <typename StoredChar, typename QueryChar>
-    static bool FindOrAdd(const QueryChar* Name, int32 Len, uint32 Hash, ENameFindMode FindType, int32& InOutIndex) {
-        constexpr bool bWide = sizeof(StoredChar) == 2;
-        FNameEntry** Bucket = &NameHash[Hash & NameHashBucketMask];
-        const FNameBucketSlots& Slots = NameBucketSlots[Hash & NameHashBucketMask];
+    static FORCEINLINE bool FindOrAdd(const QueryChar* Name, int32 Len, uint32 Hash, ENameFindMode FindType, int32& InOutIndex) {
         if (InOutIndex < 0) {
-            if (FNameEntry* Found = Find<StoredChar>(Slots, Name, Len, Hash)) {
+            if (FNameEntry* Found = Find<StoredChar>(int32(Hash & NameHashBucketMask), Name, Len, Hash)) {
                 InOutIndex = Found->GetIndex();
                 return true;
             }
             if (FindType == ENameFindMode::Find) return false;
         }
+        return Add<StoredChar>(Name, Len, Hash, InOutIndex);
+    }
 
+    // The locked part of FindOrAdd, kept out of line so that the look-up path stays small.
+    template <typename StoredChar, typename QueryChar>
+    static FORCENOINLINE bool Add(const QueryChar* Name, int32 Len, uint32 Hash, int32& InOutIndex) {
+        constexpr bool bWide = sizeof(StoredChar) == 2;
+        FNameEntry** Bucket = &NameHash[Hash & NameHashBucketMask];
+        const int32 BucketIndex = int32(Hash & NameHashBucketMask);
         LockNameTable();
         if (InOutIndex < 0) {
             // Another thread may have added the text since the lock-free walk.
-            if (FNameEntry* Found = Find<StoredChar>(Slots, Name, Len, Hash)) {
+            if (FNameEntry* Found = Find<StoredChar>(BucketIndex, Name, Len, Hash)) {
                 InOutIndex = Found->GetIndex();
                 NameCriticalSection->Unlock();
                 return true;
@@ -706,7 +719,7 @@ void FName::InitNameTable() {
     // Set first: registering the hard-coded names below makes names, which must not re-enter.
     bNameTableInitialized = true;
     for (FNameEntry*& Head : NameHash) Head = nullptr;
-    for (FNameBucketSlots& Slots : NameBucketSlots) Slots.Count = 0;
+    for (FNameBucketHashes& Slots : NameBucketHashes) Slots.Count = 0;
 
     LockNameTable();
     EnsureChunkFor(GNameTable.NumElements + HardcodedIndexRange - 1);
