@@ -271,6 +271,12 @@ struct FFormatTextArgument {
     FText TextValue;
 };
 
+// The earlier spelling of FText::CreateLocalizedLiteral, kept so that callers written against it
+// still build.
+inline FText CreateLocalizedTextLiteral(const TCHAR* Source, const TCHAR* Namespace, const TCHAR* Key) {
+    return FText::CreateLocalizedLiteral(Source, Namespace, Key);
+}
+
 // ---- Archive forms (the same operator saves and loads) ----
 // Flags, history kind, the history's payload and its display-string data; texts of older
 // package versions are read as source, namespace, key and flags. Loaded texts with a history are
