@@ -21,12 +21,12 @@ FText::FText() : DisplayString(GetEmpty().DisplayString), Flags(0) {}
 
 FText::FText(FString&& String) : DisplayString(NewDisplayString(std::move(String))), Flags(0) {
     // The source string of a text made from a string is its own display string.
-    History = FHistoryPtr(new FPlainTextHistory(DisplayString));
+    History = MakeShared<FPlainTextHistory, ESPMode::ThreadSafe>(DisplayString);
 }
 
 FText::FText(FString Source, FString Namespace, FString Key, int32 InFlags)
     : DisplayString(FTextLocalizationManager::Get().GetDisplayString(Namespace, Key, &Source)), Flags(InFlags) {
-    History = FHistoryPtr(new FPlainTextHistory(std::move(Source)));
+    History = MakeShared<FPlainTextHistory, ESPMode::ThreadSafe>(std::move(Source));
 }
 
 FText::FText(FTextDisplayStringRef InDisplayString, TSharedPtr<FTextHistory, ESPMode::ThreadSafe> InHistory, int32 InFlags)

@@ -171,14 +171,14 @@ using FHistoryRef = TSharedRef<FTextHistory, ESPMode::ThreadSafe>;
 FText FText::FormatOrdered(const FText& Pattern, const FTextOrderedArgs& Arguments, bool bRebuildArgumentTexts,
                            bool bAsSource) {
     const int32 Estimate = EstimateArgumentLength(Arguments);
-    const FHistoryRef History(new FOrderedFormatTextHistory(Pattern, Arguments));
+    const FHistoryRef History = MakeShared<FOrderedFormatTextHistory, ESPMode::ThreadSafe>(Pattern, Arguments);
     return FormatWithGetter(Pattern, Estimate, FOrderedArgGetter(Arguments), History, bRebuildArgumentTexts, bAsSource);
 }
 
 FText FText::FormatNamed(const FText& Pattern, const FTextNamedArgs& Arguments, bool bRebuildArgumentTexts,
                          bool bAsSource) {
     const int32 Estimate = EstimateArgumentLength(FNamedValues{Arguments});
-    const FHistoryRef History(new FNamedFormatTextHistory(Pattern, Arguments));
+    const FHistoryRef History = MakeShared<FNamedFormatTextHistory, ESPMode::ThreadSafe>(Pattern, Arguments);
     return FormatWithGetter(Pattern, Estimate, FNamedArgGetter(Arguments), History, bRebuildArgumentTexts, bAsSource);
 }
 
@@ -191,7 +191,7 @@ FText FText::FormatPaired(const FText& Pattern, TArray<FFormatTextArgument> Argu
         Estimate += Pair.TextValue.ToString().Len();
         Named.Add(Pair.ArgumentName.ToString(), FTextArgValue(Pair.TextValue));
     }
-    const FHistoryRef History(new FPairedFormatTextHistory(Pattern, Arguments));
+    const FHistoryRef History = MakeShared<FPairedFormatTextHistory, ESPMode::ThreadSafe>(Pattern, Arguments);
     return FormatWithGetter(Pattern, Estimate, FNamedArgGetter(Named), History, bRebuildArgumentTexts, bAsSource);
 }
 
@@ -242,7 +242,11 @@ FText FText::Format(const FText& Pattern, TArray<FFormatTextArgument> Arguments)
 FText FText::FormatWithGetter(const FText& Pattern, int32 EstimatedArgumentLength, const FTextFormatArgGetter& Getter,
                               const TSharedRef<FTextHistory, ESPMode::ThreadSafe>& FormatHistory,
                               bool bRebuildArgumentTexts, bool bAsSource) {
-    const FString PatternString = bAsSource ? Pattern.BuildInvariantString() : Pattern.ToString();
+    // The display string is read in place (the caller's pattern keeps it alive); only the source
+    // form has to be built.
+    FString SourcePattern;
+    if (bAsSource) SourcePattern = Pattern.BuildInvariantString();
+    const FString& PatternString = bAsSource ? SourcePattern : Pattern.ToString();
 
     FString Result;
     Result.Reserve(PatternString.Len() + EstimatedArgumentLength + 9);
@@ -253,7 +257,6 @@ FText FText::FormatWithGetter(const FText& Pattern, int32 EstimatedArgumentLengt
     EEscape Escape = EEscape::Normal;
     bool bBlockOpen = false;
     FString BlockName;
-    BlockName.Reserve(32);
     int32 PlaceholderIndex = 0;
 
     const auto CloseBlock = [&] {
@@ -355,8 +358,7 @@ FText FText::MakeNumber(const FTextArgValue& Value, const FNumberFormatOptions* 
     FString Digits;
     TextCultureSeam::AppendNumber(Digits, Value, Options, TargetCulture);
     return FText(MakeShared<FString, ESPMode::ThreadSafe>(std::move(Digits)),
-                 TSharedPtr<FTextHistory, ESPMode::ThreadSafe>(new FNumberTextHistory(Value, Options, TargetCulture)),
-                 ETextFlags::Transient);
+                 MakeShared<FNumberTextHistory, ESPMode::ThreadSafe>(Value, Options, TargetCulture), ETextFlags::Transient);
 }
 
 FText FText::AsNumber(uint8 Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {

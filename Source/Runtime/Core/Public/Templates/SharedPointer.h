@@ -10,6 +10,8 @@
 #include "CoreTypes.h"
 #include "Templates/TypeHash.h"
 
+#include <cstddef>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -39,13 +41,27 @@ void DeleteObject(void* Object) {
 
 template <typename ObjectType>
 FReferenceController* NewController(ObjectType* Object) {
-    FReferenceController* Controller = new FReferenceController;
+    // Controllers are raw blocks so that MakeShared can put the object in the same block.
+    FReferenceController* Controller = new (::operator new(sizeof(FReferenceController))) FReferenceController;
     // The destroy function is bound here, where the type is complete, so references to a type
     // that is only declared elsewhere can still be copied and released.
     Controller->Object = const_cast<std::remove_cv_t<ObjectType>*>(Object);
     Controller->DestroyObject = &DeleteObject<std::remove_cv_t<ObjectType>>;
     return Controller;
 }
+
+template <typename ObjectType>
+void DestructObject(void* Object) {
+    static_cast<ObjectType*>(Object)->~ObjectType();
+}
+
+// One block: the controller, then the object. The object is destructed when the shared count
+// reaches zero; the block is freed with the controller when the weak count does.
+template <typename ObjectType>
+struct TControllerWithObject {
+    FReferenceController Controller;
+    alignas(ObjectType) unsigned char Storage[sizeof(ObjectType)];
+};
 
 template <ESPMode Mode>
 struct TCounter {
@@ -97,7 +113,10 @@ FORCEINLINE void AddShared(FReferenceController* Controller) {
 
 template <ESPMode Mode>
 FORCEINLINE void ReleaseWeak(FReferenceController* Controller) {
-    if (Controller && TCounter<Mode>::Decrement(Controller->WeakReferenceCount) == 0) delete Controller;
+    if (Controller && TCounter<Mode>::Decrement(Controller->WeakReferenceCount) == 0) {
+        Controller->~FReferenceController();
+        ::operator delete(Controller);
+    }
 }
 
 template <ESPMode Mode>
@@ -161,6 +180,8 @@ public:
 private:
     template <typename, ESPMode> friend class TSharedRef;
     template <typename, ESPMode> friend class TSharedPtr;
+    template <typename T, ESPMode M, typename... ArgTypes>
+    friend TSharedRef<T, M> MakeShared(ArgTypes&&... Args);
     // Adopts one shared reference already counted in InController.
     TSharedRef(ObjectType* InObject, SharedPointerInternals::FReferenceController* InController)
         : Object(InObject), Controller(InController) {}
@@ -348,7 +369,16 @@ private:
 // A new object owned by a new shared reference.
 template <typename ObjectType, ESPMode Mode = ESPMode::NotThreadSafe, typename... ArgTypes>
 TSharedRef<ObjectType, Mode> MakeShared(ArgTypes&&... Args) {
-    return TSharedRef<ObjectType, Mode>(new ObjectType(std::forward<ArgTypes>(Args)...));
+    using FBlock = SharedPointerInternals::TControllerWithObject<ObjectType>;
+    static_assert(offsetof(FBlock, Controller) == 0, "the controller must start the block it frees");
+    FBlock* Block = static_cast<FBlock*>(::operator new(sizeof(FBlock)));
+    SharedPointerInternals::FReferenceController* Controller =
+        new (&Block->Controller) SharedPointerInternals::FReferenceController;
+    ObjectType* Object = new (Block->Storage) ObjectType(std::forward<ArgTypes>(Args)...);
+    Controller->Object = Object;
+    Controller->DestroyObject = &SharedPointerInternals::DestructObject<ObjectType>;
+    if constexpr (std::is_base_of_v<FSharedFromThisBase, ObjectType>) Object->InitWeakThis(Object, Controller);
+    return TSharedRef<ObjectType, Mode>(Object, Controller);
 }
 
 template <typename To, typename From, ESPMode Mode>
