@@ -81,9 +81,12 @@ FStandInEvent* ToEvent(HANDLE Handle) {
 } // namespace
 
 FStandInObject* ToObject(HANDLE Handle) {
-    if (!Handle || Handle == GetCurrentThread()) return nullptr;
+    // INVALID_HANDLE_VALUE (-1), what a failed file open returns, is no object.
+    if (!Handle || Handle == GetCurrentThread() || Handle == reinterpret_cast<HANDLE>(std::intptr_t(-1))) return nullptr;
     FStandInObject* Object = static_cast<FStandInObject*>(Handle);
-    return Object->Magic == EObjectKind::Event || Object->Magic == EObjectKind::Thread ? Object : nullptr;
+    return Object->Magic == EObjectKind::Event || Object->Magic == EObjectKind::Thread || Object->Magic == EObjectKind::File
+               ? Object
+               : nullptr;
 }
 
 } // namespace Win32StandIn

@@ -11,7 +11,7 @@
 
 namespace Win32StandIn {
 
-enum class EObjectKind : std::uint32_t { Event = 0x45564E54u, Thread = 0x54485244u };
+enum class EObjectKind : std::uint32_t { Event = 0x45564E54u, Thread = 0x54485244u, File = 0x46494C45u };
 
 struct FStandInObject {
     explicit FStandInObject(EObjectKind InKind) : Magic(InKind) {}
