@@ -288,14 +288,21 @@ TEST_F(Win32FilesTest, SearchesMatchPatternsIgnoringCaseInNameOrder) {
 }
 
 TEST_F(Win32FilesTest, UnreadableDirectoriesAreReportedNotListed) {
-    if (::geteuid() == 0) GTEST_SKIP() << "a privileged user reads every directory";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     MakeFolder("Closed");
     MakeFile("Closed/a.txt", "a");
+    ASSERT_EQ(::chmod(Root.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(Native("Closed").c_str(), 0), 0);
-    WIN32_FIND_DATAW Data;
-    EXPECT_EQ(FindFirstFileW(Name("Closed/*.*").c_str(), &Data), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
-    ::chmod(Native("Closed").c_str(), 0755);
+    // A privileged user reads every directory, so the search runs as an unprivileged one.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::exit(2);
+            WIN32_FIND_DATAW Data;
+            const bool bRefused = FindFirstFileW(Name("Closed/*.*").c_str(), &Data) == INVALID_HANDLE_VALUE &&
+                                  GetLastError() == ERROR_PATH_NOT_FOUND;
+            std::exit(bRefused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Win32FilesTest, MovesRefuseExistingTargetsButRenameTheCaseOfAnEntry) {
