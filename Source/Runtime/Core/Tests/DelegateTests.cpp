@@ -188,10 +188,16 @@ TEST(MulticastDelegate, DeadEntriesAreCompactedOnceTheListReachesTheThreshold) {
     EXPECT_EQ(Alive.Calls, 6);
 }
 
-TEST(DelegateHandle, IdentifiersStartAtOneInAFreshProcess) {
+TEST(DelegateHandle, IdentifiersStartAboveZeroAndCountUpInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(FDelegateHandle::GenerateNewId() == 1 && FDelegateHandle::GenerateNewId() == 2 ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    // Console commands registered by static initialisers have taken the first identifiers
+    // before main runs, so the next one is 1 plus however many they bound.
+    EXPECT_EXIT(
+        {
+            const uint64 First = FDelegateHandle::GenerateNewId();
+            std::_Exit(First >= 1 && FDelegateHandle::GenerateNewId() == First + 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DelegateHandle, IdentifiersStayUniqueWhenBoundOnSeveralThreads) {

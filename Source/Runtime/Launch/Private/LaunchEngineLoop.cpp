@@ -1,6 +1,7 @@
 #include "LaunchEngineLoop.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"
+#include "HAL/ConsoleManager.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
@@ -31,5 +32,7 @@ int32 GuardedMain(const TCHAR* CmdLine) {
     StackPlatformFileLayers(CmdLine);
     WarningOutputDevice = GetConsoleFeedbackDevice();
     SetupOutputDevices();
+    // Usually made already by a static registration; from here on it surely exists.
+    FConsoleManager::CreateInstance();
     return 0;
 }

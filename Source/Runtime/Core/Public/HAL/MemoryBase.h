@@ -33,7 +33,9 @@ public:
     // Once per frame from the engine loop.
     virtual void UpdateStats() {}
     virtual void GetAllocatorStats(FGenericMemoryStats& OutStats) { (void)OutStats; }
-    virtual void DumpAllocatorStats(FOutputDevice& Ar) { (void)Ar; }
+    // Writes the allocator's statistics to Ar; allocators that gather none write the line
+    // "Allocator Stats for <descriptive name>: (not implemented)".
+    virtual void DumpAllocatorStats(FOutputDevice& Ar);
 
     // True when several threads may call the allocator at once without outside locking.
     virtual bool IsInternallyThreadSafe() const { return false; }
