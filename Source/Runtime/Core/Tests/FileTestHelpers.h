@@ -82,6 +82,7 @@ struct FHandleLog {
     std::vector<std::pair<int64, int64>> Writes;
     int32 Seeks = 0;
     bool bFailSeeks = false;
+    bool bFailWrites = false;
 };
 
 // A handle over shared bytes, positioned like a system file (seeking past the end is allowed).
@@ -111,6 +112,7 @@ public:
     }
     virtual bool Write(const uint8* Source, int64 Count) override {
         Log->Writes.push_back({Position, Count});
+        if (Log->bFailWrites) return false;
         if (int64(Bytes->size()) < Position + Count) Bytes->resize(size_t(Position + Count));
         std::memcpy(Bytes->data() + Position, Source, size_t(Count));
         Position += Count;
