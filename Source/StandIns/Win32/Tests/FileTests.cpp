@@ -248,7 +248,8 @@ TEST_F(Win32FilesTest, FilePointerErrorsAreToldFromPositionsEndingInAllOnes) {
     EXPECT_EQ(WriteFile(File, "x", 1, &Written, nullptr), FALSE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     CloseHandle(File);
-    EXPECT_EQ(ReadFile(File, Buffer, 1, &Read, nullptr), FALSE);
+    EXPECT_EQ(ReadFile(INVALID_HANDLE_VALUE, Buffer, 1, &Read, nullptr), FALSE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(Win32FilesTest, SearchesMatchPatternsIgnoringCaseInNameOrder) {
