@@ -81,12 +81,19 @@ FStandInEvent* ToEvent(HANDLE Handle) {
 } // namespace
 
 FStandInObject* ToObject(HANDLE Handle) {
-    // INVALID_HANDLE_VALUE (-1), what a failed file open returns, is no object.
+    // The pseudo handles of the calling thread (-2) and process (-1, also INVALID_HANDLE_VALUE)
+    // are no objects.
     if (!Handle || Handle == GetCurrentThread() || Handle == reinterpret_cast<HANDLE>(std::intptr_t(-1))) return nullptr;
     FStandInObject* Object = static_cast<FStandInObject*>(Handle);
-    return Object->Magic == EObjectKind::Event || Object->Magic == EObjectKind::Thread || Object->Magic == EObjectKind::File
-               ? Object
-               : nullptr;
+    switch (Object->Magic) {
+    case EObjectKind::Event:
+    case EObjectKind::Thread:
+    case EObjectKind::Process:
+    case EObjectKind::Snapshot:
+    case EObjectKind::File:
+        return Object;
+    }
+    return nullptr;
 }
 
 } // namespace Win32StandIn

@@ -4,7 +4,7 @@
 #include "Win32Files.h"
 
 #include "Win32Error.h"
-#include "Win32ErrnoError.h"
+#include "Win32ErrorMapping.h"
 #include "Win32Objects.h"
 
 #include <algorithm>
@@ -671,22 +671,6 @@ BOOL RemoveDirectoryW(LPCWSTR PathName) {
         return FALSE;
     }
     return TRUE;
-}
-
-DWORD GetCurrentDirectoryW(DWORD BufferLength, LPWSTR Buffer) {
-    std::vector<char> Native(4096);
-    while (!::getcwd(Native.data(), Native.size())) {
-        if (errno != ERANGE) {
-            SetLastErrorFromErrno(errno);
-            return 0;
-        }
-        Native.resize(Native.size() * 2);
-    }
-    const std::u16string Text = Files::WideName(Native.data());
-    if (Text.size() + 1 > BufferLength || !Buffer) return DWORD(Text.size() + 1);
-    std::memcpy(Buffer, Text.data(), Text.size() * sizeof(WCHAR));
-    Buffer[Text.size()] = 0;
-    return DWORD(Text.size());
 }
 
 HANDLE FindFirstFileW(LPCWSTR FileName, LPWIN32_FIND_DATAW FindFileData) {

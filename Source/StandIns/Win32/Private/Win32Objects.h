@@ -11,7 +11,13 @@
 
 namespace Win32StandIn {
 
-enum class EObjectKind : std::uint32_t { Event = 0x45564E54u, Thread = 0x54485244u, File = 0x46494C45u };
+enum class EObjectKind : std::uint32_t {
+    Event = 0x45564E54u,
+    Thread = 0x54485244u,
+    Process = 0x50524F43u,
+    Snapshot = 0x534E4150u,
+    File = 0x46494C45u,
+};
 
 struct FStandInObject {
     explicit FStandInObject(EObjectKind InKind) : Magic(InKind) {}

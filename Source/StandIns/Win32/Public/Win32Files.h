@@ -12,22 +12,19 @@
 #pragma once
 
 #include "Win32Error.h"
+#include "Win32FileAttributes.h"
 #include "Win32StandIn.h"
+#include "Win32Time.h"
 
 struct SECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 using LPOVERLAPPED = OVERLAPPED*;
 using LPCVOID = const void*;
-using LPDWORD = DWORD*;
 using PLONG = LONG*;
-using LPWSTR = WCHAR*;
 
 #ifndef INVALID_HANDLE_VALUE
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(std::intptr_t(-1)))
-#endif
-#ifndef MAX_PATH
-#define MAX_PATH 260
 #endif
 
 #define ERROR_NEGATIVE_SEEK 131
@@ -73,18 +70,7 @@ BOOL WriteFile(HANDLE File, LPCVOID Buffer, DWORD NumberOfBytesToWrite, LPDWORD 
 // GetLastError.
 DWORD SetFilePointer(HANDLE File, LONG DistanceToMove, PLONG DistanceToMoveHigh, DWORD MoveMethod);
 
-// --- Attributes and times --------------------------------------------------------------------
-
-#define FILE_ATTRIBUTE_READONLY 0x00000001u
-#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
-#define FILE_ATTRIBUTE_NORMAL 0x00000080u
-#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
-
-// 100-nanosecond intervals since 1601-01-01 00:00:00 UTC.
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
+// --- Attributes and times (GetFileAttributesW: Win32FileAttributes.h) ------------------------
 
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
 
@@ -97,10 +83,6 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
     DWORD nFileSizeLow;
 };
 
-// Attributes: FILE_ATTRIBUTE_DIRECTORY for a directory, FILE_ATTRIBUTE_READONLY for a file its
-// owner may not write, FILE_ATTRIBUTE_NORMAL when neither applies. INVALID_FILE_ATTRIBUTES
-// when there is no such entry.
-DWORD GetFileAttributesW(LPCWSTR FileName);
 // InfoLevel GetFileExInfoStandard; FileInformation points at a WIN32_FILE_ATTRIBUTE_DATA.
 // Directories have size 0; the creation time is the birth time where the file system keeps
 // one, else the modification time.
@@ -131,10 +113,6 @@ BOOL MoveFileW(LPCWSTR ExistingFileName, LPCWSTR NewFileName);
 BOOL CreateDirectoryW(LPCWSTR PathName, LPSECURITY_ATTRIBUTES SecurityAttributes);
 // Empty directories only (ERROR_DIR_NOT_EMPTY otherwise).
 BOOL RemoveDirectoryW(LPCWSTR PathName);
-// The working directory with '/' separators and no trailing '/' (the root is "/"). Copies it
-// with a terminator when it fits in BufferLength characters and returns its length; otherwise
-// returns the size needed, terminator included. 0 on failure.
-DWORD GetCurrentDirectoryW(DWORD BufferLength, LPWSTR Buffer);
 
 // --- Directory searches ----------------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::u16string Wide(const std::string& Utf8) {
+std::u16string WideFileName(const std::string& Utf8) {
     std::u16string Result;
     for (std::size_t Index = 0; Index < Utf8.size();) {
         const unsigned char Lead = Utf8[Index];
@@ -45,7 +45,7 @@ protected:
     void TearDown() override { std::system(("chmod -R u+w '" + Root + "' && rm -rf '" + Root + "'").c_str()); }
 
     std::string Native(const std::string& Relative) const { return Root + "/" + Relative; }
-    std::u16string Name(const std::string& Relative) const { return Wide(Native(Relative)); }
+    std::u16string Name(const std::string& Relative) const { return WideFileName(Native(Relative)); }
 
     void MakeFile(const std::string& Relative, const std::string& Contents) const {
         const int File = ::open(Native(Relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -327,16 +327,4 @@ TEST_F(Win32FilesTest, MovesRefuseExistingTargetsButRenameTheCaseOfAnEntry) {
     EXPECT_EQ(DeleteFileW(Name("sub/moved.TXT").c_str()), TRUE);
     EXPECT_EQ(RemoveDirectoryW(Name("SUB").c_str()), TRUE);
     EXPECT_FALSE(NativeExists("Sub"));
-}
-
-TEST(Win32Files, CurrentDirectoryFollowsTheSizeRuleOfTextQueries) {
-    char Native[4096];
-    ASSERT_NE(::getcwd(Native, sizeof(Native)), nullptr);
-    const std::u16string Expected = Wide(Native);
-    EXPECT_EQ(GetCurrentDirectoryW(0, nullptr), DWORD(Expected.size() + 1));
-    std::vector<WCHAR> Buffer(Expected.size() + 1, u'#');
-    EXPECT_EQ(GetCurrentDirectoryW(DWORD(Buffer.size() - 1), Buffer.data()), DWORD(Expected.size() + 1));
-    EXPECT_EQ(Buffer[0], u'#');
-    EXPECT_EQ(GetCurrentDirectoryW(DWORD(Buffer.size()), Buffer.data()), DWORD(Expected.size()));
-    EXPECT_EQ(std::u16string(Buffer.data()), Expected);
 }

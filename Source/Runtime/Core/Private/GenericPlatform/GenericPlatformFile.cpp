@@ -2,7 +2,6 @@
 // operations so that a wrapper running them reaches the layer below through its own forwards.
 #include "GenericPlatform/GenericPlatformFile.h"
 
-#include "HAL/FileSystemSeam.h"
 #include "HAL/MemoryOps.h"
 #include "Misc/Paths.h"
 
@@ -156,7 +155,7 @@ bool IPlatformFile::CopyDirectoryTree(const TCHAR* DestinationDirectory, const T
 }
 
 FString IPlatformFile::ConvertToAbsolutePathForRead(const TCHAR* Filename) {
-    return FPaths::ConvertRelativePathToFull(FileSystemSeam::BaseDir(), FString(Filename));
+    return FPaths::ConvertRelativePathToFull(FString(Filename));
 }
 
 FString IPlatformFile::ConvertToAbsolutePathForWrite(const TCHAR* Filename) {

@@ -3,7 +3,6 @@
 
 #include "Containers/Array.h"
 #include "GenericPlatform/GenericPlatformFile.h"
-#include "HAL/FileSystemSeam.h"
 #include "HAL/MemoryOps.h"
 #include "HAL/PlatformFilemanager.h"
 #include "HAL/PlatformProcess.h"
@@ -26,6 +25,12 @@ constexpr int64 GProgressCopyChunk = 32768;
 // Delete and move are tried once more after this long: another program (a virus scanner, an
 // indexer) often holds a file for a moment.
 constexpr float GRetryDelaySeconds = 0.5f;
+
+// The engine's root directory, ending in "/". The engine, game and user directory rules that
+// know it are not built yet; until they are, no name is taken to lie below it and
+// ConvertToRelativePath hands names back with "/" separators only. Once FPaths::RootDir exists
+// this returns it.
+FString RootDirForRelativePaths() { return FString(); }
 
 bool IsSignedFile(const TCHAR* Filename) { return FSHA1::GetFileSHAHash(Filename, nullptr); }
 
@@ -110,9 +115,8 @@ bool FFileManagerGeneric::Delete(const TCHAR* Filename, bool RequireExists, bool
 
 uint32 FFileManagerGeneric::Copy(const TCHAR* Dest, const TCHAR* Src, bool Replace, bool EvenIfReadOnly,
                                  bool Attributes, FCopyProgress* Progress) {
-    const FString& BaseDir = FileSystemSeam::BaseDir();
-    if (FPaths::ConvertRelativePathToFull(BaseDir, FString(Dest))
-            .Equals(FPaths::ConvertRelativePathToFull(BaseDir, FString(Src)), ESearchCase::IgnoreCase)) {
+    if (FPaths::ConvertRelativePathToFull(FString(Dest))
+            .Equals(FPaths::ConvertRelativePathToFull(FString(Src)), ESearchCase::IgnoreCase)) {
         return COPY_Fail;
     }
     IPlatformFile& Files = GetLowLevel();
@@ -267,7 +271,7 @@ FDateTime FFileManagerGeneric::GetAccessTimeStamp(const TCHAR* Filename) {
 }
 
 FString FFileManagerGeneric::ConvertToRelativePath(const TCHAR* Filename) {
-    return ConvertToRelativePath(Filename, FileSystemSeam::RootDir(), FileSystemSeam::BaseDir());
+    return ConvertToRelativePath(Filename, RootDirForRelativePaths(), FString(FPlatformProcess::BaseDir()));
 }
 
 FString FFileManagerGeneric::ConvertToRelativePath(const TCHAR* InFilename, const FString& RootDir,

@@ -1,7 +1,6 @@
 // The physical file layer over the Windows file functions.
 #include "Windows/WindowsPlatformFile.h"
 
-#include "HAL/FileSystemSeam.h"
 #include "Misc/Paths.h"
 #include "Win32Files.h"
 #include "Win32Threads.h"
@@ -89,13 +88,13 @@ IPlatformFile& GetPhysicalPlatformFile() {
 FString FWindowsPlatformFile::NormalizeFilename(const TCHAR* Filename) {
     FString Result(Filename);
     FPaths::NormalizeFilename(Result);
-    return FPaths::ConvertRelativePathToFull(FileSystemSeam::BaseDir(), Result);
+    return FPaths::ConvertRelativePathToFull(Result);
 }
 
 FString FWindowsPlatformFile::NormalizeDirectory(const TCHAR* Directory) {
     FString Result(Directory);
     FPaths::NormalizeDirectoryName(Result);
-    return FPaths::ConvertRelativePathToFull(FileSystemSeam::BaseDir(), Result);
+    return FPaths::ConvertRelativePathToFull(Result);
 }
 
 bool FWindowsPlatformFile::FileExists(const TCHAR* Filename) {

@@ -1,4 +1,4 @@
-// Setting the last error from an errno value (stand-in implementations only).
+// Setting the last error from an errno value.
 #pragma once
 
 #include "Win32Error.h"
