@@ -2,11 +2,13 @@
 #include "HAL/MemoryBase.h"
 #include "HAL/MemoryOps.h"
 #include "Misc/Exec.h"
+#include "Misc/OutputDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -282,4 +284,26 @@ TEST(AllocatorDeathTest, TheExecInterfaceItselfHasNoHandler) {
     FOutputDevice& Device = *reinterpret_cast<FOutputDevice*>(DeviceStorage);
     EXPECT_EXIT(Exec.Exec(nullptr, u"anything", Device), ::testing::ExitedWithCode(3),
                 "Pure virtual not implemented \\(FExec::Exec\\)");
+}
+
+TEST(AllocatorTest, StatisticsDumpNamesTheAllocatorThatGathersNone) {
+    struct FLines : FOutputDevice {
+        void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Lines.push_back(Text); }
+        std::vector<std::u16string> Lines;
+    } Device;
+    AllocatorTests::FUnsafeMalloc Unsafe;
+    FMallocThreadSafeProxy Proxy(&Unsafe);
+    // Through the proxy the wrapped allocator answers, with its own name.
+    Proxy.DumpAllocatorStats(Device);
+    EXPECT_EQ(Device.Lines, (std::vector<std::u16string>{u"Allocator Stats for Unsafe: (not implemented)"}));
+    // The binned allocator only validates its heap and writes nothing; the C heap of sanitizer
+    // builds gathers nothing and says so.
+    Device.Lines.clear();
+    FMemoryOps::Free(FMemoryOps::Malloc(8));
+    GAllocator->DumpAllocatorStats(Device);
+    if (USING_ADDRESS_SANITISER) {
+        EXPECT_EQ(Device.Lines, (std::vector<std::u16string>{u"Allocator Stats for CHeap: (not implemented)"}));
+    } else {
+        EXPECT_TRUE(Device.Lines.empty());
+    }
 }

@@ -1,4 +1,5 @@
 #include "Misc/Compression.h"
+#include "Misc/ConfigCacheIni.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,25 @@ TEST(CompressionTest, CorruptTruncatedOrOversizedZlibInput) {
     EXPECT_TRUE(std::equal(Source.begin(), Source.end(), Restored.begin()));
     EXPECT_EQ(Restored[3000], 0x11);
     EXPECT_EQ(Restored[3999], 0x11);
+}
+
+TEST(CompressionTest, CorruptInputFailsEvenWhenTheEngineIniAsksToCarryOn) {
+    FConfigCacheIni Cache(EConfigCacheKind::InMemory);
+    FConfigCacheIni* const PreviousConfig = GConfig;
+    const FString PreviousEngineIni = GEngineIniFile;
+    GConfig = &Cache;
+    GEngineIniFile = FString(u"CompressionTestEngine.ini");
+    Cache.SetString(u"Core.System", u"FailOnUncompressErrors", u"False", GEngineIniFile);
+
+    const std::vector<uint8> Source = CompressionTests::SampleData(3000);
+    std::vector<uint8> Compressed(4000);
+    int32 CompressedSize = 4000;
+    ASSERT_TRUE(FCompression::CompressMemory(CompressZlib, Compressed.data(), CompressedSize, Source.data(), 3000));
+    Compressed[CompressedSize / 2] ^= 0xFF;
+    std::vector<uint8> Restored(3000);
+    EXPECT_FALSE(FCompression::UncompressMemory(CompressZlib, Restored.data(), 3000, Compressed.data(), CompressedSize));
+    EXPECT_FALSE(FCompression::UncompressMemory(CompressZlib, Restored.data(), 3000, Compressed.data(), CompressedSize - 10));
+
+    GConfig = PreviousConfig;
+    GEngineIniFile = PreviousEngineIni;
 }

@@ -1,16 +1,15 @@
 // The console manager: registration and its clashes, lookup, unregistration, the console line,
 // variable sinks and the console history file.
 #include "HAL/ConsoleManager.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/OutputDevice.h"
 
+#include "ConfigTestHelpers.h"
 #include "StringTestPrinters.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -272,29 +271,14 @@ TEST(ConsoleSinkTest, SinksRunOncePerBatchInOrder) {
     EXPECT_TRUE(Order.empty());
 }
 
-std::string ReadFileBytes(const std::string& Path) {
-    std::ifstream File(Path, std::ios::binary);
-    std::stringstream Bytes;
-    Bytes << File.rdbuf();
-    return Bytes.str();
-}
+// The history is loaded once per process, so its whole story is one test. The file lives in
+// the generated config directory, "Saved/Config/" below the working directory.
+using ConsoleHistoryTest = ConfigTest::FTempDirTest;
 
-// The history is loaded once per process, so its whole story is one test.
-TEST(ConsoleHistoryTest, LoadsCapsAndSavesTheHistoryFile) {
-    char Template[] = "/tmp/ConsoleHistoryTest.XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    const std::string DataHome = Template;
-    const char* const OldDataHome = std::getenv("XDG_DATA_HOME");
-    const std::string SavedDataHome = OldDataHome ? OldDataHome : "";
-    setenv("XDG_DATA_HOME", DataHome.c_str(), 1);
-    const std::string Directory = DataHome + "/Fencewatch/Saved/Config";
-    ASSERT_EQ(std::system(("mkdir -p " + Directory).c_str()), 0);
-    const std::string Path = Directory + "/ConsoleHistory.ini";
-    {
-        std::ofstream File(Path, std::ios::binary);
-        File << "[Other]\r\nHistory=not this\r\n[ConsoleHistory]\r\nHistory=first\r\nhistory=second\r\n"
-                "Other=skip\r\nHistory=\" quoted\"\r\n";
-    }
+TEST_F(ConsoleHistoryTest, LoadsCapsAndSavesTheHistoryFile) {
+    const std::string Path = this->Path("Saved/Config/ConsoleHistory.ini");
+    ConfigTest::WriteBytes(Path, "[Other]\r\nHistory=not this\r\n[ConsoleHistory]\r\nHistory=first\r\nhistory=second\r\n"
+                                 "Other=skip\r\nHistory=\" quoted\"\r\n");
 
     TArray<FString> History;
     Manager().GetConsoleHistory(History);
@@ -319,14 +303,19 @@ TEST(ConsoleHistoryTest, LoadsCapsAndSavesTheHistoryFile) {
     std::string Expected = "[ConsoleHistory]\r\nHistory=second\r\nHistory=\" quoted\"\r\n";
     for (int32 Index = 0; Index < 62; ++Index) Expected += "History=cmd " + std::to_string(Index) + "\r\n";
     Expected += "History=cmd 61\r\n\r\n\r\n";
-    EXPECT_EQ(ReadFileBytes(Path), Expected);
+    EXPECT_EQ(ConfigTest::ReadBytes(Path), Expected);
 
-    std::system(("rm -rf " + DataHome).c_str());
-    if (OldDataHome) {
-        setenv("XDG_DATA_HOME", SavedDataHome.c_str(), 1);
-    } else {
-        unsetenv("XDG_DATA_HOME");
-    }
+    // Lines that ini text would otherwise cut or reinterpret come back as they were typed;
+    // "nowrite" on the command line leaves the file alone.
+    Manager().AddConsoleHistoryEntry(TEXT("open http://host/map // note"));
+    FConfigFile Reread;
+    ProcessIniContents(ConfigTest::Str(Path), ConfigTest::Str(Path), &Reread, false, false);
+    EXPECT_EQ(ConfigTest::Values(Reread, TEXT("ConsoleHistory"), TEXT("History")).back(), u"open http://host/map // note");
+    FCommandLine::Set(u"-nowrite");
+    Manager().AddConsoleHistoryEntry(TEXT("not saved"));
+    Manager().GetConsoleHistory(History);
+    EXPECT_EQ(Str(History[64]), u"not saved");
+    EXPECT_EQ(ConfigTest::ReadBytes(Path).find("not saved"), std::string::npos);
 }
 
 } // namespace ConsoleManagerTests

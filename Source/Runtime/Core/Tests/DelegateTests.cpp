@@ -188,10 +188,17 @@ TEST(MulticastDelegate, DeadEntriesAreCompactedOnceTheListReachesTheThreshold) {
     EXPECT_EQ(Alive.Calls, 6);
 }
 
-TEST(DelegateHandle, IdentifiersStartAtOneInAFreshProcess) {
+TEST(DelegateHandle, IdentifiersStartLowInAFreshProcessAndCountUpByOne) {
+    // Delegates bound by static initialisers (the core ticker's CPU-usage callback) take the
+    // first few identifiers; 0 is never handed out.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(FDelegateHandle::GenerateNewId() == 1 && FDelegateHandle::GenerateNewId() == 2 ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            const uint64 First = FDelegateHandle::GenerateNewId();
+            const uint64 Second = FDelegateHandle::GenerateNewId();
+            std::_Exit(First >= 1 && First < 64 && Second == First + 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DelegateHandle, IdentifiersStayUniqueWhenBoundOnSeveralThreads) {

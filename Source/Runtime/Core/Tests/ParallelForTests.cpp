@@ -1,8 +1,10 @@
 #include "Async/ParallelFor.h"
 #include "Async/TaskGraphInterfaces.h"
+#include "HAL/ConsoleManager.h"
 #include "HAL/PlatformTLS.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
+#include "Misc/OutputDevice.h"
 #include "TaskGraphTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,9 +104,16 @@ TEST_F(ParallelForTest, RunsFromWorkersAndUnattachedThreads) {
     EXPECT_TRUE(FromOutside.EachCalledOnce());
 }
 
-TEST_F(ParallelForTest, ConsoleCommandBodyRuns) {
+TEST_F(ParallelForTest, ConsoleCommandRunsTheExercise) {
+    struct FLines : FOutputDevice {
+        void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Lines.push_back(Text); }
+        std::vector<std::u16string> Lines;
+    } Device;
     FHangWatchdog Watchdog("TestParallelFor");
-    TestParallelFor();
+    EXPECT_TRUE(FConsoleManager::Get().ProcessUserConsoleInput(TEXT("testparallelfor"), Device, nullptr));
+    EXPECT_TRUE(Device.Lines.empty());
+    EXPECT_TRUE(FConsoleManager::Get().ProcessUserConsoleInput(TEXT("TestParallelFor ?"), Device, nullptr));
+    EXPECT_EQ(Device.Lines, std::vector<std::u16string>{u"HELP for 'TestParallelFor':\nSimple test of ParallelFor."});
 }
 
 // Runs in a child process started with "-onethread"; exits 0 when ParallelFor stays serial.

@@ -1,5 +1,6 @@
 #include "LaunchEngineLoop.h"
 
+#include "HAL/ConsoleManager.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConsoleFeedbackDevice.h"
@@ -12,5 +13,7 @@ int32 GuardedMain(const TCHAR* CmdLine) {
     FCString::Strcpy(ErrorHistory, 16384, u"Fatal error!\r\n\r\n");
     WarningOutputDevice = GetConsoleFeedbackDevice();
     SetupOutputDevices();
+    // Usually made already by a static registration; from here on it surely exists.
+    FConsoleManager::CreateInstance();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "LaunchEngineLoop.h"
 
+#include "HAL/ConsoleManager.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConsoleFeedbackDevice.h"
 #include "Misc/CoreGlobals.h"
@@ -39,7 +40,9 @@ TEST(GuardedMainDeathTest, SetsUpTheCommandLineAndDevicesAndFatalErrorsEndTheRun
             const int32 ErrorLevel = GuardedMain(u"-NOCONSOLE \"-map=My House\"");
             const bool bSetUp = ErrorLevel == 0 && std::u16string(FCommandLine::Get()) == u"-NOCONSOLE \"-map=My House\"" &&
                                 std::u16string(ErrorHistory) == u"Fatal error!\r\n\r\n" &&
-                                WarningOutputDevice == GetConsoleFeedbackDevice();
+                                WarningOutputDevice == GetConsoleFeedbackDevice() &&
+                                FConsoleManager::GetSingleton() &&
+                                FConsoleManager::Get().FindConsoleVariable(u"r.DumpingMovie");
             std::fprintf(stderr, "set-up=%d\n", bSetUp ? 1 : 0);
             WarningOutputDevice->LogWithVerbosity(EVerbosityLevel::Warning, u"careful");
             check(!"the run goes wrong");

@@ -1,8 +1,9 @@
 #include "HAL/ConsoleManager.h"
 
-#include "HAL/ConsoleHistoryFile.h"
 #include "HAL/ConsoleObjects.h"
 #include "HAL/PlatformAtomics.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/ConfigFileSeam.h"
 #include "Misc/OutputDevice.h"
 
 #include <utility>
@@ -17,11 +18,15 @@ constexpr int32 MaxHistoryEntriesBeforeAdd = 64;
 
 const TCHAR* const HistorySection = TEXT("ConsoleHistory");
 const TCHAR* const HistoryKey = TEXT("History");
+const TCHAR* const HistoryFilename = TEXT("ConsoleHistory.ini");
 
 // Command 1, variable 2: objects of different kinds may not replace each other.
 int32 GetObjectKind(IConsoleObject* Object) {
     return (Object->AsCommand() ? 1 : 0) | (Object->AsVariable() ? 2 : 0);
 }
+
+// The generated (user-saved) config directory's "ConsoleHistory.ini".
+FString GetHistoryFilename() { return ConfigFileSeam::GeneratedConfigDir() + HistoryFilename; }
 } // namespace
 
 struct FConsoleManagerInternals {
@@ -315,18 +320,25 @@ void FConsoleManager::LoadHistoryIfNeeded() {
     if (bHistoryWasLoaded) return;
     bHistoryWasLoaded = true;
     HistoryEntries.Empty();
-    TArray<ConsoleHistoryFile::FPair> Pairs;
-    ConsoleHistoryFile::ReadSection(ConsoleHistoryFile::GetPath(), HistorySection, Pairs);
-    for (const ConsoleHistoryFile::FPair& Pair : Pairs) {
-        if (Pair.Key == HistoryKey) HistoryEntries.Add(Pair.Value);
+    const FString Filename = GetHistoryFilename();
+    FConfigFile History;
+    ProcessIniContents(Filename, Filename, &History, false, false);
+    const FConfigSection* const Section = History.Find(FString(HistorySection));
+    if (!Section) return;
+    const FName Key(HistoryKey);
+    for (const auto& Pair : *Section) {
+        if (Pair.Key == Key) HistoryEntries.Add(Pair.Value);
     }
 }
 
 void FConsoleManager::SaveHistory() {
-    TArray<ConsoleHistoryFile::FPair> Pairs;
-    Pairs.Reserve(HistoryEntries.Num());
-    for (const FString& Entry : HistoryEntries) Pairs.Add(ConsoleHistoryFile::FPair{FString(HistoryKey), Entry});
+    FConfigFile History;
+    FConfigSection& Section = History.FindOrAdd(FString(HistorySection));
+    const FName Key(HistoryKey);
+    // A multimap section keeps repeated lines and their order.
+    for (const FString& Entry : HistoryEntries) Section.Add(Key, Entry);
+    History.bDirty = true;
     // A history that cannot be written is not worth a message: the console keeps working from
     // the list in memory.
-    ConsoleHistoryFile::WriteSection(ConsoleHistoryFile::GetPath(), HistorySection, Pairs);
+    History.Write(GetHistoryFilename());
 }

@@ -7,8 +7,8 @@
 #include "HAL/Runnable.h"
 #include "HAL/RunnableThread.h"
 #include "HAL/ThreadSingleton.h"
-#include "Misc/CString.h"
 #include "Misc/CommandLine.h"
+#include "Misc/Parse.h"
 
 uint32 GGameThreadIdentifier = 0;
 bool GGameThreadKnown = false;
@@ -17,21 +17,6 @@ FRunnableThread* RenderingThreadObject = nullptr;
 volatile int32 RenderingThreadSuspendCount = 0;
 
 namespace {
-// Whether the command line holds the switch Name ("-Name" or "/Name" as a whole word, any case).
-bool ThreadingCommandLineHasSwitch(const TCHAR* CommandLine, const TCHAR* Name) {
-    const SIZE_T NameLength = FCString::Strlen(Name);
-    for (const TCHAR* Cursor = CommandLine; *Cursor;) {
-        while (*Cursor == u' ' || *Cursor == u'\t') ++Cursor;
-        const TCHAR* const Token = Cursor;
-        while (*Cursor && *Cursor != u' ' && *Cursor != u'\t') ++Cursor;
-        if ((*Token == u'-' || *Token == u'/') && SIZE_T(Cursor - Token - 1) == NameLength &&
-            FCString::Strnicmp(Token + 1, Name, NameLength) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // -1 until decided, then 0 or 1.
 volatile int32 GSupportsMultithreading = -1;
 } // namespace
@@ -42,7 +27,7 @@ bool SupportsMultithreading() {
     // Code running before start-up sets the command line cannot have been told "nothreading";
     // answering without caching keeps the switch effective once the command line is known.
     if (!FCommandLine::IsInitialized()) return true;
-    const bool bSupports = !ThreadingCommandLineHasSwitch(FCommandLine::Get(), TEXT("nothreading"));
+    const bool bSupports = !FParseHelpers::HasParam(FCommandLine::Get(), TEXT("nothreading"));
     FPlatformAtomics::AtomicStore(&GSupportsMultithreading, bSupports ? 1 : 0);
     return bSupports;
 }

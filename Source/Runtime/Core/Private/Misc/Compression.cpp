@@ -38,14 +38,6 @@ bool CompressMemoryGzip(void* CompressedBuffer, int32& CompressedSize, const voi
     return Result == Z_STREAM_END;
 }
 
-// Read once, at the first failed inflate of the process, and kept: a later change of the
-// setting is not seen. The configuration cache is not part of the core yet, so the setting
-// keeps its default.
-bool ShouldFailOnUncompressErrors() {
-    static const bool bFailOnUncompressErrors = true;
-    return bFailOnUncompressErrors;
-}
-
 } // namespace
 
 bool FCompression::CompressMemory(ECompressionFlags Flags, void* CompressedBuffer, int32& CompressedSize,
@@ -74,6 +66,8 @@ bool FCompression::UncompressMemory(ECompressionFlags Flags, void* UncompressedB
     uLongf ZUncompressedSize = uLongf(UncompressedSize);
     const int Result = uncompress(static_cast<Bytef*>(UncompressedBuffer), &ZUncompressedSize,
                                   static_cast<const Bytef*>(CompressedBuffer), uLong(CompressedSize));
-    if (Result == Z_OK) return true;
-    return !ShouldFailOnUncompressErrors();
+    // Every other status is a failure, whatever the engine ini's [Core.System]
+    // FailOnUncompressErrors says: reporting it as success would hand the caller a corrupt or
+    // partly filled buffer as good data.
+    return Result == Z_OK;
 }

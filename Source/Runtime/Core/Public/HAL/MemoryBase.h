@@ -33,7 +33,9 @@ public:
     // Once per frame from the engine loop.
     virtual void UpdateStats() {}
     virtual void GetAllocatorStats(FGenericMemoryStats& OutStats) { (void)OutStats; }
-    virtual void DumpAllocatorStats(FOutputDevice& Ar) { (void)Ar; }
+    // Writes the allocator's statistics to Ar; allocators that gather none write the line
+    // "Allocator Stats for <descriptive name>: (not implemented)".
+    virtual void DumpAllocatorStats(FOutputDevice& Ar);
 
     // True when several threads may call the allocator at once without outside locking.
     virtual bool IsInternallyThreadSafe() const { return false; }
@@ -55,6 +57,7 @@ public:
 extern FMalloc* GAllocator;
 
 // Makes GAllocator: the platform's base allocator, wrapped in FMallocThreadSafeProxy when it
-// does not lock by itself. Leaves GAllocator null when the wrapper cannot be allocated. Not
+// does not lock by itself. Also makes the crash-time allocator (FMallocCrash) over the base
+// allocator, so that its memory is reserved from the start. Leaves GAllocator null when the wrapper cannot be allocated. Not
 // locked: the first allocation happens during static initialisation, before other threads.
 void CreateGlobalAllocator();

@@ -35,9 +35,10 @@ struct FCompression {
 
     // Inflates a zlib block (the only codec that decompresses) into UncompressedBuffer, whose
     // capacity is UncompressedSize. A stream that ends early still succeeds and leaves the rest
-    // of the buffer untouched. A failed inflate returns false unless the engine ini's
-    // [Core.System] FailOnUncompressErrors is false, in which case the caller carries on with
-    // whatever the buffer holds. An unsupported codec or a negative size is always false.
+    // of the buffer untouched. A failed inflate (corrupt or truncated data, a buffer too small)
+    // returns false, also when the engine ini's [Core.System] FailOnUncompressErrors is False:
+    // the buffer then holds no valid data, so the caller must not carry on with it. An
+    // unsupported codec or a negative size is always false.
     static bool UncompressMemory(ECompressionFlags Flags, void* UncompressedBuffer, int32 UncompressedSize,
                                  const void* CompressedBuffer, int32 CompressedSize);
 };

@@ -230,3 +230,13 @@ extern FString GGameUserSettingsIniFile;
 extern FString& GEngineIni;
 extern FString& GGameIni;
 extern FString GEditorIni;
+
+// Applies the section of console variable settings Section of the ini file IniFilename (loaded
+// into GConfig when not cached yet) in file order: each key names a console variable (a "_N"
+// suffix of the key is not part of the name) that is set from the value at level SetBy, unless
+// it is CF_Restricted. In "ConsoleVariables.ini" a name no variable is registered under becomes
+// an ini placeholder holding the value at level ConsoleVariablesIni, which the variable takes
+// over when code registers it; elsewhere such a name, and in every file a name registered as a
+// command, changes nothing. No messages. Returns whether the section exists (nothing happens
+// without GConfig); the caller then runs the variable sinks. Game thread only.
+bool ApplyIniConsoleSettings(const TCHAR* Section, const FString& IniFilename, uint32 SetBy);
