@@ -25,12 +25,9 @@ FORCEINLINE VectorRegister MakeVectorRegister(float X, float Y, float Z, float W
 FORCEINLINE VectorRegister MakeVectorRegisterBits(uint32 X, uint32 Y, uint32 Z, uint32 W) {
     return _mm_castsi128_ps(_mm_setr_epi32(int32(X), int32(Y), int32(Z), int32(W)));
 }
-FORCEINLINE VectorRegister VectorZero() { return _mm_setzero_ps(); }
 FORCEINLINE VectorRegister VectorSetFloat1(float F) { return _mm_set1_ps(F); }
 // Four floats from any address.
 FORCEINLINE VectorRegister VectorLoad(const float* Ptr) { return _mm_loadu_ps(Ptr); }
-// Three floats, the fourth lane 0 (never reads a fourth float).
-FORCEINLINE VectorRegister VectorLoadFloat3_W0(const float* Ptr) { return _mm_setr_ps(Ptr[0], Ptr[1], Ptr[2], 0.0f); }
 FORCEINLINE void VectorStore(VectorRegister Vec, float* Ptr) { _mm_storeu_ps(Ptr, Vec); }
 // Stores lanes X, Y, Z only.
 FORCEINLINE void VectorStoreFloat3(VectorRegister Vec, float* Ptr) {
@@ -49,21 +46,13 @@ FORCEINLINE float VectorGetComponent(VectorRegister Vec, int32 Index) {
 FORCEINLINE VectorRegister VectorAdd(VectorRegister A, VectorRegister B) { return _mm_add_ps(A, B); }
 FORCEINLINE VectorRegister VectorSubtract(VectorRegister A, VectorRegister B) { return _mm_sub_ps(A, B); }
 FORCEINLINE VectorRegister VectorMultiply(VectorRegister A, VectorRegister B) { return _mm_mul_ps(A, B); }
-FORCEINLINE VectorRegister VectorDivide(VectorRegister A, VectorRegister B) { return _mm_div_ps(A, B); }
-FORCEINLINE VectorRegister VectorMin(VectorRegister A, VectorRegister B) { return _mm_min_ps(A, B); }
-FORCEINLINE VectorRegister VectorMax(VectorRegister A, VectorRegister B) { return _mm_max_ps(A, B); }
 FORCEINLINE VectorRegister VectorBitwiseAnd(VectorRegister A, VectorRegister B) { return _mm_and_ps(A, B); }
-FORCEINLINE VectorRegister VectorBitwiseOr(VectorRegister A, VectorRegister B) { return _mm_or_ps(A, B); }
-FORCEINLINE VectorRegister VectorBitwiseXor(VectorRegister A, VectorRegister B) { return _mm_xor_ps(A, B); }
 FORCEINLINE VectorRegister VectorAbs(VectorRegister A) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), A); }
-FORCEINLINE VectorRegister VectorNegate(VectorRegister A) { return _mm_xor_ps(_mm_set1_ps(-0.0f), A); }
 
 // All-ones lanes where the comparison holds, zero lanes elsewhere (false for NaN).
 FORCEINLINE VectorRegister VectorCompareGT(VectorRegister A, VectorRegister B) { return _mm_cmpgt_ps(A, B); }
 FORCEINLINE VectorRegister VectorCompareGE(VectorRegister A, VectorRegister B) { return _mm_cmpge_ps(A, B); }
 FORCEINLINE VectorRegister VectorCompareLT(VectorRegister A, VectorRegister B) { return _mm_cmplt_ps(A, B); }
-FORCEINLINE VectorRegister VectorCompareLE(VectorRegister A, VectorRegister B) { return _mm_cmple_ps(A, B); }
-FORCEINLINE VectorRegister VectorCompareEQ(VectorRegister A, VectorRegister B) { return _mm_cmpeq_ps(A, B); }
 // Mask ? A : B per lane (Mask lanes all ones or all zeros).
 FORCEINLINE VectorRegister VectorSelect(VectorRegister Mask, VectorRegister A, VectorRegister B) {
     return _mm_or_ps(_mm_and_ps(Mask, A), _mm_andnot_ps(Mask, B));
