@@ -295,9 +295,15 @@ TEST(AllocatorTest, StatisticsDumpNamesTheAllocatorThatGathersNone) {
     FMallocThreadSafeProxy Proxy(&Unsafe);
     // Through the proxy the wrapped allocator answers, with its own name.
     Proxy.DumpAllocatorStats(Device);
+    EXPECT_EQ(Device.Lines, (std::vector<std::u16string>{u"Allocator Stats for Unsafe: (not implemented)"}));
+    // The binned allocator only validates its heap and writes nothing; the C heap of sanitizer
+    // builds gathers nothing and says so.
+    Device.Lines.clear();
     FMemoryOps::Free(FMemoryOps::Malloc(8));
     GAllocator->DumpAllocatorStats(Device);
-    EXPECT_EQ(Device.Lines, (std::vector<std::u16string>{
-                                u"Allocator Stats for Unsafe: (not implemented)",
-                                u"Allocator Stats for " + std::u16string(GAllocator->GetDescriptiveName()) + u": (not implemented)"}));
+    if (USING_ADDRESS_SANITISER) {
+        EXPECT_EQ(Device.Lines, (std::vector<std::u16string>{u"Allocator Stats for CHeap: (not implemented)"}));
+    } else {
+        EXPECT_TRUE(Device.Lines.empty());
+    }
 }

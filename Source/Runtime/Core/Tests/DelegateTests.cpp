@@ -188,14 +188,15 @@ TEST(MulticastDelegate, DeadEntriesAreCompactedOnceTheListReachesTheThreshold) {
     EXPECT_EQ(Alive.Calls, 6);
 }
 
-TEST(DelegateHandle, IdentifiersStartAboveZeroAndCountUpInAFreshProcess) {
+TEST(DelegateHandle, IdentifiersStartLowInAFreshProcessAndCountUpByOne) {
+    // Delegates bound by static initialisers (the core ticker's CPU-usage callback) take the
+    // first few identifiers; 0 is never handed out.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Console commands registered by static initialisers have taken the first identifiers
-    // before main runs, so the next one is 1 plus however many they bound.
     EXPECT_EXIT(
         {
             const uint64 First = FDelegateHandle::GenerateNewId();
-            std::_Exit(First >= 1 && FDelegateHandle::GenerateNewId() == First + 1 ? 0 : 1);
+            const uint64 Second = FDelegateHandle::GenerateNewId();
+            std::_Exit(First >= 1 && First < 64 && Second == First + 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -81,9 +81,18 @@ FStandInEvent* ToEvent(HANDLE Handle) {
 } // namespace
 
 FStandInObject* ToObject(HANDLE Handle) {
-    if (!Handle || Handle == GetCurrentThread()) return nullptr;
+    // The pseudo handles of the calling thread (-2) and process (-1, also INVALID_HANDLE_VALUE)
+    // are no objects.
+    if (!Handle || Handle == GetCurrentThread() || Handle == reinterpret_cast<HANDLE>(std::intptr_t(-1))) return nullptr;
     FStandInObject* Object = static_cast<FStandInObject*>(Handle);
-    return Object->Magic == EObjectKind::Event || Object->Magic == EObjectKind::Thread ? Object : nullptr;
+    switch (Object->Magic) {
+    case EObjectKind::Event:
+    case EObjectKind::Thread:
+    case EObjectKind::Process:
+    case EObjectKind::Snapshot:
+        return Object;
+    }
+    return nullptr;
 }
 
 } // namespace Win32StandIn

@@ -11,7 +11,12 @@
 
 namespace Win32StandIn {
 
-enum class EObjectKind : std::uint32_t { Event = 0x45564E54u, Thread = 0x54485244u };
+enum class EObjectKind : std::uint32_t {
+    Event = 0x45564E54u,
+    Thread = 0x54485244u,
+    Process = 0x50524F43u,
+    Snapshot = 0x534E4150u,
+};
 
 struct FStandInObject {
     explicit FStandInObject(EObjectKind InKind) : Magic(InKind) {}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -47,5 +49,32 @@ TEST(Win32CriticalSection, SerialisesUpdatesFromSeveralThreads) {
     }
     for (auto& Thread : Threads) Thread.join();
     EXPECT_EQ(Counter, 80000);
+    DeleteCriticalSection(&Section);
+}
+
+TEST(Win32CriticalSection, WaitersThatStoppedSpinningAreWokenByTheLastLeave) {
+    // The owner keeps the section far longer than the spin lasts, so both waiters go to sleep;
+    // each leave must wake one of them, or the join below never returns.
+    CRITICAL_SECTION Section;
+    InitializeCriticalSectionAndSpinCount(&Section, 4000);
+    EnterCriticalSection(&Section);
+    EnterCriticalSection(&Section);
+    std::atomic<int> Entered{0};
+    std::vector<std::thread> Waiters;
+    for (int t = 0; t < 2; ++t) {
+        Waiters.emplace_back([&] {
+            EnterCriticalSection(&Section);
+            ++Entered;
+            LeaveCriticalSection(&Section);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Entered, 0);
+    LeaveCriticalSection(&Section);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Entered, 0); // still held once
+    LeaveCriticalSection(&Section);
+    for (auto& Waiter : Waiters) Waiter.join();
+    EXPECT_EQ(Entered, 2);
     DeleteCriticalSection(&Section);
 }

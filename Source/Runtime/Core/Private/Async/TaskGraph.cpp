@@ -7,7 +7,7 @@
 #include "HAL/CriticalSection.h"
 #include "HAL/Event.h"
 #include "HAL/MemoryOps.h"
-#include "HAL/NumberOfCores.h"
+#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTLS.h"
@@ -302,7 +302,7 @@ bool FTaskGraphThread::Stall(int32 QueueIndex, bool bIgnoreIdleStats) {
 // ---- FTaskGraphImpl ----
 
 FTaskGraphImpl::FTaskGraphImpl(int32 RequestedThreads) {
-    const int32 NumberOfCores = GetNumberOfCores();
+    const int32 NumberOfCores = FPlatformMisc::NumberOfCores();
     if (SupportsMultithreading()) {
         LastExternalThread = ENamedThreads::RenderThread;
     } else {

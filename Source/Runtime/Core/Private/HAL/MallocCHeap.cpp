@@ -1,5 +1,7 @@
 #include "HAL/MallocCHeap.h"
 
+#include "HAL/PlatformMemory.h"
+
 #include <cstdlib>
 #include <malloc.h>
 
@@ -8,10 +10,7 @@ namespace {
 // the aligned entry point.
 constexpr uint32 HeapAlignment = 16;
 
-FW_NORETURN FORCENOINLINE void OnOutOfMemory(SIZE_T Size, uint32 Alignment) {
-    LowLevelFatalError(__FILE__, __LINE__, u"Ran out of memory allocating %llu bytes with alignment %u",
-                       (unsigned long long)Size, Alignment);
-}
+FW_NORETURN FORCENOINLINE void OnOutOfMemory(SIZE_T Size, uint32 Alignment) { FPlatformMemory::OnOutOfMemory(Size, Alignment); }
 
 FORCEINLINE void* AllocateAligned(SIZE_T Count, uint32 Alignment) {
     void* Result = nullptr;

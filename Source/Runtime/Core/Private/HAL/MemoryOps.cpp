@@ -3,6 +3,7 @@
 // FMemoryOps also links the operator replacements.
 #include "HAL/MemoryOps.h"
 
+#include "HAL/MallocCrash.h"
 #include "HAL/MallocThreadSafeProxy.h"
 #include "HAL/MemoryBase.h"
 #include "HAL/PlatformMemory.h"
@@ -15,6 +16,8 @@ FMalloc* GAllocator = nullptr;
 void CreateGlobalAllocator() {
     GAllocator = FPlatformMemory::BaseAllocator();
     checkf(GAllocator, u"The platform's base allocator could not be created");
+    // Reserves the crash-time allocator's memory now, while the system still has it to give.
+    FMallocCrash::Get(GAllocator);
     if (!GAllocator->IsInternallyThreadSafe()) {
         // Null when the C heap cannot hold the proxy; the next entry-point call tries again.
         GAllocator = new FMallocThreadSafeProxy(GAllocator);
@@ -26,6 +29,23 @@ void CreateGlobalAllocator() {
 void FMemoryOps::EnsureGlobalAllocator() {
     CreateGlobalAllocator();
     if (!GAllocator) LowLevelFatalError(__FILE__, __LINE__, u"The global allocator could not be created");
+}
+
+void FMemoryOps::Swap(void* A, void* B, SIZE_T Size) {
+    if (A == B) return;
+    // Chunked, so that swapping a large block cannot overrun a small thread stack.
+    uint8 Chunk[256];
+    uint8* First = static_cast<uint8*>(A);
+    uint8* Second = static_cast<uint8*>(B);
+    while (Size) {
+        const SIZE_T Step = Size < sizeof(Chunk) ? Size : sizeof(Chunk);
+        Memcpy(Chunk, First, Step);
+        Memcpy(First, Second, Step);
+        Memcpy(Second, Chunk, Step);
+        First += Step;
+        Second += Step;
+        Size -= Step;
+    }
 }
 
 void* FMemoryOps::MallocForIcu(const void*, SIZE_T Size) { return Malloc(Size, 0); }

@@ -1,7 +1,7 @@
 #include "Misc/App.h"
 
 #include "Containers/String.h"
-#include "HAL/NumberOfCores.h"
+#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformAtomics.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/CommandLine.h"
@@ -19,7 +19,7 @@ FString FApp::GetBuildDate() { return FString(__DATE__); }
 bool FApp::ShouldUseThreading() {
     const int32 Cached = FPlatformAtomics::AtomicRead(&GShouldUseThreading);
     if (Cached >= 0) return Cached != 0;
-    const bool bEnoughCores = GetNumberOfCores() >= 2;
+    const bool bEnoughCores = FPlatformMisc::NumberOfCores() >= 2;
     if (!FCommandLine::IsInitialized()) return bEnoughCores && SupportsMultithreading();
     const bool bUse = bEnoughCores && SupportsMultithreading() && !FParseHelpers::HasParam(FCommandLine::Get(), TEXT("onethread"));
     FPlatformAtomics::AtomicStore(&GShouldUseThreading, bUse ? 1 : 0);

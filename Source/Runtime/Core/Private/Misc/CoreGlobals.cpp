@@ -7,6 +7,7 @@
 #include <atomic>
 
 bool GIsRunning = false;
+bool bRequestingExit = false;
 bool GIsClient = false;
 bool AutomationTestsRunning = false;
 bool GIsUnattended = false;

@@ -1,26 +1,12 @@
 #include "Misc/Guid.h"
 
 #include "Containers/String.h"
+#include "HAL/PlatformMisc.h"
 #include "Misc/Char.h"
 
-#include <cerrno>
 #include <initializer_list>
-#include <sys/random.h>
 
 namespace {
-
-// The platform's GUID source: 16 bytes from the kernel's random generator.
-void CreatePlatformGuid(uint8 (&Bytes)[16]) {
-    SIZE_T Filled = 0;
-    while (Filled < sizeof(Bytes)) {
-        const ssize_t Got = getrandom(Bytes + Filled, sizeof(Bytes) - Filled, 0);
-        if (Got > 0) {
-            Filled += SIZE_T(Got);
-        } else {
-            checkf(Got < 0 && errno == EINTR, u"The system's random source failed");
-        }
-    }
-}
 
 constexpr int32 DigitsLength = 32;
 
@@ -44,10 +30,6 @@ bool HasCharsAt(const TCHAR* Text, TCHAR Expected, std::initializer_list<int32> 
     return true;
 }
 
-uint32 ReadLittleEndian(const uint8* Bytes) {
-    return uint32(Bytes[0]) | uint32(Bytes[1]) << 8 | uint32(Bytes[2]) << 16 | uint32(Bytes[3]) << 24;
-}
-
 } // namespace
 
 uint32& FGuid::operator[](int32 Index) {
@@ -61,10 +43,9 @@ const uint32& FGuid::operator[](int32 Index) const {
 }
 
 FGuid FGuid::NewGuid() {
-    uint8 Bytes[16] = {};
-    CreatePlatformGuid(Bytes);
-    return FGuid(ReadLittleEndian(Bytes), ReadLittleEndian(Bytes + 4), ReadLittleEndian(Bytes + 8),
-                 ReadLittleEndian(Bytes + 12));
+    FGuid Result(0, 0, 0, 0);
+    FPlatformMisc::CreateGuid(Result);
+    return Result;
 }
 
 FString FGuid::ToString(EGuidFormats Format) const {

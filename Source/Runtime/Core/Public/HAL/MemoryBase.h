@@ -57,6 +57,7 @@ public:
 extern FMalloc* GAllocator;
 
 // Makes GAllocator: the platform's base allocator, wrapped in FMallocThreadSafeProxy when it
-// does not lock by itself. Leaves GAllocator null when the wrapper cannot be allocated. Not
+// does not lock by itself. Also makes the crash-time allocator (FMallocCrash) over the base
+// allocator, so that its memory is reserved from the start. Leaves GAllocator null when the wrapper cannot be allocated. Not
 // locked: the first allocation happens during static initialisation, before other threads.
 void CreateGlobalAllocator();

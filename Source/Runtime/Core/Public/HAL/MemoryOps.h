@@ -37,6 +37,12 @@ struct FMemoryOps {
     static FORCEINLINE void* Memzero(void* Dest, SIZE_T Count) { return __builtin_memset(Dest, 0, Count); }
     static FORCEINLINE int32 Memcmp(const void* A, const void* B, SIZE_T Count) { return __builtin_memcmp(A, B, Count); }
 
+    // A plain byte copy; the blocks must not overlap. Returns Dest.
+    static FORCEINLINE void* Copy(void* Dest, const void* Src, SIZE_T Size) { return __builtin_memcpy(Dest, Src, Size); }
+    // Exchanges the contents of two blocks of Size bytes that do not overlap; nothing when they
+    // are the same block. Uses a small fixed stack buffer whatever Size is.
+    static void Swap(void* A, void* B, SIZE_T Size);
+
 private:
     // Creates the global allocator; fatal when not even its objects can be allocated.
     static FORCENOINLINE void EnsureGlobalAllocator();

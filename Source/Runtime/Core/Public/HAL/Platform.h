@@ -19,3 +19,16 @@
 #endif
 
 #define DO_CHECK 1
+
+// Builds with the address sanitizer: the engine then leaves every allocation to the C run-time
+// heap so that the sanitizer sees each block (FWindowsPlatformMemory::BaseAllocator).
+#if defined(__SANITIZE_ADDRESS__)
+#define USING_ADDRESS_SANITISER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define USING_ADDRESS_SANITISER 1
+#endif
+#endif
+#ifndef USING_ADDRESS_SANITISER
+#define USING_ADDRESS_SANITISER 0
+#endif

@@ -12,6 +12,8 @@ class FFeedbackContext;
 // ---- The run ----
 // True while the engine loop runs.
 extern bool GIsRunning;
+// Set by FPlatformMisc::RequestExit(false); the engine loop ends its run when it sees it.
+extern bool bRequestingExit;
 // True when the process is a client (shows and asks the user); set by engine start-up.
 extern bool GIsClient;
 // Set by the automation test framework while tests run: questions answer themselves.

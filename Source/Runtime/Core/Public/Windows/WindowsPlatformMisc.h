@@ -1,0 +1,105 @@
+// Miscellaneous services of the Windows platform: values the engine keeps in the registry
+// between runs, the clipboard, environment variables, GUIDs, the network address, the
+// processor's identification and core counts, exit requests, system error texts and the
+// platform's start-up. All functions are static; they keep no state except the caches named
+// on them. Any thread may call them unless a comment says otherwise.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Containers/String.h"
+
+struct FGuid;
+struct HKEY__;
+
+// The processor's identification, read once during static initialisation.
+struct FProcessorInfo {
+    // Whether the identification instruction answered (always on 64-bit processors).
+    bool bHasCPUID = false;
+    // The 12-character vendor text (for example "GenuineIntel" or "AuthenticAMD").
+    FString Vendor;
+    // The brand text as the processor reports it (leading blanks kept); empty when it has none.
+    FString Brand;
+    // Family, model and stepping (EAX of leaf 1).
+    uint32 CPUInfo = 0;
+    // Bytes per cache line; 1 until known.
+    int32 CacheLineSize = 1;
+};
+
+struct FWindowsPlatformMisc {
+    // ---- Stored values (HKEY_CURRENT_USER\Software\<StoreId>\<Section>, value <Key>) ----
+    // Writes Value as text, creating the key and its parents. False on failure, after writing
+    // "FWindowsPlatformMisc::SetStoredValue: ERROR: Could not store value for '<Key>'. Error
+    // Code <n>: <system text>" to the warning device. "/" in StoreId and Section become levels.
+    static bool SetStoredValue(const FString& StoreId, const FString& SectionName, const FString& KeyName,
+                               const FString& Value);
+    // False, with OutValue unchanged, when there is no such value.
+    static bool GetStoredValue(const FString& StoreId, const FString& SectionName, const FString& KeyName,
+                               FString& OutValue);
+    // The text of ValueName of SubKey below Key (a root such as HKEY_CURRENT_USER), looked for
+    // in the 32-bit registry view first, then in the 64-bit one; the data is read as 16-bit
+    // characters up to the first zero, whatever its registry type. False, with OutData
+    // unchanged, when neither view has a non-empty value.
+    static bool QueryRegKey(HKEY__* Key, const TCHAR* SubKey, const TCHAR* ValueName, FString& OutData);
+
+    // ---- Clipboard (tied to the calling thread's active window) ----
+    // Puts Text on the clipboard as Unicode text; nothing happens when another thread holds the
+    // clipboard. A clipboard that refuses the data is a fatal error.
+    static void ClipboardCopy(const TCHAR* Text);
+    // The clipboard's Unicode text, else its 8-bit text widened (bytes of 128 and more become
+    // "?"), else the empty text; also empty when the clipboard cannot be opened.
+    static void ClipboardPaste(FString& Dest);
+
+    // ---- Environment, identifiers, errors ----
+    // Copies the variable's value into Result (ResultLength characters, terminator included)
+    // and returns the system's count: the value's length, or the room it needs (terminator
+    // included) when it does not fit, or 0 when the variable does not exist. Result is the empty
+    // text whenever it does not hold the whole value.
+    static uint32 GetEnvironmentVariable(const TCHAR* VariableName, TCHAR* Result, int32 ResultLength);
+    // A new GUID from the system's generator.
+    static void CreateGuid(FGuid& Result);
+    // The hardware address of the first network adapter that has one (its bytes, in order);
+    // empty when the system lists none.
+    static TArray<uint8> GetMacAddress();
+    // The calling thread's last system error code.
+    static uint32 GetLastError();
+    // Writes the system's text for Error (0: the calling thread's last error) into Buffer
+    // (BufferLength characters), cut at its first line break; the empty text when the system
+    // has none. Returns Buffer.
+    static const TCHAR* FormatSystemError(TCHAR* Buffer, int32 BufferLength, int32 Error);
+    // "\": the separator of this platform's file names (FPaths::MakePlatformFilename).
+    static const TCHAR* PathSeparator() { return TEXT("\\"); }
+
+    // ---- Component object model (per thread) ----
+    // True when the calling thread's apartment was initialised now or already was.
+    static bool CoInitialize();
+    static void CoUninitialize();
+
+    // ---- Exit ----
+    // Without Force: posts the quit message to the calling thread's queue, sets bRequestingExit
+    // and returns. With Force: makes the calling thread the log's owner, tears the log down and
+    // ends the process at once with exit code 3 while a critical error is in progress, else 0;
+    // it does not return.
+    static void RequestExit(bool Force);
+
+    // ---- Processor ----
+    static const FProcessorInfo& GetProcessorInfo();
+    static FString GetCPUVendor() { return GetProcessorInfo().Vendor; }
+    static FString GetCPUBrand() { return GetProcessorInfo().Brand; }
+    static int32 GetCacheLineSize() { return GetProcessorInfo().CacheLineSize; }
+    // Physical cores, or the logical processors with the switch "usehyperthreading". Computed on
+    // the first call after the command line is set, then cached (a call before that computes
+    // without the switch and caches nothing). At least 1.
+    static int32 NumberOfCores();
+    // Logical processors the system reports; read once.
+    static int32 NumberOfCoresIncludingHyperthreads();
+
+    // ---- Start-up (engine pre-initialisation, main thread) ----
+    // Turns the run time's fused-multiply-add paths off and asks for 1 ms timer resolution for
+    // the whole run.
+    static void PlatformInit();
+    // With "AutomatedPerfTesting=<non-zero>", an unattended run (the switch "UNATTENDED", or
+    // automation tests running) and the switch "KillAllPopUpBlockingWindows": asks the URL
+    // launcher to run "KillAllPopUpBlockingWindows.bat", which it refuses (see LaunchURL).
+    static void KillPopUpBlockingWindows();
+};
