@@ -2,6 +2,7 @@
 #include "Win32Console.h"
 
 #include "Win32Text.h"
+#include "Win32WindowTable.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,10 +25,6 @@ struct FStdHandle {
 };
 FStdHandle StdHandles[3] = {{STDIN_FILENO}, {STDOUT_FILENO}, {STDERR_FILENO}};
 
-// The console window is known only by this address.
-char ConsoleWindowTag;
-HWND ConsoleWindow() { return reinterpret_cast<HWND>(&ConsoleWindowTag); }
-
 constexpr WORD DefaultAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 // What a new console's buffer holds when nobody sets it: the terminal's width and the line
 // count of a default Windows console.
@@ -40,7 +37,8 @@ struct FConsoleState {
     bool bColoured = false;
     WORD Attributes = DefaultAttributes;
     COORD BufferSize = {0, 0};
-    RECT WindowRect = {0, 0, 0, 0};
+    // A window of the window table while the process has a console.
+    HWND Window = nullptr;
 };
 // Never destroyed: handlers and log devices may write while statics are torn down.
 FConsoleState& State() {
@@ -71,11 +69,15 @@ FTerminalSize QueryTerminalSize() {
 }
 
 // A new console: default colours, a buffer as wide as the terminal, the window at the origin.
-void ResetConsole(FConsoleState& Console) {
+// The console's lock is held.
+void OpenConsole(FConsoleState& Console) {
     const FTerminalSize Terminal = QueryTerminalSize();
+    Console.bHasConsole = true;
     Console.Attributes = DefaultAttributes;
     Console.BufferSize = {SHORT(Terminal.Columns), DefaultBufferLines};
-    Console.WindowRect = {0, 0, Terminal.PixelWidth, Terminal.PixelHeight};
+    std::lock_guard<std::mutex> Lock(WindowMutex());
+    Console.Window = CreateWindowRecord(nullptr, u"ConsoleWindowClass", u"", 0, 0,
+                                        RECT{0, 0, Terminal.PixelWidth, Terminal.PixelHeight});
 }
 
 // The descriptor of a console output handle while the process has a console, else -1.
@@ -220,8 +222,7 @@ BOOL AllocConsole() {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    Console.bHasConsole = true;
-    ResetConsole(Console);
+    OpenConsole(Console);
     return TRUE;
 }
 
@@ -235,6 +236,9 @@ BOOL FreeConsole() {
     if (Console.bColoured && isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, "\x1b[0m", 4);
     Console.bColoured = false;
     Console.bHasConsole = false;
+    std::lock_guard<std::mutex> WindowLock(WindowMutex());
+    DestroyWindowRecord(Console.Window);
+    Console.Window = nullptr;
     return TRUE;
 }
 
@@ -253,8 +257,7 @@ BOOL AttachConsole(DWORD ProcessId) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    Console.bHasConsole = true;
-    ResetConsole(Console);
+    OpenConsole(Console);
     return TRUE;
 }
 
@@ -342,39 +345,7 @@ BOOL WriteConsoleW(HANDLE ConsoleOutput, const void* Buffer, DWORD NumberOfChars
 HWND GetConsoleWindow() {
     FConsoleState& Console = State();
     std::lock_guard<std::mutex> Lock(Console.Mutex);
-    return Console.bHasConsole ? ConsoleWindow() : nullptr;
-}
-
-BOOL GetWindowRect(HWND Window, RECT* Rect) {
-    FConsoleState& Console = State();
-    std::lock_guard<std::mutex> Lock(Console.Mutex);
-    if (!Console.bHasConsole || Window != ConsoleWindow() || !Rect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *Rect = Console.WindowRect;
-    return TRUE;
-}
-
-BOOL SetWindowPos(HWND Window, HWND, int X, int Y, int Width, int Height, UINT Flags) {
-    FConsoleState& Console = State();
-    std::lock_guard<std::mutex> Lock(Console.Mutex);
-    if (!Console.bHasConsole || Window != ConsoleWindow()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    RECT& Rect = Console.WindowRect;
-    const LONG CurrentWidth = Rect.right - Rect.left;
-    const LONG CurrentHeight = Rect.bottom - Rect.top;
-    if (!(Flags & SWP_NOMOVE)) {
-        Rect.left = X;
-        Rect.top = Y;
-    }
-    const LONG NewWidth = (Flags & SWP_NOSIZE) ? CurrentWidth : Width;
-    const LONG NewHeight = (Flags & SWP_NOSIZE) ? CurrentHeight : Height;
-    Rect.right = Rect.left + NewWidth;
-    Rect.bottom = Rect.top + NewHeight;
-    return TRUE;
+    return Console.Window;
 }
 
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE Routine, BOOL Add) {

@@ -12,13 +12,11 @@
 
 #include "Win32Error.h"
 #include "Win32StandIn.h"
+#include "Win32Window.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#ifndef ERROR_INVALID_WINDOW_HANDLE
-#define ERROR_INVALID_WINDOW_HANDLE 1400
-#endif
 
 using SHORT = std::int16_t;
 
@@ -46,15 +44,6 @@ struct CONSOLE_SCREEN_BUFFER_INFO {
     COORD dwMaximumWindowSize;
 };
 
-#ifndef FW_WIN32_RECT_DEFINED
-#define FW_WIN32_RECT_DEFINED
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-#endif
 
 // ---- The console ----
 // Gives the process a console; FALSE with ERROR_ACCESS_DENIED when it has one already.
@@ -100,18 +89,9 @@ BOOL WriteConsoleW(HANDLE ConsoleOutput, const void* Buffer, DWORD NumberOfChars
                    LPVOID Reserved);
 
 // ---- The console window ----
-// The console's window while the process has a console, else null.
+// The console's window while the process has a console, else null. It is a window of this
+// layer (Win32Window.h): made where the terminal's size puts it at the screen's origin.
 HWND GetConsoleWindow();
-// The window's rectangle in screen pixels. Only the console window is known to this layer:
-// FALSE with ERROR_INVALID_WINDOW_HANDLE for any other.
-BOOL GetWindowRect(HWND Window, RECT* Rect);
-#define SWP_NOSIZE 0x0001u
-#define SWP_NOMOVE 0x0002u
-#define SWP_NOZORDER 0x0004u
-#define SWP_NOSENDCHANGING 0x0400u
-// Moves (unless SWP_NOMOVE) and sizes (unless SWP_NOSIZE) the console window; the Z-order
-// is not kept. FALSE with ERROR_INVALID_WINDOW_HANDLE for any other window.
-BOOL SetWindowPos(HWND Window, HWND InsertAfter, int X, int Y, int Width, int Height, UINT Flags);
 
 // ---- Control events ----
 #define CTRL_C_EVENT 0u
