@@ -17,8 +17,11 @@ HGLOBAL Block(const char* Text) {
 } // namespace
 
 TEST(Win32Clipboard, OneThreadAtATimeOwnsItAndDataIsKeptPerFormat) {
-    EXPECT_EQ(SetClipboardData(CF_TEXT, Block("x")), nullptr) << "taken while not open";
+    // Refused data stays the caller's.
+    HGLOBAL Refused = Block("x");
+    EXPECT_EQ(SetClipboardData(CF_TEXT, Refused), nullptr) << "taken while not open";
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CLIPBOARD_NOT_OPEN));
+    GlobalFree(Refused);
 
     ASSERT_TRUE(OpenClipboard(nullptr));
     ASSERT_TRUE(EmptyClipboard());
