@@ -119,12 +119,17 @@ void FindStd(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * int64(Names.size()));
 }
 
-// Remembers each run's real time so that the pairs can be compared after the run.
+// Remembers each case's real time so that the pairs can be compared after the run. With
+// --benchmark_repetitions the median of the repetitions is used; on a shared machine, adding
+// --benchmark_enable_random_interleaving=true lets both sides of a pair see the same load.
 class FRatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Times;
     void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& Item : Runs) Times[Item.benchmark_name()] = Item.GetAdjustedRealTime();
+        for (const Run& Item : Runs) {
+            if (Item.run_type == Run::RT_Aggregate && Item.aggregate_name != "median") continue;
+            Times[Item.run_name.str()] = Item.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(Runs);
     }
 };

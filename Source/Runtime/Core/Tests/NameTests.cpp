@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,26 @@
 namespace NameTests {
 
 std::u16string Repeat(char16_t Char, int32 Count) { return std::u16string(size_t(Count), Char); }
+
+// The table's hash of a plain ASCII text, byte by byte as the table defines it, so that tests
+// can pick texts that land in one bucket.
+uint32 AsciiNameHash(const std::u16string& Text) {
+    static const std::vector<uint32> Table = [] {
+        std::vector<uint32> Result(256);
+        for (uint32 Index = 0; Index < 256; ++Index) {
+            uint32 Crc = Index << 24;
+            for (int32 Bit = 0; Bit < 8; ++Bit) Crc = (Crc & 0x80000000u) ? (Crc << 1) ^ 0x04C11DB7u : (Crc << 1);
+            Result[Index] = Crc;
+        }
+        return Result;
+    }();
+    uint32 Hash = 0;
+    for (char16_t Char : Text) {
+        const uint32 Upper = (Char >= u'a' && Char <= u'z') ? Char - 32 : Char;
+        Hash = (Hash >> 8) ^ Table[(Hash ^ Upper) & 0xFF];
+    }
+    return Hash;
+}
 
 TEST(NameTest, NoneIsTheEmptyName) {
     EXPECT_EQ(FName(u"None").GetIndex(), 0);
@@ -209,6 +230,7 @@ TEST(NameTest, EntrySize) {
 }
 
 TEST(NameTest, ConcurrentAdditionsGiveOneIndexPerText) {
+    FName(u"None"); // the table starts before a second thread exists, as at start-up
     constexpr int32 ThreadCount = 4;
     constexpr int32 TextCount = 3000;
     std::vector<std::u16string> Texts;
@@ -240,6 +262,94 @@ TEST(NameTest, ConcurrentAdditionsGiveOneIndexPerText) {
         EXPECT_EQ(FName::GetNameTable().GetEntry(Indices[0][Index])->GetPlainString(), FString(Texts[Index].c_str()));
     }
     EXPECT_EQ(int32(Distinct.size()), TextCount);
+}
+
+TEST(NameTest, LookupsWhileAddingSeeOnlyCompleteNames) {
+    FName(u"None"); // the table starts before a second thread exists, as at start-up
+    ASSERT_EQ(AsciiNameHash(u"abc"), 0xCDC14898u);
+    // All texts share two buckets, so the look-up side of those buckets is regrown many times
+    // while the readers scan it.
+    constexpr int32 PerBucket = 300;
+    constexpr uint32 Buckets[2] = {0x123, 0xABC};
+    std::vector<std::u16string> Texts;
+    int32 Taken[2] = {0, 0};
+    for (int32 Candidate = 0; Taken[0] < PerBucket || Taken[1] < PerBucket; ++Candidate) {
+        std::u16string Text = u"Publish";
+        for (int32 Value = Candidate; Value; Value /= 26) Text += char16_t(u'a' + Value % 26);
+        const uint32 Bucket = AsciiNameHash(Text) & 0xFFF;
+        for (int32 Which = 0; Which < 2; ++Which) {
+            if (Bucket == Buckets[Which] && Taken[Which] < PerBucket) {
+                ++Taken[Which];
+                Texts.push_back(Text);
+            }
+        }
+    }
+    const int32 TextCount = int32(Texts.size());
+    std::vector<std::u16string> UpperTexts;
+    for (const std::u16string& Text : Texts) {
+        std::u16string Upper = Text;
+        for (char16_t& Char : Upper) Char = (Char >= u'a' && Char <= u'z') ? Char - 32 : Char;
+        UpperTexts.push_back(Upper);
+    }
+
+    constexpr int32 ReaderCount = 3;
+    std::vector<int32> Indices(size_t(TextCount), -1); // each written before Published passes it
+    std::atomic<int32> Published{0};
+    std::atomic<int32> Ready{0};
+    std::atomic<int32> MissedPublished{0}; // a published text that a look-up did not find
+    std::atomic<int32> WrongEntry{0};      // a found name whose index or entry is not its text's
+    std::vector<std::thread> Readers;
+    for (int32 Reader = 0; Reader < ReaderCount; ++Reader) {
+        Readers.emplace_back([&, Reader] {
+            uint32 Random = 2654435761u * uint32(Reader + 1);
+            ++Ready;
+            for (;;) {
+                const int32 Seen = Published.load(std::memory_order_acquire);
+                if (Seen == TextCount) break;
+                Random = Random * 1664525u + 1013904223u;
+                // Mostly texts near the writer's position, where the slots are newest.
+                const int32 Pick = (Random >> 8) % 4 ? Seen + int32((Random >> 16) % 8) - 4 : int32((Random >> 12) % TextCount);
+                if (Pick < 0 || Pick >= TextCount) continue;
+                const FName Found(UpperTexts[size_t(Pick)].c_str(), ENameFindMode::Find);
+                if (Found.IsNone()) {
+                    if (Pick < Seen) ++MissedPublished;
+                    continue;
+                }
+                const FNameEntry* Entry = FName::GetNameTable().GetEntry(Found.GetIndex());
+                if ((Pick < Seen && Found.GetIndex() != Indices[size_t(Pick)]) || !Entry || Entry->GetIndex() != Found.GetIndex() ||
+                    !(Entry->GetPlainString() == FString(Texts[size_t(Pick)].c_str()))) {
+                    ++WrongEntry;
+                }
+            }
+        });
+    }
+    while (Ready.load() < ReaderCount) {
+    }
+    for (int32 Index = 0; Index < TextCount; ++Index) {
+        Indices[size_t(Index)] = FName(Texts[size_t(Index)].c_str()).GetIndex();
+        Published.store(Index + 1, std::memory_order_release);
+    }
+    for (std::thread& Reader : Readers) Reader.join();
+    EXPECT_EQ(MissedPublished.load(), 0);
+    EXPECT_EQ(WrongEntry.load(), 0);
+    for (int32 Index = 0; Index < TextCount; ++Index) {
+        EXPECT_EQ(FName(UpperTexts[size_t(Index)].c_str(), ENameFindMode::Find).GetIndex(), Indices[size_t(Index)]);
+    }
+}
+
+// A hard-coded index is stored without a look-up, so a text can end up twice; look-ups then
+// resolve it to the newer entry, as the bucket chain (newest first) does.
+TEST(NameDeathTest, TextAddedAgainAtAHardcodedIndexResolvesToTheNewerEntry) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const FName Older(u"ShadowedTextQx");
+            int32 Index = 24; // a reserved index that no hard-coded name takes
+            FName::FindOrAddAnsiEntry("shadowedtextqx", ENameFindMode::Add, true, Index);
+            const FName Newer(u"ShadowedTextQx");
+            std::exit(Older.GetIndex() >= FName::FirstRuntimeNameIndex && Newer.GetIndex() == 24 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(NameDeathTest, DuplicatedHardcodedIndexIsFatal) {

@@ -365,9 +365,11 @@ public:
         if (LockFile >= 0) close(LockFile);
     }
 
-    // Reads the store. Missing folder or file: an empty store.
-    void Load() {
+    // Reads the store. Missing folder or file: an empty store. An operation that will write
+    // makes the folder first, so that it holds the lock from its read to its write.
+    void Load(bool bForWriting) {
         Keys.clear();
+        if (bForWriting) MakeFolders(Folder);
         if (!Folder.empty()) {
             const std::string LockPath = Folder + "/Registry.lock";
             LockFile = open(LockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -383,14 +385,8 @@ public:
     // Writes the store: temporary file, then rename over the old one. Windows code on failure.
     LSTATUS Save() {
         if (!MakeFolders(Folder)) return LSTATUS(ErrorFromErrno(errno));
-        if (LockFile < 0) {
-            // The folder did not exist when the store was read: take the lock now.
-            LockFile = open((Folder + "/Registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (LockFile >= 0) {
-                while (flock(LockFile, LOCK_EX) != 0 && errno == EINTR) {
-                }
-            }
-        }
+        // Without the lock another process may be writing too: one of the two would be lost.
+        if (LockFile < 0) return ERROR_ACCESS_DENIED;
         const std::string Text = FormatStore(Keys);
         const std::string Temporary = StorePath() + ".tmp." + std::to_string(getpid());
         const int File = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -503,7 +499,7 @@ LSTATUS RegOpenKeyExW(HKEY Key, LPCWSTR SubKey, DWORD Options, REGSAM Desired, P
     if (!TargetKey(Key, SubKey, Desired, Root, Path, b32BitView)) return ERROR_INVALID_HANDLE;
     std::lock_guard<std::mutex> Lock(GRegistryMutex);
     FRegistryStore Store;
-    Store.Load();
+    Store.Load(false);
     if (!Store.Exists(Root, Path)) return ERROR_FILE_NOT_FOUND;
     *Result = MakeHandle(Root, Path, Desired, b32BitView);
     return ERROR_SUCCESS;
@@ -519,7 +515,7 @@ LSTATUS RegCreateKeyExW(HKEY Key, LPCWSTR SubKey, DWORD, LPWSTR Class, DWORD Opt
     if (!TargetKey(Key, SubKey, Desired, Root, Path, b32BitView)) return ERROR_INVALID_HANDLE;
     std::lock_guard<std::mutex> Lock(GRegistryMutex);
     FRegistryStore Store;
-    Store.Load();
+    Store.Load(true);
     const FRegKey* Existing = Store.Find(Root, Path);
     const bool bExists = SplitKeyPath(Path).empty() || (Existing && !Existing->bSystem);
     if (!bExists) {
@@ -542,7 +538,7 @@ LSTATUS RegSetValueExW(HKEY Key, LPCWSTR ValueName, DWORD, DWORD Type, const BYT
     if (Size && !Data) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> Lock(GRegistryMutex);
     FRegistryStore Store;
-    Store.Load();
+    Store.Load(true);
     if (!Store.Find(Root, Path)) return ERROR_BADKEY;
     FRegKey& Target = AddKey(Store.Keys, Root, Path, false);
     FRegValue Value;
@@ -562,7 +558,7 @@ LSTATUS RegQueryValueExW(HKEY Key, LPCWSTR ValueName, LPDWORD Reserved, LPDWORD 
     if (!ResolveKey(Key, Root, Path, b32BitView)) return ERROR_INVALID_HANDLE;
     std::lock_guard<std::mutex> Lock(GRegistryMutex);
     FRegistryStore Store;
-    Store.Load();
+    Store.Load(false);
     FRegKey* Target = Store.Find(Root, Path);
     if (!Target) return ERROR_BADKEY;
     const FRegValue* Value = FindValue(*Target, ValueName ? std::u16string(ValueName) : std::u16string());

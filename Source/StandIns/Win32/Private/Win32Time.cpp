@@ -147,4 +147,3 @@ BOOL GetProcessTimes(HANDLE Process, LPFILETIME CreationTime, LPFILETIME ExitTim
 }
 
 MMRESULT timeBeginPeriod(UINT Period) { return Period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
-MMRESULT timeEndPeriod(UINT Period) { return Period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }

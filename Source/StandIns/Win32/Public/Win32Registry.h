@@ -36,9 +36,7 @@ using LSTATUS = LONG;
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(ULONG_PTR(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(ULONG_PTR(0x80000002u)))
 
-#define KEY_QUERY_VALUE 0x0001u
 #define KEY_SET_VALUE 0x0002u
-#define KEY_CREATE_SUB_KEY 0x0004u
 #define KEY_WOW64_64KEY 0x0100u
 #define KEY_WOW64_32KEY 0x0200u
 #define KEY_READ 0x20019u
@@ -51,9 +49,7 @@ using LSTATUS = LONG;
 
 #define REG_NONE 0u
 #define REG_SZ 1u
-#define REG_EXPAND_SZ 2u
 #define REG_BINARY 3u
-#define REG_DWORD 4u
 
 // The functions return ERROR_SUCCESS or a Windows error code (Win32Error.h); they do not set
 // the last error. SubKey null or empty names the key itself. A key handle opened with

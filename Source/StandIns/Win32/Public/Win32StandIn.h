@@ -50,7 +50,6 @@ using HGLOBAL = HANDLE;
 #define E_FAIL HRESULT(0x80004005u)
 #define E_INVALIDARG HRESULT(0x80070057u)
 #define SUCCEEDED(Result) (HRESULT(Result) >= 0)
-#define FAILED(Result) (HRESULT(Result) < 0)
 
 #ifndef TRUE
 #define TRUE 1

@@ -54,4 +54,3 @@ using MMRESULT = UINT;
 // Sleeps and waits here already wake to the microsecond: a period of 1 ms or more is granted
 // (TIMERR_NOERROR) without changing anything; 0 is refused (TIMERR_NOCANDO).
 MMRESULT timeBeginPeriod(UINT Period);
-MMRESULT timeEndPeriod(UINT Period);

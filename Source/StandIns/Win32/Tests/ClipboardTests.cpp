@@ -17,11 +17,10 @@ HGLOBAL Block(const char* Text) {
 } // namespace
 
 TEST(Win32Clipboard, OneThreadAtATimeOwnsItAndDataIsKeptPerFormat) {
-    // Refused data stays the caller's.
     HGLOBAL Refused = Block("x");
     EXPECT_EQ(SetClipboardData(CF_TEXT, Refused), nullptr) << "taken while not open";
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CLIPBOARD_NOT_OPEN));
-    GlobalFree(Refused);
+    EXPECT_EQ(GlobalFree(Refused), nullptr) << "a refused block stays the caller's";
 
     ASSERT_TRUE(OpenClipboard(nullptr));
     ASSERT_TRUE(EmptyClipboard());

@@ -32,6 +32,5 @@ TEST(Win32Time, ProcessTimesAreOfThisProcessAndCountItsWork) {
     EXPECT_FALSE(GetProcessTimes(reinterpret_cast<HANDLE>(std::intptr_t(12345)), &Creation, &Exit, &Kernel, &User));
 
     EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOERROR);
-    EXPECT_EQ(timeEndPeriod(1), TIMERR_NOERROR);
     EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
 }

@@ -21,17 +21,17 @@ constexpr const char* NamesSourceFile = "Runtime/Core/Private/UObject/VortanName
 
 // The table hash is the right-shifting update h = (h >> 8) ^ T[(h ^ c) & 0xFF] over the
 // most-significant-bit-first CRC table of 0x04C11DB7, starting at 0 with no final XOR. The update
-// is linear in h and c, so four bytes can be folded at once with three derived tables (Tk[i] is
+// is linear in h and c, so eight bytes can be folded at once with seven derived tables (Tk[i] is
 // Tk-1[i] pushed through one more zero byte); the result is identical to the byte-wise form.
 struct FNameHashTables {
-    uint32 T[4][256];
+    uint32 T[8][256];
     constexpr FNameHashTables() : T() {
         for (uint32 Index = 0; Index < 256; ++Index) {
             uint32 Crc = Index << 24;
             for (int32 Bit = 0; Bit < 8; ++Bit) Crc = (Crc & 0x80000000u) ? (Crc << 1) ^ 0x04C11DB7u : (Crc << 1);
             T[0][Index] = Crc;
         }
-        for (int32 Table = 1; Table < 4; ++Table) {
+        for (int32 Table = 1; Table < 8; ++Table) {
             for (uint32 Index = 0; Index < 256; ++Index) {
                 const uint32 Prev = T[Table - 1][Index];
                 T[Table][Index] = (Prev >> 8) ^ T[0][Prev & 0xFF];
@@ -45,16 +45,54 @@ constexpr FNameHashTables NameHashTables;
 constexpr uint32 UpperAscii(uint32 Char) { return (Char - u'a' < 26u) ? Char - 32 : Char; }
 constexpr uint32 LowerAscii(uint32 Char) { return (Char - u'A' < 26u) ? Char + 32 : Char; }
 
-// Upper-cases the four bytes of Word that are a-z; bytes of 128 and above are left alone.
-constexpr uint32 UpperAscii4(uint32 Word) {
-    const uint32 Low7 = Word & 0x7F7F7F7Fu;
-    const uint32 AtLeastA = Low7 + 0x1F1F1F1Fu; // top bit set where the 7-bit value >= 'a'
-    const uint32 AboveZ = Low7 + 0x05050505u;   // top bit set where the 7-bit value > 'z'
-    const uint32 IsLower = AtLeastA & ~AboveZ & ~Word & 0x80808080u;
+// Upper-cases the eight bytes of Word that are a-z; bytes of 128 and above are left alone.
+constexpr uint64 UpperAscii8(uint64 Word) {
+    const uint64 Low7 = Word & 0x7F7F7F7F7F7F7F7Full;
+    const uint64 AtLeastA = Low7 + 0x1F1F1F1F1F1F1F1Full; // top bit set where the 7-bit value >= 'a'
+    const uint64 AboveZ = Low7 + 0x0505050505050505ull;   // top bit set where the 7-bit value > 'z'
+    const uint64 IsLower = AtLeastA & ~AboveZ & ~Word & 0x8080808080808080ull;
     return Word ^ (IsLower >> 2);
 }
 
+// Lower-cases the eight bytes of Word that are A-Z; bytes of 128 and above are left alone.
+constexpr uint64 LowerAscii8(uint64 Word) {
+    const uint64 Low7 = Word & 0x7F7F7F7F7F7F7F7Full;
+    const uint64 AtLeastA = Low7 + 0x3F3F3F3F3F3F3F3Full; // top bit set where the 7-bit value >= 'A'
+    const uint64 AboveZ = Low7 + 0x2525252525252525ull;   // top bit set where the 7-bit value > 'Z'
+    const uint64 IsUpper = AtLeastA & ~AboveZ & ~Word & 0x8080808080808080ull;
+    return Word ^ (IsUpper >> 2);
+}
+static_assert(LowerAscii8(0x5B5A41403F7A61C1ull) == 0x5B7A61403F7A61C1ull);
+static_assert(UpperAscii8(0x7B7A61605F5A41E1ull) == 0x7B5A41605F5A41E1ull);
+
 constexpr uint32 HashStep(uint32 Hash, uint32 Byte) { return (Hash >> 8) ^ NameHashTables.T[0][(Hash ^ Byte) & 0xFF]; }
+
+static_assert(PLATFORM_LITTLE_ENDIAN, "LoadBytes8 puts the first character in the lowest byte");
+
+// Eight characters, all below 256, as eight bytes with the first one lowest. Compile-time
+// evaluation (the hash checks below) reads them one by one.
+template <typename CharType>
+constexpr uint64 LoadBytes8(const CharType* Text) {
+    if (std::is_constant_evaluated()) {
+        uint64 Word = 0;
+        for (int32 Byte = 0; Byte < 8; ++Byte) Word |= uint64(std::make_unsigned_t<CharType>(Text[Byte])) << (8 * Byte);
+        return Word;
+    }
+    if constexpr (sizeof(CharType) == 1) {
+        uint64 Word;
+        __builtin_memcpy(&Word, Text, 8);
+        return Word;
+    } else {
+        uint64 Units[2];
+        __builtin_memcpy(Units, Text, 16);
+        // Each 16-bit unit has a zero high byte: squeeze the low bytes together, four per half.
+        for (uint64& Half : Units) {
+            Half = (Half | (Half >> 8)) & 0x0000FFFF0000FFFFull;
+            Half = (Half | (Half >> 16)) & 0x00000000FFFFFFFFull;
+        }
+        return Units[0] | (Units[1] << 32);
+    }
+}
 
 // The 8-bit hash of a text whose characters are all below 256 (8-bit text, or wide text of plain
 // ASCII, which is stored as 8-bit text and must hash the same).
@@ -63,14 +101,30 @@ constexpr uint32 HashAnsi(const CharType* Text, int32 Len) {
     using UnsignedType = std::make_unsigned_t<CharType>;
     uint32 Hash = 0;
     int32 Pos = 0;
-    for (; Pos + 4 <= Len; Pos += 4) {
-        const uint32 Word = uint32(UnsignedType(Text[Pos])) | uint32(UnsignedType(Text[Pos + 1])) << 8 |
-                            uint32(UnsignedType(Text[Pos + 2])) << 16 | uint32(UnsignedType(Text[Pos + 3])) << 24;
-        Hash ^= UpperAscii4(Word);
-        Hash = NameHashTables.T[3][Hash & 0xFF] ^ NameHashTables.T[2][(Hash >> 8) & 0xFF] ^
-               NameHashTables.T[1][(Hash >> 16) & 0xFF] ^ NameHashTables.T[0][Hash >> 24];
+    const auto& T = NameHashTables.T;
+    // Folds the eight bytes of Word into the hash, first byte lowest.
+    auto Fold8 = [&T](uint64 Word) {
+        const uint32 Low = uint32(Word);
+        const uint32 High = uint32(Word >> 32);
+        return T[7][Low & 0xFF] ^ T[6][(Low >> 8) & 0xFF] ^ T[5][(Low >> 16) & 0xFF] ^ T[4][Low >> 24] ^
+               T[3][High & 0xFF] ^ T[2][(High >> 8) & 0xFF] ^ T[1][(High >> 16) & 0xFF] ^ T[0][High >> 24];
+    };
+    for (; Pos + 8 <= Len; Pos += 8) Hash = Fold8(UpperAscii8(LoadBytes8(Text + Pos)) ^ Hash);
+    // The last 1 to 7 bytes in one step. Folding R bytes equals folding eight whose first 8 - R
+    // are zero and whose last R are the rest mixed with the hash; the part of the hash that is
+    // not mixed in (R < 4) is shifted out instead. With 8 or more characters the rest is read
+    // as the last eight characters, so no loop depends on R.
+    if (const int32 Rest = Len - Pos; Rest > 0) {
+        const int32 Unused = 8 * (8 - Rest);
+        uint64 Word = 0;
+        if (Len >= 8) {
+            Word = LoadBytes8(Text + Len - 8) >> Unused;
+        } else {
+            for (int32 Byte = 0; Byte < Rest; ++Byte) Word |= uint64(UnsignedType(Text[Pos + Byte])) << (8 * Byte);
+        }
+        const uint64 Mixed = ((UpperAscii8(Word) ^ Hash) << Unused);
+        Hash = (Rest < 4 ? Hash >> (8 * Rest) : 0) ^ Fold8(Mixed);
     }
-    for (; Pos < Len; ++Pos) Hash = HashStep(Hash, UpperAscii(UnsignedType(Text[Pos])));
     return Hash;
 }
 
@@ -96,6 +150,18 @@ static_assert(HashAnsi(u"Abc_Def{z}", 10) == HashAnsi("aBC_dEF{Z}", 10));
 static_assert(HashAnsi("MeshEmitterDynamicParameter_zZ{\x7f", 32) ==
               HashAnsiBytewise("MESHEMITTERDYNAMICPARAMETER_ZZ{\x7f", 32));
 static_assert(HashAnsi("a\xe1\xc1z`{@[", 8) == HashAnsiBytewise("A\xe1\xc1Z`{@[", 8));
+constexpr bool HashAnsiMatchesBytewiseForEveryLength() {
+    const char Mixed[] = "MeshEmitter\xe9ynamicParameter_zZ{\x7f";
+    const char Upper[] = "MESHEMITTER\xe9YNAMICPARAMETER_ZZ{\x7f";
+    const char16_t Wide[] = u"MeshEmitterDynamicParameter_zZ{\x7f";
+    const char WideUpper[] = "MESHEMITTERDYNAMICPARAMETER_ZZ{\x7f";
+    for (int32 Len = 0; Len < int32(sizeof(Mixed)) - 1; ++Len) {
+        if (HashAnsi(Mixed, Len) != HashAnsiBytewise(Upper, Len)) return false;
+        if (HashAnsi(Wide, Len) != HashAnsiBytewise(WideUpper, Len)) return false;
+    }
+    return true;
+}
+static_assert(HashAnsiMatchesBytewiseForEveryLength());
 
 template <typename CharType>
 FORCEINLINE int32 TextLength(const CharType* Text) {
@@ -138,6 +204,48 @@ FCriticalSection* NameCriticalSection;
 uint8* CurrentEntryBlock;
 int32 CurrentEntryBlockUsed = EntryBlockSize;
 
+// The look-up side of each bucket. With 4096 buckets a table of 50,000 names has chains of about
+// twelve entries, and walking a chain costs a cache miss per entry. Each bucket therefore also
+// keeps its entries' full hashes packed together: a look-up scans the hashes of a whole bucket in
+// one cache line and touches the text of an entry only when its hash matches. The bucket chains
+// stay as they are; this is an index over them, holding the same entries.
+//
+// A bucket's first 15 entries live in two static arrays: one 64-byte line holds the count and
+// their hashes (256 KB for all buckets, the part every look-up scans), two more their entry
+// pointers and the overflow pointer. All three lines are at addresses known from the hash alone,
+// so nothing stands between the hash and the scan, and the pointer lines are fetched while the
+// hashes are compared. Entries from the 16th on go to overflow groups of 16 (one line of hashes,
+// two of pointers).
+constexpr int32 InlineSlots = 15;
+constexpr int32 SlotsPerGroup = 16;
+struct alignas(64) FNameSlotGroup {
+    uint32 Hashes[SlotsPerGroup];
+    FNameEntry* Entries[SlotsPerGroup];
+};
+static_assert(sizeof(FNameSlotGroup) == 192 && offsetof(FNameSlotGroup, Entries) == 64);
+
+// Slots are only appended, under NameCriticalSection: the slot is written, then Count is raised
+// with a release store, and readers load Count with acquire before reading slots below it. When
+// the overflow groups are full they are copied into an array twice as large, which is published
+// (release) before Count is raised past the old size; a reader that loads Count and then
+// Overflow (both acquire) therefore always sees at least Count written slots. Replaced arrays are
+// never freed, since a reader may still be scanning one; they add at most as much again as the
+// live arrays. Each array ends in a pointer to the array it replaced, which readers never touch,
+// so the replaced ones stay reachable rather than leaked.
+struct alignas(64) FNameBucketHashes {
+    int32 Count;
+    uint32 Hashes[InlineSlots];
+};
+struct alignas(64) FNameBucketEntries {
+    FNameEntry* Entries[InlineSlots];
+    FNameSlotGroup* Overflow;
+};
+static_assert(sizeof(FNameBucketHashes) == 64 && sizeof(FNameBucketEntries) == 128);
+FNameBucketHashes NameBucketHashes[NameHashBucketCount];
+FNameBucketEntries NameBucketEntries[NameHashBucketCount];
+// Overflow groups allocated per bucket; only used under the lock.
+int32 NameBucketOverflowCapacity[NameHashBucketCount];
+
 void EnsureCriticalSection() {
     if (!NameCriticalSection) NameCriticalSection = new (NameCriticalSectionStorage) FCriticalSection();
 }
@@ -176,6 +284,34 @@ FNameEntry* AllocateEntry(int32 Size) {
     return Entry;
 }
 
+// Under the lock, after the entry is reachable through its index slot.
+void AppendBucketSlot(int32 BucketIndex, uint32 Hash, FNameEntry* Entry) {
+    FNameBucketHashes& Slots = NameBucketHashes[BucketIndex];
+    FNameBucketEntries& SlotEntries = NameBucketEntries[BucketIndex];
+    const int32 Count = Slots.Count;
+    if (Count < InlineSlots) {
+        Slots.Hashes[Count] = Hash;
+        SlotEntries.Entries[Count] = Entry;
+    } else {
+        const int32 Slot = Count - InlineSlots;
+        int32& Capacity = NameBucketOverflowCapacity[BucketIndex];
+        if (Slot == Capacity * SlotsPerGroup) {
+            const int32 NewCapacity = Capacity ? Capacity * 2 : 1;
+            const SIZE_T GroupBytes = SIZE_T(NewCapacity) * sizeof(FNameSlotGroup);
+            FNameSlotGroup* NewGroups = static_cast<FNameSlotGroup*>(
+                FMemoryOps::Malloc(GroupBytes + sizeof(FNameSlotGroup*), alignof(FNameSlotGroup)));
+            FMemoryOps::Memcpy(reinterpret_cast<uint8*>(NewGroups) + GroupBytes, &SlotEntries.Overflow, sizeof(FNameSlotGroup*));
+            if (SlotEntries.Overflow) FMemoryOps::Memcpy(NewGroups, SlotEntries.Overflow, SIZE_T(Capacity) * sizeof(FNameSlotGroup));
+            __atomic_store_n(&SlotEntries.Overflow, NewGroups, __ATOMIC_RELEASE);
+            Capacity = NewCapacity;
+        }
+        FNameSlotGroup& Group = SlotEntries.Overflow[Slot / SlotsPerGroup];
+        Group.Hashes[Slot % SlotsPerGroup] = Hash;
+        Group.Entries[Slot % SlotsPerGroup] = Entry;
+    }
+    __atomic_store_n(&Slots.Count, Count + 1, __ATOMIC_RELEASE);
+}
+
 template <typename CharType>
 FORCEINLINE const CharType* EntryText(const FNameEntry* Entry) {
     if constexpr (sizeof(CharType) == 1) return Entry->GetAnsiName();
@@ -187,7 +323,20 @@ FORCEINLINE const CharType* EntryText(const FNameEntry* Entry) {
 template <typename StoredChar, typename QueryChar>
 FORCEINLINE bool EntryTextEquals(const FNameEntry* Entry, const QueryChar* Name, int32 Len) {
     const StoredChar* Text = EntryText<StoredChar>(Entry);
-    for (int32 Pos = 0; Pos < Len; ++Pos) {
+    int32 Pos = 0;
+    if constexpr (sizeof(StoredChar) == 1) {
+        // Eight characters at a time. A word of the entry is only read while every character
+        // before it matched a non-zero query character, so the entry's terminator lies at or
+        // after the word's start; the entry's text starts 8-aligned and its size is rounded up
+        // to 8 bytes, so the word is inside the entry.
+        for (; Pos + 8 <= Len; Pos += 8) {
+            uint64 Stored;
+            __builtin_memcpy(&Stored, Text + Pos, 8);
+            const uint64 Query = LoadBytes8(Name + Pos);
+            if (Stored != Query && LowerAscii8(Stored) != LowerAscii8(Query)) return false;
+        }
+    }
+    for (; Pos < Len; ++Pos) {
         const uint32 A = std::make_unsigned_t<StoredChar>(Text[Pos]);
         const uint32 B = std::make_unsigned_t<QueryChar>(Name[Pos]);
         if (A != B && LowerAscii(A) != LowerAscii(B)) return false; // also stops at a shorter entry's zero
@@ -202,18 +351,39 @@ struct FNameTableDetail {
     static FName MakeName(int32 Index, int32 Number) { return FName(Index, Number); }
 
     static_assert(offsetof(FNameEntry, HashNext) == 8 && offsetof(FNameEntry, AnsiName) == EntryHeaderSize,
-                  "entry header is index word, hash tag, next link");
+                  "entry header is index word, padding, next link");
+
+    // Lock-free. The slots are scanned newest first, the order of the bucket chain, so a text
+    // that a hard-coded index added a second time resolves as the chain would resolve it.
+    template <typename StoredChar, typename QueryChar>
+    static FORCEINLINE FNameEntry* Find(int32 BucketIndex, const QueryChar* Name, int32 Len, uint32 Hash) {
+        const FNameBucketHashes& Slots = NameBucketHashes[BucketIndex];
+        const FNameBucketEntries& SlotEntries = NameBucketEntries[BucketIndex];
+        __builtin_prefetch(&SlotEntries.Entries[0]);
+        __builtin_prefetch(&SlotEntries.Entries[8]);
+        const int32 Count = __atomic_load_n(&Slots.Count, __ATOMIC_ACQUIRE);
+        if (FW_UNLIKELY(Count > InlineSlots)) {
+            const FNameSlotGroup* Groups = __atomic_load_n(&SlotEntries.Overflow, __ATOMIC_ACQUIRE);
+            const int32 Last = Count - InlineSlots - 1;
+            int32 InGroup = Last % SlotsPerGroup + 1;
+            for (const FNameSlotGroup* Group = Groups + Last / SlotsPerGroup; Group >= Groups; --Group) {
+                if (FNameEntry* Found = FindInSlots<StoredChar>(Group->Hashes, Group->Entries, InGroup, Name, Len, Hash)) {
+                    return Found;
+                }
+                InGroup = SlotsPerGroup;
+            }
+        }
+        return FindInSlots<StoredChar>(Slots.Hashes, SlotEntries.Entries, Count < InlineSlots ? Count : InlineSlots, Name, Len, Hash);
+    }
 
     template <typename StoredChar, typename QueryChar>
-    static FNameEntry* Find(FNameEntry* Head, const QueryChar* Name, int32 Len, uint32 Hash) {
+    static FORCEINLINE FNameEntry* FindInSlots(const uint32* Hashes, FNameEntry* const* Entries, int32 Num,
+                                               const QueryChar* Name, int32 Len, uint32 Hash) {
         constexpr int32 WideBit = sizeof(StoredChar) == 2 ? 1 : 0;
-        for (FNameEntry* Entry = Head; Entry;) {
-            FNameEntry* Next = __atomic_load_n(&Entry->HashNext, __ATOMIC_ACQUIRE);
-            __builtin_prefetch(Next);
-            if (Entry->HashTag == Hash && (Entry->IndexWord & 1) == WideBit && EntryTextEquals<StoredChar>(Entry, Name, Len)) {
-                return Entry;
-            }
-            Entry = Next;
+        for (int32 Slot = Num - 1; Slot >= 0; --Slot) {
+            if (Hashes[Slot] != Hash) continue;
+            FNameEntry* Entry = Entries[Slot];
+            if ((Entry->IndexWord & 1) == WideBit && EntryTextEquals<StoredChar>(Entry, Name, Len)) return Entry;
         }
         return nullptr;
     }
@@ -221,21 +391,27 @@ struct FNameTableDetail {
     // Name holds Len characters (not necessarily terminated there), all representable as
     // StoredChar; Hash is the table hash of the text in that width.
     template <typename StoredChar, typename QueryChar>
-    static bool FindOrAdd(const QueryChar* Name, int32 Len, uint32 Hash, ENameFindMode FindType, int32& InOutIndex) {
-        constexpr bool bWide = sizeof(StoredChar) == 2;
-        FNameEntry** Bucket = &NameHash[Hash & NameHashBucketMask];
+    static FORCEINLINE bool FindOrAdd(const QueryChar* Name, int32 Len, uint32 Hash, ENameFindMode FindType, int32& InOutIndex) {
         if (InOutIndex < 0) {
-            if (FNameEntry* Found = Find<StoredChar>(__atomic_load_n(Bucket, __ATOMIC_ACQUIRE), Name, Len, Hash)) {
+            if (FNameEntry* Found = Find<StoredChar>(int32(Hash & NameHashBucketMask), Name, Len, Hash)) {
                 InOutIndex = Found->GetIndex();
                 return true;
             }
             if (FindType == ENameFindMode::Find) return false;
         }
+        return Add<StoredChar>(Name, Len, Hash, InOutIndex);
+    }
 
+    // The locked part of FindOrAdd, kept out of line so that the look-up path stays small.
+    template <typename StoredChar, typename QueryChar>
+    static FORCENOINLINE bool Add(const QueryChar* Name, int32 Len, uint32 Hash, int32& InOutIndex) {
+        constexpr bool bWide = sizeof(StoredChar) == 2;
+        FNameEntry** Bucket = &NameHash[Hash & NameHashBucketMask];
+        const int32 BucketIndex = int32(Hash & NameHashBucketMask);
         LockNameTable();
         if (InOutIndex < 0) {
             // Another thread may have added the text since the lock-free walk.
-            if (FNameEntry* Found = Find<StoredChar>(*Bucket, Name, Len, Hash)) {
+            if (FNameEntry* Found = Find<StoredChar>(BucketIndex, Name, Len, Hash)) {
                 InOutIndex = Found->GetIndex();
                 NameCriticalSection->Unlock();
                 return true;
@@ -260,14 +436,13 @@ struct FNameTableDetail {
         const int32 Size = EntryHeaderSize + (Len + 1) * int32(sizeof(StoredChar));
         FNameEntry* Entry = AllocateEntry(Size);
         Entry->IndexWord = InOutIndex * 2 + (bWide ? 1 : 0);
-        Entry->HashTag = Hash;
         Entry->HashNext = OldHead;
         StoredChar* Text = const_cast<StoredChar*>(EntryText<StoredChar>(Entry));
         for (int32 Pos = 0; Pos < Len; ++Pos) Text[Pos] = StoredChar(Name[Pos]);
         Text[Len] = 0;
 
-        // The entry is complete before anyone can reach it: first through its slot, then
-        // through the bucket chain.
+        // The entry is complete before anyone can reach it: first through its index slot, then
+        // through the bucket chain and the bucket's look-up slots.
         FNameEntry** Chunk = GNameTable.Chunks[InOutIndex / FNameTable::ChunkSize];
         FNameEntry* Existing = FPlatformAtomics::InterlockedCompareExchangePointer(
             &Chunk[InOutIndex % FNameTable::ChunkSize], Entry, static_cast<FNameEntry*>(nullptr));
@@ -284,6 +459,7 @@ struct FNameTableDetail {
             return false;
         }
         FPlatformAtomics::InterlockedCompareExchangePointer(Bucket, Entry, OldHead);
+        AppendBucketSlot(Hash & NameHashBucketMask, Hash, Entry);
         NameCriticalSection->Unlock();
         return true;
     }
@@ -543,6 +719,7 @@ void FName::InitNameTable() {
     // Set first: registering the hard-coded names below makes names, which must not re-enter.
     bNameTableInitialized = true;
     for (FNameEntry*& Head : NameHash) Head = nullptr;
+    for (FNameBucketHashes& Slots : NameBucketHashes) Slots.Count = 0;
 
     LockNameTable();
     EnsureChunkFor(GNameTable.NumElements + HardcodedIndexRange - 1);

@@ -2,6 +2,7 @@
 
 #include "Containers/String.h"
 #include "HAL/MemoryOps.h"
+#include "HAL/PlatformMemory.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
@@ -294,6 +295,7 @@ void FWindowsPlatformMisc::PlatformInit() {
     _set_FMA3_enable(0);
     // Sleeps and waits of the engine count on millisecond timing.
     timeBeginPeriod(1);
+    FPlatformMemory::GetConstants();
 }
 
 void FWindowsPlatformMisc::KillPopUpBlockingWindows() {

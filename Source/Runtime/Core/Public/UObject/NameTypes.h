@@ -70,14 +70,14 @@ enum EName : int32 {
 // to NAME_SIZE - 1 characters; a loaded entry holds at most NAME_SIZE, terminator included).
 constexpr int32 NAME_SIZE = 1024;
 
-// One distinct text of the table. Layout (64-bit): index word (4 bytes), a private hash tag
-// in what would otherwise be alignment padding (4), the next entry of the same hash bucket (8),
-// then the zero-terminated text, 8-bit or UTF-16. A table entry is allocated only as large as
-// its text; the full text arrays exist only in stack buffers used for loading.
+// One distinct text of the table. Layout (64-bit): index word (4 bytes), alignment padding (4),
+// the next entry of the same hash bucket (8), then the zero-terminated text, 8-bit or UTF-16. A
+// table entry is allocated only as large as its text; the full text arrays exist only in stack
+// buffers used for loading.
 class FNameEntry {
 public:
     // An empty ANSI entry with index 0; used as the buffer that Serialize loads into.
-    FNameEntry() : IndexWord(0), HashTag(0), HashNext(nullptr) { AnsiName[0] = 0; }
+    FNameEntry() : IndexWord(0), HashNext(nullptr) { AnsiName[0] = 0; }
 
     FORCEINLINE int32 GetIndex() const { return IndexWord >> 1; }
     FORCEINLINE bool IsWide() const { return (IndexWord & 1) != 0; }
@@ -110,7 +110,6 @@ private:
     friend struct FNameTableDetail;
 
     int32 IndexWord;  // index * 2, bit 0 set for a wide entry
-    uint32 HashTag;   // the text's table hash, so chain walks compare text only on a likely match
     FNameEntry* HashNext;
     union {
         ANSICHAR AnsiName[NAME_SIZE];

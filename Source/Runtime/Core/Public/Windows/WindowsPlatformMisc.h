@@ -110,8 +110,8 @@ struct FWindowsPlatformMisc {
     static int32 NumberOfCoresIncludingHyperthreads();
 
     // ---- Start-up (engine pre-initialisation, main thread) ----
-    // Turns the run time's fused-multiply-add paths off and asks for 1 ms timer resolution for
-    // the whole run.
+    // Turns the run time's fused-multiply-add paths off, asks for 1 ms timer resolution for the
+    // whole run and reads the memory constants.
     static void PlatformInit();
     // With "AutomatedPerfTesting=<non-zero>", an unattended run (the switch "UNATTENDED", or
     // automation tests running) and the switch "KillAllPopUpBlockingWindows": asks the URL
