@@ -3,6 +3,7 @@
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/PlatformFilemanager.h"
+#include "Logging/LogSuppression.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConsoleFeedbackDevice.h"
@@ -34,5 +35,8 @@ int32 GuardedMain(const TCHAR* CmdLine) {
     SetupOutputDevices();
     // Usually made already by a static registration; from here on it surely exists.
     FConsoleManager::CreateInstance();
+    // The log categories take their [Core.Log] settings once the configuration is loaded; the
+    // categories registered before main have waited with their declared defaults until now.
+    FLogSuppression::Get().ApplyConfiguration();
     return 0;
 }
