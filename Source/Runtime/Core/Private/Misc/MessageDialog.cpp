@@ -30,6 +30,6 @@ EMessageDialogResult::Type ShowMessageDialog(EMessageDialogType::Type Type, cons
 }
 
 const FText& GetDefaultMessageTitle() {
-    static const FText Title = CreateLocalizedTextLiteral(u"Message", u"MessageDialog", u"DefaultMessageTitle");
+    static const FText Title = FText::CreateLocalizedLiteral(u"Message", u"MessageDialog", u"DefaultMessageTitle");
     return Title;
 }

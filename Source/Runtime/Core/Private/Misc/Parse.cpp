@@ -528,7 +528,7 @@ bool FParseHelpers::TextLiteral(const TCHAR* Text, FText& Out, const TCHAR* Defa
     const FString& Key = Strings[Expected - 2];
     const FString& Source = Strings[Expected - 1];
     if (Key.IsEmpty() && !Namespace.IsEmpty()) return false;
-    Out = CreateLocalizedTextLiteral(*Source, *Namespace, *Key);
+    Out = FText::CreateLocalizedLiteral(*Source, *Namespace, *Key);
     return true;
 }
 

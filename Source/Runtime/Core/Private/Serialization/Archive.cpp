@@ -48,6 +48,7 @@ void FArchive::ResetFields() {
     bError = bCriticalError = bModeFlag9 = bModeFlag10 = bModeFlag11 = bForceByteSwapping = false;
     bModeFlag13 = bModeFlag14 = bSkipOuterReference = bSkipClassReference = bModeFlag17 = false;
     bCollectingReferences = bModeFlag19 = bCountingMemory = bModeFlag21 = bModeFlag22 = bModeFlag23 = false;
+    bRequiresLocalizationGather = false;
     ModeValue1 = 0;
     ModeValue2 = 0;
     MaxSerializeSize = 0;
@@ -85,6 +86,7 @@ void FArchive::CopyFields(const FArchive& Other) {
     bModeFlag21 = Other.bModeFlag21;
     bModeFlag22 = false;
     bModeFlag23 = Other.bModeFlag23;
+    bRequiresLocalizationGather = Other.bRequiresLocalizationGather;
     ModeValue1 = Other.ModeValue1;
     ModeValue2 = Other.ModeValue2;
     MaxSerializeSize = Other.MaxSerializeSize;

@@ -330,7 +330,7 @@ void FWindowsPlatformProcess::AddDllDirectory(const TCHAR* Directory) {
 void FWindowsPlatformProcess::LaunchURL(const TCHAR* URL, const TCHAR* Parms, FString* Error) {
     if (Error) Error->Empty();
     auto Fail = [Error] {
-        if (Error) *Error = CreateLocalizedTextLiteral(TEXT("Failed launching URL"), TEXT("Core"), TEXT("UrlFailed")).ToString();
+        if (Error) *Error = FText::CreateLocalizedLiteral(TEXT("Failed launching URL"), TEXT("Core"), TEXT("UrlFailed")).ToString();
     };
 
     // Only web addresses are opened. Other schemes would reach whatever program the system

@@ -166,6 +166,9 @@ public:
     FORCEINLINE bool IsByteSwapping() const { return bForceByteSwapping; }
     FORCEINLINE bool IsCountingMemory() const { return bCountingMemory; }
     FORCEINLINE void SetError() { bError = true; }
+    // Set by the text operator for every text that should be collected for translation.
+    FORCEINLINE bool RequiresLocalizationGather() const { return bRequiresLocalizationGather; }
+    FORCEINLINE void MarkRequiresLocalizationGather() { bRequiresLocalizationGather = true; }
     FORCEINLINE void SetCriticalError() { bError = bCriticalError = true; }
     FORCEINLINE int32 GetPackageFileVersion() const { return PackageFileVersion; }
     FORCEINLINE int32 GetLicenseeVersion() const { return LicenseeVersion; }
@@ -214,6 +217,7 @@ public:
     bool bModeFlag21 = false;
     bool bModeFlag22 = false;
     bool bModeFlag23 = false;
+    bool bRequiresLocalizationGather = false; // a text that needs gathering went through
     int32 ModeValue1 = 0;
     uint32 ModeValue2 = 0;
     // Largest character count a loaded string may declare; 0 or less means no limit.
