@@ -3,7 +3,10 @@
 // Each pair is "<Case>/Engine" and "<Case>/Std"; the summary prints Engine/Std time ratios
 // (below 1 means the name table is faster). The table has a fixed 4096 buckets, so the 1M cases
 // (50K look-ups into a table of a million names) show its chains growing long; the 50K cases are
-// the sizes a game runs at.
+// the sizes a game runs at. The plain cases look names up in the order they were added, so on
+// both sides the entries (or map nodes) and the texts are met in the order they were allocated
+// and memory is read nearly sequentially; the "Shuffled" cases look the same names up in an
+// order of their own, as a running game does, so every look-up lands somewhere new.
 #include "UObject/NameTypes.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +49,8 @@ constexpr int32 LookupCount = 50000;
 
 struct FNameSet {
     std::vector<std::u16string> All;
-    std::vector<std::u16string> Lookups;
+    std::vector<std::u16string> Lookups;  // in the order they were added
+    std::vector<std::u16string> Shuffled; // the same names in another order
 };
 
 const FNameSet& NamesOfSize(int32 Count) {
@@ -57,6 +61,9 @@ const FNameSet& NamesOfSize(int32 Count) {
         Set.All = MakeNames(Count, Count == 50000 ? u'K' : u'M');
         for (const std::u16string& Name : Set.All) benchmark::DoNotOptimize(FName(Name.c_str()));
         Set.Lookups.assign(Set.All.begin(), Set.All.begin() + std::min<size_t>(LookupCount, Set.All.size()));
+        Set.Shuffled = Set.Lookups;
+        std::mt19937 Random(777);
+        std::shuffle(Set.Shuffled.begin(), Set.Shuffled.end(), Random);
         Found = Cache.emplace(Count, std::move(Set)).first;
     }
     return Found->second;
@@ -69,9 +76,9 @@ std::unordered_map<std::u16string, int32> MakeMap(const std::vector<std::u16stri
     return Map;
 }
 
-template <int32 Count>
+template <int32 Count, bool bShuffled = false>
 void FindOrAddEngine(benchmark::State& State) {
-    const std::vector<std::u16string>& Names = NamesOfSize(Count).Lookups;
+    const std::vector<std::u16string>& Names = bShuffled ? NamesOfSize(Count).Shuffled : NamesOfSize(Count).Lookups;
     for (auto _ : State) {
         int64 Sum = 0;
         for (const std::u16string& Name : Names) Sum += FName(Name.c_str()).GetIndex();
@@ -80,9 +87,9 @@ void FindOrAddEngine(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * int64(Names.size()));
 }
 
-template <int32 Count>
+template <int32 Count, bool bShuffled = false>
 void FindOrAddStd(benchmark::State& State) {
-    const std::vector<std::u16string>& Names = NamesOfSize(Count).Lookups;
+    const std::vector<std::u16string>& Names = bShuffled ? NamesOfSize(Count).Shuffled : NamesOfSize(Count).Lookups;
     std::unordered_map<std::u16string, int32> Map = MakeMap(NamesOfSize(Count).All);
     int32 Next = int32(Map.size());
     for (auto _ : State) {
@@ -93,9 +100,9 @@ void FindOrAddStd(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * int64(Names.size()));
 }
 
-template <int32 Count>
+template <int32 Count, bool bShuffled = false>
 void FindEngine(benchmark::State& State) {
-    const std::vector<std::u16string>& Names = NamesOfSize(Count).Lookups;
+    const std::vector<std::u16string>& Names = bShuffled ? NamesOfSize(Count).Shuffled : NamesOfSize(Count).Lookups;
     for (auto _ : State) {
         int64 Sum = 0;
         for (const std::u16string& Name : Names) Sum += FName(Name.c_str(), ENameFindMode::Find).GetIndex();
@@ -104,9 +111,9 @@ void FindEngine(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * int64(Names.size()));
 }
 
-template <int32 Count>
+template <int32 Count, bool bShuffled = false>
 void FindStd(benchmark::State& State) {
-    const std::vector<std::u16string>& Names = NamesOfSize(Count).Lookups;
+    const std::vector<std::u16string>& Names = bShuffled ? NamesOfSize(Count).Shuffled : NamesOfSize(Count).Lookups;
     const std::unordered_map<std::u16string, int32> Map = MakeMap(NamesOfSize(Count).All);
     for (auto _ : State) {
         int64 Sum = 0;
@@ -140,6 +147,10 @@ BENCHMARK(FindOrAddEngine<50000>)->Name("FindOrAddExisting50K/Engine")->Unit(ben
 BENCHMARK(FindOrAddStd<50000>)->Name("FindOrAddExisting50K/Std")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindEngine<50000>)->Name("FindExisting50K/Engine")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindStd<50000>)->Name("FindExisting50K/Std")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindOrAddEngine<50000, true>)->Name("FindOrAddExisting50KShuffled/Engine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindOrAddStd<50000, true>)->Name("FindOrAddExisting50KShuffled/Std")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindEngine<50000, true>)->Name("FindExisting50KShuffled/Engine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindStd<50000, true>)->Name("FindExisting50KShuffled/Std")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindOrAddEngine<1000000>)->Name("FindOrAddExisting1M/Engine")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindOrAddStd<1000000>)->Name("FindOrAddExisting1M/Std")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindEngine<1000000>)->Name("FindExisting1M/Engine")->Unit(benchmark::kMicrosecond);

@@ -32,6 +32,8 @@ TEST(MessageDialogTest, UnansweredDialogsLogTheMessageAndGiveTheSafeAnswer) {
         {EMessageDialogType::YesNoYesAllNoAllCancel, EMessageDialogResult::Yes},
     };
     FCollectingFeedback Feedback;
+    const bool bWasUnattended = GIsUnattended;
+    GIsUnattended = true;
     FFeedbackContext* const Previous = WarningOutputDevice;
     WarningOutputDevice = &Feedback;
     for (const FCase& Case : Cases) {
@@ -44,5 +46,6 @@ TEST(MessageDialogTest, UnansweredDialogsLogTheMessageAndGiveTheSafeAnswer) {
     WarningOutputDevice = nullptr;
     EXPECT_EQ(ShowMessageDialog(EMessageDialogType::YesNoCancel, FText()), EMessageDialogResult::Cancel);
     WarningOutputDevice = Previous;
+    GIsUnattended = bWasUnattended;
     EXPECT_EQ(std::u16string(*GetDefaultMessageTitle().ToString()), u"Message");
 }

@@ -16,9 +16,11 @@ namespace NameTests {
 
 std::u16string Repeat(char16_t Char, int32 Count) { return std::u16string(size_t(Count), Char); }
 
-// The table's hash of a plain ASCII text, byte by byte as the table defines it, so that tests
-// can pick texts that land in one bucket.
-uint32 AsciiNameHash(const std::u16string& Text) {
+// The table's hash of an 8-bit text (or a wide one of plain ASCII), byte by byte as the table
+// defines it, starting from State, so that tests can pick texts that land in one bucket or
+// share a hash.
+template <typename StringType>
+uint32 AsciiNameHash(const StringType& Text, uint32 State = 0) {
     static const std::vector<uint32> Table = [] {
         std::vector<uint32> Result(256);
         for (uint32 Index = 0; Index < 256; ++Index) {
@@ -28,12 +30,49 @@ uint32 AsciiNameHash(const std::u16string& Text) {
         }
         return Result;
     }();
-    uint32 Hash = 0;
-    for (char16_t Char : Text) {
-        const uint32 Upper = (Char >= u'a' && Char <= u'z') ? Char - 32 : Char;
+    uint32 Hash = State;
+    for (auto Char : Text) {
+        const uint32 Byte = uint32(std::make_unsigned_t<decltype(Char)>(Char));
+        const uint32 Upper = (Byte >= 'a' && Byte <= 'z') ? Byte - 32 : Byte;
         Hash = (Hash >> 8) ^ Table[(Hash ^ Upper) & 0xFF];
     }
     return Hash;
+}
+
+// Prefix followed by four bytes that give the whole 8-bit text the hash Target, or an empty
+// string when those bytes would not hash as themselves or would end the text early (a zero, or
+// a-z, which the hash upper-cases). The hash is linear over GF(2) in the state and the bytes, so
+// the four bytes are the solution of a 32 x 32 system.
+std::string WithNameHash(const std::string& Prefix, uint32 Target) {
+    // Only ever given bytes outside a-z (single bits or zeros), which hash as themselves.
+    auto Step4 = [](uint32 State, uint32 Bytes) {
+        return AsciiNameHash(std::string{char(Bytes), char(Bytes >> 8), char(Bytes >> 16), char(Bytes >> 24)}, State);
+    };
+    // Rows: for each bit of the result, which bits of the four bytes flip it, plus the wanted value.
+    uint64 Rows[32] = {};
+    const uint32 Wanted = Target ^ Step4(AsciiNameHash(Prefix), 0);
+    for (int32 Bit = 0; Bit < 32; ++Bit) {
+        const uint32 Column = Step4(0, 1u << Bit);
+        for (int32 Row = 0; Row < 32; ++Row) Rows[Row] |= uint64((Column >> Row) & 1) << Bit;
+    }
+    for (int32 Row = 0; Row < 32; ++Row) Rows[Row] |= uint64((Wanted >> Row) & 1) << 32;
+    for (int32 Bit = 0; Bit < 32; ++Bit) {
+        int32 Pivot = Bit;
+        while (Pivot < 32 && !((Rows[Pivot] >> Bit) & 1)) ++Pivot;
+        if (Pivot == 32) return std::string();
+        std::swap(Rows[Bit], Rows[Pivot]);
+        for (int32 Row = 0; Row < 32; ++Row) {
+            if (Row != Bit && ((Rows[Row] >> Bit) & 1)) Rows[Row] ^= Rows[Bit];
+        }
+    }
+    std::string Text = Prefix;
+    for (int32 Byte = 0; Byte < 4; ++Byte) {
+        uint32 Value = 0;
+        for (int32 Bit = 0; Bit < 8; ++Bit) Value |= uint32((Rows[Byte * 8 + Bit] >> 32) & 1) << Bit;
+        if (Value == 0 || (Value >= 'a' && Value <= 'z')) return std::string();
+        Text += char(Value);
+    }
+    return Text;
 }
 
 TEST(NameTest, NoneIsTheEmptyName) {
@@ -264,9 +303,52 @@ TEST(NameTest, ConcurrentAdditionsGiveOneIndexPerText) {
     EXPECT_EQ(int32(Distinct.size()), TextCount);
 }
 
+TEST(NameTest, TextsSharingAHashStayApart) {
+    // Pairs of different texts with one full hash, so only the text comparison tells them apart:
+    // one a prefix of the other (entries in a 64 KB block and in a block of their own, ending on
+    // and off an 8-byte boundary), and texts of one length that differ before their last bytes.
+    struct FCase {
+        std::string FirstPrefix;
+        std::string SecondPrefix;
+        bool bSameLength; // both completed to one hash; otherwise the first is taken as it is
+    };
+    const std::string Huge(70000, 'H');
+    const FCase Cases[] = {
+        {"PrefixEntry", "PrefixEntry", false},
+        {"PrefixEntry8", "PrefixEntry8", false},
+        {Huge, Huge, false},
+        {Huge + "HHHHH", Huge + "HHHHH", false},
+        {"SameLengthNameA", "SameLengthNameB", true},
+        {"Shorter", "Shorted", true},
+    };
+    for (const FCase& Case : Cases) {
+        std::string First;
+        std::string Second;
+        for (std::string Filler; (First.empty() || Second.empty()) && Filler.size() < 16; Filler += 'Q') {
+            First = Case.bSameLength ? WithNameHash(Case.FirstPrefix + Filler, 0x5EED1E55u) : Case.FirstPrefix;
+            Second = WithNameHash(Case.SecondPrefix + Filler, AsciiNameHash(First));
+        }
+        ASSERT_FALSE(First.empty() || Second.empty());
+        ASSERT_EQ(AsciiNameHash(Second), AsciiNameHash(First));
+        if (Case.bSameLength) ASSERT_EQ(First.size(), Second.size());
+        const std::string Label = Case.FirstPrefix.substr(0, 16) + " / " + Case.SecondPrefix.substr(0, 16);
+        // The second text goes in first in one half of the cases, so either may be the entry
+        // that the other's look-up compares against.
+        const bool bSecondFirst = Case.FirstPrefix.size() % 2 == 1;
+        const FName SecondName = bSecondFirst ? FName::FromPlainAnsi(Second.c_str()) : FName();
+        const FName FirstName = FName::FromPlainAnsi(First.c_str());
+        const FName Added = bSecondFirst ? SecondName : FName::FromPlainAnsi(Second.c_str());
+        EXPECT_NE(FirstName.GetIndex(), Added.GetIndex()) << Label;
+        EXPECT_EQ(FName(First.c_str(), ENameFindMode::Find).GetIndex(), FirstName.GetIndex()) << Label;
+        EXPECT_EQ(FName(Second.c_str(), ENameFindMode::Find).GetIndex(), Added.GetIndex()) << Label;
+        EXPECT_EQ(FName::GetEntry(FirstName)->GetPlainString().Len(), int32(First.size())) << Label;
+        EXPECT_EQ(FName::GetEntry(Added)->GetPlainString().Len(), int32(Second.size())) << Label;
+    }
+}
+
 TEST(NameTest, LookupsWhileAddingSeeOnlyCompleteNames) {
     FName(u"None"); // the table starts before a second thread exists, as at start-up
-    ASSERT_EQ(AsciiNameHash(u"abc"), 0xCDC14898u);
+    ASSERT_EQ(AsciiNameHash(std::u16string(u"abc")), 0xCDC14898u);
     // All texts share two buckets, so the look-up side of those buckets is regrown many times
     // while the readers scan it.
     constexpr int32 PerBucket = 300;

@@ -4,6 +4,8 @@
 #include "Math/Vector.h"
 #include "Math/Vector2D.h"
 #include "MathTestHelpers.h"
+#include "Serialization/BitReader.h"
+#include "Serialization/BitWriter.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 
@@ -139,4 +141,54 @@ TEST(NetSerializeMathTest, ShortReadShowsInTheArchiveError) {
     // Nothing stale survives a failed read.
     EXPECT_EQ(R.Yaw, 0.0f);
     EXPECT_EQ(R.Roll, 0.0f);
+}
+
+TEST(NetSerializeMathTest, RotatorOnABitStream) {
+    // Zero angles cost their presence bit alone.
+    {
+        FBitWriter Writer(0, true);
+        FRotator Zero(0, 0, 0);
+        bool bSuccess = false;
+        Zero.NetSerialize(Writer, nullptr, bSuccess);
+        EXPECT_EQ(Writer.GetNumBits(), 3);
+    }
+    FBitWriter Writer(0, true);
+    FRotator Sent(-90, 180, 360);
+    bool bSuccess = false;
+    Sent.NetSerialize(Writer, nullptr, bSuccess);
+    EXPECT_EQ(Writer.GetNumBits(), 1 + 16 + 1 + 16 + 1);
+    FBitReader Reader(Writer.GetData(), Writer.GetNumBits());
+    FRotator Received(1, 2, 3);
+    Received.NetSerialize(Reader, nullptr, bSuccess);
+    EXPECT_FALSE(Reader.IsError());
+    EXPECT_TRUE(Reader.AtEnd());
+    EXPECT_EQ(Received, FRotator(270, 180, 0));
+    // Cut short inside Yaw's angle: the reader's error flag says so.
+    FBitReader Short(Writer.GetData(), 20);
+    FRotator Partial(1, 2, 3);
+    Partial.NetSerialize(Short, nullptr, bSuccess);
+    EXPECT_TRUE(Short.IsError());
+}
+
+TEST(NetSerializeMathTest, QuaternionAndVectorsOnABitStream) {
+    FBitWriter Writer(0, true);
+    bool bSuccess = false;
+    FQuat Q = FRotator(10, 20, 30).Quaternion();
+    FVector V(1, 2, 3);
+    FVector2D V2(4, 5);
+    Q.NetSerialize(Writer, nullptr, bSuccess);
+    V.NetSerialize(Writer, nullptr, bSuccess);
+    V2.NetSerialize(Writer, nullptr, bSuccess);
+    EXPECT_EQ(Writer.GetNumBits(), 96 + 96 + 64);
+    FBitReader Reader(Writer.GetData(), Writer.GetNumBits());
+    FQuat QIn;
+    FVector VIn;
+    FVector2D V2In;
+    QIn.NetSerialize(Reader, nullptr, bSuccess);
+    VIn.NetSerialize(Reader, nullptr, bSuccess);
+    V2In.NetSerialize(Reader, nullptr, bSuccess);
+    EXPECT_FALSE(Reader.IsError());
+    EXPECT_TRUE(MathTest::SameRotation(QIn, Q, 1e-6f));
+    EXPECT_EQ(VIn, V);
+    EXPECT_EQ(V2In, V2);
 }

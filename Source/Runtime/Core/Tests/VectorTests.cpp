@@ -47,18 +47,46 @@ TEST(MathKernelTest, SinCosFollowsTheLibraryFunctionsAcrossTheRange) {
     }
 }
 
-TEST(MathKernelTest, FourWideSinCosIsTheScalarKernelBitForBit) {
+namespace VectorTests {
+
+// The kernel's steps written out one by one, with branches, as the definition gives them.
+void ReferenceSinCos(float V, float& OutSin, float& OutCos) {
+    float Q = V * 0.15915494f;
+    Q = V >= 0.0f ? Q + 0.5f : Q - 0.5f;
+    Q = float(int32(Q));
+    float Y = V - 6.2831855f * Q;
+    float Sign = 1.0f;
+    if (Y > 1.5707964f) {
+        Y = 3.1415927f - Y;
+        Sign = -1.0f;
+    } else if (Y < -1.5707964f) {
+        Y = -3.1415927f - Y;
+        Sign = -1.0f;
+    }
+    const float Y2 = Y * Y;
+    OutSin = Y * (((((-2.3889859e-8f * Y2 + 2.7525562e-6f) * Y2 - 0.00019840874f) * Y2 + 0.008333331f) * Y2 - 0.16666667f) * Y2 + 1.0f);
+    OutCos = Sign * (((((-2.6051615e-7f * Y2 + 2.4760495e-5f) * Y2 - 0.0013888378f) * Y2 + 0.041666638f) * Y2 - 0.5f) * Y2 + 1.0f);
+}
+
+} // namespace VectorTests
+
+TEST(MathKernelTest, ScalarAndFourWideSinCosFollowTheKernelBitForBit) {
     MathTest::FTestRandom Random(7);
-    std::vector<float> Angles = {0.0f, -0.0f, HALF_PI, -HALF_PI, PI, -PI, TWO_PI, 1e6f, -1e6f, 3.0e9f};
+    std::vector<float> Angles = {0.0f, -0.0f, HALF_PI, -HALF_PI, std::nextafter(HALF_PI, 4.0f), PI, -PI, TWO_PI, 1e6f, -1e6f, 3.0e8f};
     for (int I = 0; I < 4000; ++I) Angles.push_back(Random.Range(-100.0f, 100.0f));
-    for (size_t I = 0; I + 4 <= Angles.size(); I += 4) {
+    while (Angles.size() % 4) Angles.push_back(0.5f);
+    for (size_t I = 0; I < Angles.size(); I += 4) {
         VectorRegister S, C;
         VectorSinCos(MakeVectorRegister(Angles[I], Angles[I + 1], Angles[I + 2], Angles[I + 3]), S, C);
         for (int Lane = 0; Lane < 4; ++Lane) {
-            float ScalarS, ScalarC;
-            FMath::SinCos(Angles[I + Lane], ScalarS, ScalarC);
-            ASSERT_EQ(Bits(VectorGetComponent(S, Lane)), Bits(ScalarS)) << Angles[I + Lane];
-            ASSERT_EQ(Bits(VectorGetComponent(C, Lane)), Bits(ScalarC)) << Angles[I + Lane];
+            const float Angle = Angles[I + Lane];
+            float RefS, RefC, ScalarS, ScalarC;
+            VectorTests::ReferenceSinCos(Angle, RefS, RefC);
+            FMath::SinCos(Angle, ScalarS, ScalarC);
+            ASSERT_EQ(Bits(ScalarS), Bits(RefS)) << Angle;
+            ASSERT_EQ(Bits(ScalarC), Bits(RefC)) << Angle;
+            ASSERT_EQ(Bits(VectorGetComponent(S, Lane)), Bits(RefS)) << Angle;
+            ASSERT_EQ(Bits(VectorGetComponent(C, Lane)), Bits(RefC)) << Angle;
         }
     }
 }

@@ -1,19 +1,42 @@
 #include "LaunchEngineLoop.h"
 
+#include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/ConsoleManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "Logging/LogSuppression.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConsoleFeedbackDevice.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/LogRedirector.h"
 
+bool StackPlatformFileLayers(const TCHAR* CmdLine) {
+    // Bottom to top: archives of packaged content first, so that the read cache serves them too;
+    // the diagnostic layer last, so that it sees every call.
+    static const TCHAR* const LayerNames[] = {u"PakFile", u"CachedReadFile", u"SandboxFile", u"LogFile"};
+    FPlatformFileManager& Manager = FPlatformFileManager::Get();
+    IPlatformFile* const OriginalTop = &Manager.GetPlatformFile();
+    for (const TCHAR* Name : LayerNames) {
+        IPlatformFile* const CurrentTop = &Manager.GetPlatformFile();
+        IPlatformFile* const Layer = Manager.FindPlatformFile(Name);
+        if (Layer && Layer->ShouldBeUsed(CurrentTop, CmdLine) && Layer->Initialize(CurrentTop, CmdLine)) {
+            Manager.SetPlatformFile(*Layer);
+        }
+    }
+    return &Manager.GetPlatformFile() != OriginalTop;
+}
+
 int32 GuardedMain(const TCHAR* CmdLine) {
     FCommandLine::Set(CmdLine);
     // What a crash report shows when a failure comes before any fatal error was recorded.
     FCString::Strcpy(ErrorHistory, 16384, u"Fatal error!\r\n\r\n");
+    StackPlatformFileLayers(CmdLine);
     WarningOutputDevice = GetConsoleFeedbackDevice();
     SetupOutputDevices();
     // Usually made already by a static registration; from here on it surely exists.
     FConsoleManager::CreateInstance();
+    // The log categories take their [Core.Log] settings once the configuration is loaded; the
+    // categories registered before main have waited with their declared defaults until now.
+    FLogSuppression::Get().ApplyConfiguration();
     return 0;
 }

@@ -90,6 +90,7 @@ FStandInObject* ToObject(HANDLE Handle) {
     case EObjectKind::Thread:
     case EObjectKind::Process:
     case EObjectKind::Snapshot:
+    case EObjectKind::File:
         return Object;
     }
     return nullptr;

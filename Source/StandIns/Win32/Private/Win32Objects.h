@@ -16,6 +16,7 @@ enum class EObjectKind : std::uint32_t {
     Thread = 0x54485244u,
     Process = 0x50524F43u,
     Snapshot = 0x534E4150u,
+    File = 0x46494C45u,
 };
 
 struct FStandInObject {

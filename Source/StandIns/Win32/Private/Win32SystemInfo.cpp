@@ -1,6 +1,5 @@
 // Processor count and topology from /sys and /proc, the identification instruction, network
-// adapters from getifaddrs and file attributes from stat.
-#include "Win32FileAttributes.h"
+// adapters from getifaddrs.
 #include "Win32Network.h"
 #include "Win32SystemInfo.h"
 
@@ -212,19 +211,4 @@ ULONG GetAdaptersInfo(PIP_ADAPTER_INFO AdapterInfo, ULONG* Size) {
         AdapterInfo[Index].Next = Index + 1 < Adapters.size() ? &AdapterInfo[Index + 1] : nullptr;
     }
     return ERROR_SUCCESS;
-}
-
-DWORD GetFileAttributesW(LPCWSTR FileName) {
-    if (!FileName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    const std::string Path = SystemPathFromWide(FileName);
-    struct stat Info;
-    if (stat(Path.c_str(), &Info) != 0) {
-        SetLastErrorFromErrno(errno);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    if (S_ISDIR(Info.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-    return access(Path.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }

@@ -250,56 +250,63 @@ float FMatrix::Determinant() const {
 }
 
 FMatrix FMatrix::Inverse() const {
+    const VectorRegister R0 = VectorLoad(M[0]);
+    const VectorRegister R1 = VectorLoad(M[1]);
+    const VectorRegister R2 = VectorLoad(M[2]);
+    const VectorRegister R3 = VectorLoad(M[3]);
     // A matrix with no axes at all (a pure translation of zero axes, say) has no inverse; the
     // identity is the harmless answer callers rely on.
-    bool bAllAxesTiny = true;
-    for (int32 Row = 0; Row < 3 && bAllAxesTiny; ++Row) {
-        for (int32 Column = 0; Column < 3; ++Column) {
-            if (FMath::Abs(M[Row][Column]) >= SMALL_NUMBER) {
-                bAllAxesTiny = false;
-                break;
-            }
-        }
-    }
-    if (bAllAxesTiny) return FMatrix::Identity;
+    const VectorRegister Tiny = VectorSetFloat1(SMALL_NUMBER);
+    const int32 TinyLanes = VectorMaskBits(VectorCompareLT(VectorAbs(R0), Tiny)) & VectorMaskBits(VectorCompareLT(VectorAbs(R1), Tiny)) &
+                            VectorMaskBits(VectorCompareLT(VectorAbs(R2), Tiny));
+    if ((TinyLanes & 7) == 7) return FMatrix::Identity;
     const float Det = Determinant();
     if (Det == 0.0f || FMath::IsNaN(Det)) return FMatrix::Identity;
 
-    // Adjugate from the twelve 2 x 2 minors of the row pairs (0, 1) and (2, 3); the divisor is
-    // the determinant expanded over the same minors.
-    const float (&A)[4][4] = M;
-    const float S0 = A[0][0] * A[1][1] - A[1][0] * A[0][1];
-    const float S1 = A[0][0] * A[1][2] - A[1][0] * A[0][2];
-    const float S2 = A[0][0] * A[1][3] - A[1][0] * A[0][3];
-    const float S3 = A[0][1] * A[1][2] - A[1][1] * A[0][2];
-    const float S4 = A[0][1] * A[1][3] - A[1][1] * A[0][3];
-    const float S5 = A[0][2] * A[1][3] - A[1][2] * A[0][3];
-    const float C5 = A[2][2] * A[3][3] - A[3][2] * A[2][3];
-    const float C4 = A[2][1] * A[3][3] - A[3][1] * A[2][3];
-    const float C3 = A[2][1] * A[3][2] - A[3][1] * A[2][2];
-    const float C2 = A[2][0] * A[3][3] - A[3][0] * A[2][3];
-    const float C1 = A[2][0] * A[3][2] - A[3][0] * A[2][2];
-    const float C0 = A[2][0] * A[3][1] - A[3][0] * A[2][1];
-    const float CofactorDet = S0 * C5 - S1 * C4 + S2 * C3 + S3 * C2 - S4 * C1 + S5 * C0;
-    const float R = 1.0f / CofactorDet;
+    // The adjugate from the twelve 2 x 2 minors of the row pairs (0, 1) and (2, 3), four lanes at
+    // a time; the divisor is the determinant expanded over the same minors. Lane by lane this is
+    // the scalar cofactor formula in the same order (signs ride on the operands, exactly).
+    //   MinorsS = (S0, S1, S2, S3), MinorsC = (C0, C1, C2, C3), Minors45 = (S4, S5, C4, C5) with
+    //   Sk from rows 0 and 1 and Ck from rows 2 and 3: column pairs (0,1) (0,2) (0,3) (1,2) (1,3) (2,3).
+    const VectorRegister MinorsS = VectorSubtract(VectorMultiply(VectorSwizzle(R0, 0, 0, 0, 1), VectorSwizzle(R1, 1, 2, 3, 2)),
+                                                  VectorMultiply(VectorSwizzle(R1, 0, 0, 0, 1), VectorSwizzle(R0, 1, 2, 3, 2)));
+    const VectorRegister MinorsC = VectorSubtract(VectorMultiply(VectorSwizzle(R2, 0, 0, 0, 1), VectorSwizzle(R3, 1, 2, 3, 2)),
+                                                  VectorMultiply(VectorSwizzle(R3, 0, 0, 0, 1), VectorSwizzle(R2, 1, 2, 3, 2)));
+    const VectorRegister Minors45 = VectorSubtract(VectorMultiply(VectorShuffle(R0, R2, 1, 2, 1, 2), VectorShuffle(R1, R3, 3, 3, 3, 3)),
+                                                   VectorMultiply(VectorShuffle(R1, R3, 1, 2, 1, 2), VectorShuffle(R0, R2, 3, 3, 3, 3)));
+    alignas(16) float S[4], C[4], Q[4];
+    _mm_store_ps(S, MinorsS);
+    _mm_store_ps(C, MinorsC);
+    _mm_store_ps(Q, Minors45);
+    const float CofactorDet = S[0] * Q[3] - S[1] * Q[2] + S[2] * C[3] + S[3] * C[2] - Q[0] * C[1] + Q[1] * C[0];
+    const VectorRegister Reciprocal = VectorSetFloat1(1.0f / CofactorDet);
+
+    // Element pairs of the columns: K0 = (a10, a00, a30, a20), K1 = (a11, a01, a31, a21), ...
+    const VectorRegister Low01 = _mm_unpacklo_ps(R1, R0);
+    const VectorRegister Low23 = _mm_unpacklo_ps(R3, R2);
+    const VectorRegister High01 = _mm_unpackhi_ps(R1, R0);
+    const VectorRegister High23 = _mm_unpackhi_ps(R3, R2);
+    const VectorRegister Plus = MakeVectorRegister(1.0f, -1.0f, 1.0f, -1.0f);
+    const VectorRegister Minus = MakeVectorRegister(-1.0f, 1.0f, -1.0f, 1.0f);
+    const VectorRegister K0 = _mm_movelh_ps(Low01, Low23);
+    const VectorRegister K1 = _mm_movehl_ps(Low23, Low01);
+    const VectorRegister K2 = _mm_movelh_ps(High01, High23);
+    const VectorRegister K3 = _mm_movehl_ps(High23, High01);
+    // Mk = (Ck, Ck, Sk, Sk).
+    const VectorRegister M0 = VectorShuffle(MinorsC, MinorsS, 0, 0, 0, 0);
+    const VectorRegister M1 = VectorShuffle(MinorsC, MinorsS, 1, 1, 1, 1);
+    const VectorRegister M2 = VectorShuffle(MinorsC, MinorsS, 2, 2, 2, 2);
+    const VectorRegister M3 = VectorShuffle(MinorsC, MinorsS, 3, 3, 3, 3);
+    const VectorRegister M4 = VectorSwizzle(Minors45, 2, 2, 0, 0);
+    const VectorRegister M5 = VectorSwizzle(Minors45, 3, 3, 1, 1);
+    const auto Row = [](VectorRegister A, VectorRegister MA, VectorRegister B, VectorRegister MB, VectorRegister Cc, VectorRegister MC) {
+        return VectorAdd(VectorAdd(VectorMultiply(A, MA), VectorMultiply(B, MB)), VectorMultiply(Cc, MC));
+    };
     FMatrix Result;
-    float (&B)[4][4] = Result.M;
-    B[0][0] = (A[1][1] * C5 - A[1][2] * C4 + A[1][3] * C3) * R;
-    B[0][1] = (-A[0][1] * C5 + A[0][2] * C4 - A[0][3] * C3) * R;
-    B[0][2] = (A[3][1] * S5 - A[3][2] * S4 + A[3][3] * S3) * R;
-    B[0][3] = (-A[2][1] * S5 + A[2][2] * S4 - A[2][3] * S3) * R;
-    B[1][0] = (-A[1][0] * C5 + A[1][2] * C2 - A[1][3] * C1) * R;
-    B[1][1] = (A[0][0] * C5 - A[0][2] * C2 + A[0][3] * C1) * R;
-    B[1][2] = (-A[3][0] * S5 + A[3][2] * S2 - A[3][3] * S1) * R;
-    B[1][3] = (A[2][0] * S5 - A[2][2] * S2 + A[2][3] * S1) * R;
-    B[2][0] = (A[1][0] * C4 - A[1][1] * C2 + A[1][3] * C0) * R;
-    B[2][1] = (-A[0][0] * C4 + A[0][1] * C2 - A[0][3] * C0) * R;
-    B[2][2] = (A[3][0] * S4 - A[3][1] * S2 + A[3][3] * S0) * R;
-    B[2][3] = (-A[2][0] * S4 + A[2][1] * S2 - A[2][3] * S0) * R;
-    B[3][0] = (-A[1][0] * C3 + A[1][1] * C1 - A[1][2] * C0) * R;
-    B[3][1] = (A[0][0] * C3 - A[0][1] * C1 + A[0][2] * C0) * R;
-    B[3][2] = (-A[3][0] * S3 + A[3][1] * S1 - A[3][2] * S0) * R;
-    B[3][3] = (A[2][0] * S3 - A[2][1] * S1 + A[2][2] * S0) * R;
+    VectorStore(VectorMultiply(Row(VectorMultiply(K1, Plus), M5, VectorMultiply(K2, Minus), M4, VectorMultiply(K3, Plus), M3), Reciprocal), Result.M[0]);
+    VectorStore(VectorMultiply(Row(VectorMultiply(K0, Minus), M5, VectorMultiply(K2, Plus), M2, VectorMultiply(K3, Minus), M1), Reciprocal), Result.M[1]);
+    VectorStore(VectorMultiply(Row(VectorMultiply(K0, Plus), M4, VectorMultiply(K1, Minus), M2, VectorMultiply(K3, Plus), M0), Reciprocal), Result.M[2]);
+    VectorStore(VectorMultiply(Row(VectorMultiply(K0, Minus), M3, VectorMultiply(K1, Plus), M1, VectorMultiply(K2, Minus), M0), Reciprocal), Result.M[3]);
     return Result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Internationalization/Text.h"
 #include "Misc/CoreGlobals.h"
+#include "HAL/PlatformMisc.h"
 #include "Misc/FeedbackContext.h"
 
 namespace {
@@ -19,11 +20,11 @@ EMessageDialogResult::Type UnattendedAnswer(EMessageDialogType::Type Type) {
 } // namespace
 
 EMessageDialogResult::Type ShowMessageDialog(EMessageDialogType::Type Type, const FText& Message, const FText* Title) {
-    // The modal box itself belongs to the platform's window services, which this build does not
-    // have yet: until they exist nobody can be asked, so every dialog takes the unattended road
-    // (the message still reaches the warning device). Attended runs will call the platform's
-    // message box here with the title or GetDefaultMessageTitle().
-    (void)Title;
+    if (!IsUnattended()) {
+        const FText& Caption = Title ? *Title : GetDefaultMessageTitle();
+        return FPlatformMisc::ShowMessageBox(Type, *Message.ToString(), *Caption.ToString());
+    }
+    // Nobody is there to answer: the message still reaches the warning device.
     if (WarningOutputDevice) WarningOutputDevice->Log(Message.ToString());
     return UnattendedAnswer(Type);
 }

@@ -485,7 +485,18 @@ void InitFromText(FName& Out, const CharType* Name, int32 Number, ENameFindMode 
     // One pass for the length and, for wide text, whether any character needs 16 bits.
     uint32 AllBits = 0;
     const CharType* End = Name;
-    for (; *End; ++End) AllBits |= uint32(std::make_unsigned_t<CharType>(*End));
+    // Four characters a step: a character is read only once the one before it is known not to
+    // be the terminator.
+    for (;; End += 4) {
+        if (!End[0]) break;
+        AllBits |= uint32(std::make_unsigned_t<CharType>(End[0]));
+        if (!End[1]) { End += 1; break; }
+        AllBits |= uint32(std::make_unsigned_t<CharType>(End[1]));
+        if (!End[2]) { End += 2; break; }
+        AllBits |= uint32(std::make_unsigned_t<CharType>(End[2]));
+        if (!End[3]) { End += 3; break; }
+        AllBits |= uint32(std::make_unsigned_t<CharType>(End[3]));
+    }
     int32 Len = int32(End - Name);
     if (Number == 0 && bSplitName && Len > 0 && IsAsciiDigit(Name[Len - 1])) {
         int32 BaseLen = 0;

@@ -2,6 +2,7 @@
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "HAL/FileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformTime.h"
 #include "HAL/SingleThreadEvent.h"
@@ -11,7 +12,6 @@
 #include "Misc/CString.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
-#include "Win32FileAttributes.h"
 #include "Win32Library.h"
 #include "Win32Process.h"
 #include "Win32Registry.h"
@@ -155,12 +155,8 @@ EBrowserStart StartBrowser(const FString& BrowserCommand, const FString& Command
     return EBrowserStart::Started;
 }
 
-// Whether a folder exists at Path. The file manager's directory test belongs here once the file
-// manager exists; until then the system is asked directly.
-bool IsExistingDirectory(const TCHAR* Path) {
-    const DWORD Attributes = GetFileAttributesW(Path);
-    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+// Whether a folder exists at Path, as the file manager sees it.
+bool IsExistingDirectory(const TCHAR* Path) { return GetFileManager().DirectoryExists(Path); }
 } // namespace
 
 FEvent* FWindowsPlatformProcess::CreateSynchEvent(bool bIsManualReset) {

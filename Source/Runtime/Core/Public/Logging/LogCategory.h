@@ -1,7 +1,8 @@
 // FLogCategory: the static record a module declares for each kind of message it logs. It says
 // how much of the category is shown now (its verbosity), what the declaration gave as default
 // and as the most it can ever show (the compile-time verbosity), and whether a shown line
-// should break into the debugger. Records are made during static initialisation; other
+// should break into the debugger. Records are made during static initialisation and register
+// with FLogSuppression (Logging/LogSuppression.h), which changes their settings by name; other
 // threads read the verbosity byte without a lock.
 #pragma once
 
@@ -12,8 +13,12 @@
 class FLogCategory {
 public:
     // Verbosity = the default's level, bounded by the compile-time verbosity; the break flag
-    // comes from the default's BreakOnLog bit.
+    // comes from the default's BreakOnLog bit. A record whose compile-time verbosity is not
+    // NoLogging registers with FLogSuppression, which may then replace these values with the
+    // settings of an earlier record of the same name or with the boot settings.
     FLogCategory(const TCHAR* InName, EVerbosityLevel::Type InDefaultVerbosity, EVerbosityLevel::Type InCompileTimeVerbosity);
+    // Unregisters the record.
+    ~FLogCategory();
     FLogCategory(const FLogCategory&) = delete;
     FLogCategory& operator=(const FLogCategory&) = delete;
 
@@ -24,6 +29,7 @@ public:
     const FName& GetCategoryName() const { return CategoryName; }
     // The current level (0 to 7).
     EVerbosityLevel::Type GetVerbosity() const { return EVerbosityLevel::Type(Verbosity); }
+    // The default: a level with the BreakOnLog flag when breaking is on by default.
     EVerbosityLevel::Type GetDefaultVerbosity() const { return EVerbosityLevel::Type(DefaultVerbosity); }
     EVerbosityLevel::Type GetCompileTimeVerbosity() const { return EVerbosityLevel::Type(CompileTimeVerbosity); }
     bool GetBreakOnLog() const { return bBreakOnLog != 0; }
@@ -32,6 +38,8 @@ public:
     void SetVerbosity(EVerbosityLevel::Type NewVerbosity);
 
 private:
+    friend class FLogSuppression;
+
     uint8 Verbosity;
     uint8 bBreakOnLog;
     uint8 DefaultVerbosity;

@@ -10,6 +10,7 @@
 
 #include "CoreTypes.h"
 #include "HAL/PlatformMath.h"
+#include "Math/VectorRegister.h"
 
 struct FVector;
 struct FVector2D;
@@ -60,10 +61,14 @@ struct FMath : public FPlatformMath {
     // sign then negative) and evaluated with degree-11 (sine) and degree-10 (cosine) polynomials.
     // Every rotation conversion uses this kernel, so its exact steps decide their results.
     static FORCEINLINE void SinCos(float Value, float& OutSin, float& OutCos) {
-        float Quotient = Value * INV_TWO_PI;
-        Quotient = Value >= 0.0f ? Quotient + 0.5f : Quotient - 0.5f;
-        Quotient = float(TruncToInt(Quotient));
-        float Y = Value - TWO_PI * Quotient;
+        // Below 3 in magnitude the quotient is 0 and y = v - 2 pi x 0 is v, bit for bit.
+        float Y = Value;
+        if (!(Abs(Value) < 3.0f)) {
+            float Quotient = Value * INV_TWO_PI;
+            Quotient = Value >= 0.0f ? Quotient + 0.5f : Quotient - 0.5f;
+            Quotient = float(TruncToInt(Quotient));
+            Y = Value - TWO_PI * Quotient;
+        }
         float Sign;
         if (Y > HALF_PI) {
             Y = PI - Y;

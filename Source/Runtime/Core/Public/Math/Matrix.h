@@ -60,17 +60,24 @@ struct alignas(16) FMatrix {
         VectorStore(R, &Result.X);
         return Result;
     }
-    // A point: (V, 1) x M, the fourth component dropped.
+    // A point: (V, 1) x M, the fourth component dropped; each component summed in row order.
     FORCEINLINE FVector TransformPosition(const FVector& V) const {
-        return FVector(V.X * M[0][0] + V.Y * M[1][0] + V.Z * M[2][0] + M[3][0],
-                       V.X * M[0][1] + V.Y * M[1][1] + V.Z * M[2][1] + M[3][1],
-                       V.X * M[0][2] + V.Y * M[1][2] + V.Z * M[2][2] + M[3][2]);
+        VectorRegister R = VectorMultiply(VectorSetFloat1(V.X), VectorLoad(M[0]));
+        R = VectorAdd(R, VectorMultiply(VectorSetFloat1(V.Y), VectorLoad(M[1])));
+        R = VectorAdd(R, VectorMultiply(VectorSetFloat1(V.Z), VectorLoad(M[2])));
+        R = VectorAdd(R, VectorLoad(M[3]));
+        FVector Result;
+        VectorStoreFloat3(R, &Result.X);
+        return Result;
     }
     // A direction: (V, 0) x M, the origin ignored.
     FORCEINLINE FVector TransformVector(const FVector& V) const {
-        return FVector(V.X * M[0][0] + V.Y * M[1][0] + V.Z * M[2][0],
-                       V.X * M[0][1] + V.Y * M[1][1] + V.Z * M[2][1],
-                       V.X * M[0][2] + V.Y * M[1][2] + V.Z * M[2][2]);
+        VectorRegister R = VectorMultiply(VectorSetFloat1(V.X), VectorLoad(M[0]));
+        R = VectorAdd(R, VectorMultiply(VectorSetFloat1(V.Y), VectorLoad(M[1])));
+        R = VectorAdd(R, VectorMultiply(VectorSetFloat1(V.Z), VectorLoad(M[2])));
+        FVector Result;
+        VectorStoreFloat3(R, &Result.X);
+        return Result;
     }
     FORCEINLINE FVector GetRow(int32 Row) const { return FVector(M[Row][0], M[Row][1], M[Row][2]); }
     FORCEINLINE FVector GetOrigin() const { return FVector(M[3][0], M[3][1], M[3][2]); }

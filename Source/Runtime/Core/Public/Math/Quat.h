@@ -57,14 +57,13 @@ struct alignas(16) FQuat {
     // The conjugate (-X, -Y, -Z, W): the inverse rotation of a unit quaternion.
     FORCEINLINE FQuat Inverse() const { return FQuat(-X, -Y, -Z, W); }
 
-    // xyz of Q * (V, 0) * conjugate(Q): V rotated by a unit quaternion.
+    // V rotated by a unit quaternion: xyz of Q * (V, 0) * conjugate(Q), computed in the shorter
+    // form V + W T + Q x T with T = 2 (Q x V) (for a unit Q the same rotation; a longer Q does
+    // not scale V here).
     FORCEINLINE FVector RotateVector(const FVector& V) const {
-        const VectorRegister Q = ToRegister();
-        const VectorRegister Conjugate = VectorMultiply(Q, MakeVectorRegister(-1.0f, -1.0f, -1.0f, 1.0f));
-        const VectorRegister R = VectorQuaternionMultiply(VectorQuaternionMultiply(Q, MakeVectorRegister(V.X, V.Y, V.Z, 0.0f)), Conjugate);
-        FVector Result;
-        VectorStoreFloat3(R, &Result.X);
-        return Result;
+        const FVector Q(X, Y, Z);
+        const FVector T = FVector::CrossProduct(Q, V) * 2.0f;
+        return V + T * W + FVector::CrossProduct(Q, T);
     }
 
     // The rotator of this rotation, each angle in (-180, 180]; within 0.0000005 of the poles

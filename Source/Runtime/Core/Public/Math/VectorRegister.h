@@ -25,12 +25,9 @@ FORCEINLINE VectorRegister MakeVectorRegister(float X, float Y, float Z, float W
 FORCEINLINE VectorRegister MakeVectorRegisterBits(uint32 X, uint32 Y, uint32 Z, uint32 W) {
     return _mm_castsi128_ps(_mm_setr_epi32(int32(X), int32(Y), int32(Z), int32(W)));
 }
-FORCEINLINE VectorRegister VectorZero() { return _mm_setzero_ps(); }
 FORCEINLINE VectorRegister VectorSetFloat1(float F) { return _mm_set1_ps(F); }
 // Four floats from any address.
 FORCEINLINE VectorRegister VectorLoad(const float* Ptr) { return _mm_loadu_ps(Ptr); }
-// Three floats, the fourth lane 0 (never reads a fourth float).
-FORCEINLINE VectorRegister VectorLoadFloat3_W0(const float* Ptr) { return _mm_setr_ps(Ptr[0], Ptr[1], Ptr[2], 0.0f); }
 FORCEINLINE void VectorStore(VectorRegister Vec, float* Ptr) { _mm_storeu_ps(Ptr, Vec); }
 // Stores lanes X, Y, Z only.
 FORCEINLINE void VectorStoreFloat3(VectorRegister Vec, float* Ptr) {
@@ -49,21 +46,13 @@ FORCEINLINE float VectorGetComponent(VectorRegister Vec, int32 Index) {
 FORCEINLINE VectorRegister VectorAdd(VectorRegister A, VectorRegister B) { return _mm_add_ps(A, B); }
 FORCEINLINE VectorRegister VectorSubtract(VectorRegister A, VectorRegister B) { return _mm_sub_ps(A, B); }
 FORCEINLINE VectorRegister VectorMultiply(VectorRegister A, VectorRegister B) { return _mm_mul_ps(A, B); }
-FORCEINLINE VectorRegister VectorDivide(VectorRegister A, VectorRegister B) { return _mm_div_ps(A, B); }
-FORCEINLINE VectorRegister VectorMin(VectorRegister A, VectorRegister B) { return _mm_min_ps(A, B); }
-FORCEINLINE VectorRegister VectorMax(VectorRegister A, VectorRegister B) { return _mm_max_ps(A, B); }
 FORCEINLINE VectorRegister VectorBitwiseAnd(VectorRegister A, VectorRegister B) { return _mm_and_ps(A, B); }
-FORCEINLINE VectorRegister VectorBitwiseOr(VectorRegister A, VectorRegister B) { return _mm_or_ps(A, B); }
-FORCEINLINE VectorRegister VectorBitwiseXor(VectorRegister A, VectorRegister B) { return _mm_xor_ps(A, B); }
 FORCEINLINE VectorRegister VectorAbs(VectorRegister A) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), A); }
-FORCEINLINE VectorRegister VectorNegate(VectorRegister A) { return _mm_xor_ps(_mm_set1_ps(-0.0f), A); }
 
 // All-ones lanes where the comparison holds, zero lanes elsewhere (false for NaN).
 FORCEINLINE VectorRegister VectorCompareGT(VectorRegister A, VectorRegister B) { return _mm_cmpgt_ps(A, B); }
 FORCEINLINE VectorRegister VectorCompareGE(VectorRegister A, VectorRegister B) { return _mm_cmpge_ps(A, B); }
 FORCEINLINE VectorRegister VectorCompareLT(VectorRegister A, VectorRegister B) { return _mm_cmplt_ps(A, B); }
-FORCEINLINE VectorRegister VectorCompareLE(VectorRegister A, VectorRegister B) { return _mm_cmple_ps(A, B); }
-FORCEINLINE VectorRegister VectorCompareEQ(VectorRegister A, VectorRegister B) { return _mm_cmpeq_ps(A, B); }
 // Mask ? A : B per lane (Mask lanes all ones or all zeros).
 FORCEINLINE VectorRegister VectorSelect(VectorRegister Mask, VectorRegister A, VectorRegister B) {
     return _mm_or_ps(_mm_and_ps(Mask, A), _mm_andnot_ps(Mask, B));
@@ -103,19 +92,29 @@ FORCEINLINE VectorRegister VectorQuaternionMultiply(VectorRegister A, VectorRegi
     return R;
 }
 
-// The library's polynomial sine and cosine (FMath::SinCos) in four lanes at once, bit for bit
-// the scalar kernel in each lane.
+// The library's polynomial sine and cosine (FMath::SinCos) in four lanes at once. Per lane:
+//   q = trunc(v x 0.15915494 +/- 0.5) (the sign of v), y = v - 6.2831855 q;
+//   |y| > 1.5707964 folds y to +/-3.1415927 - y (the sign of y) and negates the cosine;
+//   sin = y (((((-2.3889859e-8 y2 + 2.7525562e-6) y2 - 0.00019840874) y2 + 0.008333331) y2
+//         - 0.16666667) y2 + 1), cos = ((((-2.6051615e-7 y2 + 2.4760495e-5) y2 - 0.0013888378) y2
+//         + 0.041666638) y2 - 0.5) y2 + 1, with y2 = y y.
+// Signs are applied with bit masks (adding -0.5 is subtracting 0.5, flipping the sign bit is
+// multiplying by -1), so each lane has exactly the bits of the branching scalar steps.
 FORCEINLINE void VectorSinCos(VectorRegister Angles, VectorRegister& OutSin, VectorRegister& OutCos) {
-    const VectorRegister Half = _mm_set1_ps(0.5f);
-    VectorRegister Quotient = _mm_mul_ps(Angles, _mm_set1_ps(0.15915494f));
-    Quotient = VectorSelect(_mm_cmpge_ps(Angles, _mm_setzero_ps()), _mm_add_ps(Quotient, Half), _mm_sub_ps(Quotient, Half));
-    Quotient = _mm_cvtepi32_ps(_mm_cvttps_epi32(Quotient));
-    VectorRegister Y = _mm_sub_ps(Angles, _mm_mul_ps(_mm_set1_ps(6.2831855f), Quotient));
-    const VectorRegister Above = _mm_cmpgt_ps(Y, _mm_set1_ps(1.5707964f));
-    const VectorRegister Below = _mm_cmplt_ps(Y, _mm_set1_ps(-1.5707964f));
-    Y = VectorSelect(Above, _mm_sub_ps(_mm_set1_ps(3.1415927f), Y),
-                     VectorSelect(Below, _mm_sub_ps(_mm_set1_ps(-3.1415927f), Y), Y));
-    const VectorRegister Sign = VectorSelect(_mm_or_ps(Above, Below), _mm_set1_ps(-1.0f), _mm_set1_ps(1.0f));
+    const VectorRegister SignBit = _mm_set1_ps(-0.0f);
+    VectorRegister Y = Angles;
+    // Below 3 in magnitude the quotient truncates to 0 and y = v - 6.2831855 x 0 is v itself,
+    // bit for bit: the common case (rotator angles, half angles) skips the reduction's latency.
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(SignBit, Angles), _mm_set1_ps(3.0f))) != 0xF) {
+        VectorRegister Quotient = _mm_mul_ps(Angles, _mm_set1_ps(0.15915494f));
+        // -0.0 takes -0.5 here where the scalar test (v >= 0) takes +0.5; both truncate to 0.
+        Quotient = _mm_add_ps(Quotient, _mm_or_ps(_mm_and_ps(Angles, SignBit), _mm_set1_ps(0.5f)));
+        Quotient = _mm_cvtepi32_ps(_mm_cvttps_epi32(Quotient));
+        Y = _mm_sub_ps(Angles, _mm_mul_ps(_mm_set1_ps(6.2831855f), Quotient));
+    }
+    const VectorRegister Fold = _mm_cmpgt_ps(_mm_andnot_ps(SignBit, Y), _mm_set1_ps(1.5707964f));
+    const VectorRegister Folded = _mm_sub_ps(_mm_or_ps(_mm_and_ps(Y, SignBit), _mm_set1_ps(3.1415927f)), Y);
+    Y = VectorSelect(Fold, Folded, Y);
     const VectorRegister Y2 = _mm_mul_ps(Y, Y);
     VectorRegister S = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-2.3889859e-8f), Y2), _mm_set1_ps(2.7525562e-6f));
     S = _mm_sub_ps(_mm_mul_ps(S, Y2), _mm_set1_ps(0.00019840874f));
@@ -128,7 +127,7 @@ FORCEINLINE void VectorSinCos(VectorRegister Angles, VectorRegister& OutSin, Vec
     C = _mm_add_ps(_mm_mul_ps(C, Y2), _mm_set1_ps(0.041666638f));
     C = _mm_sub_ps(_mm_mul_ps(C, Y2), _mm_set1_ps(0.5f));
     C = _mm_add_ps(_mm_mul_ps(C, Y2), _mm_set1_ps(1.0f));
-    OutCos = _mm_mul_ps(Sign, C);
+    OutCos = _mm_xor_ps(C, _mm_and_ps(Fold, SignBit));
 }
 
 // Wraps angles in degrees into (-180, 180]: t = trunc(a / 360), minus 1 below zero;

@@ -31,11 +31,11 @@ enum Type : int32 {
 };
 }
 
-// Shows the message and returns the answer; a null title shows the default title. Blocks the
-// caller. Unattended (IsUnattended) nothing is shown: the message is logged to
-// WarningOutputDevice (when there is one) and the answer is Ok for Ok, No for YesNo and the
-// custom dialog without Cancel, Cancel for OkCancel, YesNoCancel and CancelRetryContinue, Yes
-// for anything else. This build has no platform message box yet, so every run answers so.
+// Shows the message in the platform's modal box (FPlatformMisc::ShowMessageBox) and returns
+// the answer; a null title shows the default title. Blocks the caller. Unattended
+// (IsUnattended) nothing is shown: the message is logged to WarningOutputDevice (when there is
+// one) and the answer is Ok for Ok, No for YesNo and the custom dialog without Cancel, Cancel
+// for OkCancel, YesNoCancel and CancelRetryContinue, Yes for anything else.
 EMessageDialogResult::Type ShowMessageDialog(EMessageDialogType::Type Type, const FText& Message,
                                              const FText* Title = nullptr);
 

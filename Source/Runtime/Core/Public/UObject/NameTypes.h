@@ -11,6 +11,7 @@
 class FArchive;
 class FString;
 class FNameEntry;
+class FText;
 
 // Find: a text that is not in the table gives the empty name. Add: a missing text is added.
 enum class ENameFindMode : int32 { Find = 0, Add = 1 };
@@ -199,6 +200,18 @@ public:
     // True when Name ends in a valid "_N" suffix: OutBase receives the text before the '_' (cut
     // to BaseCapacity - 1 characters) and OutNumber the value N itself (not N + 1).
     static bool SplitNumberSuffix(const WIDECHAR* Name, WIDECHAR* OutBase, int32 BaseCapacity, int32& OutNumber);
+
+    // ---- Text services over names ----
+    // True when Name's text (number suffix included) holds none of InvalidChars, compared
+    // ignoring case (a forbidden letter rejects both cases). Otherwise false, and OutReason
+    // (when not null) receives "Name may not contain the following characters: " with each
+    // offending character once, in the order of InvalidChars.
+    static bool CheckInvalidCharacters(const FName& Name, FString InvalidChars, FText* OutReason = nullptr);
+    // Turns an identifier such as "MaxWalkSpeed_Crouched" or, with bIsBool, "bIsInRange" into
+    // a spaced, capitalised label ("Max Walk Speed Crouched", "Is in Range"): a blank before
+    // each run of capitals or digits, '_' as a blank, short joining words after a blank in
+    // lower case, and a bool's leading 'b' dropped. Replaces Out and returns it.
+    static FString& MakeDisplayString(FString& Out, const FString& Identifier, bool bIsBool = false);
 
     // The first index given to a text added at run time.
     static constexpr int32 FirstRuntimeNameIndex = 603;

@@ -18,8 +18,6 @@ struct FWindowsPlatformMath : public FGenericPlatformMath {
     // ceil(F): the negation of the floor trick applied to -F.
     static FORCEINLINE int32 CeilToInt(float F) { return -(_mm_cvt_ss2si(_mm_set_ss(-0.5f - (F + F))) >> 1); }
     static FORCEINLINE int32 RoundToInt(float F) { return _mm_cvt_ss2si(_mm_set_ss(F + F + 0.5f)) >> 1; }
-    // Round to nearest, ties to even.
-    static FORCEINLINE int32 RoundToIntNearestEven(float F) { return _mm_cvt_ss2si(_mm_set_ss(F)); }
 
     // The processor's 12-bit estimate refined by one Newton-Raphson step:
     // 0.5 x r0 x (3 - x x r0 x r0). The estimate differs between processor makers in its last
@@ -28,6 +26,4 @@ struct FWindowsPlatformMath : public FGenericPlatformMath {
         const float R0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(F)));
         return 0.5f * R0 * (3.0f - F * R0 * R0);
     }
-    // The bare estimate (relative error at most 1.5 x 2^-12).
-    static FORCEINLINE float InvSqrtEst(float F) { return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(F))); }
 };

@@ -11,6 +11,12 @@
 
 struct FGuid;
 struct HKEY__;
+namespace EMessageDialogType {
+enum Type : int32;
+}
+namespace EMessageDialogResult {
+enum Type : int32;
+}
 
 // The processor's identification, read once during static initialisation.
 struct FProcessorInfo {
@@ -74,6 +80,15 @@ struct FWindowsPlatformMisc {
     // True when the calling thread's apartment was initialised now or already was.
     static bool CoInitialize();
     static void CoUninitialize();
+
+    // ---- Dialogs (blocking; the thread that asks) ----
+    // A system-modal box without owner: Ok (and unknown types) an OK box answering Cancel,
+    // YesNo, OkCancel, YesNoCancel and CancelRetryContinue the standard boxes with their
+    // answers, YesNoYesAllNoAll and YesNoYesAllNoAllCancel the custom dialog with the buttons
+    // Yes, No, Yes to All, No to All (and Cancel), also answered by the keys Y, N (and Escape).
+    // Only one custom dialog may be open at a time.
+    static EMessageDialogResult::Type ShowMessageBox(EMessageDialogType::Type Type, const TCHAR* Text,
+                                                     const TCHAR* Caption);
 
     // ---- Exit ----
     // Without Force: posts the quit message to the calling thread's queue, sets bRequestingExit
