@@ -133,3 +133,18 @@ TEST(MemoryStackTest, PoolsServeManyThreadsAtOnce) {
 }
 
 } // namespace MemoryStackTests
+
+namespace MemoryStackTests {
+
+TEST(MemoryStackDeathTest, RequestsBeyondTheLargestChunkAreFatalInsteadOfWrapping) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FMemoryStack Stack;
+            Stack.Alloc(1, 0);
+            Stack.AllocateNewChunk(0x7FFFFFF0);
+        },
+        ::testing::ExitedWithCode(3), "Memory stack request of 2147483632 bytes is too large\\.");
+}
+
+} // namespace MemoryStackTests
