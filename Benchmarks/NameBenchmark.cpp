@@ -127,8 +127,10 @@ void FindStd(benchmark::State& State) {
 }
 
 // Remembers each case's real time so that the pairs can be compared after the run. With
-// --benchmark_repetitions the median of the repetitions is used; on a shared machine, adding
-// --benchmark_enable_random_interleaving=true lets both sides of a pair see the same load.
+// --benchmark_repetitions the median of the repetitions is used. The name table is one global
+// table that only grows, so the 50K cases must run before the 1M ones add a million names: on
+// a shared machine, --benchmark_enable_random_interleaving=true (which lets both sides of a pair
+// see the same load) is only meaningful with a filter that keeps one size, e.g. "50K".
 class FRatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Times;
