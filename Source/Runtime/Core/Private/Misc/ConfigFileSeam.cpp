@@ -51,7 +51,9 @@ namespace ConfigFileSeam {
 
 bool LoadFileToString(FString& Out, const TCHAR* Path) {
     FString Text;
-    if (!Path || !*Path || !FFileHelper::LoadFileToString(Text, Path)) return false;
+    // The file manager resolves relative names against the executable's directory; the seam's
+    // are relative to the working directory.
+    if (!Path || !*Path || !FFileHelper::LoadFileToString(Text, *ConvertRelativePathToFull(FString(Path)))) return false;
     // A zero character would end the text early for every reader of it.
     TArray<TCHAR>& Chars = Text.GetCharArray();
     Chars.Remove(TCHAR(0));
@@ -62,7 +64,8 @@ bool LoadFileToString(FString& Out, const TCHAR* Path) {
 
 bool SaveStringToFile(const FString& Text, const TCHAR* Path) {
     if (!Path || !*Path) return false;
-    return FFileHelper::SaveStringToFile(Text, Path, FFileHelper::EEncodingOptions::AutoDetect);
+    return FFileHelper::SaveStringToFile(Text, *ConvertRelativePathToFull(FString(Path)),
+                                         FFileHelper::EEncodingOptions::AutoDetect);
 }
 
 int64 FileSize(const TCHAR* Path) {
