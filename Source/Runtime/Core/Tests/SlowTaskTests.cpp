@@ -3,6 +3,8 @@
 #include "Misc/FeedbackContext.h"
 #include "Misc/ScopedSlowTask.h"
 
+#include "HAL/PlatformTLS.h"
+#include "HAL/ThreadingBase.h"
 #include "Internationalization/Text.h"
 #include "Misc/App.h"
 #include "Misc/CoreGlobals.h"
