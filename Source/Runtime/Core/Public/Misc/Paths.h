@@ -109,19 +109,6 @@ public:
         return ConvertToSandboxPath(Path, SandboxName, FString(FPlatformProcess::BaseDir()), SandboxesDir(), RootDir());
     }
 
-    // ---- Localisation ----
-    // The folders holding localisation resources, one subfolder per culture: the values of
-    // "LocalizationPaths" (game, editor, engine), "ToolTipLocalizationPaths" and
-    // "PropertyNameLocalizationPaths" of section "Internationalization" in the game, editor or
-    // engine ini. Read from GConfig the first time it is asked once the configuration is ready,
-    // then kept for the process; asked earlier, each gives only its default folder (the game
-    // none) and the configuration is asked again next time.
-    static const TArray<FString>& GetGameLocalizationPaths();
-    static const TArray<FString>& GetEditorLocalizationPaths();
-    static const TArray<FString>& GetToolTipLocalizationPaths();
-    static const TArray<FString>& GetPropertyNameLocalizationPaths();
-    static const TArray<FString>& GetEngineLocalizationPaths();
-
 private:
     static const TCHAR* TextOf(const FString& Path) { return *Path; }
     static const TCHAR* TextOf(const TCHAR* Path) { return Path ? Path : u""; }
