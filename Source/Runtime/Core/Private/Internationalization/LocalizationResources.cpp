@@ -1,7 +1,7 @@
 #include "Internationalization/TextLocalizationManager.h"
 
 #include "HAL/FileManager.h"
-#include "Internationalization/TextCultureSeam.h"
+#include "Internationalization/LocalizationCultureNames.h"
 #include "Logging/LogMacros.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -18,7 +18,7 @@ FCultureDirectoryMap MapCultureDirectories(const FString& LocalizationPath) {
     TArray<FString> Directories;
     GetFileManager().FindFiles(Directories, *FPaths::Combine(LocalizationPath, u"*"), false, true);
     FCultureDirectoryMap Map;
-    for (const FString& Directory : Directories) Map.Add(TextCultureSeam::CanonicalizeCultureName(Directory), Directory);
+    for (const FString& Directory : Directories) Map.Add(LocalizationCultureNames::Canonicalize(Directory), Directory);
     return Map;
 }
 
@@ -99,7 +99,7 @@ void FLocalizationEntryTracker::ReportCollisions() const {
 
 void FTextLocalizationManager::LoadLocalizationResourcesForCulture(const FString& CultureName, bool bLoadEditor,
                                                                    bool bLoadGame) {
-    if (!TextCultureSeam::HasCultureData(CultureName)) return;
+    if (!LocalizationCultureNames::HasCultureData(CultureName)) return;
 
     TArray<FString> Paths;
     if (bLoadGame) Paths.Append(FPaths::GetGameLocalizationPaths());
@@ -119,15 +119,15 @@ void FTextLocalizationManager::LoadLocalizationResourcesForCulture(const FString
 void FTextLocalizationManager::LoadLocalizationResources(const FString& CultureName,
                                                          const TArray<FString>& LocalizationPaths) {
     using namespace LocalizationResourcesDetail;
-    if (!TextCultureSeam::HasCultureData(CultureName)) return;
+    if (!LocalizationCultureNames::HasCultureData(CultureName)) return;
 
     TArray<FCultureDirectoryMap> DirectoryMaps;
     for (const FString& Path : LocalizationPaths) DirectoryMaps.Add(MapCultureDirectories(Path));
 
     TArray<FLocalizationEntryTracker> Trackers;
-    for (const FString& Culture : TextCultureSeam::GetPrioritizedParentCultureNames(CultureName)) {
+    for (const FString& Culture : LocalizationCultureNames::GetPrioritizedNames(CultureName)) {
         FLocalizationEntryTracker& Tracker = Trackers[Trackers.AddDefaulted()];
-        const FString Canonical = TextCultureSeam::CanonicalizeCultureName(Culture);
+        const FString Canonical = LocalizationCultureNames::Canonicalize(Culture);
         for (int32 Index = 0; Index < LocalizationPaths.Num(); ++Index) {
             if (const FString* Directory = DirectoryMaps[Index].Find(Canonical)) {
                 Tracker.ReadFromDirectory(FPaths::Combine(LocalizationPaths[Index], *Directory));

@@ -2,8 +2,6 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
-#include <unicode/uloc.h>
-#include <unicode/ures.h>
 
 #include <cmath>
 #include <cstdio>
@@ -148,68 +146,6 @@ FString GetCultureName(const FCulturePtr& Culture) {
 FCulturePtr FindCulture(const FString& Name) {
     (void)Name;
     return FCulturePtr();
-}
-
-namespace {
-
-// ICU's plain functions take 8-bit names; a character above 127 becomes '?'.
-void NarrowCultureName(const FString& Name, char (&Out)[ULOC_FULLNAME_CAPACITY]) {
-    int32 Length = 0;
-    for (const TCHAR Char : Name) {
-        if (Length + 1 >= int32(sizeof(Out))) break;
-        Out[Length++] = Char < 0x80 ? char(Char) : '?';
-    }
-    Out[Length] = 0;
-}
-
-// Calls an ICU locale-part function and widens the part; empty on any failure.
-template <typename FunctionType>
-FString LocalePart(FunctionType Function, const char* Locale) {
-    char Buffer[ULOC_FULLNAME_CAPACITY] = {};
-    UErrorCode Status = U_ZERO_ERROR;
-    const int32_t Length = Function(Locale, Buffer, int32_t(sizeof(Buffer)), &Status);
-    if (U_FAILURE(Status) || Length <= 0 || Length >= int32_t(sizeof(Buffer))) return FString();
-    return FString(Buffer);
-}
-
-} // namespace
-
-FString CanonicalizeCultureName(const FString& Name) {
-    char Narrow[ULOC_FULLNAME_CAPACITY];
-    NarrowCultureName(Name, Narrow);
-    char Canonical[64] = {};
-    UErrorCode Status = U_ZERO_ERROR;
-    const int32_t Length = uloc_canonicalize(Narrow, Canonical, int32_t(sizeof(Canonical)), &Status);
-    // A form that does not fit is not a name ICU can take back either.
-    if (U_FAILURE(Status) || Length <= 0 || Length >= int32_t(sizeof(Canonical))) return FString();
-    return FString(Canonical);
-}
-
-bool HasCultureData(const FString& Name) {
-    const FString Canonical = CanonicalizeCultureName(Name);
-    char Narrow[ULOC_FULLNAME_CAPACITY];
-    NarrowCultureName(Canonical, Narrow);
-    UErrorCode Status = U_ZERO_ERROR;
-    UResourceBundle* Bundle = ures_open(nullptr, Narrow, &Status);
-    if (!Bundle) return false;
-    const bool bOwnData = U_SUCCESS(Status) && Status != U_USING_DEFAULT_WARNING;
-    ures_close(Bundle);
-    return bOwnData;
-}
-
-TArray<FString> GetPrioritizedParentCultureNames(const FString& Name) {
-    const FString Canonical = CanonicalizeCultureName(Name);
-    char Locale[ULOC_FULLNAME_CAPACITY];
-    NarrowCultureName(Canonical, Locale);
-    const FString Language = LocalePart(&uloc_getLanguage, Locale);
-    const FString Script = LocalePart(&uloc_getScript, Locale);
-    const FString Country = LocalePart(&uloc_getCountry, Locale);
-    TArray<FString> Names;
-    if (!Script.IsEmpty() && !Country.IsEmpty()) Names.Add(FString::Printf(u"%s_%s_%s", *Language, *Script, *Country));
-    if (!Country.IsEmpty()) Names.Add(FString::Printf(u"%s_%s", *Language, *Country));
-    if (!Script.IsEmpty()) Names.Add(FString::Printf(u"%s_%s", *Language, *Script));
-    Names.Add(Language);
-    return Names;
 }
 
 } // namespace TextCultureSeam

@@ -33,14 +33,4 @@ FString GetCultureName(const FCulturePtr& Culture);
 // (the history then formats in the current culture).
 FCulturePtr FindCulture(const FString& Name);
 
-// ---- Culture names (the localisation resources' view of cultures) ----
-// ICU's canonical form of a culture name ("en-US" gives "en_US"); empty when ICU makes nothing
-// of it.
-FString CanonicalizeCultureName(const FString& Name);
-// Whether ICU has data of its own for the culture (no fall-back to its default locale).
-bool HasCultureData(const FString& Name);
-// The culture's names from most specific to the bare language: language_script_country,
-// language_country, language_script, language (each only when its parts exist).
-TArray<FString> GetPrioritizedParentCultureNames(const FString& Name);
-
 } // namespace TextCultureSeam
