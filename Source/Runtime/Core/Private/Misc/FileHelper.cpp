@@ -105,27 +105,35 @@ void FFileHelper::BufferToString(FString& Result, const uint8* Buffer, int32 Siz
         const bool bLittleEndian = Buffer[0] == 0xFF;
         const int32 Units = Size / 2 - 1;
         Chars.Reserve(Units + 1);
-        for (int32 Index = 1; Index <= Units; ++Index) {
-            const uint8 First = Buffer[2 * Index];
-            const uint8 Second = Buffer[2 * Index + 1];
-            Chars.Add(bLittleEndian ? TCHAR(First | (Second << 8)) : TCHAR((First << 8) | Second));
+        Chars.AddUninitialized(Units);
+        TCHAR* Out = Chars.GetData();
+        const uint8* Unit = Buffer + 2;
+        for (int32 Index = 0; Index < Units; ++Index, Unit += 2) {
+            Out[Index] = bLittleEndian ? TCHAR(Unit[0] | (Unit[1] << 8)) : TCHAR((Unit[0] << 8) | Unit[1]);
         }
     } else {
         const uint8* Cursor = Buffer;
         const uint8* End = Buffer + Size;
         if (Size > 2 && Cursor[0] == 0xEF && Cursor[1] == 0xBB && Cursor[2] == 0xBF) Cursor += 3;
         // No step makes more units than it consumes bytes, so this is the only allocation.
-        Chars.Reserve(int32(End - Cursor) + 1);
+        Chars.AddUninitialized(int32(End - Cursor) + 1);
+        TCHAR* const First = Chars.GetData();
+        TCHAR* Out = First;
         while (Cursor < End) {
+            if (*Cursor < 0x80) {
+                *Out++ = TCHAR(*Cursor++);
+                continue;
+            }
             uint32 CodePoint = FileHelperDetail::DecodeBounded(Cursor, End);
             if (CodePoint >= 0x10000) {
                 CodePoint -= 0x10000;
-                Chars.Add(TCHAR(0xD800 + (CodePoint >> 10)));
-                Chars.Add(TCHAR(0xDC00 + (CodePoint & 0x3FF)));
+                *Out++ = TCHAR(0xD800 + (CodePoint >> 10));
+                *Out++ = TCHAR(0xDC00 + (CodePoint & 0x3FF));
             } else {
-                Chars.Add(TCHAR(CodePoint));
+                *Out++ = TCHAR(CodePoint);
             }
         }
+        Chars.SetNum(int32(Out - First), false);
     }
     if (Chars.Num() == 0) {
         Result.Empty();
