@@ -111,6 +111,31 @@ TEST(FileHelperLoad, AnsiLines) {
     }
 }
 
+// A file manager whose readers promise eight bytes and deliver three, as a file cut short
+// while it is read would.
+class FShortReadingManager : public FFileManagerGeneric {
+public:
+    virtual FArchive* CreateFileReader(const TCHAR*, uint32) override { return new FShortReader(); }
+
+private:
+    class FShortReader : public FArchive {
+    public:
+        FShortReader() { bLoading = true; }
+        virtual int64 TotalSize() override { return 8; }
+        virtual void Serialize(void* Data, int64 Length) override {
+            FMemoryOps::Memcpy(Data, "a\nb", Length < 3 ? SIZE_T(Length) : 3);
+            SetError();
+        }
+    };
+};
+
+TEST(FileHelperLoad, LinesOfAFileReadOnlyInPartAreRefused) {
+    FShortReadingManager Manager;
+    TArray<FString> Lines;
+    EXPECT_FALSE(FFileHelper::LoadANSITextFileToStrings(u"any.txt", &Manager, Lines));
+    EXPECT_EQ(Lines.Num(), 0);
+}
+
 // ---- Writing text ----
 
 TEST(FileHelperSave, EncodingsWriteTheExpectedBytes) {

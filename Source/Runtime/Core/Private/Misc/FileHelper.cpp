@@ -68,8 +68,9 @@ bool FFileHelper::LoadFileToBytes(TArray<uint8>& Result, const TCHAR* Filename, 
         delete Reader;
         return false;
     }
+    // Zeroed: a failed read leaves the bytes it did not reach as they were.
     Result.Reset();
-    Result.AddUninitialized(int32(Size));
+    Result.AddZeroed(int32(Size));
     Reader->Serialize(Result.GetData(), Size);
     const bool bOk = Reader->Close();
     delete Reader;
@@ -85,7 +86,7 @@ bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename) {
         return false;
     }
     TArray<uint8> Bytes;
-    Bytes.AddUninitialized(int32(Size));
+    Bytes.AddZeroed(int32(Size));
     Reader->Serialize(Bytes.GetData(), Size);
     const bool bOk = Reader->Close();
     delete Reader;
@@ -151,13 +152,15 @@ bool FFileHelper::LoadANSITextFileToStrings(const TCHAR* Filename, IFileManager*
         return false;
     }
     TArray<uint8> Bytes;
-    Bytes.AddUninitialized(int32(Size) + 1);
+    Bytes.AddZeroed(int32(Size) + 1);
     Reader->Serialize(Bytes.GetData(), Size);
+    const bool bRead = Reader->Close();
     delete Reader;
-    // The zero after the data ends the last line, as a zero inside the file ends the text.
-    Bytes[int32(Size)] = 0;
+    // Lines of a file that could not be read whole would be lines it does not hold.
+    if (!bRead) return false;
 
     const uint8* Cursor = Bytes.GetData();
+    // The zero after the data ends the last line, as a zero inside the file ends the text.
     for (;;) {
         const uint8* LineEnd = Cursor;
         while (*LineEnd != 0 && *LineEnd != '\r' && *LineEnd != '\n') ++LineEnd;

@@ -44,7 +44,8 @@ struct FFileHelper {
 
     // Appends the lines of an 8-bit text file to Records: CR LF, a lone CR and a lone LF each end
     // a line, bytes above 0x7F become '?', a zero byte ends the text. A file ending in a break
-    // gives a final empty line, an empty file one empty line. FileManager null: the global one.
+    // gives a final empty line, an empty file one empty line. False, Records untouched, when the
+    // file cannot be opened or read whole. FileManager null: the global one.
     static bool LoadANSITextFileToStrings(const TCHAR* Filename, IFileManager* FileManager, TArray<FString>& Records);
 
     // Replaces the file with the bytes. False when it cannot be written; the old file is then
