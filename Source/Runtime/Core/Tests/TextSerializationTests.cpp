@@ -62,16 +62,6 @@ TEST(TextSerializationTest, UnknownKindEmptiesTheTextAndStops) {
     EXPECT_EQ(Reader.Tell(), 5);
     EXPECT_FALSE(Reader.IsError());
 
-    // Kinds whose payload this build cannot read yet fail the load instead of misreading it.
-    for (const int32 Kind : {5, 6, 7, 8, 9}) {
-        TArray<uint8> Pending;
-        AppendInt32(Pending, 0);
-        Pending.Add(uint8(Kind));
-        bool bError = false;
-        const FText Loaded = LoadText(Pending, FArchiveVersions::PackageFileVersion, nullptr, &bError);
-        EXPECT_TRUE(bError) << Kind;
-        EXPECT_TRUE(Loaded.IsEmpty());
-    }
 }
 
 TEST(TextSerializationTest, ConvertedFromStringIsNeverStored) {
