@@ -12,7 +12,10 @@ struct FRegexPattern::FImplementation {
 };
 
 struct FRegexMatcher::FImplementation {
-    // Declared first so that it is destroyed last: the matcher reads it.
+    // The compiled pattern is kept alive by every matcher made from it: ICU's matcher reads it
+    // for its whole life, and a pattern handle may well go before its matchers.
+    TSharedPtr<icu::RegexPattern> Pattern;
+    // Declared before the matcher so that it is destroyed after it: the matcher reads it.
     icu::UnicodeString Input;
     TSharedPtr<icu::RegexMatcher> Matcher;
 
@@ -45,7 +48,10 @@ FRegexMatcher::FRegexMatcher(const FRegexPattern& Pattern, const FString& Input)
         delete Matcher;
         Matcher = nullptr;
     }
-    if (Matcher) Implementation->Matcher = TSharedPtr<icu::RegexMatcher>(Matcher);
+    if (Matcher) {
+        Implementation->Pattern = Pattern.Implementation->Pattern;
+        Implementation->Matcher = TSharedPtr<icu::RegexMatcher>(Matcher);
+    }
 }
 
 namespace IcuRegexDetail {

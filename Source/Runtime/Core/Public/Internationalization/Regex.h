@@ -1,6 +1,6 @@
 // Regular expressions over engine strings (ICU's syntax, case-sensitive, no multi-line or
-// dot-all mode). A pattern must outlive every matcher made from it. Positions are 16-bit unit
-// offsets into the input. Handles are used by one thread at a time.
+// dot-all mode). A matcher keeps the compiled pattern it was made from alive. Positions are
+// 16-bit unit offsets into the input. Handles are used by one thread at a time.
 #pragma once
 
 #include "CoreTypes.h"
