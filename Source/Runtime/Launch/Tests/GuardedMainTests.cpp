@@ -1,6 +1,8 @@
 #include "LaunchEngineLoop.h"
 
 #include "HAL/ConsoleManager.h"
+#include "Internationalization/Culture.h"
+#include "Internationalization/Internationalization.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConsoleFeedbackDevice.h"
 #include "Misc/CoreGlobals.h"
@@ -42,7 +44,9 @@ TEST(GuardedMainDeathTest, SetsUpTheCommandLineAndDevicesAndFatalErrorsEndTheRun
                                 std::u16string(ErrorHistory) == u"Fatal error!\r\n\r\n" &&
                                 WarningOutputDevice == GetConsoleFeedbackDevice() &&
                                 FConsoleManager::GetSingleton() &&
-                                FConsoleManager::Get().FindConsoleVariable(u"r.DumpingMovie");
+                                FConsoleManager::Get().FindConsoleVariable(u"r.DumpingMovie") &&
+                                // No localisation folders exist here: the culture falls back to en.
+                                FInternationalization::Get()->GetCurrentCulture()->GetName() == FString(u"en");
             std::fprintf(stderr, "set-up=%d\n", bSetUp ? 1 : 0);
             WarningOutputDevice->LogWithVerbosity(EVerbosityLevel::Warning, u"careful");
             check(!"the run goes wrong");
