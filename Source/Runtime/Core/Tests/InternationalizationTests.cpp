@@ -134,6 +134,7 @@ protected:
         for (const std::string& Folder : Folders) Localization.MakeFolder(Folder);
         FCommandLine::Set(CommandLine);
         FConfigCacheIni Cache(EConfigCacheKind::InMemory);
+        Cache.bReadyForUse = true;
         GConfig = &Cache;
         GEngineIniFile = FString(u"StartupTestEngine.ini");
         GGameIniFile = FString(u"StartupTestGame.ini");

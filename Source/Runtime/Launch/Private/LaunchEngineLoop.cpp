@@ -3,7 +3,6 @@
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/PlatformFilemanager.h"
-#include "Internationalization/Internationalization.h"
 #include "Logging/LogSuppression.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
@@ -39,7 +38,5 @@ int32 GuardedMain(const TCHAR* CmdLine) {
     // The log categories take their [Core.Log] settings once the configuration is loaded; the
     // categories registered before main have waited with their declared defaults until now.
     FLogSuppression::Get().ApplyConfiguration();
-    // Needs the file system, the configuration and the command line.
-    InitializeCultureAndLocalization();
     return 0;
 }

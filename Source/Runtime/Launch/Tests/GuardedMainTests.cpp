@@ -1,8 +1,6 @@
 #include "LaunchEngineLoop.h"
 
 #include "HAL/ConsoleManager.h"
-#include "Internationalization/Culture.h"
-#include "Internationalization/Internationalization.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConsoleFeedbackDevice.h"
 #include "Misc/CoreGlobals.h"
@@ -44,9 +42,7 @@ TEST(GuardedMainDeathTest, SetsUpTheCommandLineAndDevicesAndFatalErrorsEndTheRun
                                 std::u16string(ErrorHistory) == u"Fatal error!\r\n\r\n" &&
                                 WarningOutputDevice == GetConsoleFeedbackDevice() &&
                                 FConsoleManager::GetSingleton() &&
-                                FConsoleManager::Get().FindConsoleVariable(u"r.DumpingMovie") &&
-                                // No localisation folders exist here: the culture falls back to en.
-                                FInternationalization::Get()->GetCurrentCulture()->GetName() == FString(u"en");
+                                FConsoleManager::Get().FindConsoleVariable(u"r.DumpingMovie");
             std::fprintf(stderr, "set-up=%d\n", bSetUp ? 1 : 0);
             WarningOutputDevice->LogWithVerbosity(EVerbosityLevel::Warning, u"careful");
             check(!"the run goes wrong");

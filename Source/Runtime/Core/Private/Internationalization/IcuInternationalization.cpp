@@ -26,12 +26,11 @@ FInternationalization* GInstance = nullptr;
 // Get again).
 bool GIsInitializing = false;
 
-// The content directories ICU's data may sit under, the game's first. Paths are relative to the
-// executable's folder, like every engine directory.
+// The content directories ICU's data may sit under, the game's first.
 TArray<FString> GetContentDirectories() {
     TArray<FString> Directories;
-    Directories.Add(FString(u"../../../") + FString(GGameName) + FString(u"/Content/"));
-    Directories.Add(FString(u"../../../Engine/Content/"));
+    Directories.Add(FPaths::GameContentDir());
+    Directories.Add(FPaths::EngineContentDir());
     return Directories;
 }
 
@@ -239,15 +238,8 @@ void InitializeCultureAndLocalization() {
         CultureName = DefaultCulture.IsValid() ? DefaultCulture->GetName() : FString();
     }
 
-    TArray<FString> LocalizationPaths;
-    if (GConfig) {
-        GConfig->GetArray(u"Internationalization", u"LocalizationPaths", LocalizationPaths, GGameIni);
-        TArray<FString> EnginePaths;
-        GConfig->GetArray(u"Internationalization", u"LocalizationPaths", EnginePaths, GEngineIni);
-        LocalizationPaths.Append(EnginePaths);
-    } else {
-        LocalizationPaths.Add(FString(u"../../../Engine/Content/Localization/Engine"));
-    }
+    TArray<FString> LocalizationPaths = FPaths::GetGameLocalizationPaths();
+    LocalizationPaths.Append(FPaths::GetEngineLocalizationPaths());
     TArray<FCulturePtr> Available;
     Internationalization->GetAvailableCultures(LocalizationPaths, Available, false);
 
