@@ -1,6 +1,7 @@
 // The internationalisation singleton: the culture cache, the current culture, the cultures that
 // have localisation folders and the start-up choice of the current culture.
 #include "FileTestHelpers.h"
+#include "Internationalization/BreakIterator.h"
 #include "Internationalization/Culture.h"
 #include "Internationalization/Internationalization.h"
 #include "Misc/CommandLine.h"
@@ -172,9 +173,16 @@ TEST_F(InternationalizationStartupDeathTest, TearDownEndsIcuAndGetStartsItAgain)
     EXPECT_EXIT(
         {
             FInternationalization::Get();
+            // An iterator lent before the end outlives its ICU iterator: it finds no boundaries.
+            const TSharedRef<FBreakIterator> Lent = FBreakIterator::CreateWordBreakIterator();
+            Lent->SetText(FString(u"two words"));
+            bool bOk = Lent->Next() == 3;
             FInternationalization::TearDown();
+            bOk &= Lent->Next() == -1 && Lent->First() == -1;
             FInternationalization* Again = FInternationalization::Get();
-            const bool bOk = Again && Again->IsInitialized() && Again->GetCurrentCulture().IsValid();
+            bOk &= Again && Again->IsInitialized() && Again->GetCurrentCulture().IsValid();
+            bOk &= FText::AsNumber(1234, nullptr, Again->GetImplementation().FindOrMakeCulture(FString(u"de"), false))
+                       .ToString() == FString(u"1.234");
             FInternationalization::TearDown();
             FInternationalization::TearDown(); // nothing left to end
             std::exit(bOk ? 0 : 1);

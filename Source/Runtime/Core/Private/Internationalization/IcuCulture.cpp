@@ -174,9 +174,10 @@ FIcuCulture::FNumberFormatterPtr FIcuCulture::GetCurrencyFormatter(const FString
     icu::NumberFormat* Clone = Shared->clone();
     if (!Clone) return nullptr;
     if (!CurrencyCode.IsEmpty()) {
-        const icu::UnicodeString Code = IcuUtils::ConvertToIcuString(CurrencyCode, true);
+        icu::UnicodeString Code;
+        IcuUtils::ConvertToIcuString(CurrencyCode, Code, true);
         UErrorCode Status = U_ZERO_ERROR;
-        Clone->setCurrency(Code.getBuffer(), Status);
+        Clone->setCurrency(Code.getTerminatedBuffer(), Status);
     }
     if (Options) ApplyOptions(*Clone, *Options);
     return FNumberFormatterPtr(Clone);
