@@ -40,6 +40,10 @@ TEST(InternationalizationTest, CulturesAreFoundByCanonicalName) {
     EXPECT_EQ(TextU16(CanonicalizeCultureName(FString(u"en-US"))), u"en_US");
     EXPECT_EQ(TextU16(CanonicalizeCultureName(FString(u"EN_us"))), u"en_US");
     EXPECT_EQ(TextU16(CanonicalizeCultureName(FString())), u"");
+    // A canonical form longer than any locale name ICU has names nothing.
+    const FString TooLong = FString(u"en_US@") + FString::ChrN(80, u'x');
+    EXPECT_TRUE(CanonicalizeCultureName(TooLong).IsEmpty());
+    EXPECT_FALSE(Backend().FindOrMakeCulture(TooLong, true).IsValid());
 
     const FCulturePtr Dashed = Backend().FindOrMakeCulture(FString(u"en-US"), false);
     ASSERT_TRUE(Dashed.IsValid());
