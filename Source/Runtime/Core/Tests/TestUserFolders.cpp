@@ -1,0 +1,27 @@
+// The test program's user folders: the local application-data folder, where an installed run
+// keeps its saved and generated files, is a temporary folder for the program's run, so tests
+// never read or change the real user's settings.
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace TestUserFolders {
+
+struct FTemporaryUserFolders {
+    std::string Root;
+    FTemporaryUserFolders() {
+        char Template[] = "/tmp/fw-userdata-XXXXXX";
+        if (::mkdtemp(Template)) {
+            Root = Template;
+            ::setenv("XDG_DATA_HOME", Template, 1);
+        }
+    }
+    ~FTemporaryUserFolders() {
+        if (!Root.empty()) std::system(("rm -rf '" + Root + "'").c_str());
+    }
+};
+
+// Made before main, and so before the first question for the folder, which is then kept.
+FTemporaryUserFolders GTemporaryUserFolders;
+
+} // namespace TestUserFolders
