@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         if (bQuote) CmdLine += u"\"";
     }
     const int32 ErrorLevel = GuardedMain(*CmdLine);
+    EngineExit();
     FLogRedirector::Get().TearDown();
     return ErrorLevel;
 }
