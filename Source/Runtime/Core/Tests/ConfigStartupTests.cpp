@@ -74,6 +74,24 @@ TEST_F(ConfigStartupTest, GlobalIniIsCachedUnderItsGeneratedNameAndWrittenBack) 
     EXPECT_EQ(ReadBytes(Generated), "\r\n");
 }
 
+TEST_F(ConfigStartupTest, DamagedGeneratedFileLoadsWhatItCan) {
+    const std::string Generated = GeneratedPath(std::string("WindowsNoEditor/") + "StartupTestOnly.ini");
+    std::string Damaged("\xFF\xFE\x00garbage\x00\xC3[\n", 13);
+    Damaged = std::string("[Broken\nno equals sign\n=no key\n[Numbers]\nInt=12x\nFloat=not a float\nQuote=\"unbalanced\n"
+                          "Brace={open\n\xFF\xFE\x01\x80\n[Unknown.Section]\nKey\n[After]\nKept=yes\n") + Damaged;
+    WriteBytes(Generated, Damaged);
+    FString Name;
+    ASSERT_TRUE(FConfigCacheIni::LoadGlobalIni(Name, TestBaseName, nullptr, false, false, true, *FPaths::GeneratedConfigDir()));
+    EXPECT_EQ(Cache.GetStr(u"After", u"Kept", Name), u"yes");
+    int32 Int = -1;
+    float Float = -1.0f;
+    EXPECT_TRUE(Cache.GetInt(u"Numbers", u"Int", Int, Name));
+    EXPECT_EQ(Int, 12);
+    EXPECT_TRUE(Cache.GetFloat(u"Numbers", u"Float", Float, Name));
+    EXPECT_EQ(Float, 0.0f);
+    EXPECT_EQ(Cache.GetStr(u"Numbers", u"Quote", Name), u"unbalanced");
+}
+
 TEST_F(ConfigStartupTest, ConsoleVariablesFromTheEngineIni) {
     FConsoleManager& Manager = FConsoleManager::Get();
     IConsoleVariable* Existing = Manager.RegisterIntVariable(u"cfgstart.Existing", 1, u"", 0);
