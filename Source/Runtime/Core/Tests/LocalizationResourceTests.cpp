@@ -2,6 +2,8 @@
 // of a culture and its parents are prioritised, and the conflict report.
 #include "Internationalization/TextLocalizationManager.h"
 
+#include "Internationalization/Internationalization.h"
+#include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Crc.h"
 #include "Misc/FileHelper.h"
@@ -199,6 +201,58 @@ TEST_F(LocalizationResourceTest, UnknownCultureLoadsNothingAndEmptyFoldersStillU
     EXPECT_EQ(Manager.GetTextRevision(), Before);
     Manager.LoadLocalizationResources(FString(u"de"), Paths({"game", "missing"}));
     EXPECT_EQ(Manager.GetTextRevision(), Before + 1);
+}
+
+// Start-up and culture changes swap the process's culture and initialise the manager for good:
+// the story runs in a child process.
+void CheckStartupAndCultureChanges() {
+    FTempFolder Temp;
+    for (const char* Folder : {"game", "game/fr", "game/de", "engine", "engine/fr", "engine/de"}) Temp.MakeFolder(Folder);
+    const uint32 SourceHash = Hash(u"Key source");
+    auto Save = [&Temp](const char* Relative, const std::vector<FRecord>& Records) {
+        EXPECT_TRUE(FFileHelper::SaveBytesToFile(MakeLocres(Records), *Temp(Relative)));
+    };
+    Save("game/fr/g.locres", {{u"LocRes.Start", u"K", SourceHash, u"jeu"}});
+    Save("engine/fr/e.locres", {{u"LocRes.Start", u"K", SourceHash, u"moteur"}, {u"LocRes.Start", u"E", 0, u"moteur seul"}});
+    Save("game/de/g.locres", {{u"LocRes.Start", u"K", SourceHash, u"Spiel"}});
+    Save("engine/de/e.locres", {{u"LocRes.Start", u"E", 0, u"nur Motor"}});
+
+    FCommandLine::Set(u"");
+    FConfigCacheIni Cache(EConfigCacheKind::InMemory);
+    Cache.bReadyForUse = true;
+    GConfig = &Cache;
+    GEngineIniFile = FString(u"LocResTestEngine.ini");
+    GGameIniFile = FString(u"LocResTestGame.ini");
+    Cache.SetString(u"Internationalization", u"LocalizationPaths", *Temp("game"), GGameIniFile);
+    Cache.SetString(u"Internationalization", u"LocalizationPaths", *Temp("engine"), GEngineIniFile);
+    Cache.SetString(u"Internationalization", u"Culture", u"fr", GEngineIniFile);
+
+    FTextLocalizationManager& Manager = FTextLocalizationManager::Get();
+    const FString Source(u"Key source");
+    const FTextDisplayStringRef Shared = Manager.GetDisplayString(FString(u"LocRes.Start"), FString(u"K"), &Source);
+
+    StartTextLocalization();
+    InitializeCultureAndLocalization();
+    EXPECT_TRUE(Manager.IsInitialized());
+    EXPECT_EQ(*Shared, FString(u"jeu")) << "the game's resources join the engine's at the end of start-up";
+    EXPECT_EQ(Shown(u"LocRes.Start", u"E"), FString(u"moteur seul"));
+
+    const int32 Before = Manager.GetTextRevision();
+    EXPECT_TRUE(FInternationalization::Get()->SetCurrentCulture(FString(u"de")));
+    EXPECT_EQ(Manager.GetTextRevision(), Before + 1);
+    EXPECT_EQ(*Shared, FString(u"Spiel")) << "the same string object follows the culture";
+    EXPECT_EQ(Shown(u"LocRes.Start", u"E"), FString(u"nur Motor"));
+    GConfig = nullptr;
+}
+
+TEST(LocalizationResourceDeathTest, StartupAndCultureChangesLoadTheCurrentCulture) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CheckStartupAndCultureChanges();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LocalizationPathsTest, DefaultsBeforeTheConfigurationIsReady) {

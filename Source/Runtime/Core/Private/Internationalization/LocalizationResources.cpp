@@ -1,7 +1,8 @@
 #include "Internationalization/TextLocalizationManager.h"
 
 #include "HAL/FileManager.h"
-#include "Internationalization/LocalizationCultureNames.h"
+#include "Internationalization/Culture.h"
+#include "Internationalization/Internationalization.h"
 #include "Logging/LogMacros.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -18,8 +19,15 @@ FCultureDirectoryMap MapCultureDirectories(const FString& LocalizationPath) {
     TArray<FString> Directories;
     GetFileManager().FindFiles(Directories, *FPaths::Combine(LocalizationPath, u"*"), false, true);
     FCultureDirectoryMap Map;
-    for (const FString& Directory : Directories) Map.Add(LocalizationCultureNames::Canonicalize(Directory), Directory);
+    for (const FString& Directory : Directories) Map.Add(CanonicalizeCultureName(Directory), Directory);
     return Map;
+}
+
+// A culture ICU has data of its own for; null for any other name.
+FCulturePtr FindCultureWithoutFallback(const FString& CultureName) {
+    FInternationalization* Internationalization = FInternationalization::Get();
+    return Internationalization ? Internationalization->GetImplementation().FindOrMakeCulture(CultureName, false)
+                                : FCulturePtr();
 }
 
 } // namespace LocalizationResourcesDetail
@@ -99,7 +107,8 @@ void FLocalizationEntryTracker::ReportCollisions() const {
 
 void FTextLocalizationManager::LoadLocalizationResourcesForCulture(const FString& CultureName, bool bLoadEditor,
                                                                    bool bLoadGame) {
-    if (!LocalizationCultureNames::HasCultureData(CultureName)) return;
+    using namespace LocalizationResourcesDetail;
+    if (!FindCultureWithoutFallback(CultureName).IsValid()) return;
 
     TArray<FString> Paths;
     if (bLoadGame) Paths.Append(FPaths::GetGameLocalizationPaths());
@@ -119,15 +128,16 @@ void FTextLocalizationManager::LoadLocalizationResourcesForCulture(const FString
 void FTextLocalizationManager::LoadLocalizationResources(const FString& CultureName,
                                                          const TArray<FString>& LocalizationPaths) {
     using namespace LocalizationResourcesDetail;
-    if (!LocalizationCultureNames::HasCultureData(CultureName)) return;
+    const FCulturePtr Culture = FindCultureWithoutFallback(CultureName);
+    if (!Culture.IsValid()) return;
 
     TArray<FCultureDirectoryMap> DirectoryMaps;
     for (const FString& Path : LocalizationPaths) DirectoryMaps.Add(MapCultureDirectories(Path));
 
     TArray<FLocalizationEntryTracker> Trackers;
-    for (const FString& Culture : LocalizationCultureNames::GetPrioritizedNames(CultureName)) {
+    for (const FString& Name : Culture->GetPrioritizedParentCultureNames()) {
         FLocalizationEntryTracker& Tracker = Trackers[Trackers.AddDefaulted()];
-        const FString Canonical = LocalizationCultureNames::Canonicalize(Culture);
+        const FString Canonical = CanonicalizeCultureName(Name);
         for (int32 Index = 0; Index < LocalizationPaths.Num(); ++Index) {
             if (const FString* Directory = DirectoryMaps[Index].Find(Canonical)) {
                 Tracker.ReadFromDirectory(FPaths::Combine(LocalizationPaths[Index], *Directory));
@@ -136,4 +146,19 @@ void FTextLocalizationManager::LoadLocalizationResources(const FString& CultureN
         Tracker.ReportCollisions();
     }
     UpdateDisplayStringTable(Trackers);
+}
+
+void FTextLocalizationManager::HandleCultureChanged() {
+    const FInternationalization* Internationalization = FInternationalization::Get();
+    const FCulturePtr Current = Internationalization ? Internationalization->GetCurrentCulture() : FCulturePtr();
+    if (!Current.IsValid()) return;
+    // Before start-up has loaded everything once, only the engine's resources are wanted.
+    LoadLocalizationResourcesForCulture(Current->GetName(), false, bIsInitialized);
+}
+
+void StartTextLocalization() {
+    FInternationalization* Internationalization = FInternationalization::Get();
+    if (!Internationalization) return;
+    Internationalization->OnCultureChanged.AddRaw(&FTextLocalizationManager::Get(),
+                                                  &FTextLocalizationManager::HandleCultureChanged);
 }

@@ -83,6 +83,11 @@ public:
     // trackers update the table.
     void LoadLocalizationResources(const FString& CultureName, const TArray<FString>& LocalizationPaths);
 
+    // Loads the resources of the new current culture: engine resources only until the manager
+    // is initialised, game and engine resources afterwards. Subscribed to the culture changes by
+    // StartTextLocalization.
+    void HandleCultureChanged();
+
     // Set once, after the first full load of localisation resources at start-up.
     bool IsInitialized() const { return bIsInitialized; }
     void MarkInitialized() { bIsInitialized = true; }
@@ -121,3 +126,7 @@ private:
     TMap<FTextDisplayStringRef, FNamespaceKeyEntry> NamespaceKeyTable;
     int32 TextRevision = 0;
 };
+
+// Called once early in application start-up: subscribes the manager to culture changes (which
+// makes the internationalisation singleton and starts ICU).
+void StartTextLocalization();
