@@ -178,10 +178,9 @@ uint64 FAsyncIOSystemBase::QueueCompressedRead(const FString& Filename, int64 Of
 
 uint64 FAsyncIOSystemBase::QueueIORequest(const FString& Filename, int64 Offset, int64 Size, int64 UncompressedSize,
                                           void* Dest, int32 CompressionFlags, volatile int32* Counter, int32 Priority) {
-    FScopeLock Lock(&QueueLock);
+    // The record is made before the lock is taken: copying and hashing the name is most of a
+    // request's cost, and the IO thread takes the same lock for every request it serves.
     FIORequest Request;
-    Request.Index = NextRequestIndex++;
-    if (Counter) FPlatformAtomics::InterlockedIncrement(Counter);
     Request.FileName = Filename;
     Request.NameHash = NameHashOf(Filename);
     Request.Offset = Offset;
@@ -193,24 +192,11 @@ uint64 FAsyncIOSystemBase::QueueIORequest(const FString& Filename, int64 Offset,
     // A request below 0 would never be picked, and a queue holding only such requests would
     // keep the IO thread from ever sleeping; served as 0 instead, it completes like any other.
     Request.Priority = Priority < 0 ? 0 : Priority;
-
-    // Decided once per process; a request queued before the command line exists logs nothing
-    // and leaves the decision to the first one after.
-    if (!GLogSwitchChecked && FCommandLine::IsInitialized()) {
-        GLogRequests = FParseHelpers::HasParam(FCommandLine::Get(), u"logasync");
-        GLogSwitchChecked = true;
-    }
-    if (GLogRequests) LogRequest(u"QueueIORequest", Request);
-
-    RequestQueue.Add(std::move(Request));
-    WorkEvent->Trigger();
-    return RequestQueue.Last().Index;
+    return AppendRequest(std::move(Request), u"QueueIORequest");
 }
 
 uint64 FAsyncIOSystemBase::QueueDestroyHandleRequest(const FString& Filename) {
-    FScopeLock Lock(&QueueLock);
     FIORequest Request;
-    Request.Index = NextRequestIndex++;
     Request.FileName = Filename;
     Request.NameHash = NameHashOf(Filename);
     Request.Offset = -1;
@@ -218,22 +204,39 @@ uint64 FAsyncIOSystemBase::QueueDestroyHandleRequest(const FString& Filename) {
     Request.UncompressedSize = -1;
     Request.Priority = 0;
     Request.bCloseHandle = 1;
-    if (GLogRequests) LogRequest(u"QueueDestroyHandleRequest", Request);
-    RequestQueue.Add(std::move(Request));
+    return AppendRequest(std::move(Request), u"QueueDestroyHandleRequest");
+}
+
+uint64 FAsyncIOSystemBase::AppendRequest(FIORequest&& Request, const TCHAR* LogLabel) {
+    uint64 Index = 0;
+    {
+        FScopeLock Lock(&QueueLock);
+        Index = Request.Index = NextRequestIndex++;
+        if (Request.Counter) FPlatformAtomics::InterlockedIncrement(Request.Counter);
+        // Decided once per process by the first read request; one queued before the command
+        // line exists logs nothing and leaves the decision to the next. Releases only follow it.
+        if (!GLogSwitchChecked && !Request.bCloseHandle && FCommandLine::IsInitialized()) {
+            GLogRequests = FParseHelpers::HasParam(FCommandLine::Get(), u"logasync");
+            GLogSwitchChecked = true;
+        }
+        if (GLogRequests) LogRequest(LogLabel, Request);
+        CountPriority(Request.Priority, 1);
+        RequestQueue.Add(std::move(Request));
+    }
     WorkEvent->Trigger();
-    return RequestQueue.Last().Index;
+    return Index;
 }
 
 int32 FAsyncIOSystemBase::Cancel(const uint64* RequestIndices, int32 NumIndices) {
     FScopeLock Lock(&QueueLock);
     int32 Cancelled = 0;
-    for (int32 Position = RequestQueue.Num() - 1; Position >= 0 && Cancelled < NumIndices; --Position) {
-        const FIORequest& Request = RequestQueue[Position];
+    for (int32 Position = RequestQueue.Num() - 1; Position >= QueueHead && Cancelled < NumIndices; --Position) {
+        const uint64 RequestIndex = RequestQueue[Position].Index;
         bool bListed = false;
-        for (int32 Index = 0; Index < NumIndices && !bListed; ++Index) bListed = RequestIndices[Index] == Request.Index;
+        for (int32 Index = 0; Index < NumIndices && !bListed; ++Index) bListed = RequestIndices[Index] == RequestIndex;
         if (!bListed) continue;
+        const FIORequest Request = RemoveQueued(Position);
         if (Request.Counter) FPlatformAtomics::InterlockedDecrement(Request.Counter);
-        RequestQueue.RemoveAt(Position);
         ++Cancelled;
     }
     return Cancelled;
@@ -242,6 +245,8 @@ int32 FAsyncIOSystemBase::Cancel(const uint64* RequestIndices, int32 NumIndices)
 void FAsyncIOSystemBase::CancelAll() {
     FScopeLock Lock(&QueueLock);
     RequestQueue.Empty();
+    QueueHead = 0;
+    PriorityCounts.Empty();
 }
 
 void FAsyncIOSystemBase::SetMinimumPriority(int32 InMinPriority) {
@@ -264,7 +269,7 @@ void FAsyncIOSystemBase::BlockUntilIdleAndFlushHandles() {
     for (;;) {
         {
             FScopeLock Lock(&QueueLock);
-            if (RequestQueue.Num() == 0 && BusyCount == 0) break;
+            if (NumQueued() == 0 && BusyCount == 0) break;
         }
         FPlatformProcess::SleepWithoutStats(0.001f);
     }
@@ -276,17 +281,49 @@ void FAsyncIOSystemBase::FlushHandles() {
     FScopeLock Lock(&QueueLock);
     for (auto It = HandleCache.CreateIterator(); It; ++It) delete It->Value;
     HandleCache.Empty();
+    bRescanHandles = true;
+}
+
+FIORequest FAsyncIOSystemBase::RemoveQueued(int32 Position) {
+    FIORequest Request = std::move(RequestQueue[Position]);
+    CountPriority(Request.Priority, -1);
+    if (Position != QueueHead) {
+        RequestQueue.RemoveAt(Position);
+    } else if (++QueueHead == RequestQueue.Num()) {
+        // Drained: the storage stays for the next burst of requests.
+        RequestQueue.Reset();
+        QueueHead = 0;
+    } else if (QueueHead >= 64 && QueueHead * 2 >= RequestQueue.Num()) {
+        RequestQueue.RemoveAt(0, QueueHead, false);
+        QueueHead = 0;
+    } else {
+        // The slot stays until the next compaction; its name goes now.
+        RequestQueue[Position] = FIORequest();
+    }
+    return Request;
+}
+
+void FAsyncIOSystemBase::CountPriority(int32 Priority, int32 Delta) {
+    int32& Count = PriorityCounts.FindOrAdd(Priority);
+    Count += Delta;
+    if (Count == 0) PriorityCounts.Remove(Priority);
 }
 
 // ---- Serving --------------------------------------------------------------------------------
 
 int32 FAsyncIOSystemBase::PlatformPickNextRequest() {
-    int32 Best = -1;
-    for (int32 Position = 0; Position < RequestQueue.Num(); ++Position) {
-        const int32 Priority = RequestQueue[Position].Priority;
-        if (Priority >= 0 && (Best < 0 || Priority > RequestQueue[Best].Priority)) Best = Position;
+    // The highest priority present is known from the counts; its first request is the pick.
+    bool bAny = false;
+    int32 Highest = 0;
+    for (auto It = PriorityCounts.CreateConstIterator(); It; ++It) {
+        if (!bAny || It->Key > Highest) Highest = It->Key;
+        bAny = true;
     }
-    return Best;
+    if (!bAny || Highest < 0) return -1;
+    for (int32 Position = QueueHead; Position < RequestQueue.Num(); ++Position) {
+        if (RequestQueue[Position].Priority == Highest) return Position;
+    }
+    return -1;
 }
 
 IFileHandle* FAsyncIOSystemBase::PlatformOpenHandle(const TCHAR* FileName) { return PlatformFile.OpenRead(FileName, false); }
@@ -295,8 +332,7 @@ bool FAsyncIOSystemBase::PlatformRead(IFileHandle* FileHandle, int64 Offset, int
     return FileHandle->Seek(Offset) && FileHandle->Read(static_cast<uint8*>(Destination), Size);
 }
 
-IFileHandle* FAsyncIOSystemBase::GetCachedHandle(const FString& FileName) {
-    const uint32 Hash = NameHashOf(FileName);
+IFileHandle* FAsyncIOSystemBase::GetCachedHandle(const FString& FileName, uint32 Hash) {
     {
         FScopeLock Lock(&QueueLock);
         if (IFileHandle** Found = HandleCache.Find(Hash)) return *Found;
@@ -312,33 +348,50 @@ IFileHandle* FAsyncIOSystemBase::GetCachedHandle(const FString& FileName) {
 }
 
 void FAsyncIOSystemBase::Tick() {
-    // Open everything queued first, so that the reads that follow find their handles open.
-    TArray<FString> FilesToOpen;
-    {
-        FScopeLock Lock(&QueueLock);
-        for (FIORequest& Request : RequestQueue) {
-            if (Request.bCloseHandle || Request.bHandleRequested || HandleCache.Contains(Request.NameHash)) continue;
-            Request.bHandleRequested = 1;
-            FilesToOpen.Add(Request.FileName);
-        }
-    }
-    for (const FString& FileName : FilesToOpen) GetCachedHandle(FileName);
-
     FIORequest Request;
     bool bTaken = false;
     bool bQueueEmpty = true;
-    {
-        FScopeLock Lock(&QueueLock);
-        if (RequestQueue.Num() > 0) {
+    // QueueLock held.
+    auto TakeNext = [this, &Request, &bTaken, &bQueueEmpty] {
+        if (NumQueued() > 0) {
             const int32 Position = PlatformPickNextRequest();
             if (Position >= 0) {
-                Request = RequestQueue[Position];
-                RequestQueue.RemoveAt(Position);
+                Request = RemoveQueued(Position);
                 FPlatformAtomics::InterlockedIncrement(&BusyCount);
                 bTaken = true;
             }
         }
-        bQueueEmpty = RequestQueue.Num() == 0;
+        bQueueEmpty = NumQueued() == 0;
+    };
+
+    // Open everything queued first, so that the reads that follow find their handles open.
+    // Requests looked at before stay looked at, unless a cached handle was closed since. When
+    // there is nothing to open, the request is taken under the same hold of the lock.
+    TArray<FString> FilesToOpen;
+    TArray<uint32> HashesToOpen;
+    {
+        FScopeLock Lock(&QueueLock);
+        int32 First = RequestQueue.Num();
+        if (bRescanHandles) {
+            First = QueueHead;
+            bRescanHandles = false;
+        } else {
+            while (First > QueueHead && RequestQueue[First - 1].Index > LastScannedIndex) --First;
+        }
+        for (int32 Position = First; Position < RequestQueue.Num(); ++Position) {
+            FIORequest& Queued = RequestQueue[Position];
+            if (Queued.bCloseHandle || Queued.bHandleRequested || HandleCache.Contains(Queued.NameHash)) continue;
+            Queued.bHandleRequested = 1;
+            FilesToOpen.Add(Queued.FileName);
+            HashesToOpen.Add(Queued.NameHash);
+        }
+        LastScannedIndex = NextRequestIndex - 1;
+        if (FilesToOpen.Num() == 0) TakeNext();
+    }
+    if (FilesToOpen.Num() > 0) {
+        for (int32 Index = 0; Index < FilesToOpen.Num(); ++Index) GetCachedHandle(FilesToOpen[Index], HashesToOpen[Index]);
+        FScopeLock Lock(&QueueLock);
+        TakeNext();
     }
 
     if (bTaken) {
@@ -359,13 +412,14 @@ void FAsyncIOSystemBase::ServeRequest(const FIORequest& Request) {
             if (IFileHandle** Found = HandleCache.Find(Request.NameHash)) {
                 Handle = *Found;
                 HandleCache.Remove(Request.NameHash);
+                bRescanHandles = true;
             }
         }
         delete Handle;
         return;
     }
     FScopeLock ReadScope(&ReadLock);
-    IFileHandle* Handle = GetCachedHandle(Request.FileName);
+    IFileHandle* Handle = GetCachedHandle(Request.FileName, Request.NameHash);
     if (!Handle) return;
     if (Request.UncompressedSize != 0) {
         FulfillCompressedRead(Request, Handle);

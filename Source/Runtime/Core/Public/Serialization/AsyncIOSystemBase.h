@@ -148,8 +148,15 @@ protected:
 private:
     uint64 QueueIORequest(const FString& Filename, int64 Offset, int64 Size, int64 UncompressedSize, void* Dest,
                           int32 CompressionFlags, volatile int32* Counter, int32 Priority);
-    // The cached handle of the file, opened and cached when absent; null when it cannot be opened.
-    IFileHandle* GetCachedHandle(const FString& FileName);
+    // Gives the request its index and appends it, then wakes the IO thread.
+    uint64 AppendRequest(FIORequest&& Request, const TCHAR* LogLabel);
+    // The cached handle of the file (NameHash is its key), opened and cached when absent; null
+    // when it cannot be opened.
+    IFileHandle* GetCachedHandle(const FString& FileName, uint32 NameHash);
+    // The queue's bookkeeping, QueueLock held: how many requests wait, and taking one out.
+    int32 NumQueued() const { return RequestQueue.Num() - QueueHead; }
+    FIORequest RemoveQueued(int32 Position);
+    void CountPriority(int32 Priority, int32 Delta);
     void ServeRequest(const FIORequest& Request);
     void FulfillCompressedRead(const FIORequest& Request, IFileHandle* FileHandle);
     // PlatformRead with ReadLock held.
@@ -162,8 +169,17 @@ private:
     // Owned handles by name hash; a handle stays open until its file is released or the cache is
     // flushed.
     TMap<uint32, IFileHandle*> HandleCache;
-    // In queueing order.
+    // In queueing order from QueueHead on. Requests are mostly taken from the front: a taken
+    // front request only advances QueueHead, and the served slots are dropped in one move once
+    // they make up half of the array, so a deep queue drains in linear time.
     TArray<FIORequest> RequestQueue;
+    int32 QueueHead = 0;
+    // How many queued requests have each priority, so that the highest is known without a walk.
+    TMap<int32, int32> PriorityCounts;
+    // Requests up to this index have been looked at for opening their handles ahead; a full look
+    // again when a cached handle was closed since.
+    uint64 LastScannedIndex = 0;
+    bool bRescanHandles = false;
     // Automatic reset; wakes the IO thread for new requests and for Stop.
     FEvent* WorkEvent = nullptr;
     volatile int32 BusyCount = 0;
