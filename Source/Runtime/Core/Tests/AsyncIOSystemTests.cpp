@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,20 @@ TEST_F(AsyncIOSystemTest, HandlesOpenAheadStayCachedUntilReleased) {
     Drain();
     EXPECT_EQ(Files.Opens.size(), 2u);
     EXPECT_EQ(Files.Log->Reads.size(), 3u);
+    // Also for names longer than any fixed piece of them.
+    std::string LongName;
+    for (int32 Index = 0; Index < 40; ++Index) LongName += "Dir" + std::to_string(Index) + "/";
+    LongName += "File.bin";
+    Files.AddFile(LongName, PatternBytes(100));
+    std::string Lower = LongName;
+    for (char& Char : Lower) Char = char(std::tolower(Char));
+    System.QueueRead(FString(LongName.c_str()), 0, 10, Dest, &Counter, 1);
+    System.QueueRead(FString(Lower.c_str()), 0, 10, Dest, &Counter, 1);
+    Drain();
+    EXPECT_EQ(Files.Opens.size(), 3u);
+    EXPECT_EQ(Files.Log->Reads.size(), 5u);
+    System.ReleaseFile(FString(LongName.c_str()));
+    System.TickOnCaller();
 
     // Released behind what is queued; a release of a file without a handle does nothing.
     System.ReleaseFile(u"a.bin");
@@ -86,12 +101,12 @@ TEST_F(AsyncIOSystemTest, HandlesOpenAheadStayCachedUntilReleased) {
     System.TickOnCaller();
     System.QueueRead(u"a.bin", 0, 10, Dest, &Counter, 1);
     Drain();
-    EXPECT_EQ(Files.Opens, (std::vector<std::string>{"a.bin", "b.bin", "a.bin"}));
+    EXPECT_EQ(Files.Opens, (std::vector<std::string>{"a.bin", "b.bin", LongName, "a.bin"}));
 
     System.BlockUntilIdleAndFlushHandles();
     System.QueueRead(u"b.bin", 0, 10, Dest, &Counter, 1);
     Drain();
-    EXPECT_EQ(Files.Opens.size(), 4u);
+    EXPECT_EQ(Files.Opens.size(), 5u);
 }
 
 TEST_F(AsyncIOSystemTest, UnreadableRequestsStillComplete) {

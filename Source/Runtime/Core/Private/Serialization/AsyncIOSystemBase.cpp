@@ -14,6 +14,7 @@
 #include "HAL/RunnableThread.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/AssertionMacros.h"
+#include "Misc/Char.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Compression.h"
 #include "Misc/ConfigCacheIni.h"
@@ -43,7 +44,21 @@ FW_NORETURN void IOFailure(const FString& FileName) {
     LowLevelFatalError(FailureSourceFile, FailureSourceLine, u"I/O failure operating on '%s'", *FileName);
 }
 
-uint32 NameHashOf(const FString& FileName) { return FCrc::StringCrc32(*FileName.ToLower()); }
+// StringCrc32 of the lower-cased name, lower-cased piece by piece on the stack: every request
+// hashes its name, and a lower-cased copy would cost an allocation each time. The CRC chains
+// across pieces exactly.
+uint32 NameHashOf(const FString& FileName) {
+    TCHAR Piece[129];
+    uint32 Crc = 0;
+    for (const TCHAR* Source = *FileName; *Source;) {
+        int32 Count = 0;
+        for (; Count < 128 && Source[Count]; ++Count) Piece[Count] = FChar::ToLower(Source[Count]);
+        Piece[Count] = 0;
+        Crc = FCrc::StringCrc32(Piece, Crc);
+        Source += Count;
+    }
+    return Crc;
+}
 
 int64 AsyncByteSwapped(int64 Value) { return int64(__builtin_bswap64(uint64(Value))); }
 
