@@ -178,6 +178,15 @@ TEST_F(CachedFileHandleTest, WholeBlockReadsKeepTheBlocksAndTheirBytes) {
     // Unaligned: the head from the file through a block, the rest as before.
     EXPECT_TRUE(ReadsPattern(65537, 65536));
     EXPECT_EQ(Log->Reads, (FReads{{65536, 65536}, {131072, 65536}}));
+
+    // A failed direct read fails the call; the next read positions the file anew.
+    const std::string Whole = *Bytes;
+    Bytes->resize(150000);
+    EXPECT_FALSE(ReadsPattern(196608, 65536));
+    *Bytes = Whole;
+    const int32 SeeksBefore = Log->Seeks;
+    EXPECT_TRUE(ReadsPattern(196608, 65536));
+    EXPECT_EQ(Log->Seeks, SeeksBefore + 1);
 }
 
 TEST_F(CachedFileHandleTest, PositionsStayWithinTheRecordedSize) {
