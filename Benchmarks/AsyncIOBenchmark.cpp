@@ -72,9 +72,10 @@ FAsyncBenchmarkFile& BenchmarkFile() {
 
 const std::vector<int64>& Offsets(FAsyncBenchmarkFile& File, bool bShuffled) { return bShuffled ? File.Shuffled : File.Sequential; }
 
+template <bool bShuffled>
 void Async(benchmark::State& State) {
     FAsyncBenchmarkFile& File = BenchmarkFile();
-    const std::vector<int64>& Order = Offsets(File, State.range(0) != 0);
+    const std::vector<int64>& Order = Offsets(File, bShuffled);
     for (auto _ : State) {
         volatile int32 Counter = 0;
         for (const int64 Offset : Order) File.System->QueueRead(File.EnginePath, Offset, ReadSize, File.Buffer.data() + Offset, &Counter, 1);
@@ -85,9 +86,10 @@ void Async(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * NumReads);
 }
 
+template <bool bShuffled>
 void Serial(benchmark::State& State) {
     FAsyncBenchmarkFile& File = BenchmarkFile();
-    const std::vector<int64>& Order = Offsets(File, State.range(0) != 0);
+    const std::vector<int64>& Order = Offsets(File, bShuffled);
     IFileHandle* Handle = FPlatformFileManager::Get().GetPlatformFile().OpenRead(*File.EnginePath);
     for (auto _ : State) {
         for (const int64 Offset : Order) {
@@ -100,9 +102,9 @@ void Serial(benchmark::State& State) {
 
 } // namespace
 
-BENCHMARK(Async)->Name("Reads10K_4K_Sequential/Async")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Serial)->Name("Reads10K_4K_Sequential/Serial")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Async)->Name("Reads10K_4K_Shuffled/Async")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Serial)->Name("Reads10K_4K_Shuffled/Serial")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Async<false>)->Name("Reads10K_4K_Sequential/Async")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Serial<false>)->Name("Reads10K_4K_Sequential/Serial")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Async<true>)->Name("Reads10K_4K_Shuffled/Async")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Serial<true>)->Name("Reads10K_4K_Shuffled/Serial")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv, "Async", "Serial", ERatioTime::Fastest); }
