@@ -224,6 +224,7 @@ uint64 FAsyncIOSystemBase::QueueDestroyHandleRequest(const FString& Filename) {
 
 uint64 FAsyncIOSystemBase::AppendRequest(FIORequest&& Request, const TCHAR* LogLabel) {
     uint64 Index = 0;
+    bool bWake = false;
     {
         FScopeLock Lock(&QueueLock);
         Index = Request.Index = NextRequestIndex++;
@@ -237,8 +238,11 @@ uint64 FAsyncIOSystemBase::AppendRequest(FIORequest&& Request, const TCHAR* LogL
         if (GLogRequests) LogRequest(LogLabel, Request);
         CountPriority(Request.Priority, 1);
         RequestQueue.Add(std::move(Request));
+        bWake = bWorkerWaiting;
     }
-    WorkEvent->Trigger();
+    // Only a thread that decided to sleep needs the event: waking it is a system call, which
+    // would otherwise be paid for every request of a burst the thread is already serving.
+    if (bWake) WorkEvent->Trigger();
     return Index;
 }
 
@@ -377,6 +381,9 @@ void FAsyncIOSystemBase::Tick() {
             }
         }
         bQueueEmpty = NumQueued() == 0;
+        // Decided under the lock that callers append under, so a request appended after this
+        // point sees the flag and wakes the thread.
+        if (!bTaken && bQueueEmpty && SupportsMultithreading()) bWorkerWaiting = true;
     };
 
     // Open everything queued first, so that the reads that follow find their handles open.
@@ -415,6 +422,8 @@ void FAsyncIOSystemBase::Tick() {
         FPlatformAtomics::InterlockedDecrement(&BusyCount);
     } else if (bQueueEmpty && SupportsMultithreading()) {
         WorkEvent->Wait();
+        FScopeLock Lock(&QueueLock);
+        bWorkerWaiting = false;
     }
 }
 

@@ -180,7 +180,9 @@ private:
     // again when a cached handle was closed since.
     uint64 LastScannedIndex = 0;
     bool bRescanHandles = false;
-    // Automatic reset; wakes the IO thread for new requests and for Stop.
+    // The IO thread found nothing to serve and waits (or is about to wait) on WorkEvent.
+    bool bWorkerWaiting = false;
+    // Automatic reset; wakes the waiting IO thread for new requests and for Stop.
     FEvent* WorkEvent = nullptr;
     volatile int32 BusyCount = 0;
     volatile int32 RunCount = 0;
