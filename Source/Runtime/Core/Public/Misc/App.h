@@ -16,6 +16,13 @@ struct FApp {
     // that no switch can have been given, so the answer leaves the switches out and is not
     // cached. Any thread.
     static bool ShouldUseThreading();
+
+    // The volume multiplier the audio device applies (1 at start); the message pump sets it to 1
+    // while this process has the foreground window, else to the unfocused multiplier. Game thread.
+    static float VolumeMultiplier;
+    // "UnfocusedVolumeMultiplier" of section "Audio" of the engine ini, read on the first call
+    // with a configuration and cached; 0 when the key is missing.
+    static float GetUnfocusedVolumeMultiplier();
 };
 
 // True while the process runs a commandlet instead of the game; decided by pre-initialisation
