@@ -427,3 +427,9 @@ void PlatformPreInit() {
     const void* Bytes = Size > 1 ? LockResource(Data) : nullptr;
     if (Bytes) FSHA1::InitializeFileHashesFromBuffer(static_cast<const uint8*>(Bytes), int32(Size), false);
 }
+
+bool FWindowsApplication::IsWindows8OrNewer() const {
+    // The system version this platform layer answers as is 6.2 (Windows 8); the version query of
+    // the stand-in tells no other yet.
+    return true;
+}
