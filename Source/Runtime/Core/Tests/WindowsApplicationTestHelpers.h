@@ -71,6 +71,20 @@ public:
         Record("RawMouseMove " + std::to_string(X) + " " + std::to_string(Y));
         return true;
     }
+    bool OnControllerAnalog(EControllerButton::Type Axis, int32 ControllerId, float Value) override {
+        char Text[64];
+        std::snprintf(Text, sizeof(Text), "Analog %d %d %.4f", int(Axis), int(ControllerId), Value);
+        Record(Text);
+        return true;
+    }
+    bool OnControllerButtonPressed(EControllerButton::Type Button, int32 ControllerId, bool IsRepeat) override {
+        Record("Pressed " + std::to_string(int(Button)) + " " + std::to_string(ControllerId) + (IsRepeat ? " repeat" : ""));
+        return true;
+    }
+    bool OnControllerButtonReleased(EControllerButton::Type Button, int32 ControllerId, bool IsRepeat) override {
+        Record("Released " + std::to_string(int(Button)) + " " + std::to_string(ControllerId));
+        return true;
+    }
     bool OnSizeChanged(const TSharedRef<FGenericWindow>&, const int32 Width, const int32 Height, bool bWasMinimized) override {
         Record("Size " + std::to_string(Width) + " " + std::to_string(Height) + (bWasMinimized ? " minimized" : ""));
         return true;
