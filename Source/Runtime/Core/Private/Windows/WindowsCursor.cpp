@@ -3,21 +3,18 @@
 
 #include "Containers/String.h"
 #include "HAL/PlatformProcess.h"
+#include "Misc/Paths.h"
 
 #include "Win32User.h"
 
 namespace WindowsCursorLocal {
-// Where the engine's content lies as seen from the executable's directory (the engine directory
-// "../../../Engine/" and its "Content/").
-const TCHAR* const EngineContentDir = TEXT("../../../Engine/Content/");
-
 // The cursor file of the pattern ("%s" is the engine content directory) next to the executable,
 // or null when it is missing or unreadable.
 HCURSOR LoadCursorFile(const TCHAR* Pattern) {
     FString Path = FPlatformProcess::BaseDir();
     if (!Path.EndsWith(TEXT("/")) && !Path.EndsWith(TEXT("\\"))) Path += TEXT("/");
     FString Relative = Pattern;
-    Relative.ReplaceInline(TEXT("%s"), EngineContentDir);
+    Relative.ReplaceInline(TEXT("%s"), *FPaths::EngineContentDir());
     Path += Relative;
     return LoadCursorFromFileW(*Path);
 }
