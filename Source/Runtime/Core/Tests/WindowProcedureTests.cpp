@@ -60,6 +60,9 @@ TEST_F(FWindowProcedureTest, HitTestsOfABorderlessWindowAskTheUI) {
     EXPECT_EQ(SendMessageW(Hwnd, WM_NCHITTEST, 0, Point), HTCAPTION);
     Handler->Zone = EWindowZone::BottomRightBorder;
     EXPECT_EQ(SendMessageW(Hwnd, WM_NCHITTEST, 0, Point), HTBOTTOMRIGHT);
+    // A zone the table does not hold is no zone (not a read past the table).
+    Handler->Zone = EWindowZone::Type(99);
+    EXPECT_EQ(SendMessageW(Hwnd, WM_NCHITTEST, 0, Point), HTNOWHERE);
     Handler->bProcessInput = false;
     EXPECT_EQ(SendMessageW(Hwnd, WM_NCHITTEST, 0, Point), HTCLIENT);
 }

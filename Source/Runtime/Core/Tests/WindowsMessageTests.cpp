@@ -190,3 +190,15 @@ TEST_F(FWindowsMessageTest, MainLoopPumpSetsTheVolumeMultiplier) {
     EXPECT_EQ(FApp::VolumeMultiplier, 0.0f);
     FApp::VolumeMultiplier = 1.0f;
 }
+
+TEST_F(FWindowsMessageTest, ADeferredConvertibleNoticeDoesNotReadItsTextAgain) {
+    // The text belongs to the sender and is gone by the next tick.
+    char16_t* Text = new char16_t[32];
+    std::u16string(u"ConvertibleVovirMode").copy(Text, 20);
+    Text[20] = 0;
+    SendFromOtherThread(Hwnd, WM_SETTINGCHANGE, 0, LPARAM(reinterpret_cast<std::intptr_t>(Text)));
+    std::u16string(u"SomethingElseEntirely").copy(Text, 21);
+    delete[] Text;
+    Application->ProcessDeferredEvents(0.0f);
+    EXPECT_THAT(Handler->Take(), ElementsAre("Convertible"));
+}
