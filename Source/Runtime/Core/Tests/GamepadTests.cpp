@@ -13,7 +13,7 @@ using namespace WindowsAppTest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-namespace {
+namespace GamepadTestsLocal {
 // One virtual game controller, attached for the test's life.
 class FVirtualPad {
 public:
@@ -55,7 +55,9 @@ protected:
     TSharedRef<FRecordingHandler> Handler = MakeShared<FRecordingHandler>();
     TSharedRef<FXInputInterface> Pads = FXInputInterface::Create(Handler);
 };
-} // namespace
+} // namespace GamepadTestsLocal
+
+using namespace GamepadTestsLocal;
 
 TEST_F(FGamepadTest, NoControllerReportsNothing) {
     XINPUT_STATE State{};

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -192,8 +193,17 @@ struct FCursorObject {
     bool bSystem = false;
 };
 std::mutex GCursorMutex;
-std::map<WORD, FCursorObject*> GSystemCursors;
+// Shared and never destroyed, as the system's cursors are.
+std::map<WORD, FCursorObject*>& SystemCursors() {
+    static auto* const Instance = new std::map<WORD, FCursorObject*>();
+    return *Instance;
+}
 FCursorObject* GCurrentCursor = nullptr;
+// The cursors loaded from files and not yet destroyed.
+std::vector<FCursorObject*>& FileCursors() {
+    static auto* const Instance = new std::vector<FCursorObject*>();
+    return *Instance;
+}
 int GShowCount = 0;
 
 void ApplyCursor() {
@@ -640,7 +650,7 @@ HCURSOR LoadCursorW(HINSTANCE Instance, LPCWSTR Name) {
     }
     const bool bVideo = EnsureSdlVideo();
     std::lock_guard<std::mutex> Lock(GCursorMutex);
-    FCursorObject*& Cursor = GSystemCursors[WORD(Id)];
+    FCursorObject*& Cursor = SystemCursors()[WORD(Id)];
     if (!Cursor) {
         Cursor = new FCursorObject();
         Cursor->bSystem = true;
@@ -671,13 +681,18 @@ HCURSOR LoadCursorFromFileW(LPCWSTR FileName) {
             SDL_FreeSurface(Surface);
         }
     }
+    std::lock_guard<std::mutex> Lock(GCursorMutex);
+    FileCursors().push_back(Cursor);
     return reinterpret_cast<HCURSOR>(Cursor);
 }
 
 BOOL DestroyCursor(HCURSOR Handle) {
     FCursorObject* Cursor = reinterpret_cast<FCursorObject*>(Handle);
-    if (!Cursor || Cursor->Magic != 0x43555253u || Cursor->bSystem) return Cursor ? TRUE : FALSE;
     std::lock_guard<std::mutex> Lock(GCursorMutex);
+    std::vector<FCursorObject*>& Files = FileCursors();
+    // System cursors are shared: destroying one does nothing, as on Windows.
+    if (std::find(Files.begin(), Files.end(), Cursor) == Files.end()) return Cursor ? TRUE : FALSE;
+    std::erase(Files, Cursor);
     if (GCurrentCursor == Cursor) GCurrentCursor = nullptr;
     if (Cursor->Cursor) SDL_FreeCursor(Cursor->Cursor);
     Cursor->Magic = 0;

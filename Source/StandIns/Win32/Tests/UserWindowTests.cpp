@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace UserWindowTestsLocal {
 struct FSeen {
     UINT Message;
     WPARAM WParam;
@@ -71,7 +71,9 @@ bool Saw(UINT Message) {
     }
     return false;
 }
-} // namespace
+} // namespace UserWindowTestsLocal
+
+using namespace UserWindowTestsLocal;
 
 TEST_F(FUserWindowTest, ClassesAreUniqueIgnoringCase) {
     WNDCLASSW Class{};

@@ -37,21 +37,32 @@ FWindowsCursor::FWindowsCursor() {
             case EMouseCursor::Hand: Handle = LoadCursorW(nullptr, IDC_HAND); break;
             case EMouseCursor::GrabHand:
                 Handle = LoadCursorFile(TEXT("%sEditor/Vovir/Cursor/grabhand.cur"));
+                bLoadedFromFile[Index] = Handle != nullptr;
                 if (!Handle) Handle = LoadCursorW(nullptr, IDC_HAND);
                 break;
             case EMouseCursor::GrabHandClosed:
                 Handle = LoadCursorFile(TEXT("%sEditor/Vovir/Cursor/grabhand_closed.cur"));
+                bLoadedFromFile[Index] = Handle != nullptr;
                 if (!Handle) Handle = LoadCursorW(nullptr, IDC_HAND);
                 break;
             case EMouseCursor::SlashedCircle: Handle = LoadCursorW(nullptr, IDC_NO); break;
-            case EMouseCursor::EyeDropper: Handle = LoadCursorFile(TEXT("%sEditor/Vovir/Icons/eyedropper.cur")); break;
+            case EMouseCursor::EyeDropper:
+                Handle = LoadCursorFile(TEXT("%sEditor/Vovir/Icons/eyedropper.cur"));
+                bLoadedFromFile[Index] = Handle != nullptr;
+                break;
         }
         CursorHandles[Index] = Handle;
     }
     SetType(EMouseCursor::Default);
 }
 
-FWindowsCursor::~FWindowsCursor() = default;
+FWindowsCursor::~FWindowsCursor() {
+    for (int32 Index = 0; Index < EMouseCursor_MAX; ++Index) {
+        if (!bLoadedFromFile[Index]) continue;
+        if (::GetCursor() == CursorHandles[Index]) ::SetCursor(nullptr);
+        ::DestroyCursor(CursorHandles[Index]);
+    }
+}
 
 FVector2D FWindowsCursor::GetPosition() const {
     POINT CursorPos{0, 0};

@@ -11,6 +11,7 @@ class FWindowsCursor : public ICursor {
 public:
     // Loads every shape's cursor and shows the arrow.
     FWindowsCursor();
+    // Destroys the cursors loaded from files.
     virtual ~FWindowsCursor();
 
     virtual FVector2D GetPosition() const override;
@@ -29,4 +30,6 @@ public:
 private:
     EMouseCursor::Type CurrentType = EMouseCursor::Default;
     HCURSOR CursorHandles[EMouseCursor_MAX] = {};
+    // The shapes whose cursor came from a file; they are this object's to destroy.
+    bool bLoadedFromFile[EMouseCursor_MAX] = {};
 };
