@@ -7,6 +7,7 @@
 #include "Math/Vector2D.h"
 #include "Windows/WindowsPlatformMisc.h"
 
+#include "Win32Error.h"
 #include "Win32Gdi.h"
 #include "Win32SetupApi.h"
 #include "Win32User.h"
