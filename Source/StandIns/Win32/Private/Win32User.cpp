@@ -37,6 +37,12 @@ struct FThreadQueue {
     std::deque<FSentMessage*> Sent;
 };
 
+// The calling thread's id, asked of the kernel once per thread: messages are sent often.
+DWORD CallingThreadId() {
+    thread_local const DWORD Id = GetCurrentThreadId();
+    return Id;
+}
+
 std::mutex GQueuesMutex;
 std::map<DWORD, std::shared_ptr<FThreadQueue>>& Queues() {
     static auto* const Instance = new std::map<DWORD, std::shared_ptr<FThreadQueue>>();
@@ -51,7 +57,7 @@ std::shared_ptr<FThreadQueue> QueueOf(DWORD Thread) {
 }
 
 void DeliverSentMessages() {
-    const std::shared_ptr<FThreadQueue> Queue = QueueOf(GetCurrentThreadId());
+    const std::shared_ptr<FThreadQueue> Queue = QueueOf(CallingThreadId());
     for (;;) {
         FSentMessage* Sent;
         {
@@ -132,7 +138,7 @@ LRESULT SendMessageW(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
         }
         Owner = Record->OwnerThread;
     }
-    if (Owner == GetCurrentThreadId()) return CallWindowProcedure(Window, Message, WParam, LParam);
+    if (Owner == CallingThreadId()) return CallWindowProcedure(Window, Message, WParam, LParam);
     const std::shared_ptr<FThreadQueue> Queue = QueueOf(Owner);
     FSentMessage Sent{Window, Message, WParam, LParam};
     std::unique_lock<std::mutex> Lock(Queue->Mutex);
@@ -148,7 +154,7 @@ BOOL PeekMessageW(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax, UINT R
     if (IsSdlEventThread()) TranslateSdlEvents();
 
     const bool bAny = FilterMin == 0 && FilterMax == 0;
-    const std::shared_ptr<FThreadQueue> Queue = QueueOf(GetCurrentThreadId());
+    const std::shared_ptr<FThreadQueue> Queue = QueueOf(CallingThreadId());
     {
         std::lock_guard<std::mutex> Lock(Queue->Mutex);
         for (auto It = Queue->Posted.begin(); It != Queue->Posted.end(); ++It) {
