@@ -3,6 +3,7 @@
 #include "WindowsApplicationTestHelpers.h"
 
 #include "Features/ModularFeatureRegistry.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
 
 #include <cstdio>
@@ -173,4 +174,42 @@ TEST(PlatformPreInitTest, AScreenOfAtLeast640By480Passes) {
     EXPECT_EQ(bRequestingExit, bWasRequestingExit);
     MSG Message;
     EXPECT_FALSE(PeekMessageW(&Message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+TEST(WindowsApplicationAccessibilityTest, ValuesLeftByARunThatDidNotExitCleanlyWin) {
+    FConfigCacheIni Cache(EConfigCacheKind::InMemory);
+    FConfigCacheIni* const PreviousConfig = GConfig;
+    const FString PreviousEngineIni = GEngineIniFile;
+    GConfig = &Cache;
+    GEngineIniFile = FString(u"AccessibilityTestEngine.ini");
+    const TCHAR* const Section = TEXT("WindowsApplication.Accessibility");
+
+    // The system's shortcut is off now (an earlier run turned it off and crashed); the ini still
+    // holds what that run found.
+    STICKYKEYS Sticky{sizeof(STICKYKEYS), 0};
+    SystemParametersInfoW(SPI_GETSTICKYKEYS, sizeof(STICKYKEYS), &Sticky, 0);
+    const STICKYKEYS Original = Sticky;
+    Sticky.dwFlags &= ~DWORD(SKF_HOTKEYACTIVE | SKF_CONFIRMHOTKEY);
+    SystemParametersInfoW(SPI_SETSTICKYKEYS, sizeof(STICKYKEYS), &Sticky, 0);
+    Cache.SetBool(Section, TEXT("StickyKeysHotkey"), true, GEngineIniFile);
+    Cache.SetBool(Section, TEXT("StickyKeysConfirmation"), true, GEngineIniFile);
+
+    FWindowsApplication* Application = CreateWindowsApplication();
+    EXPECT_EQ(Application->GetStartupStickyKeys().dwFlags & (SKF_HOTKEYACTIVE | SKF_CONFIRMHOTKEY),
+              DWORD(SKF_HOTKEYACTIVE | SKF_CONFIRMHOTKEY));
+    // Every key is written back while the application runs.
+    bool bValue = false;
+    EXPECT_TRUE(Cache.GetBool(Section, TEXT("FilterKeysConfirmation"), bValue, GEngineIniFile));
+
+    // A clean exit restores the settings and empties the section.
+    Application->DestroyApplication();
+    SystemParametersInfoW(SPI_GETSTICKYKEYS, sizeof(STICKYKEYS), &Sticky, 0);
+    EXPECT_EQ(Sticky.dwFlags & (SKF_HOTKEYACTIVE | SKF_CONFIRMHOTKEY), DWORD(SKF_HOTKEYACTIVE | SKF_CONFIRMHOTKEY));
+    EXPECT_FALSE(Cache.GetBool(Section, TEXT("StickyKeysHotkey"), bValue, GEngineIniFile));
+    delete Application;
+
+    STICKYKEYS Restore = Original;
+    SystemParametersInfoW(SPI_SETSTICKYKEYS, sizeof(STICKYKEYS), &Restore, 0);
+    GConfig = PreviousConfig;
+    GEngineIniFile = PreviousEngineIni;
 }
