@@ -139,7 +139,6 @@ bool EnsureSdlVideo() {
     std::lock_guard<std::mutex> Lock(GSdlMutex);
     if (GSdlVideoState == 0) {
         GSdlVideoState = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
-        if (GSdlVideoState == 1) ClaimSdlEventThread();
     }
     return GSdlVideoState == 1;
 }
@@ -322,6 +321,8 @@ BOOL AdjustWindowRectEx(RECT* Rect, DWORD Style, BOOL, DWORD) {
 HWND CreateWindowExW(DWORD ExStyle, LPCWSTR ClassName, LPCWSTR WindowName, DWORD Style, int X, int Y, int Width,
                      int Height, HWND Parent, HMENU Menu, HINSTANCE Instance, LPVOID Param) {
     const bool bVideo = EnsureSdlVideo();
+    // The thread that makes the windows reads their input (SDL's queue has one reader).
+    GSdlThread.store(GetCurrentThreadId());
     HWND Handle;
     {
         std::lock_guard<std::mutex> Lock(WindowMutex());

@@ -86,7 +86,8 @@ BOOL SetApplicationWindowPos(HWND Window, HWND InsertAfter, int X, int Y, int Wi
 BOOL SetApplicationForegroundWindow(HWND Window);
 
 // Starts SDL's video once for the process; false when it cannot start (no display). The thread
-// that started it owns SDL's event queue.
+// that made the last application window reads SDL's event queue (the first to poll gamepads
+// when no window was made).
 bool EnsureSdlVideo();
 // Whether the calling thread owns SDL's event queue.
 bool IsSdlEventThread();

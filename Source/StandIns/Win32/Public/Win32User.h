@@ -2,8 +2,8 @@
 // queue, the keyboard and mouse as the window procedure sees them, raw input, cursors,
 // monitors and the system's metrics and accessibility settings.
 //
-// Input comes from SDL2: the thread that made the first application window owns SDL's event
-// queue, and each look at its message queue (PeekMessageW) first turns the waiting SDL events
+// Input comes from SDL2: the thread that makes the application windows reads SDL's event queue,
+// and each of its looks at its message queue (PeekMessageW) first turns the waiting SDL events
 // into the messages Windows would post: key events into WM_KEYDOWN / WM_SYSKEYDOWN (Alt held
 // without Control, or F10) and their ups with Windows' virtual keys, scan codes and flags, text
 // input into WM_CHAR, mouse motion, buttons and wheel into the mouse messages (and WM_INPUT for
