@@ -17,7 +17,7 @@ TEST_F(ObjectHashTest, FindsByNameAndOuterWithClassTests) {
     EXPECT_EQ(StaticFindObjectFast(C->Thing, Pkg, FName(u"Lamp"), /*bExactClass*/ true), nullptr);
     EXPECT_EQ(StaticFindObjectFast(C->Widget, Pkg, FName(u"Lamp"), true), Widget);
     EXPECT_EQ(StaticFindObjectFast(C->Gadget, Pkg, FName(u"Lamp")), nullptr);
-    EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName(u"Lamp"), false, false, RF_Public), nullptr);
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName(u"Lamp"), false, false, RF_Public), Widget);
     Widget->SetFlags(RF_Public);
     EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName(u"Lamp"), false, false, RF_Public), nullptr);
     // Objects still being loaded are invisible outside loading work.
