@@ -43,6 +43,7 @@ public:
 
     void AddDeleteListener(FUObjectDeleteListener* Listener);
     void RemoveDeleteListener(FUObjectDeleteListener* Listener);
+    int32 NumDeleteListeners() const { return DeleteListeners.Num(); }
 
     // The object in a slot, or null for an empty slot or an index out of range. Any thread.
     FORCEINLINE UObjectBase* IndexToObject(int32 Index) const {
