@@ -9,7 +9,9 @@
 #include "HAL/PlatformTLS.h"
 #include "HAL/ThreadingBase.h"
 #include "UObject/Class.h"
+#include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
+#include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +35,7 @@ std::u16string ToU16(const std::string& Text) { return std::u16string(Text.begin
 struct FWorld {
     UClass* ClassClass = nullptr;
     UClass* ThingClass = nullptr;
+    UClass* PackageClass = nullptr;
     std::vector<UObject*> Packages;
     std::vector<FName> Names;            // object i's name
     std::vector<std::u16string> Paths;   // object i's path text
@@ -56,13 +59,15 @@ FWorld& World() {
         GGameThreadKnown = true;
         InitObjectSystemBase();
         UClass* Root = new UClass(EC_StaticConstructor, RF_Public);
-        Root->ClassTreeNumChildren = 2;
+        Root->ClassTreeNumChildren = 3;
         R.ClassClass = MakeClass(nullptr, u"Class", Root, 1, 0);
         Root->CompleteRegistration(R.ClassClass, u"/Script/CoreUObject", u"Object");
         R.ThingClass = MakeClass(R.ClassClass, u"Thing", Root, 2, 0);
+        R.PackageClass = MakeClass(R.ClassClass, u"Package", Root, 3, 0);
+        UPackage::PrivateStaticClass = R.PackageClass;
         for (int32 p = 0; p < PackageCount; ++p) {
             const std::u16string Name = ToU16("/Game/Pack" + std::to_string(p));
-            R.Packages.push_back(new UObject(EC_InternalConstructor, R.ClassClass, RF_NoFlags, nullptr, FName(Name.c_str())));
+            R.Packages.push_back(new UObject(EC_InternalConstructor, R.PackageClass, RF_NoFlags, nullptr, FName(Name.c_str())));
         }
         for (int32 i = 0; i < ObjectCount; ++i) {
             const std::string Short = "Prop_" + std::to_string(i);
@@ -139,7 +144,7 @@ void FindByPathEngine(benchmark::State& State) {
     FWorld& W = WorldWithObjects();
     for (auto _ : State) {
         for (int32 i : W.Order) {
-            UObject* Found = FindObjectByNameAndPath(nullptr, W.Names[i], W.Paths[i].c_str(), false, RF_NoFlags);
+            UObject* Found = StaticFindObject(nullptr, nullptr, W.Paths[i].c_str());
             benchmark::DoNotOptimize(Found);
         }
     }

@@ -164,3 +164,17 @@ TEST_F(ObjectBaseTest, IsAFollowsTheClassTree) {
     EXPECT_FALSE(Gadget->IsA(C->Package));
     EXPECT_DEATH(Gadget->IsA(nullptr), "IsA\\(NULL\\) cannot yield meaningful results");
 }
+
+TEST_F(ObjectBaseTest, PackageAssetNeedsPublicObjectDirectlyInPackage) {
+    UObject* Pkg = Make(C->Package, nullptr, u"/Game/Assets");
+    UObject* Asset = Make(C->Thing, Pkg, u"Asset", RF_Public);
+    UObject* Transient = Make(C->Thing, Pkg, u"Scratch", RF_Public | RF_Transient);
+    UObject* Cdo = Make(C->Thing, Pkg, u"Default__Thing", RF_Public | RF_ClassDefaultObject);
+    UObject* Private = Make(C->Thing, Pkg, u"Private");
+    UObject* Sub = Make(C->Thing, Asset, u"Sub", RF_Public);
+    EXPECT_TRUE(Asset->IsPackageAsset());
+    EXPECT_FALSE(Transient->IsPackageAsset());
+    EXPECT_FALSE(Cdo->IsPackageAsset());
+    EXPECT_FALSE(Private->IsPackageAsset());
+    EXPECT_FALSE(Sub->IsPackageAsset());
+}

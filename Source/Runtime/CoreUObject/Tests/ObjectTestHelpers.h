@@ -8,6 +8,7 @@
 #include "HAL/PlatformTLS.h"
 #include "HAL/ThreadingBase.h"
 #include "UObject/Class.h"
+#include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ inline const FClasses& Classes() {
         R.Class = MakeClass(nullptr, u"Class", R.Object, 1, 0);
         R.Object->CompleteRegistration(R.Class, u"/Script/CoreUObject", u"Object");
         R.Package = MakeClass(R.Class, u"Package", R.Object, 2, 0);
+        UPackage::PrivateStaticClass = R.Package;
         R.Thing = MakeClass(R.Class, u"Thing", R.Object, 3, 2);
         R.Widget = MakeClass(R.Class, u"Widget", R.Thing, 4, 1);
         R.Gadget = MakeClass(R.Class, u"Gadget", R.Widget, 5, 0);

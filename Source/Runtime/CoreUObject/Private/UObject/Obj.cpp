@@ -2,6 +2,7 @@
 
 #include "Misc/AssertionMacros.h"
 #include "UObject/Class.h"
+#include "UObject/UObjectGlobals.h"
 
 namespace ObjDetail {
 // Set by ImplementsGetWorld, cleared by the root GetWorld: survives the call only when an
@@ -98,7 +99,8 @@ void UObject::CollectAssetTags(TArray<FAssetRegistryTag>& OutTags) {
 }
 
 bool UObject::IsPackageAsset() const {
-    return HasAnyFlags(RF_Public) && !HasAnyFlags(RF_Transient | RF_ClassDefaultObject) && GetOuter() != nullptr;
+    // The transient package never holds package assets; it does not exist yet in this module.
+    return HasAnyFlags(RF_Public) && !HasAnyFlags(RF_Transient | RF_ClassDefaultObject) && IsPackageObject(GetOuter());
 }
 
 bool UObject::CanJoinRootSet() const { return !HasAnyFlags(RF_PendingKill); }

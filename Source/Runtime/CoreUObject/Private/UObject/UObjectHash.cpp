@@ -157,20 +157,9 @@ void UnhashObject(UObjectBase* Object) {
 }
 
 namespace UObjectHashDetail {
-// The path text: outers joined by '.', except ':' after an object that sits directly inside a
-// package (an outer-less object) and is itself not one.
-void AppendPath(const UObjectBase* Object, FString& Out) {
-    if (const UObjectBase* Outer = Object->GetOuter()) {
-        AppendPath(Outer, Out);
-        const UObjectBase* OuterOuter = Outer->GetOuter();
-        Out += (OuterOuter != nullptr && OuterOuter->GetOuter() == nullptr) ? u":" : u".";
-    }
-    Out += Object->GetFName().ToString();
-}
-
-bool PathEndsWith(const UObjectBase* Object, const FString& Tail) {
+bool PathEndsWith(const UObjectBaseUtility* Object, const FString& Tail) {
     FString Path;
-    AppendPath(Object, Path);
+    UObjectBaseUtility::AppendPathName(Object, nullptr, Path);
     return Path.EndsWith(Tail, ESearchCase::IgnoreCase);
 }
 } // namespace UObjectHashDetail
@@ -245,7 +234,7 @@ UObject* FindObjectByNameAndPath(const UClass* Class, FName Name, const TCHAR* P
         if (Object->GetFName() != Name || Object->HasAnyFlags(ExclusiveFlags) || !PassesClass(Object, Class, bExactClass))
             return false;
         FString Path;
-        AppendPath(Object, Path);
+        UObjectBaseUtility::AppendPathName(Object, nullptr, Path);
         return Path.Equals(PathName, ESearchCase::IgnoreCase);
     };
     if (Bucket->Set) {

@@ -4,6 +4,8 @@
 
 #include "UObject/UObjectBase.h"
 
+class FString;
+
 class UObjectBaseUtility : public UObjectBase {
 public:
     using UObjectBase::UObjectBase;
@@ -25,6 +27,20 @@ public:
     FORCEINLINE void RemoveFromRoot() { ClearFlags(RF_RootSet); }
     FORCEINLINE bool IsRooted() const { return HasAnyFlags(RF_RootSet); }
     FORCEINLINE bool IsTemplate() const { return HasAnyFlags(RF_ArchetypeObject | RF_ClassDefaultObject); }
+
+    // ---- Outer chain and path text ----
+    // Path text relative to StopOuter (exclusive); "None" for the stop outer itself.
+    FString GetPathString(const UObjectBaseUtility* StopOuter = nullptr) const;
+    // Appends the path text (or "None" for a null object) to Out.
+    static void AppendPathName(const UObjectBaseUtility* Object, const UObjectBaseUtility* StopOuter, FString& Out);
+    // Class name, a blank, then the path text.
+    FString GetClassAndPathName(const UObjectBaseUtility* StopOuter = nullptr) const;
+    // The end of the outer chain: the package for any object inside one; itself without outer.
+    UObject* GetOutermostObject() const;
+    // The first outer (not this object) that is of Class; null when none.
+    UObject* FindOuterOfClass(const UClass* Class) const;
+    // Whether this object or any of its outers has any of Flags.
+    bool OuterChainHasAnyFlags(EObjectFlags Flags) const;
 
     // Whether the object's class is SomeBase or derives from it. SomeBase must not be null.
     bool IsA(const UClass* SomeBase) const;
