@@ -2,7 +2,10 @@
 
 #include "HAL/MemoryOps.h"
 
+#include "UObject/UObjectHash.h"
+
 #include <cstdlib>
+#include <thread>
 
 using namespace ObjectTest;
 
@@ -180,4 +183,40 @@ TEST_F(ObjectArrayTest, SerialNumberBeyondTheTableIsFatal) {
     const int32 Index = FObjectSerialNumberTable::MaxSerialNumberBlocks * FObjectSerialNumberTable::SerialNumbersPerBlock;
     EXPECT_DEATH(GetSerialNumberTable().GetOrAllocateSerialNumber(Index),
                  "\\[Index:67108864\\] exceeds maximum number of UObjects, \\[Block:4096\\] increase MAX_SERIAL_NUMBER_BLOCKS");
+}
+
+TEST_F(ObjectArrayTest, ConcurrentCreationAndDestructionKeepSlotsAndTablesConsistent) {
+    UObject* Pkg = Make(C->Package, nullptr, u"/Game/Threads");
+    constexpr int32 ThreadCount = 4;
+    constexpr int32 PerThread = 2000;
+    TArray<UObject*> Made[ThreadCount];
+    std::thread Threads[ThreadCount];
+    for (int32 t = 0; t < ThreadCount; ++t) {
+        Threads[t] = std::thread([&, t] {
+            for (int32 i = 0; i < PerThread; ++i) {
+                const FString Name = FString::Printf(u"T%d_Obj_%d", t, i);
+                UObject* Obj = NewTestObject(C->Thing, Pkg, *Name);
+                // Every other object goes again at once, so freed indices are recycled while
+                // other threads append.
+                if (i % 2) delete Obj;
+                else Made[t].Add(Obj);
+            }
+        });
+    }
+    for (std::thread& T : Threads) T.join();
+    TSet<int32> Indices;
+    for (int32 t = 0; t < ThreadCount; ++t) {
+        for (UObject* Obj : Made[t]) {
+            EXPECT_TRUE(IsObjectInObjectArray(Obj));
+            EXPECT_FALSE(Indices.Contains(Obj->GetUniqueID()));
+            Indices.Add(Obj->GetUniqueID());
+            EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, Obj->GetFName()), Obj);
+        }
+    }
+    TArray<UObject*> Inner;
+    CollectObjectsWithOuter(Pkg, Inner, false);
+    EXPECT_EQ(Inner.Num(), ThreadCount * PerThread / 2);
+    for (int32 t = 0; t < ThreadCount; ++t) {
+        for (UObject* Obj : Made[t]) delete Obj;
+    }
 }
