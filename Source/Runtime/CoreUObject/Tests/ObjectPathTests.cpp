@@ -1,5 +1,6 @@
 #include "ObjectTestHelpers.h"
 
+#include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
@@ -128,4 +129,32 @@ TEST_F(ObjectPathTest, FindingByPathDuringGarbageCollectionOnGameThread) {
             StaticFindObject(nullptr, nullptr, u"PathPkg");
         },
         "Illegal call to StaticFindObject\\(\\) while collecting garbage!");
+}
+
+TEST_F(ObjectPathTest, MarkingDirtyReachesTheOutermostPackageInNormalRuns) {
+    UPackage* Package = new UPackage(EC_InternalConstructor, C->Package, RF_NoFlags, nullptr, FName(u"/Game/Dirty"));
+    Owned.Add(Package);
+    UObject* Inner = Make(C->Thing, Make(C->Thing, Package, u"Level"), u"Actor");
+    UObject* Scratch = Make(C->Thing, Package, u"Scratch", RF_Transient);
+    TArray<bool> Previous;
+    const FDelegateHandle Handle =
+        UPackage::PackageMarkedDirtyEvent.AddLambda([&](UPackage* Dirtied, bool bWasDirty) {
+            EXPECT_EQ(Dirtied, Package);
+            Previous.Add(bWasDirty);
+        });
+    GIsNormalRun = false;
+    Inner->MarkOutermostPackageDirty();
+    EXPECT_FALSE(Package->IsDirty());
+    GIsNormalRun = true;
+    Scratch->MarkOutermostPackageDirty();
+    EXPECT_FALSE(Package->IsDirty());
+    Inner->MarkOutermostPackageDirty();
+    EXPECT_TRUE(Package->IsDirty());
+    // Already dirty: nothing changes, but the event still reports the previous state.
+    Inner->MarkOutermostPackageDirty();
+    GIsNormalRun = false;
+    UPackage::PackageMarkedDirtyEvent.Remove(Handle);
+    ASSERT_EQ(Previous.Num(), 2);
+    EXPECT_FALSE(Previous[0]);
+    EXPECT_TRUE(Previous[1]);
 }

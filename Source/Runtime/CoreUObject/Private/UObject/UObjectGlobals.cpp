@@ -9,6 +9,29 @@
 #include "UObject/UObjectHash.h"
 
 UClass* UPackage::PrivateStaticClass = nullptr;
+UPackage::FOnPackageMarkedDirty UPackage::PackageMarkedDirtyEvent;
+bool GIsNormalRun = false;
+
+namespace UObjectGlobalsDetail {
+UPackage* GTransientPackage = nullptr;
+}
+
+UPackage* GetTransientPackageObject() { return UObjectGlobalsDetail::GTransientPackage; }
+
+void UPackage::SetDirtyFlag(bool bIsDirty) {
+    if (this == GetTransientPackageObject()) return;
+    bDirty = bIsDirty;
+}
+
+void UObjectBaseUtility::MarkOutermostPackageDirty() const {
+    if (HasAnyFlags(RF_Transient)) return;
+    UObject* Outermost = GetOutermostObject();
+    if (!GIsNormalRun || !IsPackageObject(Outermost)) return;
+    UPackage* Package = static_cast<UPackage*>(Outermost);
+    const bool bWasDirty = Package->IsDirty();
+    if (!bWasDirty) Package->SetDirtyFlag(true);
+    UPackage::PackageMarkedDirtyEvent.Broadcast(Package, bWasDirty);
+}
 
 bool IsPackageObject(const UObjectBaseUtility* Object) {
     return Object != nullptr && UPackage::StaticClass() != nullptr && Object->IsA(UPackage::StaticClass());

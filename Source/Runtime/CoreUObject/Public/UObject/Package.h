@@ -3,6 +3,7 @@
 #pragma once
 
 #include "UObject/Object.h"
+#include "Delegates/MulticastDelegate.h"
 
 class UPackage : public UObject {
 public:
@@ -13,6 +14,13 @@ public:
     static UClass* PrivateStaticClass;
 
     bool IsDirty() const { return bDirty; }
+    // Stores the dirty flag; ignored for the transient package.
+    void SetDirtyFlag(bool bIsDirty);
+
+    // Broadcast by MarkOutermostPackageDirty with the package and its previous dirty state, also
+    // when the package was dirty already. Game thread.
+    DECLARE_MULTICAST_DELEGATE_TwoParams(FOnPackageMarkedDirty, UPackage*, bool);
+    static FOnPackageMarkedDirty PackageMarkedDirtyEvent;
     uint32 GetPackageFlags() const { return PackageFlags; }
     void SetPackageFlags(uint32 Flags) { PackageFlags |= Flags; }
     void ClearPackageFlags(uint32 Flags) { PackageFlags &= ~Flags; }
@@ -22,3 +30,6 @@ private:
     bool bDirty = false;
     uint32 PackageFlags = 0;
 };
+
+// The package of objects that are never saved; null until the object system creates it.
+UPackage* GetTransientPackageObject();

@@ -39,6 +39,9 @@ public:
     UObject* GetOutermostObject() const;
     // The first outer (not this object) that is of Class; null when none.
     UObject* FindOuterOfClass(const UClass* Class) const;
+    // Marks the outermost package modified (not for RF_Transient objects, and only in normal
+    // runs, GIsNormalRun) and broadcasts UPackage::PackageMarkedDirtyEvent.
+    void MarkOutermostPackageDirty() const;
     // Whether this object or any of its outers has any of Flags.
     bool OuterChainHasAnyFlags(EObjectFlags Flags) const;
 

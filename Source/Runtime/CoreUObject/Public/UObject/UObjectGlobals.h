@@ -9,6 +9,10 @@
 
 class UObjectBaseUtility;
 
+// Set by engine pre-initialisation for normal runs (cleared for commandlet runs); without it
+// packages are never marked modified.
+extern bool GIsNormalRun;
+
 // Whether the object is a package (null-safe). False while the package class is not registered.
 bool IsPackageObject(const UObjectBaseUtility* Object);
 
