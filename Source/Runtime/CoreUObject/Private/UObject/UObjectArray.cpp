@@ -159,6 +159,10 @@ void FObjectArrayRawIterator::Advance() {
 
 // ---- Permanent pool ----
 
+FUObjectAllocator::~FUObjectAllocator() {
+    if (PoolStart != nullptr) FMemoryOps::Free(PoolStart);
+}
+
 void FUObjectAllocator::AllocatePermanentObjectPool(int32 InPoolSize) {
     PoolSize = InPoolSize;
     if (InPoolSize > 0) PoolStart = static_cast<uint8*>(FMemoryOps::Malloc(SIZE_T(InPoolSize), 16));

@@ -127,6 +127,12 @@ private:
 // Blocks are 16-byte aligned; pool memory is never released.
 class FUObjectAllocator {
 public:
+    FUObjectAllocator() = default;
+    // Releases the pool; the range is remembered so that late frees of pool blocks (static
+    // destructors at exit) are still recognised and ignored.
+    ~FUObjectAllocator();
+    FUObjectAllocator(const FUObjectAllocator&) = delete;
+    FUObjectAllocator& operator=(const FUObjectAllocator&) = delete;
     // Allocates the pool once; start-up only.
     void AllocatePermanentObjectPool(int32 InPoolSize);
     // The alignment argument is accepted for callers' clarity; every block is 16-byte aligned.
