@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace AsyncFileReaderArchiveTests {
 
 // Passes requests to the process's IO system and records them; with bHold it keeps them back
 // until Release, so that reads stay in flight.
@@ -128,7 +128,9 @@ FString WriteCompressedFile(const char* Name, int32 NumChunks, int32 ChunkSize, 
     return Filename;
 }
 
-} // namespace
+} // namespace AsyncFileReaderArchiveTests
+
+using namespace AsyncFileReaderArchiveTests;
 
 TEST(AsyncFileReaderArchive, PlainFileReadsThroughWindowsOfTheMinimumReadSize) {
     const int64 Size = 100000;

@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace BulkDataTests {
 
 template <typename BlockType, typename ElementType>
 void Fill(BlockType& Block, int32 Count, ElementType First) {
@@ -60,7 +60,9 @@ void WriteBytes(const FString& Filename, TArray<uint8>& Bytes) {
     delete Writer;
 }
 
-} // namespace
+} // namespace BulkDataTests
+
+using namespace BulkDataTests;
 
 TEST(BulkData, InlinePayloadRoundTripsInEveryForm) {
     for (bool bByteSwap : {false, true}) {

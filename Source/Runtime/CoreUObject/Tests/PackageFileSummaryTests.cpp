@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace PackageFileSummaryTests {
 
 FPackageFileSummary MakeSummary() {
     FPackageFileSummary S;
@@ -81,7 +81,9 @@ struct FOldSummaryBytes {
     }
 };
 
-} // namespace
+} // namespace PackageFileSummaryTests
+
+using namespace PackageFileSummaryTests;
 
 TEST(PackageFileSummary, RoundTripKeepsEveryField) {
     for (bool bByteSwap : {false, true}) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace PackageNameTests {
 
 FString ToFString(const std::string& Text) {
     FString Out;
@@ -47,7 +47,9 @@ struct FTempContentDir {
     }
 };
 
-} // namespace
+} // namespace PackageNameTests
+
+using namespace PackageNameTests;
 
 TEST(PackageName, CheckLongPackageNameRefusesWithTheFirstReason) {
     struct FCase {
