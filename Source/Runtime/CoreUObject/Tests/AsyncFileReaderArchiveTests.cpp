@@ -2,6 +2,7 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformAtomics.h"
+#include "HAL/ThreadSingleton.h"
 #include "Serialization/AsyncIOSystemBase.h"
 #include "Serialization/MemoryWriter.h"
 #include "UObject/PackageFileSummary.h"
@@ -142,12 +143,15 @@ TEST(AsyncFileReaderArchive, PlainFileReadsThroughWindowsOfTheMinimumReadSize) {
     const int64 MinRead = IO.GetMinimumReadSize();
     FAsyncFileReaderArchive Reader(*Filename, &IO);
     EXPECT_EQ(Reader.TotalSize(), Size);
+    const uint32 IdleBefore = FThreadIdleStats::Get()->Waits;
     uint8 Piece[1000];
     for (int64 Pos = 0; Pos < Size; Pos += 1000) {
         Reader.Serialize(Piece, 1000);
         for (int32 I = 0; I < 1000; ++I) ASSERT_EQ(Piece[I], PatternByte(Pos + I)) << Pos + I;
     }
     EXPECT_FALSE(Reader.IsError());
+    // Waiting for the windows counts as the thread's idle time.
+    EXPECT_NE(FThreadIdleStats::Get()->Waits, IdleBefore);
     // One request per window; a read running past a window starts the next window at itself.
     ASSERT_GE(IO.Requests.Num(), 3);
     EXPECT_EQ(IO.Requests[0].Offset, 0);

@@ -4,6 +4,7 @@
 #include "HAL/MemoryOps.h"
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/ThreadSingleton.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/AssertionMacros.h"
 #include "Serialization/AsyncIOSystemBase.h"
@@ -129,16 +130,19 @@ bool FAsyncFileReaderArchive::Precache(int64 PrecacheOffset, int64 PrecacheSize)
 }
 
 void FAsyncFileReaderArchive::WaitForPrecache(int64 Offset, int64 Size) {
+    FThreadIdleScope Idle;
     while (!Precache(Offset, Size)) {
         Pump();
-        FPlatformProcess::Sleep(0.0f);
+        FPlatformProcess::SleepWithoutStats(0.0f);
     }
 }
 
 void FAsyncFileReaderArchive::WaitForWindow0() {
+    if (!IsReadOutstanding(Windows[0])) return;
+    FThreadIdleScope Idle;
     while (IsReadOutstanding(Windows[0])) {
         Pump();
-        FPlatformProcess::Sleep(0.0f);
+        FPlatformProcess::SleepWithoutStats(0.0f);
     }
 }
 
@@ -185,9 +189,12 @@ void FAsyncFileReaderArchive::Serialize(void* Data, int64 Count) {
 }
 
 void FAsyncFileReaderArchive::FlushCache() {
-    while (IsReadOutstanding(Windows[0]) || IsReadOutstanding(Windows[1])) {
-        Pump();
-        FPlatformProcess::Sleep(0.0f);
+    if (IsReadOutstanding(Windows[0]) || IsReadOutstanding(Windows[1])) {
+        FThreadIdleScope Idle;
+        while (IsReadOutstanding(Windows[0]) || IsReadOutstanding(Windows[1])) {
+            Pump();
+            FPlatformProcess::SleepWithoutStats(0.0f);
+        }
     }
     FreeWindow(Windows[0]);
     FreeWindow(Windows[1]);
