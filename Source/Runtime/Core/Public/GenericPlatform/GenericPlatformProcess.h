@@ -13,4 +13,6 @@ struct FGenericPlatformProcess {
     static FEvent* GetSyncEventFromPool(bool bIsManualReset = false);
     // Puts an event back (a manual-reset event is reset first). Null is ignored. Any thread.
     static void ReturnSyncEventToPool(FEvent* Event);
+    // The text module file names start with (before the executable's name part): none.
+    static const TCHAR* GetModulePrefix() { return TEXT(""); }
 };
