@@ -40,11 +40,6 @@ private:
     bool bTaken;
 };
 
-// TEMP until the directory rules land.
-FString EngineBinariesDirTemp() {
-    return FPaths::Combine(FString(FPlatformProcess::BaseDir()) + TEXT("../../../Engine/"), TEXT("Binaries"), TEXT("Win64"));
-}
-
 } // namespace ModuleManagerDetail
 
 const TCHAR* BuildConfigurationToString(EBuildConfiguration Configuration) {
@@ -97,7 +92,7 @@ FModuleManager& FModuleManager::Get() {
         // Stored before the directories are probed, so that anything the probing reaches that
         // asks for the manager finds this one.
         Instance = new FModuleManager();
-        const FString EngineBinaries = ModuleManagerDetail::EngineBinariesDirTemp();
+        const FString EngineBinaries = FPaths::EngineBinariesDir();
         for (const TCHAR* FolderName : ModuleManagerDetail::RestrictedFolderNames) {
             FString Directory = EngineBinaries;
             if (!Directory.EndsWith(TEXT("/"), ESearchCase::CaseSensitive) &&
@@ -311,7 +306,7 @@ void FModuleManager::FindModulePathsInDirectory(const FString& InDirectoryName, 
 }
 
 void FModuleManager::FindModulePaths(const TCHAR* NamePattern, TMap<FName, FString>& OutModulePaths) const {
-    FindModulePathsInDirectory(ModuleManagerDetail::EngineBinariesDirTemp(), false, NamePattern, OutModulePaths);
+    FindModulePathsInDirectory(FPaths::EngineBinariesDir(), false, NamePattern, OutModulePaths);
     for (const FString& Directory : EngineBinariesDirectories) {
         FindModulePathsInDirectory(Directory, false, NamePattern, OutModulePaths);
     }
