@@ -9,6 +9,7 @@
 #include "Misc/ConfigIniWriteRules.h"
 #include "Misc/OutputDevice.h"
 #include "Misc/Parse.h"
+#include "Misc/RemoteConfigIni.h"
 
 namespace {
 
@@ -74,8 +75,6 @@ bool IsGeneratedFile(const FString& Filename) {
 } // namespace ConfigIniWriteRules
 
 bool FConfigFile::Write(const FString& Filename, bool bDoRemoteWrite, const FString& InitialText) {
-    // No remote ini store exists in this build, so there is nothing to hand the text to.
-    (void)bDoRemoteWrite;
     if (!bDirty || !ConfigIniWriteRules::MayWrite(*this)) return true;
 
     const bool bGenerated = ConfigIniWriteRules::IsGeneratedFile(Filename);
@@ -111,6 +110,7 @@ bool FConfigFile::Write(const FString& Filename, bool bDoRemoteWrite, const FStr
     }
     Text += u"\r\n";
 
+    if (bDoRemoteWrite) FRemoteConfig::Get().Write(*Filename, Text);
     const bool bSaved = ConfigFileSeam::SaveStringToFile(Text, *Filename);
     bDirty = !bSaved;
     return bSaved;
