@@ -1,5 +1,5 @@
-// The default locale comes from the Unicode library, whose C headers declare names the engine
-// also uses: this file stays outside the unity batches.
+// The platform's default locale comes from the Unicode library, whose C headers declare names the
+// engine also uses: like every Icu*.cpp file, this one stays outside the unity batches.
 #include "GenericPlatform/GenericPlatformMisc.h"
 
 #include "Containers/String.h"
