@@ -83,7 +83,8 @@ struct FBlockedPool {
     FWorkerThreadPool* Pool = FWorkerThreadPool::Allocate();
 
     FBlockedPool() {
-        Pool->Create(1, 256 * 1024); // TEMP
+        // The pool's usual thread stacks, which the remote reads and writes must fit.
+        Pool->Create(1);
         GWorkerThreadPool = Pool;
     }
     void Block() {
@@ -150,7 +151,8 @@ bool NoListMeansNoRemoteFiles() {
 
 bool TheRemoteTextStandsInForTheLocalFile() {
     FRemoteSetup Setup(ListedSettings);
-    Setup.WriteRemote("Game.ini", "[Where]\nFrom=Remote\n");
+    // UTF-8 with a byte-order mark, as editors save it.
+    Setup.WriteRemote("Game.ini", "\xEF\xBB\xBF[Where]\nFrom=Remote\nName=Caf\xC3\xA9\n");
     Setup.Temp.WriteFile("local/Game.ini", "[Where]\nFrom=Local\n");
     Setup.Temp.WriteFile("local/DefaultGame.ini", "[Where]\nLayer=Default\n");
     FRemoteConfig& Remote = FRemoteConfig::Get();
@@ -178,6 +180,7 @@ bool TheRemoteTextStandsInForTheLocalFile() {
     Config.SetString(u"Old", u"Key", u"Value");
     ProcessIniContents(Game, Game, &Config, true, false);
     REMOTE_CHECK(Config.GetString(u"Where", u"From", Value) && Value == FString(u"Remote"));
+    REMOTE_CHECK(Config.GetString(u"Where", u"Name", Value) && Value == FString(u"Caf\u00E9"));
     REMOTE_CHECK(!Config.Contains(FString(u"Old")));
     ProcessIniContents(Game, Setup.Local("DefaultGame.ini"), &Config, false, true);
     REMOTE_CHECK(Config.GetString(u"Where", u"Layer", Value) && Value == FString(u"Default"));
@@ -254,6 +257,10 @@ bool WritesReachTheRemoteCopyNewestLast() {
     Pool.Release();
     REMOTE_CHECK(WaitUntilFinished(Game));
     REMOTE_CHECK(Setup.Temp.ReadFile(Setup.RemoteFile("Game.ini")) == "[Where]\nFrom=THIRD\n");
+    // Text beyond 7 bits goes out as UTF-16 after its byte-order mark.
+    REMOTE_CHECK(Remote.Write(*Game, FString(u"\u00E9")));
+    REMOTE_CHECK(WaitUntilFinished(Game));
+    REMOTE_CHECK(Setup.Temp.ReadFile(Setup.RemoteFile("Game.ini")) == std::string("\xFF\xFE\xE9\x00", 4));
 
     // Writing the config file hands its text to the remote copy when asked to.
     FConfigFile Config;
