@@ -3,6 +3,7 @@
 #include "HAL/FileManager.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/Paths.h"
 #include "Misc/WorkerThreadPool.h"
 
 #include "FileTestHelpers.h"
@@ -277,6 +278,36 @@ bool WritesReachTheRemoteCopyNewestLast() {
     return true;
 }
 
+bool TheCacheWaitsForTheRemoteCopyOfAGlobalFile() {
+    FRemoteSetup Setup(ListedSettings);
+    Setup.WriteRemote("Game.ini", "[Where]\nFrom=Remote\n");
+    Setup.Temp.WriteFile("local/Game.ini", "[Where]\nFrom=Local\n");
+    const FString Game = Setup.Local("Game.ini");
+    // The global game ini is this file.
+    FCommandLine::Set(*(FString(u"-GAMEINI=") + Game));
+    FRemoteConfig& Remote = FRemoteConfig::Get();
+
+    FString FinalName;
+    REMOTE_CHECK(!FConfigCacheIni::LoadGlobalIni(FinalName, u"Game", nullptr, false, false, true, *FPaths::GeneratedConfigDir()));
+    REMOTE_CHECK(FinalName == Game);
+    REMOTE_CHECK(Remote.IsLoadPending(*Game));
+    REMOTE_CHECK(GConfig->FindInCache(Game) == nullptr);
+
+    // The first query waits for the read and loads the remote text in place of the local one,
+    // keeping the local text aside.
+    REMOTE_CHECK(GConfig->GetStr(u"Where", u"From", Game) == FString(u"Remote"));
+    REMOTE_CHECK(!Remote.IsLoadPending(*Game));
+    REMOTE_CHECK(Setup.Temp.ReadFile("local/Game_Local.ini") == "[Where]\nFrom=Local\n");
+
+    // Later loads find it in the cache; a write of the file reaches the remote copy too.
+    REMOTE_CHECK(FConfigCacheIni::LoadGlobalIni(FinalName, u"Game", nullptr, false, false, true, *FPaths::GeneratedConfigDir()));
+    GConfig->SetString(u"Where", u"From", u"Changed", Game);
+    GConfig->Flush(false, Game);
+    REMOTE_CHECK(WaitUntilFinished(Game));
+    REMOTE_CHECK(Setup.Temp.ReadFile(Setup.RemoteFile("Game.ini")).find("From=Changed") != std::string::npos);
+    return true;
+}
+
 } // namespace RemoteConfigTestsDetail
 
 using namespace RemoteConfigTestsDetail;
@@ -294,6 +325,7 @@ TEST(RemoteConfigDeathTest, ReadsStandInForTheLocalFileUnlessTheyFailOrTimeOut) 
     EXPECT_EXIT(RunScenario(&TheRemoteTextStandsInForTheLocalFile), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(RunScenario(&AMissingRemoteCopyLeavesTheLocalFile), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(RunScenario(&AZeroTimeoutGivesUpAtOnceWhileTheReadWaits), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunScenario(&TheCacheWaitsForTheRemoteCopyOfAGlobalFile), testing::ExitedWithCode(0), "");
 }
 
 TEST(RemoteConfigDeathTest, WritesReachTheRemoteCopy) {

@@ -95,10 +95,16 @@ bool SaveRemoteText(const FString& Text, const FString& Path) {
     return bWritten;
 }
 
+// Loads the global ini file again now that its remote read is over. Only a file the cache
+// itself names after that base name is loaded: another file of the same base name is not the
+// one the read was for.
 void ReloadGlobalIni(const FString& Filename, const FString& DefaultIniFile) {
-    // TEMP until the global ini loading lands.
-    (void)Filename;
-    (void)DefaultIniFile;
+    const FString GeneratedConfigDir = FPaths::GeneratedConfigDir();
+    if (!GetGeneratedIniFilename(*DefaultIniFile, nullptr, GeneratedConfigDir).Equals(Filename, ESearchCase::IgnoreCase)) {
+        return;
+    }
+    FString FinalIniFilename;
+    FConfigCacheIni::LoadGlobalIni(FinalIniFilename, *DefaultIniFile, nullptr, true, false, true, *GeneratedConfigDir);
 }
 
 } // namespace RemoteConfigDetail

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         if (bQuote) CmdLine += u"\"";
     }
     const int32 ErrorLevel = GuardedMain(*CmdLine);
+    EngineExit();
     // After the engine has shut down: ends ICU.
     FInternationalization::TearDown();
     FLogRedirector::Get().TearDown();
