@@ -281,10 +281,12 @@ bool WritesReachTheRemoteCopyNewestLast() {
 bool TheCacheWaitsForTheRemoteCopyOfAGlobalFile() {
     FRemoteSetup Setup(ListedSettings);
     Setup.WriteRemote("Game.ini", "[Where]\nFrom=Remote\n");
+    Setup.WriteRemote("Input.ini", "[Keys]\nJump=SpaceBar\n");
     Setup.Temp.WriteFile("local/Game.ini", "[Where]\nFrom=Local\n");
     const FString Game = Setup.Local("Game.ini");
-    // The global game ini is this file.
-    FCommandLine::Set(*(FString(u"-GAMEINI=") + Game));
+    const FString Input = Setup.Local("Input.ini");
+    // The global game and input ini files are these files.
+    FCommandLine::Set(*(FString(u"-GAMEINI=") + Game + u" -INPUTINI=" + Input));
     FRemoteConfig& Remote = FRemoteConfig::Get();
 
     FString FinalName;
@@ -305,6 +307,10 @@ bool TheCacheWaitsForTheRemoteCopyOfAGlobalFile() {
     GConfig->Flush(false, Game);
     REMOTE_CHECK(WaitUntilFinished(Game));
     REMOTE_CHECK(Setup.Temp.ReadFile(Setup.RemoteFile("Game.ini")).find("From=Changed") != std::string::npos);
+
+    // A remote copy serves a file that has no local copy yet.
+    REMOTE_CHECK(!FConfigCacheIni::LoadGlobalIni(FinalName, u"Input", nullptr, false, false, true, *FPaths::GeneratedConfigDir()));
+    REMOTE_CHECK(GConfig->GetStr(u"Keys", u"Jump", Input) == FString(u"SpaceBar"));
     return true;
 }
 
