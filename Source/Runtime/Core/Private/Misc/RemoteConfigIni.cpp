@@ -7,92 +7,26 @@
 #include "HAL/PlatformTime.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "Misc/TextEncoding.h"
-#include "Serialization/Archive.h"
 
 namespace RemoteConfigDetail {
 
 const TCHAR* const SectionName = TEXT("RemoteConfiguration");
 
+// The name of the user the process runs as, whole (not reduced to letters and digits), from the
+// process environment; empty when it names none.
 FString UserName() {
-    // TEMP until the platform's user name lands.
     TCHAR Buffer[256];
     FPlatformMisc::GetEnvironmentVariable(TEXT("USER"), Buffer, 256);
     return FString(Buffer);
 }
 
-// The remote copies are read and written on pool threads, whose stacks are small: every buffer
-// below is on the heap. Text is UTF-16 after a byte-order mark (either order), else UTF-8 (a
-// leading EF BB BF skipped); zero characters are dropped.
-bool LoadRemoteText(FString& Out, const FString& Path) {
-    FArchive* Reader = GetFileManager().CreateFileReader(*Path);
-    if (!Reader) return false;
-    const int64 Size = Reader->TotalSize();
-    TArray<uint8> Bytes;
-    bool bRead = Size >= 0 && Size <= 0x3FFFFFFF;
-    if (bRead) {
-        Bytes.AddUninitialized(int32(Size) + 1);
-        Reader->Serialize(Bytes.GetData(), Size);
-        Bytes[int32(Size)] = 0;
-    }
-    bRead = Reader->Close() && bRead;
-    delete Reader;
-    if (!bRead) return false;
-
-    const uint8* Data = Bytes.GetData();
-    const int32 Count = int32(Size);
-    FString Text;
-    if (Count >= 2 && Count % 2 == 0 && ((Data[0] == 0xFF && Data[1] == 0xFE) || (Data[0] == 0xFE && Data[1] == 0xFF))) {
-        const bool bLittleEndian = Data[0] == 0xFF;
-        for (int32 Index = 2; Index + 1 < Count; Index += 2) {
-            const TCHAR Char = bLittleEndian ? TCHAR(Data[Index] | (Data[Index + 1] << 8)) : TCHAR((Data[Index] << 8) | Data[Index + 1]);
-            if (Char) Text.AppendChar(Char);
-        }
-    } else {
-        const ANSICHAR* Cursor = reinterpret_cast<const ANSICHAR*>(Data);
-        const ANSICHAR* End = Cursor + Count;
-        if (Count >= 3 && Data[0] == 0xEF && Data[1] == 0xBB && Data[2] == 0xBF) Cursor += 3;
-        while (Cursor < End) {
-            if (*Cursor == 0) {
-                ++Cursor;
-                continue;
-            }
-            uint32 CodePoint = DecodeUtf8CodePoint(Cursor);
-            if (CodePoint >= 0x10000) {
-                CodePoint -= 0x10000;
-                Text.AppendChar(TCHAR(0xD800 + (CodePoint >> 10)));
-                Text.AppendChar(TCHAR(0xDC00 + (CodePoint & 0x3FF)));
-            } else {
-                Text.AppendChar(TCHAR(CodePoint));
-            }
-        }
-    }
-    Out = Text;
-    return true;
-}
-
-// One byte per character when all are 7-bit, else UTF-16 little-endian after FF FE.
+// The remote copies are read and written on pool threads, whose stacks are small; the file
+// helper keeps its buffers on the heap.
+bool LoadRemoteText(FString& Out, const FString& Path) { return FFileHelper::LoadFileToString(Out, *Path); }
 bool SaveRemoteText(const FString& Text, const FString& Path) {
-    bool bAnsi = true;
-    for (const TCHAR Char : Text) bAnsi = bAnsi && Char < 0x80;
-    TArray<uint8> Bytes;
-    if (bAnsi) {
-        for (const TCHAR Char : Text) Bytes.Add(uint8(Char));
-    } else {
-        Bytes.Add(0xFF);
-        Bytes.Add(0xFE);
-        for (const TCHAR Char : Text) {
-            Bytes.Add(uint8(Char & 0xFF));
-            Bytes.Add(uint8(Char >> 8));
-        }
-    }
-    FArchive* Writer = GetFileManager().CreateFileWriter(*Path);
-    if (!Writer) return false;
-    Writer->Serialize(Bytes.GetData(), Bytes.Num());
-    const bool bWritten = Writer->Close();
-    delete Writer;
-    return bWritten;
+    return FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::AutoDetect);
 }
 
 // Loads the global ini file again now that its remote read is over. Only a file the cache
