@@ -30,6 +30,9 @@ namespace RemoteConfigTestsDetail {
         }                                                                                           \
     } while (0)
 
+// The user name the remote paths hold: the environment's, set by the set-up below.
+std::string TestUser() { return "user1"; }
+
 void RunScenario(bool (*Scenario)()) {
     const bool bPassed = Scenario();
     std::fflush(stderr);
@@ -42,7 +45,7 @@ struct FRemoteSetup {
     FTempFolder Temp;
 
     explicit FRemoteSetup(const std::string& Settings, bool bLoadEngineIni = true) {
-        setenv("USER", "user1", 1);
+        setenv("USER", TestUser().c_str(), 1);
         if (!FCommandLine::IsInitialized()) FCommandLine::Set(u"");
         Temp.MakeFolder("local");
         Temp.MakeFolder("remote");
@@ -59,9 +62,9 @@ struct FRemoteSetup {
         GConfig = nullptr;
     }
     FString Local(const char* Name) const { return Temp((std::string("local/") + Name).c_str()); }
-    std::string RemoteFile(const char* Name) const { return "remote/user1/Live/Fencewatch/" + std::string(Name); }
+    std::string RemoteFile(const char* Name) const { return "remote/" + TestUser() + "/Live/Fencewatch/" + std::string(Name); }
     void WriteRemote(const char* Name, const std::string& Text) const {
-        std::system(("mkdir -p '" + Temp.NativePath("remote/user1/Live/Fencewatch") + "'").c_str());
+        std::system(("mkdir -p '" + Temp.NativePath("remote/" + TestUser() + "/Live/Fencewatch") + "'").c_str());
         Temp.WriteFile(RemoteFile(Name), Text);
     }
 };
@@ -121,7 +124,8 @@ bool ListedFilesMapToTheUsersRemoteFolder() {
     REMOTE_CHECK(Remote.IsRemoteFile(u"Input"));
     REMOTE_CHECK(!Remote.IsRemoteFile(*Setup.Local("Engine.ini")));
     REMOTE_CHECK(Remote.ShouldReadRemoteFile(*Setup.Local("Game.ini")));
-    REMOTE_CHECK(Remote.GetRemotePath(*Setup.Local("Engine.ini")) == FString(u"P:/configs/user1/Live/Fencewatch/Engine.ini"));
+    REMOTE_CHECK(Remote.GetRemotePath(*Setup.Local("Engine.ini")) ==
+                 FString(("P:/configs/" + TestUser() + "/Live/Fencewatch/Engine.ini").c_str()));
     // Nothing was read: the files are their local selves.
     REMOTE_CHECK(Remote.FindConfig(*Setup.Local("Game.ini")) == nullptr);
     REMOTE_CHECK(Remote.IsUsingLocalIniFile(*Setup.Local("Game.ini"), nullptr));
