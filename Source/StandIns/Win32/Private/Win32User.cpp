@@ -2,6 +2,10 @@
 #include "Win32User.h"
 
 #include "Win32ErrorMapping.h"
+#include "Win32ReportedVersion.h"
+
+#include <SDL.h>
+#include <atomic>
 
 #include <cstring>
 
@@ -39,5 +43,42 @@ BOOL PeekMessageW(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax, UINT R
     Msg->message = WM_QUIT;
     Msg->wParam = WPARAM(std::int64_t(GQuitExitCode));
     if (RemoveMsg & PM_REMOVE) bQuitPosted = false;
+    return TRUE;
+}
+
+// ---- Cursor and system metrics ----
+
+
+namespace Win32StandIn {
+namespace {
+std::atomic<int> GCursorDisplayCount{0};
+
+bool HasVideo() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+} // namespace
+} // namespace Win32StandIn
+
+int GetSystemMetrics(int Index) {
+    switch (Index) {
+    case SM_SERVERR2: return ReportedVersion().bServerR2 ? 1 : 0;
+    case SM_CONVERTIBLESLATEMODE: return ReportedVersion().bSlate ? 0 : 1;
+    default: return 0;
+    }
+}
+
+int ShowCursor(BOOL Show) {
+    const int Count = (GCursorDisplayCount += Show ? 1 : -1);
+    if (HasVideo()) SDL_ShowCursor(Count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return Count;
+}
+
+BOOL ReleaseCapture() {
+    if (HasVideo()) SDL_CaptureMouse(SDL_FALSE);
+    return TRUE;
+}
+
+BOOL ClipCursor(const RECT* Rect) {
+    if (!Rect && HasVideo()) {
+        if (SDL_Window* Grabbed = SDL_GetGrabbedWindow()) SDL_SetWindowGrab(Grabbed, SDL_FALSE);
+    }
     return TRUE;
 }

@@ -39,3 +39,20 @@ void PostQuitMessage(int ExitCode);
 // number lies in [FilterMin, FilterMax] (both 0: any). TRUE when there was one. Window must be
 // null (messages for the thread itself).
 BOOL PeekMessageW(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax, UINT RemoveMsg);
+
+// ---- Cursor and system metrics (the crash path and the version rules) ----
+struct RECT;
+
+#define SM_SERVERR2 89
+#define SM_CONVERTIBLESLATEMODE 0x2003
+
+// SM_SERVERR2: 1 when answering as the second release of a server (see Win32Version.h), else 0.
+// SM_CONVERTIBLESLATEMODE: 0 in tablet (slate) mode, else 1. Other metrics: 0.
+int GetSystemMetrics(int Index);
+// Adds 1 (Show) or -1 to the cursor's display count and returns the new count; the cursor shows
+// while the count is not negative (it starts at 0).
+int ShowCursor(BOOL Show);
+// Ends a mouse capture; TRUE also when there was none.
+BOOL ReleaseCapture();
+// Rect null frees the cursor to move anywhere; a confining rectangle is kept for the window layer.
+BOOL ClipCursor(const RECT* Rect);
