@@ -8,6 +8,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "GenericPlatform/GenericPlatformMisc.h"
 
 struct FGuid;
 struct HKEY__;
@@ -32,7 +33,7 @@ struct FProcessorInfo {
     int32 CacheLineSize = 1;
 };
 
-struct FWindowsPlatformMisc {
+struct FWindowsPlatformMisc : public FGenericPlatformMisc {
     // ---- Stored values (HKEY_CURRENT_USER\Software\<StoreId>\<Section>, value <Key>) ----
     // Writes Value as text, creating the key and its parents. False on failure, after writing
     // "FWindowsPlatformMisc::SetStoredValue: ERROR: Could not store value for '<Key>'. Error
@@ -108,6 +109,21 @@ struct FWindowsPlatformMisc {
     static int32 NumberOfCores();
     // Logical processors the system reports; read once.
     static int32 NumberOfCoresIncludingHyperthreads();
+
+    // ---- Operating system ----
+    // The Windows label ("Windows 7", "Windows Server 2008 R2", ...; "Windows (unknown
+    // version)" when not recognised) and the service-pack text (empty when none). Result bits:
+    // 1 version not recognised, 2 "GetProductInfo" missing (6.x only), 4 the version query failed.
+    static uint32 GetOSVersionLabels(FString& OutOSVersionLabel, FString& OutOSSubVersionLabel);
+    // The same texts, worked out on the first call and kept (game thread; not locked).
+    static void GetCachedOSVersionLabels(FString& OutOSVersionLabel, FString& OutOSSubVersionLabel);
+    // Whether the system's major version is at least MajorVersion (MinorVersion is not tested).
+    static bool VerifyWindowsMajorVersion(uint32 MajorVersion, uint32 MinorVersion);
+    // 0 unsupported (before Windows 8), 1 laptop mode, 2 tablet mode; asked afresh each call.
+    static int32 QueryConvertibleVovirMode();
+    // The installation's "MachineGuid" (local machine, "Software\Microsoft\Cryptography"); empty
+    // when absent.
+    static FString GetMachineGuid();
 
     // ---- Start-up (engine pre-initialisation, main thread) ----
     // Turns the run time's fused-multiply-add paths off, asks for 1 ms timer resolution for the

@@ -1,0 +1,91 @@
+#include "HAL/CrashReportSources.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/CommandLine.h"
+#include "Misc/CoreGlobals.h"
+#include "Misc/Guid.h"
+#include "Misc/Parse.h"
+#include "Misc/Paths.h"
+#include "Misc/TextEncoding.h"
+#include "Serialization/Archive.h"
+
+#include <unicode/uloc.h>
+
+namespace {
+
+bool RootFileExists(const TCHAR* RelativePath) {
+    return GetFileManager().FileSize(*(CrashReportSources::RootDir() + RelativePath)) >= 0;
+}
+
+FString WidenAscii(const char* Text) {
+    FString Result;
+    for (; *Text; ++Text) Result.AppendChar(TCHAR(uint8(*Text)));
+    return Result;
+}
+
+} // namespace
+
+FString CrashReportSources::RootDir() {
+    FString Root = FPaths::ConvertRelativePathToFull(FString(FPlatformProcess::BaseDir()), FString(u"../../../"));
+    if (!Root.EndsWith(u"/", ESearchCase::CaseSensitive)) Root.AppendChar(u'/');
+    return Root;
+}
+
+FString CrashReportSources::GameLogDir() { return RootDir() + FString(GGameName) + u"/Saved/Logs/"; }
+
+FString CrashReportSources::CreateTempFilename(const FString& Directory, const TCHAR* Prefix, const TCHAR* Extension) {
+    for (;;) {
+        FGuid Guid;
+        FPlatformMisc::CreateGuid(Guid);
+        const FString Candidate =
+            FPaths::Combine(*Directory, *FString::Printf(u"%s%s%s", Prefix, *Guid.ToString(EGuidFormats::Digits), Extension));
+        if (GetFileManager().FileSize(*Candidate) < 0) return Candidate;
+    }
+}
+
+bool CrashReportSources::IsInternalBuild() {
+    static const bool bInternal = RootFileExists(u"Engine/Build/NotForLicensees/CinderInternal.txt");
+    return bInternal;
+}
+
+bool CrashReportSources::IsPerforceBuild() {
+    static const bool bPerforce = RootFileExists(u"Engine/Build/PerforceBuild.txt");
+    return bPerforce;
+}
+
+bool CrashReportSources::IsSourceDistribution() {
+    static const bool bSource = RootFileExists(u"Engine/Build/SourceDistribution.txt");
+    return bSource;
+}
+
+bool CrashReportSources::IsEngineInstalled() {
+    return FCommandLine::IsInitialized() && FParseHelpers::HasParam(FCommandLine::Get(), u"InstalledEngine");
+}
+
+FString CrashReportSources::DefaultLocaleName() { return WidenAscii(uloc_getDefault()); }
+
+FString CrashReportSources::CurrentCultureName() {
+    char Tag[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode Status = U_ZERO_ERROR;
+    uloc_toLanguageTag(uloc_getDefault(), Tag, sizeof(Tag) - 1, false, &Status);
+    return U_SUCCESS(Status) ? WidenAscii(Tag) : DefaultLocaleName();
+}
+
+uint32 CrashReportSources::CurrentCultureLCID() { return uloc_getLCID(uloc_getDefault()); }
+
+FString CrashReportSources::PrimaryGPUBrand() { return FString(); }
+
+bool CrashReportSources::SaveTextToFileUtf8(const FString& Text, const FString& Filename) {
+    GetFileManager().MakeDirectory(*FPaths::GetPath(Filename), true);
+    FArchive* Writer = GetFileManager().CreateFileWriter(*Filename, FILEWRITE_None);
+    if (!Writer) return false;
+    TArray<ANSICHAR> Bytes;
+    Bytes.AddUninitialized(int32(WideToUtf8Length(*Text, Text.Len())));
+    WideToUtf8(*Text, Text.Len(), Bytes.GetData());
+    Writer->Serialize(Bytes.GetData(), Bytes.Num());
+    const bool bOk = Writer->Close();
+    delete Writer;
+    return bOk;
+}

@@ -1,0 +1,40 @@
+// Where crash reports take the values that belong to services not yet in the core: the saved
+// and log folders, temporary file names, the build markers, the culture and the graphics
+// adapter. Each is asked for here only, so that switching to the real service is one edit.
+// The ICU calls live in the source file, outside the unity batches.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/String.h"
+
+namespace CrashReportSources {
+
+// The root directory: three levels above the executable's folder, absolute, ending in "/".
+FString RootDir();
+// The game's log directory: <root>/<game name>/Saved/Logs/ (absolute, ending in "/").
+FString GameLogDir();
+// A file name in Directory, Prefix + 32 hex digits of a new GUID + Extension, naming no file yet.
+FString CreateTempFilename(const FString& Directory, const TCHAR* Prefix, const TCHAR* Extension);
+
+// Build markers below the root: "Engine/Build/NotForLicensees/CinderInternal.txt",
+// "Engine/Build/PerforceBuild.txt", "Engine/Build/SourceDistribution.txt"; each looked for once.
+bool IsInternalBuild();
+bool IsPerforceBuild();
+bool IsSourceDistribution();
+// Whether the engine runs as an installed build: the switch "InstalledEngine".
+bool IsEngineInstalled();
+
+// ICU's default locale name ("en_US").
+FString DefaultLocaleName();
+// The name and Windows locale identifier of the current culture, which is ICU's default locale
+// until cultures exist ("en-US", 1033).
+FString CurrentCultureName();
+uint32 CurrentCultureLCID();
+// The primary graphics adapter's brand; empty until the display services exist.
+FString PrimaryGPUBrand();
+
+// Writes Text as UTF-8 without a byte-order mark through the file manager, creating the
+// folders on the way. False when the file cannot be written.
+bool SaveTextToFileUtf8(const FString& Text, const FString& Filename);
+
+} // namespace CrashReportSources
