@@ -310,9 +310,14 @@ BOOL StackWalk64(DWORD MachineType, HANDLE, HANDLE, LPSTACKFRAME64 StackFrame, P
         StackFrame->AddrReturn.Offset = 0;
         return FALSE;
     }
-    StackFrame->AddrPC.Offset = Context.Rip;
+    // Above the first frame the address is a return address. This compiler may end a function
+    // with a call that does not return, so its return address can be the next function's first
+    // byte: the call's last byte is reported instead, which always lies in the calling function.
+    StackFrame->AddrPC.Offset = StackFrame->Reserved[0] > 1 ? Context.Rip - 1 : Context.Rip;
     StackFrame->AddrPC.Mode = AddrModeFlat;
-    StackFrame->AddrFrame.Offset = Context.Rbp;
+    // The frame's address is its stack pointer, as the x64 walk reports a frame computed from the
+    // unwind tables: optimised code keeps no frame pointer, and Rbp may hold anything, 0 too.
+    StackFrame->AddrFrame.Offset = Context.Rsp;
     StackFrame->AddrFrame.Mode = AddrModeFlat;
     StackFrame->AddrStack.Offset = Context.Rsp;
     StackFrame->AddrStack.Mode = AddrModeFlat;

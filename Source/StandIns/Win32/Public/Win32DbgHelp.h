@@ -112,7 +112,9 @@ PVOID SymFunctionTableAccess64(HANDLE Process, DWORD64 AddrBase);
 // One step of a walk of the current process's thread from ContextRecord (a CONTEXT, updated to
 // the next frame's registers by each step). The first step (StackFrame->Reserved zeroed) reports
 // the frame of the context itself; each later one unwinds one frame with the modules' unwind
-// tables. FALSE, with AddrPC zeroed, when no further frame can be found. MachineType must be
+// tables. AddrPC is the context's instruction pointer for the first frame and, above it, the
+// last byte of the call (return address - 1). AddrFrame is the frame's stack pointer. FALSE, with AddrPC zeroed, when no further
+// frame can be found. MachineType must be
 // IMAGE_FILE_MACHINE_AMD64; the routines are ignored.
 BOOL StackWalk64(DWORD MachineType, HANDLE Process, HANDLE Thread, LPSTACKFRAME64 StackFrame, PVOID ContextRecord,
                  PREAD_PROCESS_MEMORY_ROUTINE64 ReadMemoryRoutine,

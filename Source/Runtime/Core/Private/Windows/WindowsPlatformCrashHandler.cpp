@@ -437,7 +437,8 @@ void LaunchAutoReporter(const TCHAR* ErrorText) {
             }
         }
     }
-    FPlatformMisc::KillPopUpBlockingWindows();
+    // Its switches are those of the command line; before the command line is set there are none.
+    if (FCommandLine::IsInitialized()) FPlatformMisc::KillPopUpBlockingWindows();
 }
 
 // ---- Pure virtual calls ----
