@@ -4,6 +4,7 @@
 #include "Misc/AssertionMacros.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/CoreGlobals.h"
+#include "Misc/Paths.h"
 #include "Windows/WindowsPlatformCrashHandler.h"
 
 #include "CrashTestHelpers.h"
@@ -27,11 +28,9 @@ using namespace CrashTest;
 
 namespace {
 
-// Where the crash handler writes: the game's log directory below the root, three folders above
-// the test program's.
+// Where the crash handler writes: the game's log directory.
 std::filesystem::path CrashLogDir() {
-    return std::filesystem::weakly_canonical(std::filesystem::path(ToUtf8ForTest(FPlatformProcess::BaseDir())) / "../../.." /
-                                             "Fencewatch" / "Saved" / "Logs");
+    return std::filesystem::path(ToUtf8ForTest(*FPaths::ConvertRelativePathToFull(FPaths::GameLogDir())));
 }
 
 std::string DescriptionOf(DWORD Code, std::vector<ULONG_PTR> Parameters) {

@@ -3,6 +3,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
+#include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/Guid.h"
@@ -27,13 +28,9 @@ FString WidenAscii(const char* Text) {
 
 } // namespace
 
-FString CrashReportSources::RootDir() {
-    FString Root = FPaths::ConvertRelativePathToFull(FString(FPlatformProcess::BaseDir()), FString(u"../../../"));
-    if (!Root.EndsWith(u"/", ESearchCase::CaseSensitive)) Root.AppendChar(u'/');
-    return Root;
-}
+FString CrashReportSources::RootDir() { return FPaths::RootDir(); }
 
-FString CrashReportSources::GameLogDir() { return RootDir() + FString(GGameName) + u"/Saved/Logs/"; }
+FString CrashReportSources::GameLogDir() { return FPaths::ConvertRelativePathToFull(FPaths::GameLogDir()); }
 
 FString CrashReportSources::CreateTempFilename(const FString& Directory, const TCHAR* Prefix, const TCHAR* Extension) {
     for (;;) {
@@ -60,9 +57,7 @@ bool CrashReportSources::IsSourceDistribution() {
     return bSource;
 }
 
-bool CrashReportSources::IsEngineInstalled() {
-    return FCommandLine::IsInitialized() && FParseHelpers::HasParam(FCommandLine::Get(), u"InstalledEngine");
-}
+bool CrashReportSources::IsEngineInstalled() { return FApp::IsEngineInstalled(); }
 
 FString CrashReportSources::DefaultLocaleName() { return WidenAscii(uloc_getDefault()); }
 

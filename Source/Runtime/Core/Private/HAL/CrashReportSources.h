@@ -1,6 +1,7 @@
-// Where crash reports take the values that belong to services not yet in the core: the saved
-// and log folders, temporary file names, the build markers, the culture and the graphics
-// adapter. Each is asked for here only, so that switching to the real service is one edit.
+// Where crash reports take the values of services around the core: the root and log folders,
+// temporary file names, the build markers, the culture and the graphics adapter. Those not yet
+// in the core are made here; each is asked for here only, so switching to the real service is
+// one edit.
 // The ICU calls live in the source file, outside the unity batches.
 #pragma once
 
@@ -9,9 +10,9 @@
 
 namespace CrashReportSources {
 
-// The root directory: three levels above the executable's folder, absolute, ending in "/".
+// The root directory (FPaths::RootDir): absolute, ending in "/".
 FString RootDir();
-// The game's log directory: <root>/<game name>/Saved/Logs/ (absolute, ending in "/").
+// The game's log directory (FPaths::GameLogDir) made absolute, ending in "/".
 FString GameLogDir();
 // A file name in Directory, Prefix + 32 hex digits of a new GUID + Extension, naming no file yet.
 FString CreateTempFilename(const FString& Directory, const TCHAR* Prefix, const TCHAR* Extension);
@@ -21,7 +22,7 @@ FString CreateTempFilename(const FString& Directory, const TCHAR* Prefix, const 
 bool IsInternalBuild();
 bool IsPerforceBuild();
 bool IsSourceDistribution();
-// Whether the engine runs as an installed build: the switch "InstalledEngine".
+// FApp::IsEngineInstalled.
 bool IsEngineInstalled();
 
 // ICU's default locale name ("en_US").
