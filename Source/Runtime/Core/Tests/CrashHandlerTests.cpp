@@ -1,6 +1,8 @@
 #include "Containers/String.h"
 #include "GenericPlatform/GenericPlatformCrashContext.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/Runnable.h"
+#include "HAL/RunnableThread.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/CoreGlobals.h"
@@ -78,6 +80,14 @@ std::string CheckCrashFolder(const std::vector<std::string>& ExpectedInError, co
     std::filesystem::remove_all(Folder, Ignored);
     return Problems;
 }
+
+class FCrashingRunnable : public FRunnable {
+public:
+    uint32 Run() override {
+        CrashByWritingLowAddress(nullptr);
+        return 0;
+    }
+};
 
 bool HoldsOneReport(const std::string& Log) {
     std::size_t Reports = 0;
@@ -287,4 +297,26 @@ TEST_F(CrashHandlerDeathTest, APureVirtualCallIsAFatalError) {
             HandlePureVirtualCall();
         },
         ::testing::ExitedWithCode(3), "Pure virtual function being called");
+}
+
+TEST_F(CrashHandlerDeathTest, ACrashInARunnableThreadIsReportedThenEndsAsAFatalError) {
+    FScopedRegistry Registry;
+    EXPECT_EXIT(
+        {
+            GIsUnattended = true;
+            FGenericCrashContext::CaptureStaticInfo();
+            // The history as the error handling ends: the crash, then the thread that crashed.
+            FCoreDelegates::OnShutdownAfterError.AddLambda([] {
+                const std::string History = ToUtf8ForTest(ErrorHistory);
+                const std::size_t Start = History.find("Unhandled Exception");
+                std::fprintf(stderr, "<%s>", History.substr(Start, History.find('\r', Start) - Start).c_str());
+                std::fprintf(stderr, "<%s>", History.substr(History.rfind("\r\nCrash in")).c_str());
+            });
+            static FCrashingRunnable Runnable;
+            FRunnableThread* Thread = FRunnableThread::Create(&Runnable, u"Crasher");
+            Thread->WaitForCompletion();
+        },
+        ::testing::ExitedWithCode(3),
+        "Exception Code: c0000005(.|\n)*<Unhandled Exception: EXCEPTION_ACCESS_VIOLATION writing address 0x00000010>"
+        "<\r\nCrash in runnable thread Crasher>$");
 }

@@ -16,9 +16,7 @@
 
 namespace {
 
-bool RootFileExists(const TCHAR* RelativePath) {
-    return GetFileManager().FileSize(*(CrashReportSources::RootDir() + RelativePath)) >= 0;
-}
+bool CrashSourceFileExists(const FString& Path) { return GetFileManager().FileSize(*Path) >= 0; }
 
 FString WidenAscii(const char* Text) {
     FString Result;
@@ -43,17 +41,17 @@ FString CrashReportSources::CreateTempFilename(const FString& Directory, const T
 }
 
 bool CrashReportSources::IsInternalBuild() {
-    static const bool bInternal = RootFileExists(u"Engine/Build/NotForLicensees/CinderInternal.txt");
+    static const bool bInternal = CrashSourceFileExists(FPaths::EngineDir() + u"Build/NotForLicensees/CinderInternal.txt");
     return bInternal;
 }
 
 bool CrashReportSources::IsPerforceBuild() {
-    static const bool bPerforce = RootFileExists(u"Engine/Build/PerforceBuild.txt");
+    static const bool bPerforce = CrashSourceFileExists(FPaths::EngineDir() + u"Build/PerforceBuild.txt");
     return bPerforce;
 }
 
 bool CrashReportSources::IsSourceDistribution() {
-    static const bool bSource = RootFileExists(u"Engine/Build/SourceDistribution.txt");
+    static const bool bSource = CrashSourceFileExists(CrashReportSources::RootDir() + u"Engine/Build/SourceDistribution.txt");
     return bSource;
 }
 

@@ -17,8 +17,9 @@ FString GameLogDir();
 // A file name in Directory, Prefix + 32 hex digits of a new GUID + Extension, naming no file yet.
 FString CreateTempFilename(const FString& Directory, const TCHAR* Prefix, const TCHAR* Extension);
 
-// Build markers below the root: "Engine/Build/NotForLicensees/CinderInternal.txt",
-// "Engine/Build/PerforceBuild.txt", "Engine/Build/SourceDistribution.txt"; each looked for once.
+// Build markers: "Build/NotForLicensees/CinderInternal.txt" and "Build/PerforceBuild.txt" in
+// the engine directory, "Engine/Build/SourceDistribution.txt" below the root; each looked for
+// once.
 bool IsInternalBuild();
 bool IsPerforceBuild();
 bool IsSourceDistribution();
