@@ -31,7 +31,12 @@ thread_local FSehGuard* GInnermostGuard = nullptr;
 // Set while this thread's filters run: an exception raised meanwhile (a crash inside the crash
 // handler) cannot be offered to the same filters again and ends the process.
 thread_local bool bDispatching = false;
-thread_local bool bHasAlternateStack = false;
+// The thread's alternate signal stack, given back when the thread ends.
+struct FAlternateStack {
+    void* Memory = nullptr;
+    ~FAlternateStack();
+};
+thread_local FAlternateStack GAlternateStack;
 
 std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> GUnhandledFilter{nullptr};
 std::atomic<_purecall_handler> GPureCallHandler{nullptr};
@@ -159,15 +164,23 @@ void OnFaultSignal(int Signal, siginfo_t* Info, void* RawContext) {
     // EXCEPTION_CONTINUE_EXECUTION: the instruction runs again with the registers as they were.
 }
 
+FAlternateStack::~FAlternateStack() {
+    if (!Memory) return;
+    stack_t Disable{};
+    Disable.ss_flags = SS_DISABLE;
+    sigaltstack(&Disable, nullptr);
+    munmap(Memory, AlternateStackSize);
+}
+
 void EnsureAlternateStack() {
-    if (bHasAlternateStack) return;
+    if (GAlternateStack.Memory) return;
     void* Memory = mmap(nullptr, AlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (Memory == MAP_FAILED) return;
     stack_t Stack{};
     Stack.ss_sp = Memory;
     Stack.ss_size = AlternateStackSize;
     if (sigaltstack(&Stack, nullptr) == 0) {
-        bHasAlternateStack = true;
+        GAlternateStack.Memory = Memory;
     } else {
         munmap(Memory, AlternateStackSize);
     }
