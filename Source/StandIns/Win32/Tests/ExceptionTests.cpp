@@ -33,7 +33,10 @@ volatile int* volatile GNowhere = reinterpret_cast<int*>(0x10);
 
 void WriteToLowAddress(void*) { *GNowhere = 1; }
 void ReadFromLowAddress(void*) { std::printf("%d", *GNowhere); }
-void DivideByZero(void* Divisor) { std::printf("%d", 7 / *static_cast<volatile int*>(Divisor)); }
+// The processor's fault is the point, not the sanitiser's report of it.
+[[gnu::no_sanitize_undefined]] void DivideByZero(void* Divisor) {
+    std::printf("%d", 7 / *static_cast<volatile int*>(Divisor));
+}
 void RaiseCode(void* Code) {
     const ULONG_PTR Arguments[2] = {11, 22};
     RaiseException(*static_cast<DWORD*>(Code), 0, 2, Arguments);
