@@ -7,6 +7,7 @@
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/AssertionMacros.h"
+#include "Misc/CommandLine.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/LogRedirector.h"
 #include "Misc/Parse.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         if (bQuote) CmdLine += u"\"";
     }
 
+    // Set here already: the folders of the crash files depend on its switches.
+    FCommandLine::Set(*CmdLine);
     if (FParseHelpers::HasParam(*CmdLine, u"useautoreporter")) GUseCrashReportClient = false;
     if (FParseHelpers::HasParam(*CmdLine, u"noinnerexception")) bInnerExceptionGuard = false;
     PrepareMiniDumpFilename();
