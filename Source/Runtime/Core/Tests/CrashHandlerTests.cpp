@@ -11,6 +11,7 @@
 
 #include "CrashTestHelpers.h"
 #include "StringTestPrinters.h"
+#include "Win32Dialogs.h"
 #include "Win32ErrorReporting.h"
 #include "Win32Exceptions.h"
 
@@ -88,6 +89,18 @@ public:
         return 0;
     }
 };
+
+// Answers the crash dialog as a user would, after writing its caption and text to standard error.
+LRESULT AnswerCrashDialog(int Code, WPARAM WParam, LPARAM) {
+    if (Code != HCBT_ACTIVATE) return 0;
+    const HWND Box = reinterpret_cast<HWND>(WParam);
+    char16_t Caption[256] = {}, Text[256] = {};
+    GetWindowTextW(Box, Caption, 256);
+    GetWindowTextW(GetDlgItem(Box, 0xFFFF), Text, 256);
+    std::fprintf(stderr, "<dialog %s: %s>", Narrow(Caption).c_str(), Narrow(Text).c_str());
+    PostMessageW(Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+}
 
 bool HoldsOneReport(const std::string& Log) {
     std::size_t Reports = 0;
@@ -319,4 +332,20 @@ TEST_F(CrashHandlerDeathTest, ACrashInARunnableThreadIsReportedThenEndsAsAFatalE
         ::testing::ExitedWithCode(3),
         "Exception Code: c0000005(.|\n)*<Unhandled Exception: EXCEPTION_ACCESS_VIOLATION writing address 0x00000010>"
         "<\r\nCrash in runnable thread Crasher>$");
+}
+
+TEST_F(CrashHandlerDeathTest, AReporterThatCannotStartIsReplacedByADialogShowingTheHistory) {
+    FScopedRegistry Registry;
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            SetWindowsHookExW(WH_CBT, &AnswerCrashDialog, nullptr, 0);
+            FCString::Strcpy(ErrorHistory, 16384, u"What went wrong\r\n\r\n");
+            FGenericCrashContext::CaptureStaticInfo();
+            SehGuardedCall(&CrashByWritingLowAddress, nullptr, &ReportAndHandle, nullptr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "<dialog The VT4-Fencewatch Game has crashed and will close: What went wrong\r\n\r\nUnhandled Exception: "
+        "EXCEPTION_ACCESS_VIOLATION writing address 0x00000010");
 }
