@@ -213,7 +213,10 @@ TEST_F(CrashHandlerDeathTest, TwoThreadsCrashingTogetherProduceOneReport) {
                 ++Ready;
                 while (Ready.load() < 2) {
                 }
-                CrashByWritingLowAddress(nullptr);
+                // Inside a guard that passes the crash on, as the engine's threads run: the guard
+                // also gives the thread the large signal stack the crash handler needs.
+                SehGuardedCall(&CrashByWritingLowAddress, nullptr,
+                               [](PEXCEPTION_POINTERS, void*) -> LONG { return EXCEPTION_CONTINUE_SEARCH; }, nullptr);
             };
             std::thread First(Crash);
             std::thread Second(Crash);

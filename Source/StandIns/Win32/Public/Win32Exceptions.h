@@ -4,6 +4,9 @@
 // of the calling thread's guards, innermost first (SehGuardedCall stands in for the compiler's
 // __try/__except, which this compiler lacks), then to the unhandled-exception filter. Filters run
 // on the failing thread; for a fault, inside the signal handler on the thread's alternate stack.
+// A thread gets a large alternate stack (1 MB, for crash handlers that symbolise and write
+// files) when it enters a guard or calls SetUnhandledExceptionFilter; on other threads a
+// fault's filters run on whatever stack the thread has.
 #pragma once
 
 #include "Win32StandIn.h"
