@@ -3,6 +3,8 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
+#include "Internationalization/Culture.h"
+#include "Internationalization/Internationalization.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Misc/CoreGlobals.h"
@@ -12,17 +14,9 @@
 #include "Misc/TextEncoding.h"
 #include "Serialization/Archive.h"
 
-#include <unicode/uloc.h>
-
 namespace {
 
 bool CrashSourceFileExists(const FString& Path) { return GetFileManager().FileSize(*Path) >= 0; }
-
-FString WidenAscii(const char* Text) {
-    FString Result;
-    for (; *Text; ++Text) Result.AppendChar(TCHAR(uint8(*Text)));
-    return Result;
-}
 
 } // namespace
 
@@ -57,16 +51,23 @@ bool CrashReportSources::IsSourceDistribution() {
 
 bool CrashReportSources::IsEngineInstalled() { return FApp::IsEngineInstalled(); }
 
-FString CrashReportSources::DefaultLocaleName() { return WidenAscii(uloc_getDefault()); }
-
-FString CrashReportSources::CurrentCultureName() {
-    char Tag[ULOC_FULLNAME_CAPACITY] = {};
-    UErrorCode Status = U_ZERO_ERROR;
-    uloc_toLanguageTag(uloc_getDefault(), Tag, sizeof(Tag) - 1, false, &Status);
-    return U_SUCCESS(Status) ? WidenAscii(Tag) : DefaultLocaleName();
+FString CrashReportSources::DefaultLocaleName() {
+    FInternationalization* Internationalization = FInternationalization::Get();
+    const FCulturePtr Culture = Internationalization ? Internationalization->GetDefaultCulture() : FCulturePtr();
+    return Culture ? Culture->GetName() : FString();
 }
 
-uint32 CrashReportSources::CurrentCultureLCID() { return uloc_getLCID(uloc_getDefault()); }
+FString CrashReportSources::CurrentCultureName() {
+    FInternationalization* Internationalization = FInternationalization::Get();
+    const FCulturePtr Culture = Internationalization ? Internationalization->GetCurrentCulture() : FCulturePtr();
+    return Culture ? Culture->GetName() : FString();
+}
+
+uint32 CrashReportSources::CurrentCultureLCID() {
+    FInternationalization* Internationalization = FInternationalization::Get();
+    const FCulturePtr Culture = Internationalization ? Internationalization->GetCurrentCulture() : FCulturePtr();
+    return Culture ? Culture->GetLCID() : 0;
+}
 
 FString CrashReportSources::PrimaryGPUBrand() { return FString(); }
 

@@ -2,7 +2,6 @@
 // temporary file names, the build markers, the culture and the graphics adapter. Those not yet
 // in the core are made here; each is asked for here only, so switching to the real service is
 // one edit.
-// The ICU calls live in the source file, outside the unity batches.
 #pragma once
 
 #include "CoreTypes.h"
@@ -26,10 +25,10 @@ bool IsSourceDistribution();
 // FApp::IsEngineInstalled.
 bool IsEngineInstalled();
 
-// ICU's default locale name ("en_US").
+// The default culture's name (the default locale ICU found), and the current culture's name and
+// Windows locale identifier; empty and 0 when there is none. The first call starts the
+// culture services: make it on the game thread at start-up (CaptureStaticInfo does).
 FString DefaultLocaleName();
-// The name and Windows locale identifier of the current culture, which is ICU's default locale
-// until cultures exist ("en-US", 1033).
 FString CurrentCultureName();
 uint32 CurrentCultureLCID();
 // The primary graphics adapter's brand; empty until the display services exist.

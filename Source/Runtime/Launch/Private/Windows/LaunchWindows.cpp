@@ -6,6 +6,7 @@
 #include "GenericPlatform/GenericPlatformCrashContext.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
+#include "Internationalization/Internationalization.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CommandLine.h"
 #include "Misc/CoreGlobals.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
         Call.ErrorLevel = 1;
         EndAfterHandledCrash();
     }
+    EngineExit();
+    // After the engine has shut down: ends ICU.
+    FInternationalization::TearDown();
     FLogRedirector::Get().TearDown();
     return Call.ErrorLevel;
 }
