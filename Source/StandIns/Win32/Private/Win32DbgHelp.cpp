@@ -3,6 +3,7 @@
 
 #include "Win32Error.h"
 #include "Win32Files.h"
+#include "Win32Library.h"
 #include "Win32Process.h"
 
 #define UNW_LOCAL_ONLY
@@ -395,9 +396,13 @@ BOOL GetModuleInformation(HANDLE, HMODULE Module, LPMODULEINFO ModuleInfo, DWORD
 }
 
 DWORD GetTimestampForLoadedLibrary(HMODULE Module) {
+    // The executable's own handle (GetModuleHandleW of null) names the first module.
+    if (!Module || Module == GetModuleHandleW(nullptr)) {
+        const std::vector<FLoadedModule> List = ListModules();
+        return List.empty() ? 0 : FileTimeStamp(List.front().Path);
+    }
     FLoadedModule Found;
-    const std::uint64_t Base = Module ? reinterpret_cast<std::uint64_t>(Module) : reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
-    return FindModule(Base, Found, true) ? FileTimeStamp(Found.Path) : 0;
+    return FindModule(reinterpret_cast<std::uint64_t>(Module), Found, true) ? FileTimeStamp(Found.Path) : 0;
 }
 
 BOOL GetModuleHandleExW(DWORD Flags, LPCWSTR ModuleName, HMODULE* Module) {
@@ -414,15 +419,6 @@ BOOL GetModuleHandleExW(DWORD Flags, LPCWSTR ModuleName, HMODULE* Module) {
     }
     *Module = reinterpret_cast<HMODULE>(Found.Base);
     return TRUE;
-}
-
-HMODULE GetModuleHandleW(LPCWSTR ModuleName) {
-    if (ModuleName) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    const std::vector<FLoadedModule> List = ListModules();
-    return List.empty() ? nullptr : reinterpret_cast<HMODULE>(List.front().Base);
 }
 
 BOOL MiniDumpWriteDump(HANDLE Process, DWORD ProcessId, HANDLE File, MINIDUMP_TYPE, const MINIDUMP_EXCEPTION_INFORMATION* ExceptionParam,

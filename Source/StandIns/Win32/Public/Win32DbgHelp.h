@@ -146,7 +146,8 @@ DWORD GetModuleBaseNameA(HANDLE Process, HMODULE Module, CHAR* BaseName, DWORD S
 BOOL GetModuleInformation(HANDLE Process, HMODULE Module, LPMODULEINFO ModuleInfo, DWORD Bytes);
 
 // The modification time of a module's file (seconds since 1970), standing in for its link time
-// stamp; 0 for a handle that is no module. Module null: the executable.
+// stamp; 0 for a handle that is no module. Module null or GetModuleHandleW(null): the
+// executable.
 DWORD GetTimestampForLoadedLibrary(HMODULE Module);
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
@@ -154,8 +155,6 @@ DWORD GetTimestampForLoadedLibrary(HMODULE Module);
 // whose image contains that address; FALSE (ERROR_MOD_NOT_FOUND) when none does. Other flags
 // than those two are refused. No reference is taken.
 BOOL GetModuleHandleExW(DWORD Flags, LPCWSTR ModuleName, HMODULE* Module);
-// Name null only: the executable's module.
-HMODULE GetModuleHandleW(LPCWSTR ModuleName);
 
 // ---- Minidumps ----
 

@@ -113,7 +113,8 @@ TEST(ProcessStatusTest, TheModuleListIsReachedByNameAndDescribesTheExecutableFir
     char Name[8] = {};
     EXPECT_EQ(BaseName(GetCurrentProcess(), Modules[0], Name, sizeof(Name)), 7u); // "Win32Te", cut
     EXPECT_STREQ(Name, "Win32Te");
-    EXPECT_EQ(GetModuleHandleW(nullptr), Modules[0]);
+    EXPECT_NE(GetTimestampForLoadedLibrary(GetModuleHandleW(nullptr)), 0u);
+    EXPECT_EQ(GetTimestampForLoadedLibrary(GetModuleHandleW(nullptr)), GetTimestampForLoadedLibrary(Modules[0]));
     HMODULE FromAddress = nullptr;
     EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WalkHere), &FromAddress));
     EXPECT_EQ(FromAddress, Modules[0]);

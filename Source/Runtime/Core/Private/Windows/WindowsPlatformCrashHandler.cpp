@@ -37,6 +37,7 @@
 #include "Win32Exceptions.h"
 #include "Win32Files.h"
 #include "Win32FileAttributes.h"
+#include "Win32Library.h"
 #include "Win32Process.h"
 #include "Win32Registry.h"
 #include "Win32Threads.h"
