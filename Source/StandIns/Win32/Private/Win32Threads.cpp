@@ -1,5 +1,6 @@
 // Threads over pthreads: creation with the id known on return, waiting for the end, priorities
 // as nice values, affinity, suspension by signals, and the debugger's thread-name registry.
+#include "Win32ExceptionDispatch.h"
 #include "Win32Objects.h"
 
 #include <algorithm>
@@ -294,8 +295,8 @@ DWORD ResumeThread(HANDLE Handle) {
     return DWORD(Previous);
 }
 
-void RaiseException(DWORD ExceptionCode, DWORD ExceptionFlags, DWORD NumberOfArguments, const ULONG_PTR* Arguments) {
-    (void)ExceptionFlags;
+[[gnu::noinline]] void RaiseException(DWORD ExceptionCode, DWORD ExceptionFlags, DWORD NumberOfArguments,
+                                      const ULONG_PTR* Arguments) {
     if (ExceptionCode == GThreadNamingException && Arguments &&
         NumberOfArguments * sizeof(ULONG_PTR) >= sizeof(FThreadNameRecord)) {
         const FThreadNameRecord* Record = reinterpret_cast<const FThreadNameRecord*>(Arguments);
@@ -309,9 +310,10 @@ void RaiseException(DWORD ExceptionCode, DWORD ExceptionFlags, DWORD NumberOfArg
         }
         return;
     }
-    std::fprintf(stderr, "Unhandled exception 0x%08X\n", unsigned(ExceptionCode));
-    std::fflush(stderr);
-    std::abort();
+    RaiseStructuredException(ExceptionCode, ExceptionFlags, NumberOfArguments, Arguments);
+    // Keeps this frame alive during that call (no tail call): the raiser's registers are read
+    // by unwinding through it.
+    asm volatile("" ::: "memory");
 }
 
 bool StandInGetThreadName(DWORD ThreadId, char* Buffer, SIZE_T BufferSize) {

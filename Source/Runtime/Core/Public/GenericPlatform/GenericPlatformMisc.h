@@ -1,11 +1,37 @@
-// Miscellaneous platform services whose answers hold on every platform; the platform's own
-// class (FPlatformMisc) derives from this one and hides what it does differently. All
-// functions are static and keep no state.
+// Platform services every platform shares: defaults whose answers hold everywhere, the
+// identifiers of this machine and account, the network address texts, build configuration
+// names and the text form of a symbolised stack frame. FPlatformMisc (HAL/PlatformMisc.h)
+// derives from it and hides what it does differently. All functions are static.
 #pragma once
 
 #include "CoreTypes.h"
 
 class FString;
+struct FGuid;
+struct FProgramCounterSymbolInfo;
+
+namespace EBuildConfigurations {
+enum Type : int32 {
+    Unknown = 0,
+    Debug = 1,
+    DebugGame = 2,
+    Development = 3,
+    Shipping = 4,
+    Test = 5,
+};
+}
+
+// What the platform's symbol lookup found for one program counter. The names are 8-bit text,
+// each at most 1023 characters and terminated; empty when unknown.
+struct FProgramCounterSymbolInfo {
+    ANSICHAR ModuleName[1024] = {};
+    ANSICHAR FunctionName[1024] = {};
+    ANSICHAR Filename[1024] = {};
+    int32 LineNumber = 0;
+    int32 SymbolDisplacement = 0;
+    uint64 OffsetInModule = 0;
+    uint64 ProgramCounter = 0;
+};
 
 struct FGenericPlatformMisc {
     // "Win64": the name matched (ignoring case) against the platform lists of plugin and module
@@ -29,4 +55,27 @@ struct FGenericPlatformMisc {
     FW_NORETURN static void HandleIOFailure(const TCHAR* Filename);
     // Hands the text to the debugger output of the system (nothing without a debugger).
     static void LowLevelOutputDebugString(const TCHAR* Message);
+
+    // The machine's identifier, kept as the stored value "MachineId" (store "Cinder Games",
+    // section "Vortan Engine/Identifiers", 32 hex digits). Read on the first call; when it is
+    // missing or not a GUID a new one is made and stored. All zero while it cannot be stored
+    // (a later call tries again). Start-up thread: the cache is not locked.
+    static FGuid GetMachineId();
+    // The stored value "AccountId" beside it, or the empty text.
+    static FString GetAccountId();
+    // The first network adapter's hardware address as two lower-case hex digits per byte, in
+    // order, without separators; empty when there is none.
+    static FString GetMacAddressString();
+    // The MD5 digest of GetMacAddressString's characters (one byte each) as 32 lower-case hex
+    // digits; the digest of no bytes when there is no address.
+    static FString GetHashedMacAddressString();
+    // "Unknown", "Debug", "DebugGame", "Development", "Shipping" or "Test"; "Unknown" for any
+    // other value. Static text.
+    static const TCHAR* GetBuildConfigurationName(EBuildConfigurations::Type Configuration);
+    // Appends one frame's line to the 8-bit text in Output (OutputSize bytes, terminator
+    // included, never written beyond): the module file name without its folder, "!" and the
+    // function when known, " {0x<16 hex digits>} + <displacement> bytes", and " [<file>:<line>]"
+    // (cut to 63 characters) when file and line are known. Returns whether the function was
+    // known; false without writing when Output is null or OutputSize 0.
+    static bool FormatSymbolLine(const FProgramCounterSymbolInfo& Info, ANSICHAR* Output, uint32 OutputSize);
 };

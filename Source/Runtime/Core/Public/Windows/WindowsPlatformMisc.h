@@ -120,6 +120,21 @@ struct FWindowsPlatformMisc : public FGenericPlatformMisc {
     // Logical processors the system reports; read once.
     static int32 NumberOfCoresIncludingHyperthreads();
 
+    // ---- Operating system ----
+    // The Windows label ("Windows 7", "Windows Server 2008 R2", ...; "Windows (unknown
+    // version)" when not recognised) and the service-pack text (empty when none). Result bits:
+    // 1 version not recognised, 2 "GetProductInfo" missing (6.x only), 4 the version query failed.
+    static uint32 GetOSVersionLabels(FString& OutOSVersionLabel, FString& OutOSSubVersionLabel);
+    // The same texts, worked out on the first call and kept (game thread; not locked).
+    static void GetCachedOSVersionLabels(FString& OutOSVersionLabel, FString& OutOSSubVersionLabel);
+    // Whether the system's major version is at least MajorVersion (MinorVersion is not tested).
+    static bool VerifyWindowsMajorVersion(uint32 MajorVersion, uint32 MinorVersion);
+    // 0 unsupported (before Windows 8), 1 laptop mode, 2 tablet mode; asked afresh each call.
+    static int32 QueryConvertibleVovirMode();
+    // The installation's "MachineGuid" (local machine, "Software\Microsoft\Cryptography"); empty
+    // when absent.
+    static FString GetMachineGuid();
+
     // ---- Engine, root and game directories (see FPaths; texts valid for the process) ----
     // The engine directory, relative to the executable's directory ("../../../Engine/" as a
     // rule). The first call makes the executable's directory the working directory.
