@@ -1,6 +1,7 @@
 #include "Misc/RemoteConfigIni.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -30,8 +31,12 @@ namespace RemoteConfigTestsDetail {
         }                                                                                           \
     } while (0)
 
-// The user name the remote paths hold: the environment's, set by the set-up below.
-std::string TestUser() { return "user1"; }
+// The user name the remote paths hold: the platform's, with every character it has.
+std::string TestUser() {
+    std::string Result;
+    for (const TCHAR* Char = FPlatformProcess::UserName(false); *Char; ++Char) Result += char(*Char);
+    return Result;
+}
 
 void RunScenario(bool (*Scenario)()) {
     const bool bPassed = Scenario();
@@ -45,7 +50,6 @@ struct FRemoteSetup {
     FTempFolder Temp;
 
     explicit FRemoteSetup(const std::string& Settings, bool bLoadEngineIni = true) {
-        setenv("USER", TestUser().c_str(), 1);
         if (!FCommandLine::IsInitialized()) FCommandLine::Set(u"");
         Temp.MakeFolder("local");
         Temp.MakeFolder("remote");

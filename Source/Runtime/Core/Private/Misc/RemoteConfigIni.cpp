@@ -16,11 +16,7 @@ const TCHAR* const SectionName = TEXT("RemoteConfiguration");
 
 // The name of the user the process runs as, whole (not reduced to letters and digits), from the
 // process environment; empty when it names none.
-FString UserName() {
-    TCHAR Buffer[256];
-    FPlatformMisc::GetEnvironmentVariable(TEXT("USER"), Buffer, 256);
-    return FString(Buffer);
-}
+FString UserName() { return FString(FPlatformProcess::UserName(false)); }
 
 // The remote copies are read and written on pool threads, whose stacks are small; the file
 // helper keeps its buffers on the heap.
