@@ -5,6 +5,7 @@
 
 #include "CoreTypes.h"
 #include "Delegates/Delegate.h"
+#include "Modules/ModuleInterface.h"
 
 // Where a chunk is.
 namespace EChunkLocation {
@@ -47,6 +48,12 @@ public:
     // Starts the next chunk at once (a development aid); whether it started.
     virtual bool DebugStartNextChunk() = 0;
     virtual void RemoveChunkInstallDelegate(uint32 ChunkID, FDelegateHandle Handle) = 0;
+};
+
+// The interface of a module that provides a chunk installer ("HTTPChunkInstaller").
+class IPlatformChunkInstallModule : public IModuleInterface {
+public:
+    virtual IPlatformChunkInstall* GetPlatformChunkInstall() = 0;
 };
 
 // Used when no installer module is present: everything is installed, locally and fast.

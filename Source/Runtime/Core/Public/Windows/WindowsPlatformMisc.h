@@ -131,6 +131,14 @@ struct FWindowsPlatformMisc : public FGenericPlatformMisc {
     static bool VerifyWindowsMajorVersion(uint32 MajorVersion, uint32 MinorVersion);
     // 0 unsupported (before Windows 8), 1 laptop mode, 2 tablet mode; asked afresh each call.
     static int32 QueryConvertibleVovirMode();
+    // The start-up modules of the platform, loaded through the module manager (missing ones are
+    // skipped): "D3D11RHI" from Windows 6 on, then "OpenGLDrv"; later "XAudio2" and
+    // "HeadMountedDisplay".
+    static void LoadPreInitModules();
+    static void LoadStartupModules();
+    // The chunk installer: the "HTTPChunkInstaller" module's when that module exists (looked for
+    // once), otherwise a generic installer. Chosen on the first call and kept; game thread.
+    static class IPlatformChunkInstall* GetPlatformChunkInstall();
     // The installation's "MachineGuid" (local machine, "Software\Microsoft\Cryptography"); empty
     // when absent.
     static FString GetMachineGuid();
