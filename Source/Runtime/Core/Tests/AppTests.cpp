@@ -2,6 +2,7 @@
 
 #include "Containers/String.h"
 #include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/EngineBuildSettings.h"
 #include "Misc/Paths.h"
 
@@ -96,4 +97,28 @@ TEST(EngineBuildSettingsDeathTest, MarkerFilesDecideTheBuildKindOnce) {
         },
         ::testing::ExitedWithCode(0), "internal=1 perforce=1 again=11");
     EXPECT_FALSE(FPaths::FileExists(FPaths::EngineDir() + u"Build/PerforceBuild.txt"));
+}
+
+// The multiplier is kept for the process, so each configuration is tried in a child process.
+TEST(AppVolumeDeathTest, UnfocusedVolumeMultiplierIsReadOnceFromTheEngineIni) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct FCase {
+        const TCHAR* Value;
+        const char* Expected;
+    };
+    for (const FCase& Case : {FCase{u"0.25", "first=0.25 again=0.25"}, FCase{nullptr, "first=0 again=0"}}) {
+        EXPECT_EXIT(
+            {
+                FConfigCacheIni Cache(EConfigCacheKind::InMemory);
+                GConfig = &Cache;
+                GEngineIni = FString(u"AppVolumeEngine.ini");
+                if (Case.Value) Cache.SetString(u"Audio", u"UnfocusedVolumeMultiplier", Case.Value, GEngineIni);
+                const float First = FApp::GetUnfocusedVolumeMultiplier();
+                // A later change of the configuration is not seen.
+                Cache.SetString(u"Audio", u"UnfocusedVolumeMultiplier", u"0.75", GEngineIni);
+                std::fprintf(stderr, "first=%g again=%g\n", double(First), double(FApp::GetUnfocusedVolumeMultiplier()));
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), Case.Expected);
+    }
 }
