@@ -6,6 +6,7 @@
 #include "Misc/ConfigIniWriteRules.h"
 #include "Misc/ValueText.h"
 #include "Misc/Parse.h"
+#include "Misc/RemoteConfigIni.h"
 #include "Math/Vector.h"
 
 FConfigCacheIni* GConfig = nullptr;
@@ -152,6 +153,7 @@ void FConfigCacheIni::Flush(bool bRemoveFromCache, const FString& Filename) {
 void FConfigCacheIni::Exit() { Flush(true); }
 
 FConfigSection* FConfigCacheIni::FindSection(const TCHAR* Section, bool bForce, bool bConst, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     FConfigFile* File = Find(Filename, bForce);
     if (!File) return nullptr;
     const FString SectionName(Section);
@@ -181,6 +183,7 @@ void FConfigCacheIni::EmptySection(const TCHAR* Section, const FString& Filename
 }
 
 bool FConfigCacheIni::GetString(const TCHAR* Section, const TCHAR* Key, FString& Value, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     const FConfigFile* File = Find(Filename, false);
     return File && File->GetString(Section, Key, Value);
 }
@@ -221,6 +224,7 @@ bool FConfigCacheIni::GetVector(const TCHAR* Section, const TCHAR* Key, FVector&
 }
 
 int32 FConfigCacheIni::GetArray(const TCHAR* Section, const TCHAR* Key, TArray<FString>& Out, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     Out.Empty();
     const FConfigFile* File = Find(Filename, false);
     const FConfigSection* Found = File ? File->Find(FString(Section)) : nullptr;
@@ -230,6 +234,7 @@ int32 FConfigCacheIni::GetArray(const TCHAR* Section, const TCHAR* Key, TArray<F
 }
 
 bool FConfigCacheIni::GetSection(const TCHAR* Section, TArray<FString>& Out, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     Out.Empty();
     const FConfigFile* File = Find(Filename, false);
     const FConfigSection* Found = File ? File->Find(FString(Section)) : nullptr;
