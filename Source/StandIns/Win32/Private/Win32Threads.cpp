@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -41,7 +42,16 @@ constexpr SIZE_T GStackFloor = 64 * 1024;
 #endif
 constexpr SIZE_T GDefaultStackSize = 1024 * 1024;
 
-DWORD CurrentKernelThreadId() { return DWORD(syscall(SYS_gettid)); }
+// The kernel id, asked of the kernel once per thread: the engine asks "which thread is this?"
+// on hot paths (game-thread checks), and a system call each time costs about a microsecond.
+// 0 means not asked yet; a child made by fork starts its only thread afresh.
+thread_local DWORD GCachedKernelThreadId = 0;
+const int GForgetThreadIdInChild = pthread_atfork(nullptr, nullptr, [] { GCachedKernelThreadId = 0; });
+
+DWORD CurrentKernelThreadId() {
+    if (GCachedKernelThreadId == 0) GCachedKernelThreadId = DWORD(syscall(SYS_gettid));
+    return GCachedKernelThreadId;
+}
 
 struct FStandInThread final : FStandInObject {
     FStandInThread() : FStandInObject(EObjectKind::Thread), Finished(true, false) { sem_init(&Started, 0, 0); sem_init(&SuspendAck, 0, 0); }

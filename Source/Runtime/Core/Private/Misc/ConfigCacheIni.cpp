@@ -5,6 +5,7 @@
 #include "Misc/ConfigFileIO.h"
 #include "Misc/ConfigIniWriteRules.h"
 #include "Misc/ValueText.h"
+#include "Misc/RemoteConfigIni.h"
 
 FConfigCacheIni* GConfig = nullptr;
 
@@ -150,6 +151,7 @@ void FConfigCacheIni::Flush(bool bRemoveFromCache, const FString& Filename) {
 void FConfigCacheIni::Exit() { Flush(true); }
 
 FConfigSection* FConfigCacheIni::FindSection(const TCHAR* Section, bool bForce, bool bConst, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     FConfigFile* File = Find(Filename, bForce);
     if (!File) return nullptr;
     const FString SectionName(Section);
@@ -179,6 +181,7 @@ void FConfigCacheIni::EmptySection(const TCHAR* Section, const FString& Filename
 }
 
 bool FConfigCacheIni::GetString(const TCHAR* Section, const TCHAR* Key, FString& Value, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     const FConfigFile* File = Find(Filename, false);
     return File && File->GetString(Section, Key, Value);
 }
@@ -211,6 +214,7 @@ bool FConfigCacheIni::GetFloat(const TCHAR* Section, const TCHAR* Key, float& Va
 }
 
 int32 FConfigCacheIni::GetArray(const TCHAR* Section, const TCHAR* Key, TArray<FString>& Out, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     Out.Empty();
     const FConfigFile* File = Find(Filename, false);
     const FConfigSection* Found = File ? File->Find(FString(Section)) : nullptr;
@@ -220,6 +224,7 @@ int32 FConfigCacheIni::GetArray(const TCHAR* Section, const TCHAR* Key, TArray<F
 }
 
 bool FConfigCacheIni::GetSection(const TCHAR* Section, TArray<FString>& Out, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     Out.Empty();
     const FConfigFile* File = Find(Filename, false);
     const FConfigSection* Found = File ? File->Find(FString(Section)) : nullptr;

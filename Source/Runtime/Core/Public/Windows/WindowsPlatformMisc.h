@@ -8,6 +8,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "GenericPlatform/GenericPlatformMisc.h"
 
 struct FGuid;
 struct FLinearColor;
@@ -34,7 +35,7 @@ struct FProcessorInfo {
     int32 CacheLineSize = 1;
 };
 
-struct FWindowsPlatformMisc {
+struct FWindowsPlatformMisc : public FGenericPlatformMisc {
     // ---- Stored values (HKEY_CURRENT_USER\Software\<StoreId>\<Section>, value <Key>) ----
     // Writes Value as text, creating the key and its parents. False on failure, after writing
     // "FWindowsPlatformMisc::SetStoredValue: ERROR: Could not store value for '<Key>'. Error
