@@ -327,3 +327,20 @@ TEST_F(StructLinkTest, OnlyStructsAdoptProperties) {
     Owned.Add(Field);
     EXPECT_DEATH(Field->AddCppProperty(nullptr), "UField::AddCppProperty");
 }
+
+TEST_F(StructLinkTest, NativePrefixes) {
+    UStruct* S = MakeStruct(M->Struct, u"Vector");
+    UFunction* F = MakeStruct<UFunction>(M->Function, u"Tick");
+    UClass* Actor = MakeStruct<UClass>(M->Class, u"Actor");
+    UClass* Pawn = MakeStruct<UClass>(M->Class, u"Pawn", Actor);
+    UClass* Plain = MakeStruct<UClass>(M->Class, u"Plain");
+    EXPECT_EQ(FString(S->GetNativePrefix()), FString(u"F"));
+    EXPECT_EQ(FString(F->GetNativePrefix()), FString(u"F"));
+    EXPECT_EQ(FString(Actor->GetNativePrefix()), FString(u"A"));
+    EXPECT_EQ(FString(Pawn->GetNativePrefix()), FString(u"A"));
+    EXPECT_EQ(FString(Plain->GetNativePrefix()), FString(u"U"));
+    Pawn->ClassFlags = CLF_Deprecated;
+    Plain->ClassFlags = CLF_Deprecated;
+    EXPECT_EQ(FString(Pawn->GetNativePrefix()), FString(u"ADEPRECATED_"));
+    EXPECT_EQ(FString(Plain->GetNativePrefix()), FString(u"UDEPRECATED_"));
+}

@@ -99,6 +99,12 @@ UProperty* UStruct::FindPropertyNamed(FName Name) const {
     return nullptr;
 }
 
+void UStruct::SerializeSuperReference(FArchive& Ar) {
+    UObject* Super = SuperStruct;
+    Ar.SerializeObject(Super);
+    if (Ar.IsLoading()) SuperStruct = static_cast<UStruct*>(Super);
+}
+
 void UStruct::LinkProperties(bool bRelinkExistingProperties) {
     FArchive Ar;
     Link(Ar, bRelinkExistingProperties);
@@ -268,6 +274,15 @@ void UClass::TagSubobjects(EObjectFlags NewFlags) {
         ClassDefaultObject->SetFlags(NewFlags);
         ClassDefaultObject->TagSubobjects(NewFlags);
     }
+}
+
+const TCHAR* UClass::GetNativePrefix() const {
+    bool bIsActor = false;
+    for (const UStruct* Struct = this; Struct != nullptr && !bIsActor; Struct = Struct->GetSuperStruct()) {
+        bIsActor = Struct->GetFName() == NAME_Actor;
+    }
+    if (HasAnyClassFlags(CLF_Deprecated)) return bIsActor ? u"ADEPRECATED_" : u"UDEPRECATED_";
+    return bIsActor ? u"A" : u"U";
 }
 
 void UClass::Link(FArchive& Ar, bool bRelinkExistingProperties) {

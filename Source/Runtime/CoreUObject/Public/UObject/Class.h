@@ -61,6 +61,8 @@ public:
     // "F" for structs and functions.
     virtual const TCHAR* GetNativePrefix() const { return u"F"; }
     virtual void SetSuper(UStruct* NewSuper) { SuperStruct = NewSuper; }
+    // Saves or loads the SuperStruct reference.
+    virtual void SerializeSuperReference(FArchive& Ar);
 
     // Link with a throw-away archive through which nothing is read or written.
     void LinkProperties(bool bRelinkExistingProperties);
@@ -161,6 +163,9 @@ public:
     using UStruct::UStruct;
 
     void TagSubobjects(EObjectFlags NewFlags) override;
+    // "A" for the class named Actor and its descendants, "U" for the others; with CLF_Deprecated
+    // "ADEPRECATED_" / "UDEPRECATED_".
+    const TCHAR* GetNativePrefix() const override;
     // The common steps, then NetFields and ReplicatedElements when the class has properties.
     void Link(FArchive& Ar, bool bRelinkExistingProperties) override;
 
