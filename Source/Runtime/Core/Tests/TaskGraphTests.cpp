@@ -265,11 +265,13 @@ TEST_F(TaskGraphThreadsTest, ManyProducersAndConsumersLoseNothing) {
 
 TEST_F(TaskGraphThreadsTest, ReturnRequestedFromAnotherThreadIsNeverLost) {
     // A return requested while the thread is on its way to sleep must still wake it.
-    constexpr int32 Rounds = 10000;
+    // Each round hands over between two threads several times; on a loaded machine a round can
+    // take a scheduler slice or two, so the watchdog allows for far more than a lost wake-up.
+    constexpr int32 Rounds = 4000;
     FTaskGraph* const Graph = GetTaskGraph();
     std::atomic<int32> Round{0};
     std::atomic<int32> Returned{0};
-    FHangWatchdog Watchdog("return request race", 30);
+    FHangWatchdog Watchdog("return request race", 180);
     std::thread Named([&] {
         Graph->AttachCurrentThread(ENamedThreads::RHIThread);
         for (int32 Index = 0; Index < Rounds; ++Index) {

@@ -12,6 +12,8 @@
 #include "Misc/LogRedirector.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "Windows/WindowsPlatformStackWalk.h"
 #include "Win32Clipboard.h"
 #include "Win32Com.h"
 #include "Win32Error.h"
@@ -296,6 +298,9 @@ void FWindowsPlatformMisc::PlatformInit() {
     // Sleeps and waits of the engine count on millisecond timing.
     timeBeginPeriod(1);
     FPlatformMemory::GetConstants();
+    // Symbols are looked up again once modules come or go.
+    FModuleManager::Get().OnModulesChanged().AddLambda(
+        [](FName, EModuleChangeReason) { FWindowsPlatformStackWalk::OnModulesChanged(); });
 }
 
 void FWindowsPlatformMisc::KillPopUpBlockingWindows() {
