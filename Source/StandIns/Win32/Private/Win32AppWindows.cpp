@@ -139,6 +139,12 @@ bool EnsureSdlVideo() {
     std::lock_guard<std::mutex> Lock(GSdlMutex);
     if (GSdlVideoState == 0) {
         GSdlVideoState = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
+        // Dragged text and the bounds of a many-file drop are off by default.
+        if (GSdlVideoState == 1) {
+            SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
+            SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+            SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+        }
     }
     return GSdlVideoState == 1;
 }

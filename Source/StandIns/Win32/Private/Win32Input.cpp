@@ -2,6 +2,7 @@
 // the key maps, the pointer, mouse capture and clipping, and the raw input device list.
 #include "Win32Error.h"
 #include "Win32InputState.h"
+#include "Win32DragDrop.h"
 #include "Win32Text.h"
 #include "Win32Threads.h"
 #include "Win32User.h"
@@ -389,6 +390,10 @@ void TranslateSdlEvents() {
                 PostToThreadWindows(WM_DISPLAYCHANGE, 32, MAKELPARAM(Bounds.w, Bounds.h));
                 break;
             }
+            case SDL_DROPBEGIN:
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+            case SDL_DROPCOMPLETE: TranslateDrop(Event.drop); break;
             case SDL_JOYDEVICEADDED:
             case SDL_JOYDEVICEREMOVED: PostToThreadWindows(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0); break;
             default: break;
