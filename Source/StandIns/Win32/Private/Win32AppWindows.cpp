@@ -7,6 +7,7 @@
 #include "Win32Threads.h"
 #include "Win32User.h"
 #include "Win32WindowTable.h"
+#include "Win32ImmState.h"
 
 #include <SDL.h>
 
@@ -875,10 +876,10 @@ HRESULT DwmGetWindowAttribute(HWND Window, DWORD Attribute, void* Value, DWORD S
     return S_OK;
 }
 
-HRESULT CoCreateInstance(REFCLSID, IUnknown*, DWORD, REFIID, LPVOID* Object) {
+HRESULT CoCreateInstance(REFCLSID ClassId, IUnknown*, DWORD, REFIID Id, LPVOID* Object) {
     if (!Object) return E_POINTER;
     *Object = nullptr;
-    return REGDB_E_CLASSNOTREG;
+    return Win32StandIn::CreateTextServicesObject(ClassId, Id, Object);
 }
 
 namespace {

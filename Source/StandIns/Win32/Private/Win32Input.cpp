@@ -3,6 +3,7 @@
 #include "Win32Error.h"
 #include "Win32InputState.h"
 #include "Win32DragDrop.h"
+#include "Win32ImmState.h"
 #include "Win32Text.h"
 #include "Win32Threads.h"
 #include "Win32User.h"
@@ -225,6 +226,8 @@ void TranslateText(const SDL_TextInputEvent& Event) {
     HWND Window = WindowFromSdlId(Event.windowID);
     if (!Window) Window = TargetOrFocus(nullptr);
     if (!Window) return;
+    // Text ending a composition is the input method's result, not typed characters.
+    if (TranslateCommittedText(Window, WideFromUtf8(Event.text))) return;
     const bool bSystem = IsDown(VK_MENU) && !IsDown(VK_CONTROL);
     for (char16_t Unit : WideFromUtf8(Event.text)) {
         PostApplicationMessage(Window, bSystem ? WM_SYSCHAR : WM_CHAR, WPARAM(Unit), 1 | (bSystem ? LPARAM(1) << 29 : 0));
@@ -379,6 +382,12 @@ void TranslateSdlEvents() {
             case SDL_KEYDOWN:
             case SDL_KEYUP: TranslateKey(Event.key); break;
             case SDL_TEXTINPUT: TranslateText(Event.text); break;
+            case SDL_TEXTEDITING: {
+                HWND Window = WindowFromSdlId(Event.edit.windowID);
+                if (!Window) Window = TargetOrFocus(nullptr);
+                if (Window) TranslateComposition(Window, WideFromUtf8(Event.edit.text), LONG(Event.edit.start));
+                break;
+            }
             case SDL_MOUSEMOTION: TranslateMotion(Event.motion); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: TranslateButton(Event.button); break;
