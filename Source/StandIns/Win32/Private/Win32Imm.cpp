@@ -140,24 +140,29 @@ HIMC ImmGetContext(HWND Window) {
 BOOL ImmReleaseContext(HWND, HIMC Context) { return Context ? TRUE : FALSE; }
 
 BOOL ImmNotifyIME(HIMC Handle, DWORD Action, DWORD Index, DWORD) {
-    std::lock_guard<std::mutex> Lock(GImmMutex);
-    FImmContext* Context = ImmContextOf(Handle);
-    if (!Context || Action != NI_COMPOSITIONSTR) return FALSE;
-    if (!Context->bComposing) return TRUE;
     HWND Window = nullptr;
-    for (const auto& Association : GImmAssociations) {
-        if (Association.second == Handle) Window = Association.first;
-    }
-    Context->bComposing = false;
-    if (Index == CPS_COMPLETE) {
-        Context->Result = Context->Composition;
+    LPARAM Flags = 0;
+    {
+        std::lock_guard<std::mutex> Lock(GImmMutex);
+        FImmContext* Context = ImmContextOf(Handle);
+        if (!Context || Action != NI_COMPOSITIONSTR) return FALSE;
+        if (!Context->bComposing) return TRUE;
+        for (const auto& Association : GImmAssociations) {
+            if (Association.second == Handle) Window = Association.first;
+        }
+        Context->bComposing = false;
+        if (Index == CPS_COMPLETE) {
+            Context->Result = Context->Composition;
+            Flags = GCS_RESULTSTR;
+        }
         Context->Composition.clear();
-        if (Window) PostApplicationMessage(Window, WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
-    } else {
-        Context->Composition.clear();
-        if (Window) PostApplicationMessage(Window, WM_IME_COMPOSITION, 0, 0);
     }
-    if (Window) PostApplicationMessage(Window, WM_IME_ENDCOMPOSITION, 0, 0);
+    // The window hears of it before the call returns, as the caller still expects the
+    // composition's context to be current.
+    if (Window) {
+        SendMessageW(Window, WM_IME_COMPOSITION, 0, Flags);
+        SendMessageW(Window, WM_IME_ENDCOMPOSITION, 0, 0);
+    }
     return TRUE;
 }
 

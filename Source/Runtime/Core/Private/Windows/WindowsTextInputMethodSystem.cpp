@@ -445,7 +445,9 @@ int32 FWindowsTextInputMethodSystem::ProcessMessage(HWND hwnd, uint32 msg, WPARA
             break;
         }
         case WM_IME_ENDCOMPOSITION:
-            if (Internal) EndIMMComposition(*Internal);
+            // A committed result has already ended the composition; the context hears of each
+            // end once.
+            if (Internal && Internal->IsComposing) EndIMMComposition(*Internal);
             break;
         case WM_IME_NOTIFY:
         case WM_IME_REQUEST: break;
