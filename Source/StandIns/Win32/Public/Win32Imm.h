@@ -146,9 +146,62 @@ struct ITextStoreACPSink : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE OnTextChange(DWORD Flags, const TS_TEXTCHANGE* Change) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnSelectionChange() = 0;
     virtual HRESULT STDMETHODCALLTYPE OnLayoutChange(int LayoutCode, TsViewCookie View) = 0;
+    // The lock asked for is held for the length of this call.
+    virtual HRESULT STDMETHODCALLTYPE OnLockGranted(DWORD LockFlags) = 0;
 };
 inline constexpr GUID IID_ITextStoreACPSink = {0x22D44C94u, 0xA419u, 0x4542u, {0xA2, 0x72, 0xAE, 0x26, 0x09, 0x3E, 0xCE, 0xCF}};
 
 // The system version: major in the low byte, minor in the next (6.1 here, the text services'
 // newer activation sink is available).
 DWORD GetVersion();
+
+// ---- The text store interface a text service reads and edits text through ----
+#define TS_LF_SYNC 0x1u
+#define TS_LF_READ 0x2u
+#define TS_LF_READWRITE 0x6u
+#define TS_SD_READONLY 0x1u
+#define TS_SS_NOHIDDENTEXT 0x8u
+#define TS_DEFAULT_SELECTION ULONG(-1)
+#define TS_IAS_NOQUERY 0x1u
+#define TS_IAS_QUERYONLY 0x2u
+#define TS_E_INVALIDPOS HRESULT(0x80040200u)
+#define TS_E_NOLOCK HRESULT(0x80040201u)
+#define TS_E_NOSELECTION HRESULT(0x80040205u)
+#define TS_E_SYNCHRONOUS HRESULT(0x8004020Au)
+#define TS_RT_PLAIN 0
+#define TS_AE_START 1
+#define TS_AE_END 2
+using TS_ATTRID = GUID;
+struct VARIANT {
+    std::uint16_t vt;
+    std::uint64_t Value;
+};
+struct TS_STATUS {
+    DWORD dwDynamicFlags;
+    DWORD dwStaticFlags;
+};
+struct TS_SELECTIONSTYLE {
+    int ase;
+    BOOL fInterimChar;
+};
+struct TS_SELECTION_ACP {
+    LONG acpStart;
+    LONG acpEnd;
+    TS_SELECTIONSTYLE style;
+};
+struct TS_RUNINFO {
+    ULONG uCount;
+    int type;
+};
+struct TS_ATTRVAL {
+    TS_ATTRID idAttr;
+    DWORD dwOverlapId;
+    VARIANT varValue;
+};
+struct ITfRange : public IUnknown {};
+struct ITfRangeACP : public ITfRange {
+    virtual HRESULT STDMETHODCALLTYPE GetExtent(LONG* Start, LONG* Length) = 0;
+};
+inline constexpr GUID IID_ITfRangeACP = {0x057A6296u, 0x029Bu, 0x4154u, {0xB7, 0x9A, 0x0D, 0x46, 0x1D, 0x4E, 0xA9, 0x4C}};
+inline constexpr GUID IID_ITextStoreACP = {0x28888FE3u, 0xC2A0u, 0x483Au, {0xA3, 0xEA, 0x8C, 0xB1, 0xCE, 0x51, 0xFF, 0x3D}};
+inline constexpr GUID IID_ITfContextOwnerCompositionSink = {0x5F20AA40u, 0xB57Au, 0x4F34u, {0x96, 0xAB, 0x35, 0x76, 0xF3, 0x77, 0xCC, 0x79}};
