@@ -134,6 +134,22 @@ TEST_F(FTextStoreTest, InsertingReplacesTheSelection) {
     });
 }
 
+TEST_F(FTextStoreTest, EmbeddedObjectsAndAttributesAreNotOffered) {
+    IUnknown* Object = nullptr;
+    EXPECT_EQ(Store->GetFormattedText(0, 1, &Object), TS_E_NOLOCK);
+    EXPECT_EQ(Store->InsertEmbedded(0, 0, 1, nullptr, nullptr), TS_E_NOLOCK);
+    Locked(TS_LF_READ, [&] {
+        EXPECT_EQ(Store->GetFormattedText(0, 1, &Object), E_NOTIMPL);
+        EXPECT_EQ(Store->InsertEmbedded(0, 0, 1, nullptr, nullptr), TS_E_NOLOCK);
+    });
+    const TS_ATTRID Asked = IID_IUnknown;
+    EXPECT_EQ(Store->RequestSupportedAttrs(0, 1, &Asked), S_OK);
+    TS_ATTRVAL Values[2];
+    ULONG Fetched = 7;
+    EXPECT_EQ(Store->RetrieveRequestedAttrs(2, Values, &Fetched), S_OK);
+    EXPECT_EQ(Fetched, 0u);
+}
+
 TEST_F(FTextStoreTest, OneAdviseSinkAtATime) {
     EXPECT_EQ(Store->AdviseSink(IID_ITextStoreACPSink, &Sink, 5), S_OK);
     FLockSink Other;

@@ -283,3 +283,53 @@ HRESULT FTextStoreACP::OnEndComposition(ITfCompositionView* InComposition) {
     TextContext->EndComposition();
     return S_OK;
 }
+
+HRESULT FTextStoreACP::GetFormattedText(LONG, LONG, IUnknown**) { return HasReadLock() ? E_NOTIMPL : TS_E_NOLOCK; }
+
+HRESULT FTextStoreACP::GetEmbedded(LONG, REFGUID, REFIID, IUnknown**) {
+    return HasReadLock() ? E_NOTIMPL : TS_E_NOLOCK;
+}
+
+HRESULT FTextStoreACP::QueryInsertEmbedded(const GUID*, const void*, BOOL*) { return E_NOTIMPL; }
+
+HRESULT FTextStoreACP::InsertEmbedded(DWORD, LONG, LONG, IUnknown*, TS_TEXTCHANGE*) {
+    return HasReadWriteLock() ? E_NOTIMPL : TS_E_NOLOCK;
+}
+
+HRESULT FTextStoreACP::InsertEmbeddedAtSelection(DWORD, IUnknown*, LONG*, LONG*, TS_TEXTCHANGE*) {
+    return HasReadLock() ? E_NOTIMPL : TS_E_NOLOCK;
+}
+
+HRESULT FTextStoreACP::RequestSupportedAttrs(DWORD, ULONG Count, const TS_ATTRID* Attributes) {
+    for (ULONG Index = 0; Attributes && Index < Count; ++Index) {
+        for (FSupportedAttribute& Attribute : SupportedAttributes) {
+            if (Attribute.Id && *Attribute.Id == Attributes[Index]) Attribute.IsRequested = true;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT FTextStoreACP::RequestAttrsAtPosition(LONG, ULONG Count, const TS_ATTRID* Attributes, DWORD Flags) {
+    return RequestSupportedAttrs(Flags, Count, Attributes);
+}
+
+HRESULT FTextStoreACP::RetrieveRequestedAttrs(ULONG Count, TS_ATTRVAL* Values, ULONG* Fetched) {
+    if (!Fetched) return E_INVALIDARG;
+    *Fetched = 0;
+    for (const FSupportedAttribute& Attribute : SupportedAttributes) {
+        if (*Fetched >= Count || !Values) break;
+        if (!Attribute.IsRequested || !Attribute.Id) continue;
+        Values[*Fetched].idAttr = *Attribute.Id;
+        Values[*Fetched].dwOverlapId = 0;
+        Values[*Fetched].varValue = Attribute.DefaultValue;
+        ++*Fetched;
+    }
+    return S_OK;
+}
+
+HRESULT FTextStoreACP::GetACPFromPoint(TsViewCookie, const POINT* Point, DWORD, LONG* Position) {
+    if (!HasReadLock()) return TS_E_NOLOCK;
+    if (!Point || !Position) return E_INVALIDARG;
+    *Position = LONG(TextContext->GetCharacterIndexFromPoint(FVector2D(float(Point->x), float(Point->y))));
+    return S_OK;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/Array.h"
 #include "GenericPlatform/ITextInputMethodSystem.h"
 #include "Templates/SharedPointer.h"
 
@@ -31,6 +32,18 @@ public:
                     TS_TEXTCHANGE* Change);
     HRESULT InsertTextAtSelection(DWORD Flags, const WCHAR* Text, ULONG Length, LONG* OutStart, LONG* OutEnd,
                                   TS_TEXTCHANGE* Change);
+    // Embedded objects are not offered.
+    HRESULT GetFormattedText(LONG StartIndex, LONG EndIndex, IUnknown** DataObject);
+    HRESULT GetEmbedded(LONG Position, REFGUID Service, REFIID Id, IUnknown** Object);
+    HRESULT QueryInsertEmbedded(const GUID* Service, const void* Format, BOOL* bInsertable);
+    HRESULT InsertEmbedded(DWORD Flags, LONG StartIndex, LONG EndIndex, IUnknown* DataObject, TS_TEXTCHANGE* Change);
+    HRESULT InsertEmbeddedAtSelection(DWORD Flags, IUnknown* DataObject, LONG* OutStart, LONG* OutEnd,
+                                      TS_TEXTCHANGE* Change);
+    // Attributes: none are offered (SupportedAttributes stays empty).
+    HRESULT RequestSupportedAttrs(DWORD Flags, ULONG Count, const TS_ATTRID* Attributes);
+    HRESULT RequestAttrsAtPosition(LONG Position, ULONG Count, const TS_ATTRID* Attributes, DWORD Flags);
+    HRESULT RetrieveRequestedAttrs(ULONG Count, TS_ATTRVAL* Values, ULONG* Fetched);
+    HRESULT GetACPFromPoint(TsViewCookie View, const POINT* Point, DWORD Flags, LONG* Position);
     HRESULT GetEndACP(LONG* End);
     HRESULT GetActiveView(TsViewCookie* View);
     HRESULT GetTextExt(TsViewCookie View, LONG StartIndex, LONG EndIndex, RECT* Rect, BOOL* bClipped);
@@ -41,8 +54,15 @@ public:
     HRESULT OnUpdateComposition(ITfCompositionView* InComposition, ITfRange* Range);
     HRESULT OnEndComposition(ITfCompositionView* InComposition);
 
+    struct FSupportedAttribute {
+        bool IsRequested = false;
+        const GUID* Id = nullptr;
+        VARIANT DefaultValue{};
+    };
+
     int32 ReferenceCount = 1;
     TSharedRef<ITextInputContext> TextContext;
+    TArray<FSupportedAttribute> SupportedAttributes;
     ITextStoreACPSink* AdviseSinkObject = nullptr;
     uint32 AdviseSinkMask = 0;
     ITfCompositionView* Composition = nullptr;
