@@ -47,7 +47,7 @@ UClass* MakeClass(UClass* ClassClass, const TCHAR* Name, UClass* Super, int32 Tr
     UClass* New = new UClass(EC_StaticConstructor, RF_Public);
     New->SetSuperStruct(Super);
     New->ClassTreeIndex = TreeIndex;
-    New->ClassTreeNumChildren = NumChildren;
+    New->ClassTreeChildCount = NumChildren;
     New->CompleteRegistration(ClassClass ? ClassClass : New, u"/Script/CoreUObject", Name);
     return New;
 }
@@ -59,7 +59,7 @@ FWorld& World() {
         GGameThreadKnown = true;
         InitObjectSystemBase();
         UClass* Root = new UClass(EC_StaticConstructor, RF_Public);
-        Root->ClassTreeNumChildren = 3;
+        Root->ClassTreeChildCount = 3;
         R.ClassClass = MakeClass(nullptr, u"Class", Root, 1, 0);
         Root->CompleteRegistration(R.ClassClass, u"/Script/CoreUObject", u"Object");
         R.ThingClass = MakeClass(R.ClassClass, u"Thing", Root, 2, 0);

@@ -61,6 +61,15 @@ function(add_engine_module NAME)
   endif()
   if(M_REGISTERS)
     set_property(GLOBAL APPEND PROPERTY FW_REGISTERING_MODULES ${NAME})
+  else()
+    # A module registration the linker drops fails only at run time ("module not found"), so
+    # a module that registers one must say REGISTERS.
+    foreach(_file ${_src})
+      file(STRINGS ${_file} _registrations REGEX "^[ \t]*IMPLEMENT_(GAME_)?MODULE[ \t]*\\(")
+      if(_registrations)
+        message(FATAL_ERROR "${_file} registers a module: declare ${NAME} with REGISTERS")
+      endif()
+    endforeach()
   endif()
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "ConfigTestHelpers.h"
 
+#include "Math/Vector.h"
 #include "Misc/OutputDevice.h"
 
 using namespace ConfigTest;
@@ -223,6 +224,42 @@ TEST_F(ConfigCacheTest, SetStringIgnoresCaseOnlyChangesAndFormatsValues) {
     Cache.SetString(u"Arr", u"K", u"c", File);
     EXPECT_EQ(Values(*Config, u"Arr", u"K"), (Strings{u"a", u"c"}));
     EXPECT_FALSE(Exists(Path("Settings.ini"))) << "nothing is written before Flush";
+}
+
+TEST_F(ConfigCacheTest, VectorsRoundTripAndStopAtTheFirstMissingComponent) {
+    WriteBytes(Path("Engine.ini"), "[S]\nFull=(x=1.5,Y=-2,z=3e1)\nNoY=X=4 Z=6\nNone=abc\nGlued=AX=1 Y=2 Z=3\n");
+    FConfigCacheIni Cache(EConfigCacheKind::OnDisk);
+    const FString File = FPath("Engine.ini");
+
+    FVector Vector(9.0f, 9.0f, 9.0f);
+    EXPECT_TRUE(Cache.GetVector(u"S", u"Full", Vector, File));
+    EXPECT_EQ(Vector.X, 1.5f);
+    EXPECT_EQ(Vector.Y, -2.0f);
+    EXPECT_EQ(Vector.Z, 30.0f);
+
+    // Components before the missing one stay set, the rest are zeroed.
+    Vector = FVector(9.0f, 9.0f, 9.0f);
+    EXPECT_FALSE(Cache.GetVector(u"S", u"NoY", Vector, File));
+    EXPECT_EQ(Vector.X, 4.0f);
+    EXPECT_EQ(Vector.Y, 0.0f);
+    EXPECT_EQ(Vector.Z, 0.0f);
+    // "X=" must start a word.
+    Vector = FVector(9.0f, 9.0f, 9.0f);
+    EXPECT_FALSE(Cache.GetVector(u"S", u"Glued", Vector, File));
+    EXPECT_EQ(Vector.X, 0.0f);
+    EXPECT_EQ(Vector.Y, 0.0f);
+    // A missing key leaves the output alone.
+    Vector = FVector(9.0f, 9.0f, 9.0f);
+    EXPECT_FALSE(Cache.GetVector(u"S", u"Missing", Vector, File));
+    EXPECT_EQ(Vector.X, 9.0f);
+
+    Cache.SetVector(u"S", u"Written", FVector(1.0f, -0.25f, 1234.5678f), File);
+    const FConfigFile* Config = Cache.FindInCache(File);
+    ASSERT_NE(Config, nullptr);
+    EXPECT_EQ(Values(*Config, u"S", u"Written"), Strings{u"X=1.000 Y=-0.250 Z=1234.568"});
+    EXPECT_TRUE(Cache.GetVector(u"S", u"Written", Vector, File));
+    EXPECT_EQ(Vector.Y, -0.25f);
+    EXPECT_EQ(Vector.Z, 1234.568f);
 }
 
 TEST_F(ConfigCacheTest, SectionNamesFindSectionAndOneToMany) {

@@ -10,6 +10,8 @@
 #include "Win32User.h"
 
 #include <SDL.h>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(DisplayMetricsTest, NativeSizeFromTheFirstDetailedTiming) {
@@ -72,4 +74,38 @@ TEST(DisplayMetricsTest, PrimaryAdapterNameIsCached) {
     EXPECT_NE(Brand, FString(TEXT("GenericGPUBrand")));
     EXPECT_GT(Brand.Len(), 0);
     EXPECT_EQ(FWindowsPlatformMisc::GetPrimaryGPUBrand(), Brand);
+}
+
+TEST(DisplayMetricsTest, SafeWindowSizesFitInsideThePrimaryDisplay) {
+    struct FCase {
+        int32 Width;
+        int32 Height;
+        std::vector<std::pair<int32, int32>> Expected;
+    };
+    const FCase Cases[] = {
+        // Half of 1920 is too narrow; 1600 by 1200 is not below the display's height.
+        {1920, 1080, {{1280, 720}, {1280, 800}, {1280, 960}, {1600, 900}, {1600, 1000}}},
+        // Portrait: the long side is the height, and the width must still reach 1280.
+        {1440, 2560, {{1280, 1707}, {1333, 2133}}},
+        // Nothing fits, but the display is larger than 1280 by 720.
+        {1400, 800, {{1280, 720}}},
+        // Too small for the fallback.
+        {1280, 720, {}},
+        {1366, 720, {}},
+        // Half of 2561 rounds up to 1281; aspect heights are truncated.
+        {2561, 1441, {{1281, 720}, {1281, 800}, {1281, 960}, {1707, 960}, {1707, 1066}, {1707, 1280},
+                      {2134, 1200}, {2134, 1333}}},
+    };
+    for (const FCase& Case : Cases) {
+        FDisplayMetrics Metrics;
+        Metrics.PrimaryDisplayWidth = Case.Width;
+        Metrics.PrimaryDisplayHeight = Case.Height;
+        TArray<FIntPoint> Sizes;
+        Sizes.Add(FIntPoint(1, 2));
+        Metrics.GetSafeWindowSizes(Sizes);
+        std::vector<std::pair<int32, int32>> Got;
+        for (int32 Index = 1; Index < Sizes.Num(); ++Index) Got.emplace_back(Sizes[Index].X, Sizes[Index].Y);
+        EXPECT_EQ(Sizes[0], FIntPoint(1, 2)) << "sizes are appended";
+        EXPECT_EQ(Got, Case.Expected) << Case.Width << "x" << Case.Height;
+    }
 }

@@ -143,3 +143,46 @@ TEST_F(IniConsoleSettingsTest, ConsoleVariablesIniKeepsUnknownNamesForLaterRegis
 }
 
 } // namespace IniConsoleSettingsTests
+
+namespace IniConsoleSettingsTests {
+
+TEST_F(IniConsoleSettingsTest, SectionLinesMapSwitchWordsAndGroupsNameTheirLevel) {
+    IConsoleVariable* On = Manager().RegisterIntVariable(TEXT("ini.sec.On"), 5, TEXT(""), 0);
+    IConsoleVariable* Off = Manager().RegisterStringVariable(TEXT("ini.sec.Off"), TEXT("x"), TEXT(""), 0);
+    IConsoleVariable* Yes = Manager().RegisterIntVariable(TEXT("ini.sec.Yes"), 5, TEXT(""), 0);
+    IConsoleVariable* Plain = Manager().RegisterStringVariable(TEXT("ini.sec.Plain"), TEXT("x"), TEXT(""), 0);
+    IConsoleVariable* Restricted = Manager().RegisterIntVariable(TEXT("ini.sec.Restricted"), 5, TEXT(""), CF_Restricted);
+    IConsoleVariable* ByConsole = Manager().RegisterIntVariable(TEXT("ini.sec.ByConsole"), 5, TEXT(""), 0);
+    ByConsole->Set(TEXT("7"), EConsoleSetBy::Console);
+    IConsoleVariable* Grouped = Manager().RegisterIntVariable(TEXT("ini.sec.Grouped"), 5, TEXT(""), 0);
+
+    ConfigTest::WriteBytes(Path("Scalability.ini"), "[Settings]\r\n"
+                                                    "ini.sec.On=On\r\n"
+                                                    "ini.sec.Off=oFF\r\n"
+                                                    "ini.sec.Yes=yes\r\n"
+                                                    "ini.sec.Plain=Onward = 2\r\n"
+                                                    "ini.sec.Restricted=1\r\n"
+                                                    "ini.sec.ByConsole=1\r\n"
+                                                    "ini.sec.Unknown=1\r\n"
+                                                    "[Quality@2]\r\nini.sec.Grouped=2\r\n"
+                                                    "[Quality@3]\r\nini.sec.Grouped=3\r\n");
+    ApplyConsoleVariablesFromIniSection(TEXT("Settings"), FPath("Scalability.ini"), EConsoleSetBy::ProjectSetting);
+    EXPECT_EQ(On->GetInt(), 1);
+    EXPECT_EQ(Str(Off->GetString()), u"0");
+    EXPECT_EQ(Yes->GetInt(), 1);
+    // Only the first "=" separates name and value.
+    EXPECT_EQ(Str(Plain->GetString()), u"Onward = 2");
+    EXPECT_EQ(Str(GetSetByName(Plain->GetFlags())), u"ProjectSetting");
+    EXPECT_EQ(Restricted->GetInt(), 5);
+    EXPECT_EQ(ByConsole->GetInt(), 7);
+    EXPECT_FALSE(Manager().IsNameRegistered(TEXT("ini.sec.Unknown")));
+
+    ApplyConsoleVariablesFromIniGroup(TEXT("Quality"), 2, FPath("Scalability.ini"), EConsoleSetBy::ProjectSetting);
+    EXPECT_EQ(Grouped->GetInt(), 2);
+    ApplyConsoleVariablesFromIniGroup(TEXT("Quality"), 1, FPath("Scalability.ini"), EConsoleSetBy::ProjectSetting);
+    ApplyConsoleVariablesFromIniSection(TEXT("Missing"), FPath("Scalability.ini"), EConsoleSetBy::ProjectSetting);
+    ApplyConsoleVariablesFromIniSection(TEXT("Settings"), FPath("Absent.ini"), EConsoleSetBy::ProjectSetting);
+    EXPECT_EQ(Grouped->GetInt(), 2);
+}
+
+} // namespace IniConsoleSettingsTests

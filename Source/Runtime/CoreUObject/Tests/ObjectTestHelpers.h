@@ -28,7 +28,7 @@ inline UClass* MakeClass(UClass* ClassClass, const TCHAR* Name, UClass* Super, i
     UClass* New = new UClass(EC_StaticConstructor, RF_Public);
     New->SetSuperStruct(Super);
     New->ClassTreeIndex = TreeIndex;
-    New->ClassTreeNumChildren = NumChildren;
+    New->ClassTreeChildCount = NumChildren;
     New->CompleteRegistration(ClassClass ? ClassClass : New, u"/Script/CoreUObject", Name);
     return New;
 }
@@ -43,7 +43,7 @@ inline const FClasses& Classes() {
         // Tree indices: Object 0 (5 below), Class 1, Package 2, Thing 3 (2 below), Widget 4 (1), Gadget 5.
         R.Object = new UClass(EC_StaticConstructor, RF_Public);
         R.Object->ClassTreeIndex = 0;
-        R.Object->ClassTreeNumChildren = 5;
+        R.Object->ClassTreeChildCount = 5;
         R.Class = MakeClass(nullptr, u"Class", R.Object, 1, 0);
         R.Object->CompleteRegistration(R.Class, u"/Script/CoreUObject", u"Object");
         R.Package = MakeClass(R.Class, u"Package", R.Object, 2, 0);

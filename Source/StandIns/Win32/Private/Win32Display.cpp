@@ -4,6 +4,7 @@
 #include "Win32Gdi.h"
 #include "Win32Files.h"
 #include "Win32SetupApi.h"
+#include "Win32ReportedVersion.h"
 #include "Win32Text.h"
 #include "Win32User.h"
 #include "Win32WindowTable.h"
@@ -302,6 +303,8 @@ using namespace Win32StandIn;
 
 int GetSystemMetrics(int Index) {
     switch (Index) {
+        case SM_SERVERR2: return Win32StandIn::ReportedVersion().bServerR2 ? 1 : 0;
+        case SM_CONVERTIBLESLATEMODE: return Win32StandIn::ReportedVersion().bSlate ? 0 : 1;
         case SM_CYCAPTION: return 23;
         case SM_CXBORDER:
         case SM_CYBORDER: return 1;

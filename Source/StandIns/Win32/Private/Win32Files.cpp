@@ -745,3 +745,46 @@ BOOL FindClose(HANDLE FindFile) {
     delete Search;
     return TRUE;
 }
+
+DWORD GetFullPathNameA(LPCSTR FileName, DWORD BufferLength, CHAR* Buffer, CHAR** FilePart) {
+    if (!FileName || !*FileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string Path(FileName);
+    for (char& Char : Path) {
+        if (Char == '\\') Char = '/';
+    }
+    if (Path[0] != '/') {
+        char Current[4096];
+        if (!getcwd(Current, sizeof(Current))) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return 0;
+        }
+        Path = std::string(Current) + "/" + Path;
+    }
+    // Resolve "." and ".." as text; a trailing separator is kept.
+    std::vector<std::string> Segments;
+    std::size_t Start = 1;
+    while (Start <= Path.size()) {
+        std::size_t End = Path.find('/', Start);
+        if (End == std::string::npos) End = Path.size();
+        const std::string Segment = Path.substr(Start, End - Start);
+        if (Segment == "..") {
+            if (!Segments.empty()) Segments.pop_back();
+        } else if (!Segment.empty() && Segment != ".") {
+            Segments.push_back(Segment);
+        }
+        Start = End + 1;
+    }
+    std::string Full;
+    for (const std::string& Segment : Segments) Full += "/" + Segment;
+    if (Full.empty() || Path.back() == '/') Full += "/";
+    if (!Buffer || BufferLength < Full.size() + 1) return DWORD(Full.size() + 1);
+    std::memcpy(Buffer, Full.c_str(), Full.size() + 1);
+    if (FilePart) {
+        const std::size_t Slash = Full.rfind('/');
+        *FilePart = Slash + 1 < Full.size() ? Buffer + Slash + 1 : nullptr;
+    }
+    return DWORD(Full.size());
+}

@@ -1,13 +1,16 @@
 // Libraries over dlopen with the Windows search order, and the (absent) resources.
 #include "Win32Library.h"
 
+#include "Win32DbgHelp.h"
 #include "Win32ErrorMapping.h"
+#include "Win32Version.h"
 #include "Win32Spawn.h"
 #include "Win32Text.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -22,6 +25,55 @@ struct FDataModule {
 };
 
 bool IsDataModule(HMODULE Module) { return (reinterpret_cast<std::uintptr_t>(Module) & 1) != 0; }
+
+// Libraries of the system that this layer itself provides, found by file name whatever the
+// folder or case; their handles carry bit 1.
+struct FSystemExport {
+    const char* Name;
+    FARPROC Address;
+};
+struct FSystemLibrary {
+    const char* FileName; // lower case
+    const FSystemExport* Exports;
+    std::size_t Count;
+};
+
+template <typename FunctionType>
+FARPROC AsProc(FunctionType* Function) {
+    return reinterpret_cast<FARPROC>(Function);
+}
+
+const FSystemExport GProcessStatusExports[] = {
+    {"EnumProcesses", AsProc(&EnumProcesses)},
+    {"EnumProcessModules", AsProc(&EnumProcessModules)},
+    {"GetModuleFileNameExA", AsProc(&GetModuleFileNameExA)},
+    {"GetModuleBaseNameA", AsProc(&GetModuleBaseNameA)},
+    {"GetModuleInformation", AsProc(&GetModuleInformation)},
+};
+const FSystemExport GKernelExports[] = {
+    {"GetProductInfo", AsProc(&GetProductInfo)},
+};
+alignas(8) const FSystemLibrary GSystemLibraries[] = {
+    {"psapi.dll", GProcessStatusExports, sizeof(GProcessStatusExports) / sizeof(GProcessStatusExports[0])},
+    {"kernel32.dll", GKernelExports, sizeof(GKernelExports) / sizeof(GKernelExports[0])},
+};
+
+bool IsSystemModule(HMODULE Module) { return (reinterpret_cast<std::uintptr_t>(Module) & 2) != 0; }
+const FSystemLibrary* ToSystemLibrary(HMODULE Module) {
+    return reinterpret_cast<const FSystemLibrary*>(reinterpret_cast<std::uintptr_t>(Module) & ~std::uintptr_t(2));
+}
+
+HMODULE FindSystemLibrary(const std::string& Name) {
+    const std::size_t Slash = Name.rfind('/');
+    std::string File = Name.substr(Slash == std::string::npos ? 0 : Slash + 1);
+    for (char& Char : File) Char = (Char >= 'A' && Char <= 'Z') ? char(Char - 'A' + 'a') : Char;
+    for (const FSystemLibrary& Library : GSystemLibraries) {
+        if (File == Library.FileName) {
+            return reinterpret_cast<HMODULE>(reinterpret_cast<std::uintptr_t>(&Library) | 2);
+        }
+    }
+    return nullptr;
+}
 FDataModule* ToDataModule(HMODULE Module) {
     return reinterpret_cast<FDataModule*>(reinterpret_cast<std::uintptr_t>(Module) & ~std::uintptr_t(1));
 }
@@ -123,7 +175,9 @@ HMODULE LoadLibraryW(LPCWSTR FileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    void* Handle = LoadBySearch(WithLibraryExtension(SystemPathFromWide(FileName)));
+    const std::string Name = WithLibraryExtension(SystemPathFromWide(FileName));
+    if (HMODULE System = FindSystemLibrary(Name)) return System;
+    void* Handle = LoadBySearch(Name);
     if (!Handle) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -159,6 +213,7 @@ BOOL FreeLibrary(HMODULE Module) {
         delete ToDataModule(Module);
         return TRUE;
     }
+    if (IsSystemModule(Module)) return TRUE;
     if (dlclose(Module) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -169,6 +224,14 @@ BOOL FreeLibrary(HMODULE Module) {
 FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName) {
     // A name whose pointer fits in 16 bits is an ordinal.
     if (!Module || IsDataModule(Module) || reinterpret_cast<std::uintptr_t>(ProcName) <= 0xFFFF) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    if (IsSystemModule(Module)) {
+        const FSystemLibrary* Library = ToSystemLibrary(Module);
+        for (std::size_t Index = 0; Index < Library->Count; ++Index) {
+            if (std::strcmp(Library->Exports[Index].Name, ProcName) == 0) return Library->Exports[Index].Address;
+        }
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }

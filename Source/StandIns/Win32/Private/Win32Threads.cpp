@@ -1,5 +1,6 @@
 // Threads over pthreads: creation with the id known on return, waiting for the end, priorities
 // as nice values, affinity, suspension by signals, and the debugger's thread-name registry.
+#include "Win32ExceptionDispatch.h"
 #include "Win32Objects.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -41,7 +43,16 @@ constexpr SIZE_T GStackFloor = 64 * 1024;
 #endif
 constexpr SIZE_T GDefaultStackSize = 1024 * 1024;
 
-DWORD CurrentKernelThreadId() { return DWORD(syscall(SYS_gettid)); }
+// The kernel id, asked of the kernel once per thread: the engine asks "which thread is this?"
+// on hot paths (game-thread checks), and a system call each time costs about a microsecond.
+// 0 means not asked yet; a child made by fork starts its only thread afresh.
+thread_local DWORD GCachedKernelThreadId = 0;
+const int GForgetThreadIdInChild = pthread_atfork(nullptr, nullptr, [] { GCachedKernelThreadId = 0; });
+
+DWORD CurrentKernelThreadId() {
+    if (GCachedKernelThreadId == 0) GCachedKernelThreadId = DWORD(syscall(SYS_gettid));
+    return GCachedKernelThreadId;
+}
 
 struct FStandInThread final : FStandInObject {
     FStandInThread() : FStandInObject(EObjectKind::Thread), Finished(true, false) { sem_init(&Started, 0, 0); sem_init(&SuspendAck, 0, 0); }
@@ -284,8 +295,8 @@ DWORD ResumeThread(HANDLE Handle) {
     return DWORD(Previous);
 }
 
-void RaiseException(DWORD ExceptionCode, DWORD ExceptionFlags, DWORD NumberOfArguments, const ULONG_PTR* Arguments) {
-    (void)ExceptionFlags;
+[[gnu::noinline]] void RaiseException(DWORD ExceptionCode, DWORD ExceptionFlags, DWORD NumberOfArguments,
+                                      const ULONG_PTR* Arguments) {
     if (ExceptionCode == GThreadNamingException && Arguments &&
         NumberOfArguments * sizeof(ULONG_PTR) >= sizeof(FThreadNameRecord)) {
         const FThreadNameRecord* Record = reinterpret_cast<const FThreadNameRecord*>(Arguments);
@@ -299,9 +310,10 @@ void RaiseException(DWORD ExceptionCode, DWORD ExceptionFlags, DWORD NumberOfArg
         }
         return;
     }
-    std::fprintf(stderr, "Unhandled exception 0x%08X\n", unsigned(ExceptionCode));
-    std::fflush(stderr);
-    std::abort();
+    RaiseStructuredException(ExceptionCode, ExceptionFlags, NumberOfArguments, Arguments);
+    // Keeps this frame alive during that call (no tail call): the raiser's registers are read
+    // by unwinding through it.
+    asm volatile("" ::: "memory");
 }
 
 bool StandInGetThreadName(DWORD ThreadId, char* Buffer, SIZE_T BufferSize) {

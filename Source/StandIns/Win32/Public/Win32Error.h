@@ -36,6 +36,8 @@
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
 #define ERROR_BADKEY 1010
 #define ERROR_CANTWRITE 1013
+#define ERROR_WRITE_FAULT 29
+#define ERROR_OLD_WIN_VERSION 1150
 
 // The calling thread's last error: set by a failing stand-in function (and by some that
 // succeed, as on Windows), read until the next one sets it. Starts at 0 on every thread.

@@ -142,3 +142,10 @@ HANDLE FindFirstFileW(LPCWSTR FileName, LPWIN32_FIND_DATAW FindFileData);
 // The next entry; FALSE with ERROR_NO_MORE_FILES after the last.
 BOOL FindNextFileW(HANDLE FindFile, LPWIN32_FIND_DATAW FindFileData);
 BOOL FindClose(HANDLE FindFile);
+
+// The absolute form of FileName (relative names are taken from the current folder; '\' counts
+// as '/'; "." and ".." segments are resolved as text, the disk is not looked at). Copies it with
+// a terminator when it fits in BufferLength characters and returns its length, with *FilePart
+// (when not null) at its last segment; otherwise returns the room needed, terminator included.
+// 0 on failure.
+DWORD GetFullPathNameA(LPCSTR FileName, DWORD BufferLength, CHAR* Buffer, CHAR** FilePart);

@@ -1,7 +1,9 @@
 // Win32 stand-in: libraries and their exports over dlopen/dlsym, and resources. Libraries are
 // this system's shared objects, whatever their file name ends in (engine modules keep the
 // Windows extension ".dll"). Resources are not kept in this system's executables: every
-// resource is reported absent.
+// resource is reported absent. The system libraries "PSAPI.DLL" and "kernel32.dll" are this
+// layer's own: loading them by name (any folder, any case) always succeeds, and GetProcAddress
+// finds the functions of Win32DbgHelp.h and Win32Version.h that the engine looks up there.
 #pragma once
 
 #include "Win32StandIn.h"

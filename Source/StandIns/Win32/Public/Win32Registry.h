@@ -50,6 +50,7 @@ using LSTATUS = LONG;
 #define REG_NONE 0u
 #define REG_SZ 1u
 #define REG_BINARY 3u
+#define REG_DWORD 4u
 
 // The functions return ERROR_SUCCESS or a Windows error code (Win32Error.h); they do not set
 // the last error. SubKey null or empty names the key itself. A key handle opened with

@@ -82,11 +82,10 @@ BOOL TlsSetValue(DWORD TlsIndex, LPVOID TlsValue);
 
 // --- Exceptions ------------------------------------------------------------------------------
 
-// There is no structured exception handling here. The one exception the engine raises and
-// handles itself is the debugger's thread-naming exception (code 0x406D1388, arguments: the
-// naming record {DWORD type 0x1000, const char* name, DWORD thread id, DWORD flags}); it is
-// delivered to the stand-in's debugger side, which records the name, and returns as handled.
-// Any other code ends the process as an unhandled exception would.
+// The debugger's thread-naming exception (code 0x406D1388, arguments: the naming record
+// {DWORD type 0x1000, const char* name, DWORD thread id, DWORD flags}) is delivered to the
+// stand-in's debugger side, which records the name, and returns as handled. Any other code is
+// a structured exception raised with the caller's registers (see Win32Exceptions.h).
 void RaiseException(DWORD ExceptionCode, DWORD ExceptionFlags, DWORD NumberOfArguments, const ULONG_PTR* Arguments);
 
 // --- Stand-in diagnostics (no Windows counterpart) -------------------------------------------

@@ -278,8 +278,12 @@ void Win32StandInSetInputDeviceListFile(const char* Path);
 #define SM_CXVIRTUALSCREEN 78
 #define SM_CYVIRTUALSCREEN 79
 #define SM_CMONITORS 80
+#define SM_SERVERR2 89
+#define SM_CONVERTIBLESLATEMODE 0x2003
 // Screens are SDL's displays (display 0 the primary one); 0 for the screen metrics when SDL's
-// video cannot start. The frame metrics are those of AdjustWindowRectEx.
+// video cannot start. The frame metrics are those of AdjustWindowRectEx. SM_SERVERR2: 1 when
+// answering as the second release of a server (see Win32Version.h), else 0;
+// SM_CONVERTIBLESLATEMODE: 0 in tablet (slate) mode, else 1.
 int GetSystemMetrics(int Index);
 
 #define SPI_GETWORKAREA 0x0030u

@@ -328,3 +328,23 @@ TEST_F(Win32FilesTest, MovesRefuseExistingTargetsButRenameTheCaseOfAnEntry) {
     EXPECT_EQ(RemoveDirectoryW(Name("SUB").c_str()), TRUE);
     EXPECT_FALSE(NativeExists("Sub"));
 }
+
+TEST(FullPathNameTest, RelativeNamesAreTakenFromTheCurrentFolderAndDotsResolvedAsText) {
+    char Current[4096] = {};
+    ASSERT_NE(getcwd(Current, sizeof(Current)), nullptr);
+    char Buffer[4096] = {};
+    char* FilePart = nullptr;
+    const DWORD Length = GetFullPathNameA("a\\b\\..\\c.txt", sizeof(Buffer), Buffer, &FilePart);
+    const std::string Expected = std::string(Current) + "/a/c.txt";
+    EXPECT_EQ(std::string(Buffer), Expected);
+    EXPECT_EQ(Length, Expected.size());
+    ASSERT_NE(FilePart, nullptr);
+    EXPECT_STREQ(FilePart, "c.txt");
+    EXPECT_EQ(GetFullPathNameA("/x/./y/../../z/", sizeof(Buffer), Buffer, &FilePart), 3u);
+    EXPECT_STREQ(Buffer, "/z/");
+    EXPECT_EQ(FilePart, nullptr); // a folder has no file part
+    // Too small: the room needed, terminator included, and the buffer untouched.
+    char Small[4] = "old";
+    EXPECT_EQ(GetFullPathNameA("/abcdef", sizeof(Small), Small, nullptr), 8u);
+    EXPECT_STREQ(Small, "old");
+}

@@ -1,5 +1,7 @@
 #include "HAL/ConsoleObjects.h"
 
+#include "Misc/CString.h"
+
 namespace {
 inline void PropagateToRenderThread(IConsoleRenderPropagation& Propagation, int32* Dest, int32 NewValue) {
     Propagation.SetInt(Dest, NewValue);
@@ -141,3 +143,9 @@ int32 FConsoleVariableBitRef::GetInt() const {
 }
 
 FString FConsoleVariableBitRef::GetString() const { return FString::Printf(TEXT("%d"), GetInt()); }
+
+void IConsoleVariable::Set(int32 Value, uint32 SetBy) {
+    TCHAR Text[32];
+    FCString::Sprintf(Text, TEXT("%d"), Value);
+    Set(Text, SetBy);
+}

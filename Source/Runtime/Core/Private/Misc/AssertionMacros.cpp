@@ -51,6 +51,10 @@ bool BeginCriticalError() {
     return bFirst;
 }
 
+bool IsCriticalErrorThread() {
+    return CriticalErrorThread.load(std::memory_order_acquire) == FPlatformTLS::GetCurrentThreadId();
+}
+
 void ReportFatalError(const TCHAR* Heading, const char* File, int Line, const TCHAR* Message, bool bNoFlush) {
     if (!bNoFlush) FLogRedirector::Get().EmergencyFlush();
     FScopeLock Lock(&GetErrorLock());

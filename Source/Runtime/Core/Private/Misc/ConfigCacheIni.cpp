@@ -5,6 +5,9 @@
 #include "Misc/ConfigFileIO.h"
 #include "Misc/ConfigIniWriteRules.h"
 #include "Misc/ValueText.h"
+#include "Misc/Parse.h"
+#include "Misc/RemoteConfigIni.h"
+#include "Math/Vector.h"
 
 FConfigCacheIni* GConfig = nullptr;
 
@@ -150,6 +153,7 @@ void FConfigCacheIni::Flush(bool bRemoveFromCache, const FString& Filename) {
 void FConfigCacheIni::Exit() { Flush(true); }
 
 FConfigSection* FConfigCacheIni::FindSection(const TCHAR* Section, bool bForce, bool bConst, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     FConfigFile* File = Find(Filename, bForce);
     if (!File) return nullptr;
     const FString SectionName(Section);
@@ -179,6 +183,7 @@ void FConfigCacheIni::EmptySection(const TCHAR* Section, const FString& Filename
 }
 
 bool FConfigCacheIni::GetString(const TCHAR* Section, const TCHAR* Key, FString& Value, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     const FConfigFile* File = Find(Filename, false);
     return File && File->GetString(Section, Key, Value);
 }
@@ -210,7 +215,16 @@ bool FConfigCacheIni::GetFloat(const TCHAR* Section, const TCHAR* Key, float& Va
     return true;
 }
 
+bool FConfigCacheIni::GetVector(const TCHAR* Section, const TCHAR* Key, FVector& Value, const FString& Filename) {
+    FString Text;
+    if (!GetString(Section, Key, Text, Filename)) return false;
+    Value = FVector(0.0f, 0.0f, 0.0f);
+    return FParseHelpers::ValueToFloat(*Text, u"X=", Value.X) && FParseHelpers::ValueToFloat(*Text, u"Y=", Value.Y) &&
+           FParseHelpers::ValueToFloat(*Text, u"Z=", Value.Z);
+}
+
 int32 FConfigCacheIni::GetArray(const TCHAR* Section, const TCHAR* Key, TArray<FString>& Out, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     Out.Empty();
     const FConfigFile* File = Find(Filename, false);
     const FConfigSection* Found = File ? File->Find(FString(Section)) : nullptr;
@@ -220,6 +234,7 @@ int32 FConfigCacheIni::GetArray(const TCHAR* Section, const TCHAR* Key, TArray<F
 }
 
 bool FConfigCacheIni::GetSection(const TCHAR* Section, TArray<FString>& Out, const FString& Filename) {
+    FRemoteConfig::Get().FinishRead(*Filename);
     Out.Empty();
     const FConfigFile* File = Find(Filename, false);
     const FConfigSection* Found = File ? File->Find(FString(Section)) : nullptr;
@@ -271,6 +286,12 @@ void FConfigCacheIni::SetInt(const TCHAR* Section, const TCHAR* Key, int32 Value
 void FConfigCacheIni::SetFloat(const TCHAR* Section, const TCHAR* Key, float Value, const FString& Filename) {
     TCHAR Text[1024];
     FCString::Sprintf(Text, u"%f", double(Value));
+    SetString(Section, Key, Text, Filename);
+}
+
+void FConfigCacheIni::SetVector(const TCHAR* Section, const TCHAR* Key, const FVector& Value, const FString& Filename) {
+    TCHAR Text[1024];
+    FCString::Sprintf(Text, u"X=%3.3f Y=%3.3f Z=%3.3f", double(Value.X), double(Value.Y), double(Value.Z));
     SetString(Section, Key, Text, Filename);
 }
 

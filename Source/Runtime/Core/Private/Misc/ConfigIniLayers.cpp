@@ -11,6 +11,7 @@
 #include "Misc/MessageDialog.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
+#include "Misc/RemoteConfigIni.h"
 
 namespace ConfigIniLayersDetail {
 
@@ -145,7 +146,10 @@ FString GetGeneratedIniFilename(const TCHAR* Name, const TCHAR* Platform, const 
 }
 
 void ReadExistingGeneratedIni(const FString& GeneratedFilename, FConfigFile& Target) {
-    if (ConfigFileIO::FileSize(*GeneratedFilename) < 0) return;
+    // A remote copy stands in for the generated file even where no local copy exists yet.
+    if (ConfigFileIO::FileSize(*GeneratedFilename) < 0 && FRemoteConfig::Get().IsUsingLocalIniFile(*GeneratedFilename, nullptr)) {
+        return;
+    }
     LoadIniContents(GeneratedFilename, GeneratedFilename, Target, false, false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Misc/ConfigFileIO.h"
 #include "Misc/ConfigIniText.h"
+#include "Misc/RemoteConfigIni.h"
 
 namespace {
 
@@ -109,10 +110,20 @@ void FConfigFile::AddMissingKeys(const FConfigFile& Source) {
 
 void LoadIniContents(const FString& IniName, const FString& FileToLoad, FConfigFile& Config, bool bDoEmptyConfig,
                      bool bDoCombine) {
-    // Emptying first applies only to texts served by a remote store; a local read replaces the
-    // sections anyway and a local merge adds to them.
-    (void)IniName;
-    (void)bDoEmptyConfig;
+    // The remote copy of a file read remotely stands in for the file itself. Emptying first
+    // applies only to it; a local read replaces the sections anyway and a local merge adds to
+    // them.
+    FRemoteConfig& Remote = FRemoteConfig::Get();
+    if (!Remote.IsUsingLocalIniFile(*IniName, *FileToLoad)) {
+        const FString& RemoteText = Remote.FindConfig(*IniName)->Buffer;
+        if (bDoEmptyConfig) Config.Empty();
+        if (bDoCombine) {
+            Config.MergeIniText(RemoteText);
+        } else {
+            Config.ParseIniText(RemoteText);
+        }
+        return;
+    }
     if (bDoCombine) {
         Config.MergeFile(FileToLoad);
     } else {

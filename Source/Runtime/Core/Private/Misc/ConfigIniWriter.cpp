@@ -10,6 +10,7 @@
 #include "Misc/OutputDevice.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
+#include "Misc/RemoteConfigIni.h"
 
 namespace {
 
@@ -75,8 +76,6 @@ bool IsGeneratedFile(const FString& Filename) {
 } // namespace ConfigIniWriteRules
 
 bool FConfigFile::Write(const FString& Filename, bool bDoRemoteWrite, const FString& InitialText) {
-    // No remote ini store exists in this build, so there is nothing to hand the text to.
-    (void)bDoRemoteWrite;
     if (!bDirty || !ConfigIniWriteRules::MayWrite(*this)) return true;
 
     const bool bGenerated = ConfigIniWriteRules::IsGeneratedFile(Filename);
@@ -112,6 +111,7 @@ bool FConfigFile::Write(const FString& Filename, bool bDoRemoteWrite, const FStr
     }
     Text += u"\r\n";
 
+    if (bDoRemoteWrite) FRemoteConfig::Get().Write(*Filename, Text);
     const bool bSaved = ConfigFileIO::SaveStringToFile(Text, *Filename);
     bDirty = !bSaved;
     return bSaved;

@@ -7,12 +7,18 @@
 #include "Misc/ConfigManifest.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
+#include "Misc/RemoteConfigIni.h"
 
 bool FConfigCacheIni::LoadGlobalIni(FString& OutFinalIniFilename, const TCHAR* BaseIniName, const TCHAR* Platform,
                                     bool bForceReload, bool bRequireDefaultIni, bool bAllowGeneratedIniWhenCooked,
                                     const TCHAR* GeneratedConfigDir) {
     OutFinalIniFilename = GetGeneratedIniFilename(BaseIniName, Platform, FString(GeneratedConfigDir));
     if (!GConfig) return false;
+    // A file kept remotely waits for its remote copy: the first query of it completes the read
+    // and loads it again (FRemoteConfig::FinishRead).
+    FRemoteConfig& Remote = FRemoteConfig::Get();
+    if (Remote.ShouldReadRemoteFile(*OutFinalIniFilename)) Remote.Read(*OutFinalIniFilename, BaseIniName);
+    if (Remote.IsLoadPending(*OutFinalIniFilename)) return false;
     if (!bForceReload && GConfig->FindInCache(OutFinalIniFilename)) return true;
 
     FConfigFile& File = GConfig->Files.FindOrAdd(OutFinalIniFilename);
@@ -23,6 +29,10 @@ bool FConfigCacheIni::LoadGlobalIni(FString& OutFinalIniFilename, const TCHAR* B
     const TMap<uint8, FConfigLayerFile> Layers(File.SourceLayers);
     const bool bResult = File.GenerateFromLayers(OutFinalIniFilename, Layers, bAllowGeneratedIniWhenCooked);
     File.Name = FName(BaseIniName);
+
+    // The local text of a file that came from its remote copy is kept aside before the remote
+    // text is written over it.
+    if (!Remote.IsUsingLocalIniFile(*OutFinalIniFilename, nullptr)) Remote.SaveLocalCopy(*OutFinalIniFilename);
 
     // The generation marks the file dirty when the layers gained keys; writing it now leaves
     // the generated file holding exactly the user's differences from the layers.

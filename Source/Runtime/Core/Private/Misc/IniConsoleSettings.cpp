@@ -87,3 +87,33 @@ bool ApplyIniConsoleSection(const TCHAR* Section, const FString& IniFilename, ui
 }
 
 } // namespace
+
+void ApplyConsoleVariablesFromIniSection(const TCHAR* Section, const FString& IniFilename, uint32 SetBy) {
+    if (!GConfig) return;
+    TArray<FString> Lines;
+    if (!GConfig->GetSection(Section, Lines, IniFilename)) return;
+    FConsoleManager& Manager = FConsoleManager::Get();
+    for (const FString& Line : Lines) {
+        FString Name;
+        FString Value;
+        Line.Split(FString(TEXT("=")), &Name, &Value, ESearchCase::CaseSensitive, ESearchDir::FromStart);
+        IConsoleVariable* const Variable = Manager.FindConsoleVariable(*Name);
+        if (!Variable || (Variable->GetFlags() & CF_Restricted)) continue;
+        const TCHAR* const Text = *Value;
+        if (FCString::Stricmp(Text, TEXT("True")) == 0 || FCString::Stricmp(Text, TEXT("Yes")) == 0 ||
+            FCString::Stricmp(Text, TEXT("On")) == 0) {
+            Variable->Set(1, SetBy);
+        } else if (FCString::Stricmp(Text, TEXT("False")) == 0 || FCString::Stricmp(Text, TEXT("No")) == 0 ||
+                   FCString::Stricmp(Text, TEXT("Off")) == 0) {
+            Variable->Set(0, SetBy);
+        } else {
+            Variable->Set(Text, SetBy);
+        }
+    }
+}
+
+void ApplyConsoleVariablesFromIniGroup(const TCHAR* Section, int32 Group, const FString& IniFilename, uint32 SetBy) {
+    TCHAR GroupSection[1024];
+    FCString::Sprintf(GroupSection, TEXT("%s@%d"), Section, Group);
+    ApplyConsoleVariablesFromIniSection(GroupSection, IniFilename, SetBy);
+}

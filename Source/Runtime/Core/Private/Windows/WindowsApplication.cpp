@@ -10,6 +10,7 @@
 #include "Internationalization/Text.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreDelegates.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/MessageDialog.h"
 #include "Misc/SecureHash.h"
@@ -23,6 +24,7 @@
 #include "Win32Error.h"
 #include "Win32Library.h"
 #include "Win32Threads.h"
+#include "Win32Version.h"
 
 FWindowsApplication* WindowsApplication = nullptr;
 bool bPumpingMessagesOutsideMainLoop = false;
@@ -105,6 +107,8 @@ FWindowsApplication::FWindowsApplication(HINSTANCE HInstance, HICON IconHandle)
     FDisplayMetrics::Query(InitialDisplayMetrics);
 
     ReadAccessibilitySettings();
+    // A fatal error ends the process without the UI's shutdown: the user's keys are restored then.
+    ShutdownAfterErrorHandle = FCoreDelegates::OnShutdownAfterError.AddStatic(&FWindowsApplication::RestoreAccessibilityAtErrorExit);
     AllowAccessibilityShortcutKeys(false);
 
     QueryConnectedMice();
@@ -120,6 +124,7 @@ FWindowsApplication::~FWindowsApplication() {
         FConsoleManager::Get().UnregisterConsoleObject(DeferMessageProcessingVariable, false);
     }
     DeferMessageProcessingVariable = nullptr;
+    FCoreDelegates::OnShutdownAfterError.Remove(ShutdownAfterErrorHandle);
     if (WindowsApplication == this) WindowsApplication = nullptr;
 }
 
@@ -427,7 +432,11 @@ void PlatformPreInit() {
 }
 
 bool FWindowsApplication::IsWindows8OrNewer() const {
-    // The system version this platform layer answers as is 6.2 (Windows 8); the version query of
-    // the stand-in tells no other yet.
-    return true;
+    OSVERSIONINFOEXW Version = {};
+    Version.dwOSVersionInfoSize = sizeof(Version);
+    Version.dwMajorVersion = 6;
+    Version.dwMinorVersion = 2;
+    const DWORDLONG Conditions =
+        VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL), VER_MINORVERSION, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&Version, VER_MAJORVERSION | VER_MINORVERSION, Conditions) != FALSE;
 }

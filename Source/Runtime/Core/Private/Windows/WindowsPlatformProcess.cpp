@@ -1,5 +1,7 @@
 #include "Windows/WindowsPlatformProcess.h"
 
+#include "Windows/WindowsCommandLineQuoting.h"
+
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "HAL/FileManager.h"
@@ -97,10 +99,43 @@ TArray<FString> SplitCommandLineArguments(const TCHAR* Cursor) {
     }
 }
 
+// Starts the browser of BrowserCommand (a quoted program, then its arguments with "%1" where
+// the address goes) with CommandText in place of every "%1". The command's arguments are taken
+// apart before CommandText goes in, so whatever it holds stays inside its argument.
+enum class EBrowserStart { Started, NoProgram, Failed };
+EBrowserStart StartBrowser(const FString& BrowserCommand, const FString& CommandText) {
+    int32 FirstQuote = INDEX_NONE, SecondQuote = INDEX_NONE;
+    if (!BrowserCommand.FindChar(TEXT('"'), FirstQuote)) return EBrowserStart::NoProgram;
+    SecondQuote = BrowserCommand.Find(TEXT("\""), ESearchCase::CaseSensitive, ESearchDir::FromStart, FirstQuote + 1);
+    if (SecondQuote == INDEX_NONE || SecondQuote == FirstQuote + 1) return EBrowserStart::NoProgram;
+    const FString Program = BrowserCommand.Mid(FirstQuote + 1, SecondQuote - FirstQuote - 1);
+    FString CommandLine = TEXT("\"") + Program + TEXT("\"");
+    for (FString& Argument : SplitCommandLineArguments(*BrowserCommand + SecondQuote + 1)) {
+        Argument.ReplaceInline(TEXT("%1"), *CommandText, ESearchCase::CaseSensitive);
+        CommandLine += TEXT(" ");
+        CommandLine += WindowsProcessDetail::QuoteCommandLineArgument(Argument);
+    }
+    STARTUPINFOW Startup = {};
+    Startup.cb = sizeof(Startup);
+    PROCESS_INFORMATION Info = {};
+    // No inherited handles: the browser has no business with this process's files.
+    if (!CreateProcessW(nullptr, CommandLine.GetCharArray().GetData(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &Startup, &Info)) {
+        return EBrowserStart::Failed;
+    }
+    CloseHandle(Info.hThread);
+    CloseHandle(Info.hProcess);
+    return EBrowserStart::Started;
+}
+
+// Whether a folder exists at Path, as the file manager sees it.
+bool IsExistingDirectory(const TCHAR* Path) { return GetFileManager().DirectoryExists(Path); }
+} // namespace
+
 // Argument as one argument of a Windows command line: kept as it is when it holds no blank,
 // tab, line break or quote, else quoted with the backslashes before a quote (or the closing
 // quote) doubled, so SplitCommandLineArguments gives it back unchanged whatever it holds.
-FString QuoteCommandLineArgument(const FString& Argument) {
+FString WindowsProcessDetail::QuoteCommandLineArgument(const FString& Argument) {
     bool bPlain = !Argument.IsEmpty();
     for (TCHAR Char : Argument) {
         if (Char == TEXT(' ') || Char == TEXT('\t') || Char == TEXT('\n') || Char == TEXT('\v') || Char == TEXT('"')) bPlain = false;
@@ -125,39 +160,6 @@ FString QuoteCommandLineArgument(const FString& Argument) {
     Quoted += TEXT('"');
     return Quoted;
 }
-
-// Starts the browser of BrowserCommand (a quoted program, then its arguments with "%1" where
-// the address goes) with CommandText in place of every "%1". The command's arguments are taken
-// apart before CommandText goes in, so whatever it holds stays inside its argument.
-enum class EBrowserStart { Started, NoProgram, Failed };
-EBrowserStart StartBrowser(const FString& BrowserCommand, const FString& CommandText) {
-    int32 FirstQuote = INDEX_NONE, SecondQuote = INDEX_NONE;
-    if (!BrowserCommand.FindChar(TEXT('"'), FirstQuote)) return EBrowserStart::NoProgram;
-    SecondQuote = BrowserCommand.Find(TEXT("\""), ESearchCase::CaseSensitive, ESearchDir::FromStart, FirstQuote + 1);
-    if (SecondQuote == INDEX_NONE || SecondQuote == FirstQuote + 1) return EBrowserStart::NoProgram;
-    const FString Program = BrowserCommand.Mid(FirstQuote + 1, SecondQuote - FirstQuote - 1);
-    FString CommandLine = TEXT("\"") + Program + TEXT("\"");
-    for (FString& Argument : SplitCommandLineArguments(*BrowserCommand + SecondQuote + 1)) {
-        Argument.ReplaceInline(TEXT("%1"), *CommandText, ESearchCase::CaseSensitive);
-        CommandLine += TEXT(" ");
-        CommandLine += QuoteCommandLineArgument(Argument);
-    }
-    STARTUPINFOW Startup = {};
-    Startup.cb = sizeof(Startup);
-    PROCESS_INFORMATION Info = {};
-    // No inherited handles: the browser has no business with this process's files.
-    if (!CreateProcessW(nullptr, CommandLine.GetCharArray().GetData(), nullptr, nullptr, FALSE,
-                        DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &Startup, &Info)) {
-        return EBrowserStart::Failed;
-    }
-    CloseHandle(Info.hThread);
-    CloseHandle(Info.hProcess);
-    return EBrowserStart::Started;
-}
-
-// Whether a folder exists at Path, as the file manager sees it.
-bool IsExistingDirectory(const TCHAR* Path) { return GetFileManager().DirectoryExists(Path); }
-} // namespace
 
 FEvent* FWindowsPlatformProcess::CreateSynchEvent(bool bIsManualReset) {
     FEvent* Event = SupportsMultithreading() ? static_cast<FEvent*>(new FWindowsEvent()) : new FSingleThreadEvent();

@@ -4,6 +4,13 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTLS.h"
 #include "HAL/Runnable.h"
+#include "Misc/AssertionMacros.h"
+#include "Misc/CString.h"
+#include "Misc/CoreGlobals.h"
+#include "Misc/LogRedirector.h"
+#include "Windows/WindowsErrorOutputDevice.h"
+#include "Windows/WindowsPlatformCrashHandler.h"
+#include "Win32Exceptions.h"
 #include "Win32Threads.h"
 #include "Win32Time.h"
 
@@ -77,7 +84,27 @@ bool FWindowsRunnableThread::CreateInternal(FRunnable* InRunnable, const TCHAR* 
 
 uint32 FWindowsRunnableThread::GuardedRun() {
     FPlatformProcess::SetThreadAffinityMask(ThreadAffinityMask);
-    return Run();
+    struct FGuardedBody {
+        FWindowsRunnableThread* Thread;
+        uint32 ExitCode;
+    } Body{this, 0};
+    const BOOL bReturned = SehGuardedCall(
+        [](void* Data) {
+            auto* Call = static_cast<FGuardedBody*>(Data);
+            Call->ExitCode = Call->Thread->Run();
+        },
+        &Body, [](PEXCEPTION_POINTERS ExceptionInfo, void*) -> LONG { return HandleUnhandledException(ExceptionInfo); }, nullptr);
+    if (bReturned) return Body.ExitCode;
+
+    // Another thread is reporting an earlier failure and will end the process; the history is
+    // its text until then.
+    if (!IsCriticalErrorThread()) FPlatformProcess::SleepInfinite();
+    FLogRedirector::Get().EmergencyFlush();
+    FCString::Strcat(ErrorHistory, 16384, u"\r\nCrash in runnable thread ");
+    FCString::Strcat(ErrorHistory, 16384, *ThreadName);
+    static_cast<FWindowsErrorOutputDevice*>(ErrorOutputDevice)->HandleError();
+    LowLevelFatalError("Runtime/Core/Private/Windows/WindowsRunnableThread", 42, u"Runnable thread %s crashed.", *ThreadName);
+    return 1;
 }
 
 uint32 FWindowsRunnableThread::Run() {

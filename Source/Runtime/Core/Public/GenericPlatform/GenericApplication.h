@@ -13,6 +13,7 @@
 #include "GenericPlatform/GenericApplicationMessageHandler.h"
 #include "GenericPlatform/GenericWindow.h"
 #include "GenericPlatform/ICursor.h"
+#include "Math/IntPoint.h"
 #include "Math/Vector2D.h"
 #include "Templates/SharedPointer.h"
 
@@ -56,6 +57,12 @@ struct FDisplayMetrics {
     // Fills OutDisplayMetrics from the system's description of the desktop now (the platform's
     // implementation). Monitors whose native size cannot be read are left out.
     static void Query(FDisplayMetrics& OutDisplayMetrics);
+
+    // Appends the window sizes (X width, Y height) that fit well on the primary display: half,
+    // two thirds and five sixths of its long side, each at 16:9, 16:10 and 4:3, kept where the
+    // window is smaller than the display and at least 1280 by 720. A display larger than
+    // 1280 by 720 that yields none of those gets 1280 by 720.
+    void GetSafeWindowSizes(TArray<FIntPoint>& OutSizes) const;
 };
 
 // The modifier keys held at the last tick.

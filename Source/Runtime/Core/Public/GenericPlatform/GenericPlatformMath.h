@@ -56,6 +56,14 @@ struct FGenericPlatformMath {
     static FORCEINLINE float FRand() { return float(Rand()) * 3.0518509e-5f; }
     // The largest value Rand returns.
     static constexpr int32 RandMax = 32767;
+
+    // A second, seedable generator for reproducible sequences: the seed is one process-wide
+    // int32, 0 until set. SeededRandom steps it (seed x 196314165 + 907633515, 32-bit, wrapping)
+    // and returns the low 23 bits of the new seed as a float in [0, 1) with steps of 2^-23.
+    // Any thread; concurrent callers each get their own step.
+    static void SeedRandom(int32 Seed);
+    static int32 GetRandomSeed();
+    static float SeededRandom();
 };
 
 template <>

@@ -1,4 +1,5 @@
-// Process services every platform shares: the pools of synchronisation events.
+// Process services every platform shares: the pools of synchronisation events, the naming of
+// module files and the shader directories.
 #pragma once
 
 #include "CoreTypes.h"
@@ -13,4 +14,11 @@ struct FGenericPlatformProcess {
     static FEvent* GetSyncEventFromPool(bool bIsManualReset = false);
     // Puts an event back (a manual-reset event is reset first). Null is ignored. Any thread.
     static void ReturnSyncEventToPool(FEvent* Event);
+    // The text module file names start with (before the executable's name part): none.
+    static const TCHAR* GetModulePrefix() { return TEXT(""); }
+    // The engine's shader source directory, "<engine dir>/Shaders". Computed on the first call
+    // and kept for the process's life. Game thread (the cache is not locked).
+    static const TCHAR* ShaderDir();
+    // Deletes the shader working directory with everything in it; nothing when it is missing.
+    static void CleanShaderWorkingDir();
 };

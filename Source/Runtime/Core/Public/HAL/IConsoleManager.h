@@ -119,6 +119,8 @@ public:
     // than the variable's current one; low bits of SetBy are added to the flags. Callers pass a
     // bare level, e.g. EConsoleSetBy::Console.
     virtual void Set(const TCHAR* Value, uint32 SetBy) = 0;
+    // The integer as "%d" through the text form, so every variable kind parses it the same way.
+    void Set(int32 Value, uint32 SetBy);
     // The value of the calling thread's copy (see TConsoleVariableData).
     virtual int32 GetInt() const = 0;
     virtual float GetFloat() const = 0;

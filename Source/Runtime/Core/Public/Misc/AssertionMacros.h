@@ -24,6 +24,8 @@ void ReportAssertionFailure(const char* Expr, const char* File, int Line, const 
 // For error output devices: marks the critical error as in progress and remembers the calling
 // thread as the one handling it. Returns false when another error got there first.
 bool BeginCriticalError();
+// Whether the calling thread is the one handling the critical error.
+bool IsCriticalErrorThread();
 
 namespace AssertionDetail {
 // The failed-check path: records "Assertion failed: <Expr>" and hands it to the error device.

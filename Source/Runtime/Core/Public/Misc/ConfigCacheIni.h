@@ -15,6 +15,7 @@
 #include "UObject/NameTypes.h"
 
 class FOutputDevice;
+struct FVector;
 
 // Receives one pair of a section: the key's text and the value.
 DECLARE_DELEGATE_TwoParams(FKeyValueSink, const TCHAR*, const TCHAR*);
@@ -176,6 +177,10 @@ public:
     bool GetInt(const TCHAR* Section, const TCHAR* Key, int32& Value, const FString& Filename);
     // The text's leading number as a float (0 when there is none).
     bool GetFloat(const TCHAR* Section, const TCHAR* Key, float& Value, const FString& Filename);
+    // The numbers after "X=", "Y=" and "Z=" (as SetVector writes them). Value is zeroed once the
+    // key is found and filled up to the first missing component; true only when all three were
+    // read.
+    bool GetVector(const TCHAR* Section, const TCHAR* Key, FVector& Value, const FString& Filename);
     // Every value of the key, oldest first (Out is emptied first); returns the count.
     int32 GetArray(const TCHAR* Section, const TCHAR* Key, TArray<FString>& Out, const FString& Filename);
     // The pairs as "Key=Value" lines (Out is emptied first); false without file or section.
@@ -193,6 +198,8 @@ public:
     void SetInt(const TCHAR* Section, const TCHAR* Key, int32 Value, const FString& Filename);
     // "%f".
     void SetFloat(const TCHAR* Section, const TCHAR* Key, float Value, const FString& Filename);
+    // "X=%3.3f Y=%3.3f Z=%3.3f".
+    void SetVector(const TCHAR* Section, const TCHAR* Key, const FVector& Value, const FString& Filename);
 
     // Prints every file, section and pair; with a base name only the files whose base file
     // name matches it, and without the "Files map:" heading and hash statistics.
@@ -269,6 +276,15 @@ extern FString GEditorIni;
 // command, changes nothing. No messages. Returns whether the section exists (nothing happens
 // without GConfig); the caller then runs the variable sinks. Game thread only.
 bool ApplyIniConsoleSettings(const TCHAR* Section, const FString& IniFilename, uint32 SetBy);
+
+// Sets console variables from the "key=value" lines of the section of the ini file (through
+// GConfig) at level SetBy, in file order. The value words True/Yes/On and False/No/Off (any
+// letter case) become "1" and "0"; other values pass unchanged. Lines naming no variable, or a
+// CF_Restricted one, change nothing, nor does a missing section. The variable refuses a level
+// below its own. Game thread only.
+void ApplyConsoleVariablesFromIniSection(const TCHAR* Section, const FString& IniFilename, uint32 SetBy);
+// The same for the section "<Section>@<Group>", one of a quality group's levels.
+void ApplyConsoleVariablesFromIniGroup(const TCHAR* Section, int32 Group, const FString& IniFilename, uint32 SetBy);
 
 // ---- Layers of one configuration ----
 // Fills Layers with the layer files of the base name Name: the engine's "Base.ini", the engine

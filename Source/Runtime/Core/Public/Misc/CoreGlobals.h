@@ -46,9 +46,8 @@ extern double GStartTime;
 extern ELogTimes::Type GLogTimeMode;
 
 // ---- Devices ----
-// Ends the process on a fatal error; Serialize never returns. Never null: until the platform
-// installs its own, a core device writes the error to standard error, delivers the log's
-// waiting lines, flushes its devices and ends the process with exit code 3.
+// Ends the process on a fatal error; Serialize never returns. Never null: the platform's error
+// device (Windows/WindowsErrorOutputDevice.h) from static initialisation on.
 extern FOutputDevice* ErrorOutputDevice;
 // Receives warnings shown to the user and the text of dialogs nobody answers; may be null.
 extern FFeedbackContext* WarningOutputDevice;

@@ -8,6 +8,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "Delegates/Delegate.h"
 #include "GenericPlatform/GenericApplication.h"
 #include "HAL/CriticalSection.h"
 #include "Templates/SharedPointer.h"

@@ -8,6 +8,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "GenericPlatform/GenericPlatformMisc.h"
 
 struct FGuid;
 struct FLinearColor;
@@ -34,7 +35,7 @@ struct FProcessorInfo {
     int32 CacheLineSize = 1;
 };
 
-struct FWindowsPlatformMisc {
+struct FWindowsPlatformMisc : public FGenericPlatformMisc {
     // ---- Stored values (HKEY_CURRENT_USER\Software\<StoreId>\<Section>, value <Key>) ----
     // Writes Value as text, creating the key and its parents. False on failure, after writing
     // "FWindowsPlatformMisc::SetStoredValue: ERROR: Could not store value for '<Key>'. Error
@@ -118,6 +119,29 @@ struct FWindowsPlatformMisc {
     static int32 NumberOfCores();
     // Logical processors the system reports; read once.
     static int32 NumberOfCoresIncludingHyperthreads();
+
+    // ---- Operating system ----
+    // The Windows label ("Windows 7", "Windows Server 2008 R2", ...; "Windows (unknown
+    // version)" when not recognised) and the service-pack text (empty when none). Result bits:
+    // 1 version not recognised, 2 "GetProductInfo" missing (6.x only), 4 the version query failed.
+    static uint32 GetOSVersionLabels(FString& OutOSVersionLabel, FString& OutOSSubVersionLabel);
+    // The same texts, worked out on the first call and kept (game thread; not locked).
+    static void GetCachedOSVersionLabels(FString& OutOSVersionLabel, FString& OutOSSubVersionLabel);
+    // Whether the system's major version is at least MajorVersion (MinorVersion is not tested).
+    static bool VerifyWindowsMajorVersion(uint32 MajorVersion, uint32 MinorVersion);
+    // 0 unsupported (before Windows 8), 1 laptop mode, 2 tablet mode; asked afresh each call.
+    static int32 QueryConvertibleVovirMode();
+    // The start-up modules of the platform, loaded through the module manager (missing ones are
+    // skipped): "D3D11RHI" from Windows 6 on, then "OpenGLDrv"; later "XAudio2" and
+    // "HeadMountedDisplay".
+    static void LoadPreInitModules();
+    static void LoadStartupModules();
+    // The chunk installer: the "HTTPChunkInstaller" module's when that module exists (looked for
+    // once), otherwise a generic installer. Chosen on the first call and kept; game thread.
+    static class IPlatformChunkInstall* GetPlatformChunkInstall();
+    // The installation's "MachineGuid" (local machine, "Software\Microsoft\Cryptography"); empty
+    // when absent.
+    static FString GetMachineGuid();
 
     // ---- Engine, root and game directories (see FPaths; texts valid for the process) ----
     // The engine directory, relative to the executable's directory ("../../../Engine/" as a

@@ -40,6 +40,11 @@ struct FWindowsPlatformProcess : public FGenericPlatformProcess {
     static const TCHAR* UserDir();
     static const TCHAR* UserSettingsDir();
     static const TCHAR* ApplicationSettingsDir();
+    // The computer's name, asked for on the first call and kept (at most 255 characters).
+    static const TCHAR* ComputerName();
+    // The name of the user the process runs as, asked for on the first call and kept; with
+    // bOnlyAlphaNumeric only its letters and digits (iswalnum), in order.
+    static const TCHAR* UserName(bool bOnlyAlphaNumeric = true);
     // Makes BaseDir the current directory.
     static void SetCurrentWorkingDirectoryToBaseDir();
     // The folder below "Binaries" holding this platform's executables and libraries.

@@ -13,6 +13,7 @@ class FOutputDevice;
 class FFeedbackContext;
 class UFunction;
 class UProperty;
+class UStruct;
 class UWorld;
 struct FFrame;
 struct FOutParmRec;
@@ -106,4 +107,13 @@ public:
     // Answer whether this call routed it.
     bool ConditionalBeginDestroy();
     bool ConditionalFinishDestroy();
+
+    // The first class (struct) in the chain Object, its outer, the outer's outer...; null when
+    // there is none. FindOuterClass starts at the object's outer.
+    static UClass* FindOwningClass(const UObject* Object);
+    static UStruct* FindOwningStruct(const UObject* Object);
+    static UClass* FindOuterClass(const UObject* Object);
+    // Whether the object, one of its outers, or (for a default object) its class is a class
+    // compiled from an asset.
+    static bool IsInAssetCompiledClass(const UObject* Object);
 };

@@ -54,3 +54,104 @@ static_assert(RF_Load == 0x54003F, "package files store exactly these flag bits"
 
 // The outer argument of StaticFindObject that means "in any package"; never a real object.
 #define ANY_PACKAGE ((UObject*)-1)
+
+// ---- Flags of the reflected type records. The values are stored in package files. ----
+
+// Struct flags of a script struct.
+enum EStructFlags : uint32 {
+    SF_NoFlags = 0x00000000,
+    SF_Native = 0x00000001,
+    SF_NativeIdentical = 0x00000002,
+    SF_Atomic = 0x00000010,
+    SF_SerializeUntagged = 0x00000020,
+    SF_NativeReferences = 0x00000040,
+    SF_NativeNetSerialize = 0x00000400,
+    SF_NativeSerialize = 0x00000800,
+    SF_NativeCopy = 0x00001000,
+    SF_PlainOldData = 0x00002000,
+    SF_NoDestructor = 0x00004000,
+    SF_ZeroConstructor = 0x00008000,
+    SF_NativeExportText = 0x00010000,
+    SF_NativeImportText = 0x00020000,
+    SF_NativePostSerialize = 0x00040000,
+    SF_NativeMismatchedTag = 0x00080000,
+    SF_NativeNetDeltaSerialize = 0x00100000,
+    // Loading a struct keeps only these bits before it binds its native operations again: the
+    // others are derived from those operations.
+    SF_KeptOnLoadMask = 0xFFE003BD,
+};
+
+// Function flags read by the object system; registration passes the others through.
+enum EFunctionFlags : uint32 {
+    FNF_None = 0x00000000,
+    FNF_Net = 0x00000040,
+    FNF_Native = 0x00000400,
+    FNF_HasDefaults = 0x00800000,
+};
+
+// Class flags tested or set by the object system; registration passes the others through.
+enum EClassFlags : uint32 {
+    CLF_None = 0x00000000,
+    CLF_Abstract = 0x00000001,
+    CLF_Native = 0x00000080,
+    CLF_PerObjectConfig = 0x00000400,
+    CLF_Interface = 0x00004000,
+    CLF_CompiledFromAsset = 0x00040000,
+    CLF_Deprecated = 0x02000000,
+    CLF_Intrinsic = 0x10000000,
+    // Copied from the super class when a natively registered class completes registration.
+    CLF_InheritedMask = 0x4AA30E0E,
+};
+
+// One bit per class that other code tests by cast: a class's CastFlags are its own bit or'ed
+// with all its supers' bits, so "is a property / function / actor" is one bit test.
+enum EClassCastFlags : uint64 {
+    CASTCLASS_None = 0,
+    CASTCLASS_Field = 1ull << 0,
+    CASTCLASS_Int8Property = 1ull << 1,
+    CASTCLASS_Enum = 1ull << 2,
+    CASTCLASS_Struct = 1ull << 3,
+    CASTCLASS_ScriptStruct = 1ull << 4,
+    CASTCLASS_Class = 1ull << 5,
+    CASTCLASS_ByteProperty = 1ull << 6,
+    CASTCLASS_IntProperty = 1ull << 7,
+    CASTCLASS_FloatProperty = 1ull << 8,
+    CASTCLASS_UInt64Property = 1ull << 9,
+    CASTCLASS_ClassProperty = 1ull << 10,
+    CASTCLASS_UInt32Property = 1ull << 11,
+    CASTCLASS_InterfaceProperty = 1ull << 12,
+    CASTCLASS_NameProperty = 1ull << 13,
+    CASTCLASS_StrProperty = 1ull << 14,
+    CASTCLASS_Property = 1ull << 15,
+    CASTCLASS_ObjectProperty = 1ull << 16,
+    CASTCLASS_BoolProperty = 1ull << 17,
+    CASTCLASS_UInt16Property = 1ull << 18,
+    CASTCLASS_Function = 1ull << 19,
+    CASTCLASS_StructProperty = 1ull << 20,
+    CASTCLASS_ArrayProperty = 1ull << 21,
+    CASTCLASS_Int64Property = 1ull << 22,
+    CASTCLASS_DelegateProperty = 1ull << 23,
+    CASTCLASS_NumericProperty = 1ull << 24,
+    CASTCLASS_MulticastDelegateProperty = 1ull << 25,
+    CASTCLASS_ObjectPropertyBase = 1ull << 26,
+    CASTCLASS_WeakObjectProperty = 1ull << 27,
+    CASTCLASS_LazyObjectProperty = 1ull << 28,
+    CASTCLASS_AssetObjectProperty = 1ull << 29,
+    CASTCLASS_TextProperty = 1ull << 30,
+    CASTCLASS_Int16Property = 1ull << 31,
+    CASTCLASS_DoubleProperty = 1ull << 32,
+    CASTCLASS_AssetClassProperty = 1ull << 33,
+    CASTCLASS_Package = 1ull << 34,
+    CASTCLASS_Level = 1ull << 35,
+    CASTCLASS_Actor = 1ull << 36,
+    CASTCLASS_PlayerController = 1ull << 37,
+    CASTCLASS_Pawn = 1ull << 38,
+    CASTCLASS_SceneComponent = 1ull << 39,
+    CASTCLASS_PrimitiveComponent = 1ull << 40,
+    CASTCLASS_SkinnedMeshComponent = 1ull << 41,
+    CASTCLASS_SkeletalMeshComponent = 1ull << 42,
+    CASTCLASS_Blueprint = 1ull << 43,
+    CASTCLASS_DelegateFunction = 1ull << 44,
+    CASTCLASS_StaticMeshComponent = 1ull << 45,
+    CASTCLASS_MapProperty = 1ull << 46,
+};

@@ -1,0 +1,4 @@
+#include "Misc/CoreDelegates.h"
+
+TMulticastDelegate<void()> FCoreDelegates::OnHandleSystemError;
+TMulticastDelegate<void()> FCoreDelegates::OnShutdownAfterError;

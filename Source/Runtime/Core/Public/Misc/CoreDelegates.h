@@ -1,0 +1,15 @@
+// Process-wide events of the core that other subsystems subscribe to. Not thread-safe: bind and
+// remove on the game thread during start-up and shut-down.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Delegates/MulticastDelegate.h"
+
+struct FCoreDelegates {
+    // Broadcast on the failing thread when a crash or a fatal error starts being handled (for
+    // example to finish a video file that is being recorded).
+    static TMulticastDelegate<void()> OnHandleSystemError;
+    // Broadcast at the end of fatal-error handling, before the process ends (for example to
+    // restore system settings the application changed).
+    static TMulticastDelegate<void()> OnShutdownAfterError;
+};
