@@ -113,6 +113,29 @@ public:
         Record("Action " + std::to_string(int(Action)));
         return bAllowWindowActions;
     }
+    // Drags from other programs: the text or files of the last enter are kept as they came.
+    EDropEffect::Type DropAnswer = EDropEffect::Copy;
+    FString DraggedText;
+    TArray<FString> DraggedFiles;
+    EDropEffect::Type OnDragEnterText(const TSharedRef<FGenericWindow>&, const FString& Text) override {
+        Record("DragEnterText");
+        DraggedText = Text;
+        return DropAnswer;
+    }
+    EDropEffect::Type OnDragEnterFiles(const TSharedRef<FGenericWindow>&, const TArray<FString>& Files) override {
+        Record("DragEnterFiles " + std::to_string(Files.Num()));
+        DraggedFiles = Files;
+        return DropAnswer;
+    }
+    EDropEffect::Type OnDragOver(const TSharedPtr<FGenericWindow>) override {
+        Record("DragOver");
+        return DropAnswer;
+    }
+    void OnDragLeave(const TSharedPtr<FGenericWindow>) override { Record("DragLeave"); }
+    EDropEffect::Type OnDragDrop(const TSharedPtr<FGenericWindow>) override {
+        Record("DragDrop");
+        return DropAnswer;
+    }
 };
 
 // The SDL window of a native window, found by its title.

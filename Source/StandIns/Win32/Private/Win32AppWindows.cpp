@@ -7,6 +7,7 @@
 #include "Win32Threads.h"
 #include "Win32User.h"
 #include "Win32WindowTable.h"
+#include "Win32ImmState.h"
 
 #include <SDL.h>
 
@@ -139,6 +140,12 @@ bool EnsureSdlVideo() {
     std::lock_guard<std::mutex> Lock(GSdlMutex);
     if (GSdlVideoState == 0) {
         GSdlVideoState = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
+        // Dragged text and the bounds of a many-file drop are off by default.
+        if (GSdlVideoState == 1) {
+            SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
+            SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+            SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+        }
     }
     return GSdlVideoState == 1;
 }
@@ -869,10 +876,10 @@ HRESULT DwmGetWindowAttribute(HWND Window, DWORD Attribute, void* Value, DWORD S
     return S_OK;
 }
 
-HRESULT CoCreateInstance(REFCLSID, IUnknown*, DWORD, REFIID, LPVOID* Object) {
+HRESULT CoCreateInstance(REFCLSID ClassId, IUnknown*, DWORD, REFIID Id, LPVOID* Object) {
     if (!Object) return E_POINTER;
     *Object = nullptr;
-    return REGDB_E_CLASSNOTREG;
+    return Win32StandIn::CreateTextServicesObject(ClassId, Id, Object);
 }
 
 namespace {

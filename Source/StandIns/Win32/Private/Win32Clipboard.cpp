@@ -53,6 +53,15 @@ HGLOBAL GlobalAlloc(UINT Flags, SIZE_T Bytes) {
     return new (Memory) FGlobalBlock{GGlobalBlockMagic, 0, Bytes};
 }
 
+SIZE_T GlobalSize(HGLOBAL Memory) {
+    FGlobalBlock* Block = ToBlock(Memory);
+    if (!Block) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return Block->Size;
+}
+
 LPVOID GlobalLock(HGLOBAL Memory) {
     FGlobalBlock* Block = ToBlock(Memory);
     if (!Block) {

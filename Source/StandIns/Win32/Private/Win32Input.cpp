@@ -2,6 +2,8 @@
 // the key maps, the pointer, mouse capture and clipping, and the raw input device list.
 #include "Win32Error.h"
 #include "Win32InputState.h"
+#include "Win32DragDrop.h"
+#include "Win32ImmState.h"
 #include "Win32Text.h"
 #include "Win32Threads.h"
 #include "Win32User.h"
@@ -224,6 +226,8 @@ void TranslateText(const SDL_TextInputEvent& Event) {
     HWND Window = WindowFromSdlId(Event.windowID);
     if (!Window) Window = TargetOrFocus(nullptr);
     if (!Window) return;
+    // Text ending a composition is the input method's result, not typed characters.
+    if (TranslateCommittedText(Window, WideFromUtf8(Event.text))) return;
     const bool bSystem = IsDown(VK_MENU) && !IsDown(VK_CONTROL);
     for (char16_t Unit : WideFromUtf8(Event.text)) {
         PostApplicationMessage(Window, bSystem ? WM_SYSCHAR : WM_CHAR, WPARAM(Unit), 1 | (bSystem ? LPARAM(1) << 29 : 0));
@@ -378,6 +382,12 @@ void TranslateSdlEvents() {
             case SDL_KEYDOWN:
             case SDL_KEYUP: TranslateKey(Event.key); break;
             case SDL_TEXTINPUT: TranslateText(Event.text); break;
+            case SDL_TEXTEDITING: {
+                HWND Window = WindowFromSdlId(Event.edit.windowID);
+                if (!Window) Window = TargetOrFocus(nullptr);
+                if (Window) TranslateComposition(Window, WideFromUtf8(Event.edit.text), LONG(Event.edit.start));
+                break;
+            }
             case SDL_MOUSEMOTION: TranslateMotion(Event.motion); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: TranslateButton(Event.button); break;
@@ -389,6 +399,10 @@ void TranslateSdlEvents() {
                 PostToThreadWindows(WM_DISPLAYCHANGE, 32, MAKELPARAM(Bounds.w, Bounds.h));
                 break;
             }
+            case SDL_DROPBEGIN:
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+            case SDL_DROPCOMPLETE: TranslateDrop(Event.drop); break;
             case SDL_JOYDEVICEADDED:
             case SDL_JOYDEVICEREMOVED: PostToThreadWindows(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0); break;
             default: break;

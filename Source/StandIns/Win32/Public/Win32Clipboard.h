@@ -16,6 +16,8 @@ HGLOBAL GlobalAlloc(UINT Flags, SIZE_T Bytes);
 LPVOID GlobalLock(HGLOBAL Memory);
 // FALSE once the last lock is gone (last error ERROR_SUCCESS) or for a block not locked.
 BOOL GlobalUnlock(HGLOBAL Memory);
+// The block's size in bytes; 0 for a handle that is none.
+SIZE_T GlobalSize(HGLOBAL Memory);
 // Null on success, the handle when it is none.
 HGLOBAL GlobalFree(HGLOBAL Memory);
 

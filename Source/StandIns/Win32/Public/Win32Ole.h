@@ -9,6 +9,9 @@
 
 #define E_NOINTERFACE HRESULT(0x80004002u)
 #define E_POINTER HRESULT(0x80004003u)
+#define E_OUTOFMEMORY HRESULT(0x8007000Eu)
+#define E_UNEXPECTED HRESULT(0x8000FFFFu)
+#define E_NOTIMPL HRESULT(0x80004001u)
 #define REGDB_E_CLASSNOTREG HRESULT(0x80040154u)
 #define DRAGDROP_E_ALREADYREGISTERED HRESULT(0x80040101u)
 #define DRAGDROP_E_NOTREGISTERED HRESULT(0x80040100u)
@@ -54,6 +57,55 @@ struct IDropTarget : public IUnknown {
 };
 // {00000122-0000-0000-C000-000000000046}
 inline constexpr GUID IID_IDropTarget = {0x00000122u, 0x0000u, 0x0000u, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// ---- Data objects of a drag ----
+// Dragged data comes from the desktop (files and text dropped on a window): the stand-in offers
+// it through a data object of its own and calls the window's drop target on the thread that
+// pumps the window's messages, enter then drop (or leave when the target refuses).
+#define CF_HDROP 15u
+#define DVASPECT_CONTENT 1u
+#define TYMED_HGLOBAL 1u
+#define DV_E_FORMATETC HRESULT(0x80040064u)
+#define DV_E_TYMED HRESULT(0x80040069u)
+#define DV_E_DVASPECT HRESULT(0x8004006Bu)
+using CLIPFORMAT = std::uint16_t;
+struct DVTARGETDEVICE;
+struct FORMATETC {
+    CLIPFORMAT cfFormat;
+    DVTARGETDEVICE* ptd;
+    DWORD dwAspect;
+    LONG lindex;
+    DWORD tymed;
+};
+struct STGMEDIUM {
+    DWORD tymed;
+    HGLOBAL hGlobal;
+    IUnknown* pUnkForRelease;
+};
+// The block of a file drop: the names follow at pFiles bytes from its start, each ending in a
+// zero, the list ending in an empty name; wide names when fWide is non-zero.
+struct DROPFILES {
+    DWORD pFiles;
+    POINT pt;
+    BOOL fNC;
+    BOOL fWide;
+};
+struct IDataObject : public IUnknown {
+    // The caller owns the medium and frees it with ReleaseStgMedium.
+    virtual HRESULT STDMETHODCALLTYPE GetData(FORMATETC* Format, STGMEDIUM* Medium) = 0;
+    // S_OK when GetData would give the format.
+    virtual HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* Format) = 0;
+};
+// {0000010E-0000-0000-C000-000000000046}
+inline constexpr GUID IID_IDataObject = {0x0000010Eu, 0x0000u, 0x0000u, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+// Frees the medium's global block (or releases pUnkForRelease when set instead).
+void ReleaseStgMedium(STGMEDIUM* Medium);
+
+// The ANSI code page of this system is 1252; its five unassigned bytes become '?'.
+#define CP_ACP 0u
+// Converts Count bytes (-1: up to and with the terminator) of code page CodePage (CP_ACP only)
+// into Wide; with WideCount 0 answers the characters needed. 0 on failure.
+int MultiByteToWideChar(UINT CodePage, DWORD Flags, LPCSTR Text, int Count, LPWSTR Wide, int WideCount);
 
 // Like CoInitialize, counted per thread: S_OK first, S_FALSE after. Reserved must be null.
 HRESULT OleInitialize(LPVOID Reserved);

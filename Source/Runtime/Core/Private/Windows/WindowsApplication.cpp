@@ -318,9 +318,7 @@ void FWindowsApplication::GetInitialDisplayMetrics(FDisplayMetrics& OutDisplayMe
 }
 
 TSharedPtr<ITextInputMethodSystem> FWindowsApplication::GetTextInputMethodSystem() {
-    // The platform-independent interface of text input methods is the UI's; this platform's
-    // system is reached through GetWindowsTextInputMethodSystem.
-    return nullptr;
+    return TextInputMethodSystem;
 }
 
 void FWindowsApplication::AddMessageProcessor(IWindowsMessageProcessor& InProcessor) {

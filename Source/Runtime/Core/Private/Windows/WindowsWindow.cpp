@@ -2,6 +2,8 @@
 // region and the drop-target identity.
 #include "Windows/WindowsWindow.h"
 
+#include "Win32Clipboard.h"
+
 #include "HAL/ThreadingBase.h"
 #include "Windows/WindowsApplication.h"
 
@@ -9,6 +11,7 @@
 #include "Win32User.h"
 
 #include <algorithm>
+#include <cstring>
 
 const TCHAR FWindowsWindow::AppWindowClass[] = TEXT("VortanWindow");
 
@@ -347,6 +350,97 @@ ULONG FWindowsWindow::AddRef() { return ULONG(++OLEReferenceCount); }
 ULONG FWindowsWindow::Release() { return ULONG(--OLEReferenceCount); }
 
 namespace WindowsWindowLocal {
+// Text in the ANSI code page as wide text; characters the code page cannot give become '?'.
+FString WideFromAnsiDragText(const ANSICHAR* Text, int32 Length) {
+    FString Result;
+    if (Length <= 0) return Result;
+    TArray<TCHAR> Wide;
+    Wide.AddZeroed(Length + 1);
+    const int32 Converted = MultiByteToWideChar(CP_ACP, 0, Text, Length, Wide.GetData(), Length);
+    if (Converted <= 0) return Result;
+    Wide[Converted] = 0;
+    return FString(Wide.GetData());
+}
+
+// Length of a zero-terminated name of Unit-sized characters that starts at Offset of a block of
+// Size bytes; -1 when no terminator is found inside the block.
+int64 DragNameLength(const uint8* Block, SIZE_T Size, SIZE_T Offset, SIZE_T Unit) {
+    for (SIZE_T At = Offset; At + Unit <= Size; At += Unit) {
+        bool bZero = true;
+        for (SIZE_T Byte = 0; Byte < Unit; ++Byte) bZero = bZero && Block[At + Byte] == 0;
+        if (bZero) return int64((At - Offset) / Unit);
+    }
+    return -1;
+}
+
+// The dragged text or files: Unicode text before ANSI text before a list of files.
+FDragDropOLEData ReadDragDropData(IDataObject* DataObject) {
+    FDragDropOLEData Data;
+    if (!DataObject) return Data;
+    FORMATETC AnsiFormat{CLIPFORMAT(CF_TEXT), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    FORMATETC UnicodeFormat{CLIPFORMAT(CF_UNICODETEXT), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    FORMATETC FilesFormat{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    const bool bHasAnsi = DataObject->QueryGetData(&AnsiFormat) == S_OK;
+    const bool bHasUnicode = DataObject->QueryGetData(&UnicodeFormat) == S_OK;
+    const bool bHasFiles = DataObject->QueryGetData(&FilesFormat) == S_OK;
+
+    STGMEDIUM Medium{};
+    FORMATETC* Chosen = nullptr;
+    if (bHasUnicode && DataObject->GetData(&UnicodeFormat, &Medium) == S_OK) {
+        Chosen = &UnicodeFormat;
+    } else if (bHasAnsi && DataObject->GetData(&AnsiFormat, &Medium) == S_OK) {
+        Chosen = &AnsiFormat;
+    } else if (bHasFiles && DataObject->GetData(&FilesFormat, &Medium) == S_OK) {
+        Chosen = &FilesFormat;
+    }
+    if (!Chosen) return Data;
+
+    // The block comes from another program: every read stays inside its size, so a name or text
+    // without its terminator ends at the block's end instead of running past it.
+    const uint8* Block = static_cast<const uint8*>(GlobalLock(Medium.hGlobal));
+    const SIZE_T Size = Block ? GlobalSize(Medium.hGlobal) : 0;
+    if (Block) {
+        if (Chosen == &UnicodeFormat) {
+            const int64 Found = DragNameLength(Block, Size, 0, sizeof(TCHAR));
+            const int64 Length = Found >= 0 ? Found : int64(Size / sizeof(TCHAR));
+            TArray<TCHAR> Text;
+            Text.AddZeroed(int32(Length) + 1);
+            std::memcpy(Text.GetData(), Block, SIZE_T(Length) * sizeof(TCHAR));
+            Data.OLEText = FString(Text.GetData());
+            Data.Type = 1;
+        } else if (Chosen == &AnsiFormat) {
+            const int64 Found = DragNameLength(Block, Size, 0, 1);
+            const int64 Length = Found >= 0 ? Found : int64(Size);
+            Data.OLEText = WideFromAnsiDragText(reinterpret_cast<const ANSICHAR*>(Block), int32(Length));
+            Data.Type = 1;
+        } else {
+            Data.Type = 2;
+            if (Size >= sizeof(DROPFILES)) {
+                DROPFILES Header;
+                std::memcpy(&Header, Block, sizeof(Header));
+                const SIZE_T Unit = Header.fWide ? sizeof(TCHAR) : 1;
+                SIZE_T Offset = Header.pFiles;
+                while (Offset < Size) {
+                    const int64 Length = DragNameLength(Block, Size, Offset, Unit);
+                    if (Length <= 0) break;
+                    if (Header.fWide) {
+                        TArray<TCHAR> Name;
+                        Name.AddZeroed(int32(Length) + 1);
+                        std::memcpy(Name.GetData(), Block + Offset, SIZE_T(Length) * sizeof(TCHAR));
+                        Data.OLEFiles.Add(FString(Name.GetData()));
+                    } else {
+                        Data.OLEFiles.Add(WideFromAnsiDragText(reinterpret_cast<const ANSICHAR*>(Block + Offset), int32(Length)));
+                    }
+                    Offset += SIZE_T(Length + 1) * Unit;
+                }
+            }
+        }
+        GlobalUnlock(Medium.hGlobal);
+    }
+    ReleaseStgMedium(&Medium);
+    return Data;
+}
+
 // On the game thread a notification is delivered at once (its drop effect is answered);
 // elsewhere it waits for the application's next tick and the effect is left as it was.
 HRESULT RouteDragDrop(FWindowsApplication* Application, EDragDropOLEAction::Type Action, HWND HWnd,
@@ -370,9 +464,7 @@ HRESULT RouteDragDrop(FWindowsApplication* Application, EDragDropOLEAction::Type
 } // namespace WindowsWindowLocal
 
 HRESULT FWindowsWindow::DragEnter(IDataObject* DataObject, DWORD KeyState, POINTL CursorPosition, DWORD* CursorEffect) {
-    // Reading the dragged text or files out of the data object is the drag-and-drop reader's;
-    // until it fills the data, an enter carries none.
-    const FDragDropOLEData Data;
+    const FDragDropOLEData Data = WindowsWindowLocal::ReadDragDropData(DataObject);
     return WindowsWindowLocal::RouteDragDrop(OwningApplication, EDragDropOLEAction::DragEnter, HWnd, Data, KeyState,
                                              CursorPosition, CursorEffect);
 }
@@ -388,7 +480,7 @@ HRESULT FWindowsWindow::DragLeave() {
 }
 
 HRESULT FWindowsWindow::Drop(IDataObject* DataObject, DWORD KeyState, POINTL CursorPosition, DWORD* CursorEffect) {
-    const FDragDropOLEData Data;
+    const FDragDropOLEData Data = WindowsWindowLocal::ReadDragDropData(DataObject);
     return WindowsWindowLocal::RouteDragDrop(OwningApplication, EDragDropOLEAction::Drop, HWnd, Data, KeyState,
                                              CursorPosition, CursorEffect);
 }
