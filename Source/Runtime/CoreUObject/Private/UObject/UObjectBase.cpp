@@ -23,7 +23,7 @@ UObjectBase::UObjectBase(UClass* InClass, EObjectFlags InFlags, UObject* InOuter
     if (!IsOnGameThread()) ObjectFlags |= RF_CreatedOffGameThread;
     // Slot first: the hash tables and every side table key on the index.
     GUObjectArray.AllocateIndex(this);
-    HashObject(this);
+    HashObject(this, /*bReadSuper=*/false);
 }
 
 UObjectBase::~UObjectBase() {

@@ -36,6 +36,8 @@ public:
     TMap<UObjectBase*, TSet<UObjectBase*>> ObjectOuterMap;
     TMap<UClass*, TSet<UObjectBase*>> ClassToObjectListMap;
     TMap<UClass*, TSet<UClass*>> ClassToChildListMap;
+    // The super each class was entered under, so that leaving needs no look at the class part.
+    TMap<UObjectBase*, UClass*> ChildToSuperMap;
 
     static FORCEINLINE UObjectBase* OuterOf(const UObjectBase* Object) { return Object->Outer; }
     static FORCEINLINE UClass* ClassOf(const UObjectBase* Object) { return Object->Class; }
@@ -120,7 +122,7 @@ using namespace UObjectHashDetail;
 void LockObjectHashTables() { FObjectHashTables::Get().Lock.Lock(); }
 void UnlockObjectHashTables() { FObjectHashTables::Get().Lock.Unlock(); }
 
-void HashObject(UObjectBase* Object) {
+void HashObject(UObjectBase* Object, bool bReadSuper) {
     const FName Name = Object->GetFName();
     if (Name == NAME_None) return;
     FObjectHashTables& T = FObjectHashTables::Get();
@@ -131,9 +133,12 @@ void HashObject(UObjectBase* Object) {
     T.ObjectOuterMap.FindOrAdd(Outer).Add(Object);
     UClass* Class = FObjectHashTables::ClassOf(Object);
     T.ClassToObjectListMap.FindOrAdd(Class).Add(Object);
-    if (IsClassObject(Object)) {
+    if (bReadSuper && IsClassObject(Object)) {
         UClass* AsClass = static_cast<UClass*>(Object);
-        if (UClass* Super = AsClass->GetSuperClass()) T.ClassToChildListMap.FindOrAdd(Super).Add(AsClass);
+        if (UClass* Super = AsClass->GetSuperClass()) {
+            T.ClassToChildListMap.FindOrAdd(Super).Add(AsClass);
+            T.ChildToSuperMap.Add(Object, Super);
+        }
     }
 }
 
@@ -150,9 +155,9 @@ void UnhashObject(UObjectBase* Object) {
     T.HashOuter.RemoveSingle(OuterKey(Name, Outer), Object);
     RemoveFromSetMap(T.ObjectOuterMap, Outer, Object);
     RemoveFromSetMap(T.ClassToObjectListMap, FObjectHashTables::ClassOf(Object), Object);
-    if (IsClassObject(Object)) {
-        UClass* AsClass = static_cast<UClass*>(Object);
-        if (UClass* Super = AsClass->GetSuperClass()) RemoveFromSetMap(T.ClassToChildListMap, Super, AsClass);
+    if (UClass** Super = T.ChildToSuperMap.Find(Object)) {
+        RemoveFromSetMap(T.ClassToChildListMap, *Super, reinterpret_cast<UClass*>(Object));
+        T.ChildToSuperMap.Remove(Object);
     }
 }
 

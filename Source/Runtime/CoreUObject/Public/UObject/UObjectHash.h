@@ -12,7 +12,11 @@
 class UObjectBase;
 
 // Enters / removes a named object in / from every table (objects named None are never hashed).
-void HashObject(UObjectBase* Object);
+// A class also enters the list of its super class's children, read from the class itself; the
+// base constructor hashes before the class part exists, so it passes bReadSuper false and the
+// class joins that list once it is registered or renamed. Removal needs nothing of the class
+// part, so it is safe while the object is being destroyed.
+void HashObject(UObjectBase* Object, bool bReadSuper = true);
 void UnhashObject(UObjectBase* Object);
 
 // Takes / releases the tables' lock unconditionally (the collector holds it while it purges).
