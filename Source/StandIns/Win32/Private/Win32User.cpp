@@ -2,6 +2,7 @@
 #include "Win32User.h"
 
 #include "Win32ErrorMapping.h"
+#include "Win32SplashWindowQueue.h"
 
 #include <cstring>
 
@@ -32,9 +33,13 @@ void PostQuitMessage(int ExitCode) {
 }
 
 BOOL PeekMessageW(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax, UINT RemoveMsg) {
-    if (!Msg || Window) return FALSE;
+    if (!Msg) return FALSE;
+    // Posted messages, then the quit message, then painting: the order of Windows' queue.
+    if (PeekPlainWindowMessage(Msg, Window, FilterMin, FilterMax, (RemoveMsg & PM_REMOVE) != 0, false)) return TRUE;
     const bool bAny = FilterMin == 0 && FilterMax == 0;
-    if (!bQuitPosted || !(bAny || (FilterMin <= WM_QUIT && WM_QUIT <= FilterMax))) return FALSE;
+    if (Window || !bQuitPosted || !(bAny || (FilterMin <= WM_QUIT && WM_QUIT <= FilterMax))) {
+        return PeekPlainWindowMessage(Msg, Window, FilterMin, FilterMax, (RemoveMsg & PM_REMOVE) != 0, true) ? TRUE : FALSE;
+    }
     std::memset(Msg, 0, sizeof(*Msg));
     Msg->message = WM_QUIT;
     Msg->wParam = WPARAM(std::int64_t(GQuitExitCode));

@@ -3,6 +3,7 @@
 
 #include "Win32Error.h"
 #include "Win32Text.h"
+#include "Win32SplashWindowQueue.h"
 #include "Win32WindowTable.h"
 
 #include <map>
@@ -166,6 +167,7 @@ BOOL IsWindow(HWND Window) {
 }
 
 BOOL PostMessageW(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    if (PostToPlainWindow(Window, Message, WParam, LParam)) return TRUE;
     std::lock_guard<std::mutex> Lock(WindowMutex());
     FWindowRecord* Dialog = FindTopLevelRecord(Window);
     if (!Dialog || !Dialog->bDialogRunning) {

@@ -36,6 +36,7 @@ DWORD GetWindowThreadProcessId(HWND Window, LPDWORD ProcessId);
 // the next look at it finds WM_QUIT with wParam ExitCode (once).
 void PostQuitMessage(int ExitCode);
 // Takes (PM_REMOVE) or looks at (PM_NOREMOVE) the next message of the calling thread whose
-// number lies in [FilterMin, FilterMax] (both 0: any). TRUE when there was one. Window must be
-// null (messages for the thread itself).
+// number lies in [FilterMin, FilterMax] (both 0: any). TRUE when there was one. Window null:
+// messages of the thread and of all its windows; otherwise only that window's. The windows of
+// Win32SplashWindow.h: their posted messages come first, then the quit message, then WM_PAINT.
 BOOL PeekMessageW(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax, UINT RemoveMsg);

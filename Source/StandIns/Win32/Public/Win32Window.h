@@ -82,7 +82,8 @@ BOOL SetForegroundWindow(HWND Window);
 BOOL IsWindow(HWND Window);
 
 // Queues the message for a dialog (a message for a control goes to its dialog); the dialog's
-// procedure receives it while the dialog runs. FALSE with ERROR_INVALID_WINDOW_HANDLE for a
+// procedure receives it while the dialog runs. A window of Win32SplashWindow.h gets it through
+// its thread's queue. FALSE with ERROR_INVALID_WINDOW_HANDLE for a
 // window without a running dialog.
 BOOL PostMessageW(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 

@@ -1,0 +1,231 @@
+// The imaging factory over SDL2's bitmap reader.
+#include "Win32Imaging.h"
+
+#include "Win32ComClasses.h"
+#include "Win32Error.h"
+#include "Win32Text.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+const CLSID CLSID_WICImagingFactory = {0xCACAF262, 0x9370, 0x4615, {0xA1, 0x3B, 0x9F, 0x55, 0x39, 0xDA, 0x4C, 0x0A}};
+const IID IID_IWICImagingFactory = {0xEC5EC8A9, 0xC395, 0x4314, {0x9C, 0x77, 0x54, 0xD7, 0xA9, 0x35, 0xFF, 0x70}};
+const GUID GUID_WICPixelFormat32bppBGR = {0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x0E}};
+const GUID GUID_WICPixelFormat32bppBGRA = {0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x0F}};
+
+namespace Win32StandIn {
+namespace {
+
+const IID IID_IWICBitmapSource = {0x00000120, 0xA8F2, 0x4877, {0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94}};
+const IID IID_IWICBitmapFrameDecode = {0x3B16811B, 0x6A43, 0x4EC9, {0xA8, 0x13, 0x3D, 0x93, 0x0C, 0x13, 0xB9, 0x40}};
+const IID IID_IWICBitmapDecoder = {0x9EDDE9E7, 0x8DEE, 0x47EA, {0x99, 0xDF, 0xE6, 0xFA, 0xF2, 0xED, 0x44, 0xBF}};
+const IID IID_IWICFormatConverter = {0x00000301, 0xA8F2, 0x4877, {0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94}};
+
+// Reference counting shared by the objects below; each answers for IUnknown and its own
+// interfaces (Iids, in order).
+template <typename InterfaceType>
+class TImagingObject : public InterfaceType {
+public:
+    HRESULT QueryInterface(REFIID Iid, void** Object) override {
+        if (!Object) return E_POINTER;
+        *Object = nullptr;
+        if (!IsEqualGUID(Iid, IID_IUnknown) && !Answers(Iid)) return E_NOINTERFACE;
+        *Object = static_cast<InterfaceType*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++References; }
+    ULONG Release() override {
+        const ULONG Left = --References;
+        if (Left == 0) delete this;
+        return Left;
+    }
+
+protected:
+    virtual ~TImagingObject() = default;
+    virtual bool Answers(REFIID Iid) const = 0;
+
+private:
+    std::atomic<ULONG> References{1};
+};
+
+// A decoded image: 32-bit pixels, B, G, R, A in memory, rows top-down.
+struct FImage {
+    UINT Width = 0;
+    UINT Height = 0;
+    std::vector<BYTE> Pixels;
+};
+
+HRESULT CopyImagePixels(const FImage& Image, const WICRect* Rect, UINT Stride, UINT BufferSize, BYTE* Buffer) {
+    const WICRect Whole = {0, 0, std::int32_t(Image.Width), std::int32_t(Image.Height)};
+    const WICRect& Area = Rect ? *Rect : Whole;
+    if (!Buffer || Area.X < 0 || Area.Y < 0 || Area.Width < 0 || Area.Height < 0 ||
+        std::uint64_t(Area.X) + std::uint64_t(Area.Width) > Image.Width ||
+        std::uint64_t(Area.Y) + std::uint64_t(Area.Height) > Image.Height) {
+        return E_INVALIDARG;
+    }
+    const std::uint64_t RowBytes = std::uint64_t(Area.Width) * 4;
+    if (Area.Height == 0 || Area.Width == 0) return S_OK;
+    if (Stride < RowBytes || std::uint64_t(Stride) * (std::uint64_t(Area.Height) - 1) + RowBytes > BufferSize) {
+        return E_INVALIDARG;
+    }
+    for (std::int32_t Row = 0; Row < Area.Height; ++Row) {
+        std::memcpy(Buffer + std::size_t(Row) * Stride,
+                    Image.Pixels.data() + (std::size_t(Area.Y + Row) * Image.Width + std::size_t(Area.X)) * 4, RowBytes);
+    }
+    return S_OK;
+}
+
+class FFrame : public TImagingObject<IWICBitmapFrameDecode> {
+public:
+    explicit FFrame(const FImage& InImage) : Image(InImage) {}
+    HRESULT GetSize(UINT* Width, UINT* Height) override {
+        if (!Width || !Height) return E_INVALIDARG;
+        *Width = Image.Width;
+        *Height = Image.Height;
+        return S_OK;
+    }
+    HRESULT GetPixelFormat(WICPixelFormatGUID* Format) override {
+        if (!Format) return E_INVALIDARG;
+        *Format = GUID_WICPixelFormat32bppBGRA;
+        return S_OK;
+    }
+    HRESULT CopyPixels(const WICRect* Rect, UINT Stride, UINT BufferSize, BYTE* Buffer) override {
+        return CopyImagePixels(Image, Rect, Stride, BufferSize, Buffer);
+    }
+    const FImage& GetImage() const { return Image; }
+
+protected:
+    bool Answers(REFIID Iid) const override {
+        return IsEqualGUID(Iid, IID_IWICBitmapSource) || IsEqualGUID(Iid, IID_IWICBitmapFrameDecode);
+    }
+
+private:
+    FImage Image;
+};
+
+class FDecoder : public TImagingObject<IWICBitmapDecoder> {
+public:
+    explicit FDecoder(FImage&& InImage) : Image(std::move(InImage)) {}
+    HRESULT GetFrame(UINT Index, IWICBitmapFrameDecode** Frame) override {
+        if (!Frame) return E_INVALIDARG;
+        *Frame = nullptr;
+        if (Index != 0) return WINCODEC_ERR_FRAMEMISSING;
+        *Frame = new FFrame(Image);
+        return S_OK;
+    }
+
+protected:
+    bool Answers(REFIID Iid) const override { return IsEqualGUID(Iid, IID_IWICBitmapDecoder); }
+
+private:
+    FImage Image;
+};
+
+class FConverter : public TImagingObject<IWICFormatConverter> {
+public:
+    HRESULT Initialize(IWICBitmapSource* Source, REFWICPixelFormatGUID Destination, WICBitmapDitherType Dither,
+                       IWICPalette* Palette, double, WICBitmapPaletteType) override {
+        if (!Source) return E_INVALIDARG;
+        if (!IsEqualGUID(Destination, GUID_WICPixelFormat32bppBGR) || Dither != WICBitmapDitherTypeNone || Palette) {
+            return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+        }
+        FImage Converted;
+        HRESULT Result = Source->GetSize(&Converted.Width, &Converted.Height);
+        if (FAILED(Result)) return Result;
+        const std::uint64_t Bytes = std::uint64_t(Converted.Width) * Converted.Height * 4;
+        if (Bytes > (std::uint64_t(1) << 31)) return E_OUTOFMEMORY;
+        Converted.Pixels.resize(std::size_t(Bytes));
+        Result = Source->CopyPixels(nullptr, Converted.Width * 4, UINT(Bytes), Converted.Pixels.data());
+        if (FAILED(Result)) return Result;
+        Image = std::move(Converted);
+        bInitialized = true;
+        return S_OK;
+    }
+    HRESULT GetSize(UINT* Width, UINT* Height) override {
+        if (!bInitialized) return WINCODEC_ERR_WRONGSTATE;
+        if (!Width || !Height) return E_INVALIDARG;
+        *Width = Image.Width;
+        *Height = Image.Height;
+        return S_OK;
+    }
+    HRESULT GetPixelFormat(WICPixelFormatGUID* Format) override {
+        if (!bInitialized) return WINCODEC_ERR_WRONGSTATE;
+        if (!Format) return E_INVALIDARG;
+        *Format = GUID_WICPixelFormat32bppBGR;
+        return S_OK;
+    }
+    HRESULT CopyPixels(const WICRect* Rect, UINT Stride, UINT BufferSize, BYTE* Buffer) override {
+        if (!bInitialized) return WINCODEC_ERR_WRONGSTATE;
+        return CopyImagePixels(Image, Rect, Stride, BufferSize, Buffer);
+    }
+
+protected:
+    bool Answers(REFIID Iid) const override {
+        return IsEqualGUID(Iid, IID_IWICBitmapSource) || IsEqualGUID(Iid, IID_IWICFormatConverter);
+    }
+
+private:
+    FImage Image;
+    bool bInitialized = false;
+};
+
+class FFactory : public TImagingObject<IWICImagingFactory> {
+public:
+    HRESULT CreateDecoderFromFilename(LPCWSTR FileName, const GUID*, DWORD DesiredAccess, WICDecodeOptions,
+                                      IWICBitmapDecoder** Decoder) override {
+        if (!Decoder || !FileName) return E_INVALIDARG;
+        *Decoder = nullptr;
+        if (DesiredAccess != GENERIC_READ) return E_INVALIDARG;
+        const std::string Path = SystemPathFromWide(FileName);
+        struct stat Info;
+        if (stat(Path.c_str(), &Info) != 0) {
+            return HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        }
+        SDL_Surface* Loaded = SDL_LoadBMP(Path.c_str());
+        if (!Loaded) return WINCODEC_ERR_COMPONENTNOTFOUND;
+        // ARGB8888 is B, G, R, A in memory on this little-endian system.
+        SDL_Surface* Converted = SDL_ConvertSurfaceFormat(Loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(Loaded);
+        if (!Converted) return E_OUTOFMEMORY;
+        FImage Image;
+        Image.Width = UINT(Converted->w);
+        Image.Height = UINT(Converted->h);
+        Image.Pixels.resize(std::size_t(Image.Width) * Image.Height * 4);
+        SDL_LockSurface(Converted);
+        for (UINT Row = 0; Row < Image.Height; ++Row) {
+            std::memcpy(Image.Pixels.data() + std::size_t(Row) * Image.Width * 4,
+                        static_cast<const BYTE*>(Converted->pixels) + std::size_t(Row) * Converted->pitch,
+                        std::size_t(Image.Width) * 4);
+        }
+        SDL_UnlockSurface(Converted);
+        SDL_FreeSurface(Converted);
+        *Decoder = new FDecoder(std::move(Image));
+        return S_OK;
+    }
+    HRESULT CreateFormatConverter(IWICFormatConverter** Converter) override {
+        if (!Converter) return E_INVALIDARG;
+        *Converter = new FConverter();
+        return S_OK;
+    }
+
+protected:
+    bool Answers(REFIID Iid) const override { return IsEqualGUID(Iid, IID_IWICImagingFactory); }
+};
+
+HRESULT CreateImagingFactory(REFIID Iid, void** Object) {
+    FFactory* Factory = new FFactory();
+    const HRESULT Result = Factory->QueryInterface(Iid, Object);
+    Factory->Release();
+    return Result;
+}
+
+const FBuiltInComClass GImagingFactoryClass(CLSID_WICImagingFactory, &CreateImagingFactory);
+
+} // namespace
+} // namespace Win32StandIn
