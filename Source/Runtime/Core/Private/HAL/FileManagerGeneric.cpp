@@ -26,11 +26,8 @@ constexpr int64 GProgressCopyChunk = 32768;
 // indexer) often holds a file for a moment.
 constexpr float GRetryDelaySeconds = 0.5f;
 
-// The engine's root directory, ending in "/". The engine, game and user directory rules that
-// know it are not built yet; until they are, no name is taken to lie below it and
-// ConvertToRelativePath hands names back with "/" separators only. Once FPaths::RootDir exists
-// this returns it.
-FString RootDirForRelativePaths() { return FString(); }
+// The engine's root directory, ending in "/".
+FString RootDirForRelativePaths() { return FPaths::RootDir(); }
 
 bool IsSignedFile(const TCHAR* Filename) { return FSHA1::GetFileSHAHash(Filename, nullptr); }
 

@@ -6,12 +6,15 @@
 #include "HAL/ThreadingBase.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Parse.h"
+#include "Misc/SkiffSupport.h"
 
 bool GIsRunningCommandlet = false;
 
 namespace {
 // -1 until decided, then 0 or 1.
 volatile int32 GShouldUseThreading = -1;
+volatile int32 GIsInstalled = -1;
+volatile int32 GIsEngineInstalled = -1;
 } // namespace
 
 FString FApp::GetBuildDate() { return FString(__DATE__); }
@@ -24,4 +27,27 @@ bool FApp::ShouldUseThreading() {
     const bool bUse = bEnoughCores && SupportsMultithreading() && !FParseHelpers::HasParam(FCommandLine::Get(), TEXT("onethread"));
     FPlatformAtomics::AtomicStore(&GShouldUseThreading, bUse ? 1 : 0);
     return bUse;
+}
+
+bool FApp::IsInstalled() {
+    const int32 Cached = FPlatformAtomics::AtomicRead(&GIsInstalled);
+    if (Cached >= 0) return Cached != 0;
+    if (!FCommandLine::IsInitialized()) return true;
+    const bool bInstalled = !FParseHelpers::HasParam(FCommandLine::Get(), TEXT("NotInstalled"));
+    FPlatformAtomics::AtomicStore(&GIsInstalled, bInstalled ? 1 : 0);
+    return bInstalled;
+}
+
+bool FApp::IsEngineInstalled() {
+    const int32 Cached = FPlatformAtomics::AtomicRead(&GIsEngineInstalled);
+    if (Cached >= 0) return Cached != 0;
+    if (!FCommandLine::IsInitialized()) return IsInstalled();
+    const TCHAR* const CmdLine = FCommandLine::Get();
+    bool bInstalled = IsInstalled();
+    if (!bInstalled) {
+        bInstalled = FSkiffSupport::IsSkiff(CmdLine) ? !FParseHelpers::HasParam(CmdLine, TEXT("NotInstalledEngine"))
+                                                     : FParseHelpers::HasParam(CmdLine, TEXT("InstalledEngine"));
+    }
+    FPlatformAtomics::AtomicStore(&GIsEngineInstalled, bInstalled ? 1 : 0);
+    return bInstalled;
 }

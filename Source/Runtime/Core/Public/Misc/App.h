@@ -16,6 +16,15 @@ struct FApp {
     // that no switch can have been given, so the answer leaves the switches out and is not
     // cached. Any thread.
     static bool ShouldUseThreading();
+
+    // Whether this is an installed run: true unless the command line holds "NotInstalled".
+    // Cached from the first call after the command line is set (before that the answer is true
+    // and not cached). Any thread.
+    static bool IsInstalled();
+    // Whether the engine itself is installed: true for an installed run; otherwise, for the
+    // installed Skiff build, true unless "NotInstalledEngine" is given; otherwise only with
+    // "InstalledEngine". Cached like IsInstalled.
+    static bool IsEngineInstalled();
 };
 
 // True while the process runs a commandlet instead of the game; decided by pre-initialisation

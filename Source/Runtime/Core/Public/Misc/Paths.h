@@ -6,18 +6,101 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/Array.h"
 #include "Containers/String.h"
 #include "HAL/PlatformProcess.h"
 
 class FPaths {
 public:
-    // ---- Directories (defined with the engine, game and user directory rules) ----
+    // ---- Directories ----
+    // Each is a new text ending in "/" (except EngineBinariesDir and SandboxesDir). Relative
+    // results are relative to the executable's directory, which the first engine-directory
+    // query makes the working directory. The engine and root directories are fixed on first
+    // use; the game directory is worked out once before and once after the configuration is
+    // ready (GConfig->bReadyForUse). First calls belong to the start-up thread; afterwards any
+    // thread may read.
+    static FString EngineDir();
+    static FString EngineConfigDir();
+    static FString EngineContentDir();
+    static FString EnginePluginsDir();
+    // "<engine>/Binaries/Win64", no trailing "/".
+    static FString EngineBinariesDir();
+    // Where the engine's per-user files go: "<user settings>/VortanEngine/<major.minor>/" when the
+    // run saves to the user's folder or the engine is installed, else the engine directory.
+    static FString EngineUserDir();
+    // The same with "Common" in place of the version.
+    static FString EngineVersionAgnosticUserDir();
+    static FString EngineSavedDir();
+    static FString GameAgnosticSavedDir();
     // The absolute root directory above the engine directory, ending in "/".
     static FString RootDir();
+    static FString GameDir();
+    static FString GameConfigDir();
+    static FString SourceConfigDir();
+    static FString GameContentDir();
+    static FString GameIntermediateDir();
+    static FString GamePluginsDir();
+    // Where the game's saved data goes: "<user settings>/<game>/" when saving to the user's
+    // folder, else the game directory (or its "UserDir=" sub-folder).
+    static FString GameUserDir();
+    static FString GameSavedDir();
+    static FString GameLogDir();
+    // The folder of generated (user-saved) ini files: "<game saved>/Config/".
+    static FString GeneratedConfigDir();
+    static FString AutomationDir();
+    static FString CloudDir();
+    static FString BugItDir();
+    static FString ScreenShotDir();
+    static FString VideoCaptureDir();
     // The game's sandbox folder, "<game dir>Saved/Sandboxes" (no trailing "/").
     static FString SandboxesDir();
+    static FString ShaderWorkingDir();
+    // True when the run is installed (no "NotInstalled" switch) or has the switch
+    // "SaveToUserDir". Decided on the first call after the command line is set, then cached.
+    static bool ShouldSaveToUserDir();
     // The root directory relative to the executable's directory, ending in "/" unless empty.
     static FString GetRelativePathToRoot();
+
+    // Localisation search paths, each its own process-wide array: the built-in default until
+    // the configuration is ready, then the configured values (section "Internationalization")
+    // for the rest of the run. Start-up and game thread.
+    static const TArray<FString>& GetEngineLocalizationPaths();
+    static const TArray<FString>& GetEditorLocalizationPaths();
+    static const TArray<FString>& GetPropertyNameLocalizationPaths();
+    static const TArray<FString>& GetToolTipLocalizationPaths();
+    static const TArray<FString>& GetGameLocalizationPaths();
+
+    // ---- The project file (any thread; guarded by a lock) ----
+    // Stores a copy with "\" made "/".
+    static void SetProjectFilePath(const FString& NewGameProjectFilePath);
+    // The stored path; copy it at once (a later Set replaces it).
+    static const FString& GetProjectFilePath();
+    static bool IsProjectFilePathSet();
+
+    // ---- Files on disk (through the file manager) ----
+    // Whether the file manager gives the path a time stamp (a file exists there).
+    static bool FileExists(const FString& Path);
+    static bool DirectoryExists(const FString& Path);
+
+    // ---- The directory rules with their inputs given ----
+    // What the cached directories above apply to this process, for callers that work out the
+    // directories of another executable or tree. BaseDir is an executable's directory (absolute,
+    // ending in "/").
+    // "../../../Engine/" unless only the separately installed engine's Binaries folder exists
+    // seen from BaseDir; then that engine's directory.
+    static FString FindEngineDir(const FString& BaseDir);
+    // The absolute folder holding EngineDir's "Engine" folder.
+    static FString RootDirFor(const FString& EngineDir, const FString& BaseDir);
+    // The game directory for a project file (may be empty) or game name (empty or "None":
+    // none), relative to BaseDir where it lies below RootDir or one of its ancestors.
+    static FString GameDirFor(const FString& ProjectFilePath, const TCHAR* GameName, const FString& RootDir,
+                              const FString& BaseDir, const FString& EngineUserDir);
+    // The engine user directory (or with bVersionAgnostic its "Common" sibling).
+    static FString EngineUserDirFor(bool bUseUserFolder, bool bVersionAgnostic, const FString& EngineDir,
+                                    const FString& UserSettingsDir);
+    // The game user directory for a command line.
+    static FString GameUserDirFor(bool bSaveToUserDir, const TCHAR* CmdLine, const FString& GameDir,
+                                  const FString& UserSettingsDir, const TCHAR* GameName);
 
     // ---- Joining ----
     // The texts joined in order: a "/" goes between two texts unless the first is empty or

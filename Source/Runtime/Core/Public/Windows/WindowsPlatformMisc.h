@@ -109,6 +109,16 @@ struct FWindowsPlatformMisc {
     // Logical processors the system reports; read once.
     static int32 NumberOfCoresIncludingHyperthreads();
 
+    // ---- Engine, root and game directories (see FPaths; texts valid for the process) ----
+    // The engine directory, relative to the executable's directory ("../../../Engine/" as a
+    // rule). The first call makes the executable's directory the working directory.
+    static const TCHAR* EngineDir();
+    // The absolute folder that holds the engine directory's "Engine" folder, ending in "/".
+    static const TCHAR* RootDir();
+    // The game (project) directory, ending in "/"; worked out again when the configuration's
+    // ready state has changed since the previous call.
+    static const TCHAR* GameDir();
+
     // ---- Start-up (engine pre-initialisation, main thread) ----
     // Turns the run time's fused-multiply-add paths off, asks for 1 ms timer resolution for the
     // whole run and reads the memory constants.
