@@ -5,9 +5,9 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/CString.h"
-#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Windows/WindowsPlatformMisc.h"
+#include "Windows/WindowsPlatformSurveyQueries.h"
 #include "Win32Error.h"
 #include "Win32Locale.h"
 #include "Win32Power.h"
@@ -16,7 +16,6 @@
 #include "Win32SplashWindow.h"
 #include "Win32SystemInfo.h"
 #include "Win32Threads.h"
-#include "Win32Version.h"
 #include "Win32Volume.h"
 #include "Win32WinSat.h"
 
@@ -180,7 +179,7 @@ float ReadAssessmentScore(IProvideWinSATResultsInfo* Results, WINSAT_ASSESSMENT_
 }
 
 void ReadPerformanceIndexes(FHardwareSurveyRecord& Record) {
-    if (!FWindowsPlatformMisc::VerifyWindowsMajorVersion(6, 0)) {
+    if (!SurveyIsWindowsVersion6OrLater()) {
         SurveyError(Record, TEXT("WIE failed. Not supported on this version of Windows."));
         return;
     }
@@ -270,18 +269,16 @@ void QuerySystem(FHardwareSurveyRecord& Record) {
     }
 
     FString OSLabel, OSSubVersion;
-    const uint32 OSResult = FWindowsPlatformMisc::GetOSVersionLabels(OSLabel, OSSubVersion);
+    const uint32 OSResult = SurveyOSVersionLabels(OSLabel, OSSubVersion);
     WriteSurveyText(Record.OSVersion, OSLabel);
     WriteSurveyText(Record.OSSubVersion, OSSubVersion);
     if (OSResult & 2) SurveyError(Record, TEXT("Failed to get GetProductInfo() function from GetProcAddress()."));
     if (OSResult & 1) {
-        OSVERSIONINFOEXW Version;
-        FMemoryOps::Memzero(&Version, sizeof(Version));
-        Version.dwOSVersionInfoSize = sizeof(Version);
-        GetVersionExW(&Version);
+        uint32 Major = 0;
+        uint32 Minor = 0;
+        SurveyOSVersionNumbers(Major, Minor);
         SurveyError(Record, TEXT("GetVersionEx() returned unknown version"),
-                    FString::Printf(TEXT("dwMajorVersion: %d  dwMinorVersion: %d"), int32(Version.dwMajorVersion),
-                                    int32(Version.dwMinorVersion)));
+                    FString::Printf(TEXT("dwMajorVersion: %d  dwMinorVersion: %d"), int32(Major), int32(Minor)));
     }
     if (OSResult & 4) SurveyError(Record, TEXT("GetVersionEx() failed"), HexDetail(TEXT("ErrorCode"), GetLastError()));
 
@@ -386,7 +383,7 @@ void FWindowsPlatformSurvey::TickSurveyHardware() {
     const FString OutputFile = GetDxDiagOutputFile();
     TArray<FString> Lines;
     if (GetFileManager().FileSize(*OutputFile) <= 0 ||
-        !FFileHelper::LoadANSITextFileToStrings(*OutputFile, nullptr, Lines)) {
+        !SurveyLoadReportLines(OutputFile, Lines)) {
         return;
     }
 
