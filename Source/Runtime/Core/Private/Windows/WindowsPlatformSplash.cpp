@@ -266,7 +266,11 @@ void FWindowsPlatformSplash::ShowSplash() {
     const FString GameName(GGameName);
     const TCHAR* const BitmapName = GameName.IsEmpty() ? TEXT("SplashDefault.bmp") : TEXT("Splash.bmp");
     FString Path = FPaths::GameContentDir() + TEXT("Splash/") + BitmapName;
-    if (!SplashFileExists(Path)) {
+    if (SplashFileExists(Path)) {
+        // The game's own bitmap carries its own title; a name left from an earlier splash of
+        // this process must not be drawn over it.
+        SetSplashText(ESplashTextType::GameName, nullptr);
+    } else {
         Path = FPaths::ConvertRelativePathToFull(FPaths::EngineContentDir() + TEXT("Splash/") + BitmapName);
         if (!SplashFileExists(Path)) return;
         SetSplashText(ESplashTextType::GameName, *GameName);
