@@ -14,7 +14,8 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR DirectoryName, PULARGE_INTEGER FreeBytesAvailab
     const std::string Path = DirectoryName && *DirectoryName ? SystemPathFromWide(DirectoryName) : std::string(".");
     struct statvfs Info;
     if (statvfs(Path.c_str(), &Info) != 0) {
-        SetLastError(ErrorFromErrno(errno));
+        // The path names a folder: a missing one is a missing path, as Windows reports it.
+        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return FALSE;
     }
     const std::uint64_t Fragment = Info.f_frsize ? Info.f_frsize : Info.f_bsize;
