@@ -80,6 +80,9 @@ protected:
         if (FCommandLine::IsInitialized()) PreviousCommandLine = FCommandLine::Get();
         FCommandLine::Set(TEXT(""));
         FPlatformProcess::SetCurrentWorkingDirectoryToBaseDir();
+        // The windowing library starts on this (the main) thread, as the engine's application
+        // starts it: it keeps per-thread state that it never frees for other threads.
+        GetSystemMetrics(SM_CXSCREEN);
         GameFolder = Narrow(FPaths::ConvertRelativePathToFull(FPaths::GameContentDir() + TEXT("Splash")));
         EngineFolder = Narrow(FPaths::ConvertRelativePathToFull(FPaths::EngineContentDir() + TEXT("Splash")));
     }

@@ -1,14 +1,14 @@
-// The imaging factory over SDL2's bitmap reader.
+// The imaging factory with a reader of Windows bitmap files.
 #include "Win32Imaging.h"
 
 #include "Win32ComClasses.h"
 #include "Win32Error.h"
 #include "Win32Text.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -175,6 +175,70 @@ private:
     bool bInitialized = false;
 };
 
+std::uint32_t ReadLittleEndian(const std::vector<BYTE>& Bytes, std::size_t Offset, int Count) {
+    std::uint32_t Value = 0;
+    for (int Index = Count - 1; Index >= 0; --Index) Value = (Value << 8) | Bytes[Offset + std::size_t(Index)];
+    return Value;
+}
+
+// A Windows bitmap file: the file header (14 bytes), an information header of 40 bytes or one of
+// its longer versions, then a palette for 1, 4 and 8 bits per pixel, then rows padded to 4 bytes,
+// bottom-up unless the height is negative. Uncompressed only (and 32-bit pixels with the usual
+// masks). Anything else is no bitmap this layer reads.
+HRESULT ReadBitmapFile(const std::string& Path, FImage& Out) {
+    std::FILE* File = std::fopen(Path.c_str(), "rb");
+    if (!File) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    std::vector<BYTE> Bytes;
+    BYTE Buffer[65536];
+    for (std::size_t Read; (Read = std::fread(Buffer, 1, sizeof(Buffer), File)) > 0;) Bytes.insert(Bytes.end(), Buffer, Buffer + Read);
+    std::fclose(File);
+    if (Bytes.size() < 54 || Bytes[0] != 'B' || Bytes[1] != 'M') return WINCODEC_ERR_COMPONENTNOTFOUND;
+    const std::uint32_t PixelOffset = ReadLittleEndian(Bytes, 10, 4);
+    const std::uint32_t HeaderSize = ReadLittleEndian(Bytes, 14, 4);
+    const std::int32_t Width = std::int32_t(ReadLittleEndian(Bytes, 18, 4));
+    const std::int32_t SignedHeight = std::int32_t(ReadLittleEndian(Bytes, 22, 4));
+    const std::uint32_t BitCount = ReadLittleEndian(Bytes, 28, 2);
+    const std::uint32_t Compression = ReadLittleEndian(Bytes, 30, 4);
+    std::uint32_t PaletteCount = ReadLittleEndian(Bytes, 46, 4);
+    const bool bPaletted = BitCount == 1 || BitCount == 4 || BitCount == 8;
+    const bool bBitFields = Compression == 3 && BitCount == 32;
+    if (HeaderSize < 40 || Width <= 0 || SignedHeight == 0 || SignedHeight == INT32_MIN ||
+        !(bPaletted || BitCount == 24 || BitCount == 32) || !(Compression == 0 || bBitFields)) {
+        return WINCODEC_ERR_COMPONENTNOTFOUND;
+    }
+    const std::uint64_t Height = std::uint64_t(SignedHeight < 0 ? -std::int64_t(SignedHeight) : SignedHeight);
+    const std::uint64_t RowBytes = ((std::uint64_t(Width) * BitCount + 31) / 32) * 4;
+    if (std::uint64_t(Width) * Height * 4 > (std::uint64_t(1) << 31) || PixelOffset > Bytes.size() ||
+        RowBytes * Height > Bytes.size() - PixelOffset) {
+        return WINCODEC_ERR_COMPONENTNOTFOUND;
+    }
+    if (bPaletted && PaletteCount == 0) PaletteCount = 1u << BitCount;
+    const std::size_t PaletteOffset = 14 + std::size_t(HeaderSize);
+    if (bPaletted && (PaletteCount > 256 || PaletteOffset + std::size_t(PaletteCount) * 4 > PixelOffset)) {
+        return WINCODEC_ERR_COMPONENTNOTFOUND;
+    }
+    Out.Width = UINT(Width);
+    Out.Height = UINT(Height);
+    Out.Pixels.assign(std::size_t(Width) * std::size_t(Height) * 4, 0);
+    for (std::uint64_t Row = 0; Row < Height; ++Row) {
+        const std::uint64_t SourceRow = SignedHeight < 0 ? Row : Height - 1 - Row;
+        const BYTE* Source = Bytes.data() + PixelOffset + SourceRow * RowBytes;
+        BYTE* Target = Out.Pixels.data() + std::size_t(Row) * std::size_t(Width) * 4;
+        for (std::int32_t Column = 0; Column < Width; ++Column, Target += 4) {
+            if (bPaletted) {
+                const std::uint32_t Bit = std::uint32_t(Column) * BitCount;
+                const std::uint32_t Index = (Source[Bit / 8] >> (8 - BitCount - Bit % 8)) & ((1u << BitCount) - 1);
+                if (Index >= PaletteCount) return WINCODEC_ERR_COMPONENTNOTFOUND;
+                std::memcpy(Target, Bytes.data() + PaletteOffset + std::size_t(Index) * 4, 3);
+            } else {
+                std::memcpy(Target, Source + std::size_t(Column) * (BitCount / 8), 3);
+            }
+            Target[3] = 255;
+        }
+    }
+    return S_OK;
+}
+
 class FFactory : public TImagingObject<IWICImagingFactory> {
 public:
     HRESULT CreateDecoderFromFilename(LPCWSTR FileName, const GUID*, DWORD DesiredAccess, WICDecodeOptions,
@@ -187,24 +251,9 @@ public:
         if (stat(Path.c_str(), &Info) != 0) {
             return HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         }
-        SDL_Surface* Loaded = SDL_LoadBMP(Path.c_str());
-        if (!Loaded) return WINCODEC_ERR_COMPONENTNOTFOUND;
-        // ARGB8888 is B, G, R, A in memory on this little-endian system.
-        SDL_Surface* Converted = SDL_ConvertSurfaceFormat(Loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(Loaded);
-        if (!Converted) return E_OUTOFMEMORY;
         FImage Image;
-        Image.Width = UINT(Converted->w);
-        Image.Height = UINT(Converted->h);
-        Image.Pixels.resize(std::size_t(Image.Width) * Image.Height * 4);
-        SDL_LockSurface(Converted);
-        for (UINT Row = 0; Row < Image.Height; ++Row) {
-            std::memcpy(Image.Pixels.data() + std::size_t(Row) * Image.Width * 4,
-                        static_cast<const BYTE*>(Converted->pixels) + std::size_t(Row) * Converted->pitch,
-                        std::size_t(Image.Width) * 4);
-        }
-        SDL_UnlockSurface(Converted);
-        SDL_FreeSurface(Converted);
+        const HRESULT Result = ReadBitmapFile(Path, Image);
+        if (FAILED(Result)) return Result;
         *Decoder = new FDecoder(std::move(Image));
         return S_OK;
     }

@@ -142,8 +142,27 @@ FPlainWindow* FindWindowLocked(HWND Window) {
     return Found != State().Windows.end() ? Found->second.get() : nullptr;
 }
 
-// SDL's video is started once per window with a screen and stopped with it (SDL counts).
-bool StartVideo() { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+// SDL's video is started on first need and kept for the process: stopping it unloads the
+// video driver's libraries, which keep allocations of their own.
+bool StartVideo() {
+    static std::mutex VideoMutex;
+    static bool bVideoStarted = false;
+    std::lock_guard<std::mutex> Lock(VideoMutex);
+    if (!bVideoStarted) {
+        // These windows are painted in software: a window surface needs no renderer of the
+        // graphics driver behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        bVideoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    return bVideoStarted;
+}
+
+// The drivers without windows on a screen keep the opacity only. Asking them would record an
+// error in SDL's per-thread state, which SDL never frees for threads it did not make.
+bool DriverHasWindowOpacity() {
+    const char* Driver = SDL_GetCurrentVideoDriver();
+    return Driver && std::strcmp(Driver, "offscreen") != 0 && std::strcmp(Driver, "dummy") != 0;
+}
 
 void PresentWindow(FPlainWindow& Window) {
     if (!Window.SdlWindow || Window.Pixels.empty()) return;
@@ -284,7 +303,6 @@ HWND CreateWindowExW(DWORD ExStyle, LPCWSTR ClassName, LPCWSTR WindowName, DWORD
         Record->SdlWindow = SDL_CreateWindow(Title.c_str(), X, Y, std::max(Record->Width, 1), std::max(Record->Height, 1),
                                              Flags);
         if (!Record->SdlWindow) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             SetLastError(ERROR_NOT_SUPPORTED);
             return nullptr;
         }
@@ -325,10 +343,7 @@ BOOL DestroyWindow(HWND Window) {
                         Queue.end());
         }
     }
-    if (Removed->SdlWindow) {
-        SDL_DestroyWindow(Removed->SdlWindow);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    if (Removed->SdlWindow) SDL_DestroyWindow(Removed->SdlWindow);
     return TRUE;
 }
 
@@ -401,8 +416,7 @@ BOOL SetLayeredWindowAttributes(HWND Window, COLORREF, BYTE Alpha, DWORD Flags) 
         return FALSE;
     }
     Record->Alpha = Alpha;
-    // Drivers without window opacity (offscreen) keep the value only.
-    if (Record->SdlWindow) SDL_SetWindowOpacity(Record->SdlWindow, float(Alpha) / 255.0f);
+    if (Record->SdlWindow && DriverHasWindowOpacity()) SDL_SetWindowOpacity(Record->SdlWindow, float(Alpha) / 255.0f);
     return TRUE;
 }
 
@@ -432,9 +446,7 @@ int GetSystemMetrics(int Index) {
     case SM_CYSCREEN: {
         if (!StartVideo()) return 0;
         SDL_DisplayMode Mode;
-        const int Result = SDL_GetDesktopDisplayMode(0, &Mode) == 0 ? (Index == SM_CXSCREEN ? Mode.w : Mode.h) : 0;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return Result;
+        return SDL_GetDesktopDisplayMode(0, &Mode) == 0 ? (Index == SM_CXSCREEN ? Mode.w : Mode.h) : 0;
     }
     default: return 0;
     }

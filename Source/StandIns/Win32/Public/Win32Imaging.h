@@ -1,6 +1,7 @@
 // Win32 stand-in: the imaging component's factory, served as a component object
-// (CoCreateInstance of CLSID_WICImagingFactory, Win32ComObjects.h). It decodes Windows bitmap
-// files (".bmp", through SDL2) and converts their one frame to 32-bit BGR. Interfaces declare only
+// (CoCreateInstance of CLSID_WICImagingFactory, Win32ComObjects.h). It decodes uncompressed
+// Windows bitmap files (".bmp": 1, 4, 8, 24 and 32 bits per pixel) and converts their one frame
+// to 32-bit BGR. Interfaces declare only
 // the operations the engine calls.
 #pragma once
 

@@ -83,6 +83,76 @@ TEST_F(ImagingTest, BitmapFrameConvertsToTopDownBgr) {
     Decoder->Release();
 }
 
+// The file header and a 40-byte information header.
+std::vector<std::uint8_t> BitmapHeaders(std::int32_t Width, std::int32_t Height, int BitCount, std::uint32_t PixelOffset) {
+    std::vector<std::uint8_t> Bytes(54, 0);
+    auto Put = [&Bytes](std::size_t Offset, std::uint32_t Value, int Count) {
+        for (int Index = 0; Index < Count; ++Index) Bytes[Offset + Index] = std::uint8_t(Value >> (8 * Index));
+    };
+    Bytes[0] = 'B';
+    Bytes[1] = 'M';
+    Put(10, PixelOffset, 4);
+    Put(14, 40, 4);
+    Put(18, std::uint32_t(Width), 4);
+    Put(22, std::uint32_t(Height), 4);
+    Put(26, 1, 2);
+    Put(28, std::uint32_t(BitCount), 2);
+    return Bytes;
+}
+
+HRESULT Decode(IWICImagingFactory* Factory, const std::string& Path, const std::vector<std::uint8_t>& Bytes,
+               std::vector<std::uint8_t>* Pixels = nullptr) {
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    IWICBitmapDecoder* Decoder = nullptr;
+    const HRESULT Result =
+        Factory->CreateDecoderFromFilename(Wide(Path).c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &Decoder);
+    if (FAILED(Result)) return Result;
+    IWICBitmapFrameDecode* Frame = nullptr;
+    Decoder->GetFrame(0, &Frame);
+    UINT Width = 0, Height = 0;
+    Frame->GetSize(&Width, &Height);
+    if (Pixels) {
+        Pixels->resize(std::size_t(Width) * Height * 4);
+        Frame->CopyPixels(nullptr, Width * 4, UINT(Pixels->size()), Pixels->data());
+    }
+    Frame->Release();
+    Decoder->Release();
+    return Result;
+}
+
+TEST_F(ImagingTest, PalettedTopDownBitmapAndDamagedFiles) {
+    // 3 x 1, 8 bits per pixel, two palette entries, top-down.
+    std::vector<std::uint8_t> Paletted = BitmapHeaders(3, -1, 8, 54 + 8);
+    Paletted[46] = 2; // colours used
+    const std::uint8_t Palette[8] = {10, 20, 30, 0, 40, 50, 60, 0};
+    const std::uint8_t Row[4] = {1, 0, 1, 0};
+    Paletted.insert(Paletted.end(), Palette, Palette + 8);
+    Paletted.insert(Paletted.end(), Row, Row + 4);
+    std::vector<std::uint8_t> Pixels;
+    ASSERT_EQ(Decode(Factory, Folder.Path + "/p.bmp", Paletted, &Pixels), S_OK);
+    ASSERT_EQ(Pixels.size(), 12u);
+    EXPECT_EQ(Pixels[0], 40);
+    EXPECT_EQ(Pixels[4], 10);
+    EXPECT_EQ(Pixels[10], 60);
+
+    struct FCase {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::vector<std::uint8_t> BadIndex = Paletted;
+    BadIndex[54 + 8] = 7;
+    const FCase Cases[] = {
+        {"rows missing", BitmapHeaders(100, 100, 24, 54)},
+        {"huge width", BitmapHeaders(0x7FFFFFFF, 1, 24, 54)},
+        {"pixels past the end", BitmapHeaders(1, 1, 24, 4000)},
+        {"16 bits per pixel", BitmapHeaders(1, 1, 16, 54)},
+        {"palette index past the palette", BadIndex},
+    };
+    for (const FCase& Case : Cases) {
+        EXPECT_EQ(Decode(Factory, Folder.Path + "/bad.bmp", Case.Bytes), WINCODEC_ERR_COMPONENTNOTFOUND) << Case.Name;
+    }
+}
+
 TEST_F(ImagingTest, MissingAndForeignFilesAreRefused) {
     IWICBitmapDecoder* Decoder = reinterpret_cast<IWICBitmapDecoder*>(1);
     EXPECT_EQ(Factory->CreateDecoderFromFilename(Wide(Folder.Path + "/none.bmp").c_str(), nullptr, GENERIC_READ,
