@@ -4,6 +4,8 @@
 // per run and the summary prints Engine/Std time ratios (below 1 means the writer is faster).
 #include "Serialization/MemoryWriter.h"
 
+#include "BenchmarkRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -80,16 +82,6 @@ void ReusedStd(benchmark::State& State) {
     State.SetBytesProcessed(State.iterations() * TotalBytes);
 }
 
-// Remembers each run's real time so that the pairs can be compared after the run.
-class FRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& Item : Runs) Times[Item.benchmark_name()] = Item.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(FreshEngine)->Name("WriteFresh64MB_64KBlocks/Engine")->Arg(65536)->Unit(benchmark::kMillisecond);
@@ -100,21 +92,5 @@ BENCHMARK(ReusedEngine)->Name("WriteReused64MB_1KBlocks/Engine")->Arg(1024)->Uni
 BENCHMARK(ReusedStd)->Name("WriteReused64MB_1KBlocks/Std")->Arg(1024)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nEngine/Std time ratios:\n");
-    for (const auto& [Name, Time] : Reporter.Times) {
-        const std::string::size_type At = Name.find("/Engine");
-        if (At == std::string::npos) continue;
-        std::string StdName = Name;
-        StdName.replace(At, 7, "/Std");
-        const auto Std = Reporter.Times.find(StdName);
-        if (Std == Reporter.Times.end() || Std->second <= 0) continue;
-        std::printf("  %-34s %.3f\n", Name.substr(0, At).c_str(), Time / Std->second);
-    }
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, "Engine", "Std");
 }

@@ -6,6 +6,8 @@
 #include "Serialization/BitWriter.h"
 #include "Serialization/MemoryWriter.h"
 
+#include "BenchmarkRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -106,16 +108,6 @@ void FlagsByte(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * ValueCount);
 }
 
-// Remembers each run's real time so that the pairs can be compared after the run.
-class FRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& Item : Runs) Times[Item.benchmark_name()] = Item.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BytesBit<false>)->Name("Bytes1M_Aligned/Bit")->Unit(benchmark::kMillisecond);
@@ -130,21 +122,5 @@ BENCHMARK(FlagsBit)->Name("Flags1M/Bit")->Unit(benchmark::kMillisecond);
 BENCHMARK(FlagsByte)->Name("Flags1M/Byte")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nBit/Byte time ratios:\n");
-    for (const auto& [Name, Time] : Reporter.Times) {
-        const std::string::size_type At = Name.find("/Bit");
-        if (At == std::string::npos) continue;
-        std::string ByteName = Name;
-        ByteName.replace(At, 4, "/Byte");
-        const auto Byte = Reporter.Times.find(ByteName);
-        if (Byte == Reporter.Times.end() || Byte->second <= 0) continue;
-        std::printf("  %-30s %.3f\n", Name.substr(0, At).c_str(), Time / Byte->second);
-    }
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, "Bit", "Byte");
 }

@@ -6,6 +6,8 @@
 #include "Containers/Map.h"
 #include "Containers/String.h"
 
+#include "BenchmarkRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -186,22 +188,6 @@ void MapStringFindStd(benchmark::State& State) {
     }
 }
 
-// Remembers each benchmark's fastest real time (over repetitions, when asked for) so that the
-// pairs can be compared after the run; the machine is shared, so the minimum is the steadiest.
-class FRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& Item : Runs) {
-            if (Item.run_type != Run::RT_Iteration) continue;
-            const double Time = Item.GetAdjustedRealTime();
-            auto Found = Times.find(Item.benchmark_name());
-            if (Found == Times.end() || Time < Found->second) Times[Item.benchmark_name()] = Time;
-        }
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(IterateEngine)->Name("Iterate1M/Engine");
@@ -228,19 +214,6 @@ int main(int argc, char** argv) {
     // free such blocks). Fixed thresholds keep them in the heap for both sides.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nEngine/Std time ratios:\n");
-    for (const auto& [Name, Time] : Reporter.Times) {
-        const std::string::size_type Slash = Name.rfind("/Engine");
-        if (Slash == std::string::npos) continue;
-        const auto Std = Reporter.Times.find(Name.substr(0, Slash) + "/Std");
-        if (Std == Reporter.Times.end() || Std->second <= 0) continue;
-        std::printf("  %-20s %.3f\n", Name.substr(0, Slash).c_str(), Time / Std->second);
-    }
-    return 0;
+    // The machine is shared: each side's fastest run is the steadiest figure.
+    return RunBenchmarksWithRatios(argc, argv, "Engine", "Std", ERatioTime::Fastest);
 }

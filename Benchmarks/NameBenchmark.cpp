@@ -9,6 +9,8 @@
 // order of their own, as a running game does, so every look-up lands somewhere new.
 #include "UObject/NameTypes.h"
 
+#include "BenchmarkRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -126,23 +128,6 @@ void FindStd(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * int64(Names.size()));
 }
 
-// Remembers each case's real time so that the pairs can be compared after the run. With
-// --benchmark_repetitions the median of the repetitions is used. The name table is one global
-// table that only grows, so the 50K cases must run before the 1M ones add a million names: on
-// a shared machine, --benchmark_enable_random_interleaving=true (which lets both sides of a pair
-// see the same load) is only meaningful with a filter that keeps one size, e.g. "50K".
-class FRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& Item : Runs) {
-            if (Item.run_type == Run::RT_Aggregate && Item.aggregate_name != "median") continue;
-            Times[Item.run_name.str()] = Item.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(FindOrAddEngine<50000>)->Name("FindOrAddExisting50K/Engine")->Unit(benchmark::kMicrosecond);
@@ -158,20 +143,10 @@ BENCHMARK(FindOrAddStd<1000000>)->Name("FindOrAddExisting1M/Std")->Unit(benchmar
 BENCHMARK(FindEngine<1000000>)->Name("FindExisting1M/Engine")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindStd<1000000>)->Name("FindExisting1M/Std")->Unit(benchmark::kMicrosecond);
 
+// With --benchmark_repetitions the median of the repetitions is used. The name table is one
+// global table that only grows, so the 50K cases must run before the 1M ones add a million names:
+// on a shared machine, --benchmark_enable_random_interleaving=true (which lets both sides of a
+// pair see the same load) is only meaningful with a filter that keeps one size, e.g. "50K".
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nEngine/Std time ratios:\n");
-    for (const auto& [Name, Time] : Reporter.Times) {
-        const std::string::size_type Slash = Name.rfind("/Engine");
-        if (Slash == std::string::npos) continue;
-        const auto Std = Reporter.Times.find(Name.substr(0, Slash) + "/Std");
-        if (Std == Reporter.Times.end() || Std->second <= 0) continue;
-        std::printf("  %-28s %.3f\n", Name.substr(0, Slash).c_str(), Time / Std->second);
-    }
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, "Engine", "Std", ERatioTime::Median);
 }

@@ -1,5 +1,6 @@
 #include "Misc/CString.h"
 #include "StringTestPrinters.h"
+#include "TextTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,27 @@ TEST(CString, ToBoolAndIsNumeric) {
     for (const TCHAR* Text : {u"1.2.3", u"1e5", u"--1", u" 1", u"0x10", u"1-"}) {
         EXPECT_FALSE(FCString::IsNumeric(Text)) << ToUtf8ForTest(Text);
     }
+}
+
+TEST(CString, ToBoolReadsTheLocalisedWords) {
+    // Translations of the four words, compared ignoring case like the English ones.
+    FTextLoad(1)
+        .Entry(0, u"Core", u"Yes", SourceHash(u"Yes"), u"Ja")
+        .Entry(0, u"Core", u"False", SourceHash(u"False"), u"Falsch")
+        .Entry(0, u"Core", u"No", SourceHash(u"No"), u"Nein")
+        .Apply();
+    EXPECT_TRUE(FCString::ToBool(u"ja"));
+    EXPECT_TRUE(FCStringAnsi::ToBool("JA"));
+    EXPECT_TRUE(FCString::ToBool(u"yes")); // the English words stay
+    EXPECT_FALSE(FCString::ToBool(u"FALSCH"));
+    EXPECT_FALSE(FCString::ToBool(u"nein"));
+    EXPECT_FALSE(FCString::ToBool(u"Jaa"));
+    FTextLoad(1)
+        .Entry(0, u"Core", u"Yes", SourceHash(u"Yes"), u"Yes")
+        .Entry(0, u"Core", u"False", SourceHash(u"False"), u"False")
+        .Entry(0, u"Core", u"No", SourceHash(u"No"), u"No")
+        .Apply();
+    EXPECT_FALSE(FCString::ToBool(u"ja"));
 }
 
 TEST(CStringFormat, ConversionsFlagsWidthsAndPrecision) {

@@ -1,10 +1,11 @@
-// Shared pieces of the configuration tests: a temporary working directory (generated ini files
-// live under "Saved/Config/" of it), byte-exact file access, and readable views of sections.
+// Shared pieces of the configuration tests: a temporary working directory, the generated config
+// directory, byte-exact file access, and readable views of sections.
 #pragma once
 
 #include "Containers/String.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/Paths.h"
 #include "StringTestPrinters.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,20 @@ inline std::vector<std::u16string> SectionNames(const FConfigFile& File) {
     return Result;
 }
 
+// The generated (user-saved) config directory of the test program, absolute, ending in "/".
+inline std::string GeneratedConfigDir() {
+    const FString Full = FPaths::ConvertRelativePathToFull(FPaths::GeneratedConfigDir());
+    std::string Result;
+    for (const TCHAR Char : Full) Result += char(Char);
+    return Result;
+}
+
 // Runs each test in a fresh temporary directory as the working directory, with an empty
-// command line; restores both afterwards.
+// command line and an empty generated config directory; restores both afterwards.
 class FTempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        std::system(("rm -rf '" + GeneratedConfigDir() + "'").c_str());
         char Template[] = "/tmp/fwconfigXXXXXX";
         ASSERT_NE(::mkdtemp(Template), nullptr);
         Dir = Template;
@@ -80,9 +90,12 @@ protected:
         FCommandLine::Set(u"");
         (void)::chdir(PreviousDir.c_str());
         std::system(("rm -rf '" + Dir + "'").c_str());
+        std::system(("rm -rf '" + GeneratedConfigDir() + "'").c_str());
     }
     // Absolute path of a file in the temporary directory.
     std::string Path(const std::string& Relative) const { return Dir + "/" + Relative; }
+    // Absolute path of a file in the generated config directory.
+    std::string GeneratedPath(const std::string& Relative) const { return GeneratedConfigDir() + Relative; }
     FString FPath(const std::string& Relative) const { return Str(Path(Relative)); }
 
     std::string Dir;

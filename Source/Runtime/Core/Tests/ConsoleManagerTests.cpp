@@ -272,11 +272,11 @@ TEST(ConsoleSinkTest, SinksRunOncePerBatchInOrder) {
 }
 
 // The history is loaded once per process, so its whole story is one test. The file lives in
-// the generated config directory, "Saved/Config/" below the working directory.
+// the generated config directory.
 using ConsoleHistoryTest = ConfigTest::FTempDirTest;
 
 TEST_F(ConsoleHistoryTest, LoadsCapsAndSavesTheHistoryFile) {
-    const std::string Path = this->Path("Saved/Config/ConsoleHistory.ini");
+    const std::string Path = this->GeneratedPath("ConsoleHistory.ini");
     ConfigTest::WriteBytes(Path, "[Other]\r\nHistory=not this\r\n[ConsoleHistory]\r\nHistory=first\r\nhistory=second\r\n"
                                  "Other=skip\r\nHistory=\" quoted\"\r\n");
 

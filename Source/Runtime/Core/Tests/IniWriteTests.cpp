@@ -9,8 +9,8 @@ using Strings = std::vector<std::u16string>;
 
 class IniWriteTest : public FTempDirTest {
 protected:
-    // A generated file lies under "Saved/Config/" of the working directory.
-    std::string Generated(const std::string& Name) const { return Path("Saved/Config/WindowsNoEditor/" + Name); }
+    // A generated file lies under the generated config directory.
+    std::string Generated(const std::string& Name) const { return GeneratedPath("WindowsNoEditor/" + Name); }
 };
 
 namespace {

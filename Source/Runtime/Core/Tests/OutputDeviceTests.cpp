@@ -7,6 +7,7 @@
 #include "Misc/CoreGlobals.h"
 #include "Misc/FileOutputDevice.h"
 #include "Misc/LogRedirector.h"
+#include "Misc/Paths.h"
 #include "StringTestPrinters.h"
 
 #include <gtest/gtest.h>
@@ -426,7 +427,7 @@ TEST(FileOutputDeviceTest, ReplacesOrAppendsAndStaysSilentWhenTheFileCannotBeMad
     Blocked.Log(u"nowhere");
     Blocked.Flush();
     Blocked.TearDown();
-    EXPECT_EQ(std::u16string(*FFileOutputDevice::GetDefaultLogFilename()), u"Saved/Logs/Fencewatch.log");
+    EXPECT_EQ(std::u16string(*FFileOutputDevice::GetDefaultLogFilename()), std::u16string(*(FPaths::GameLogDir() + u"Fencewatch.log")));
 }
 
 TEST_F(LogRedirectorTest, LinesWaitingAtAFatalErrorReachTheLogFile) {
@@ -467,7 +468,7 @@ TEST(SetupOutputDevicesDeathTest, AddsTheDefaultFileLogAndTheConsoleUnlessNoCons
                 const bool bConsoleOk = Redirector.HasDevice(&Console) == !bNoConsole &&
                                         Console.Lines.size() == (bNoConsole ? 0u : 1u);
                 Redirector.TearDown();
-                const std::string Log = ReadFile("Saved/Logs/Fencewatch.log");
+                const std::string Log = ReadFile(ToUtf8ForTest(*FPaths::ConvertRelativePathToFull(FFileOutputDevice::GetDefaultLogFilename())));
                 const bool bFileOk = std::regex_search(Log, std::regex("\r\nDisplay: hello\r\nLog file closed, "));
                 std::fprintf(stderr, "console=%d file=%d", bConsoleOk ? 1 : 0, bFileOk ? 1 : 0);
                 std::exit(0);

@@ -156,10 +156,37 @@ TEST_F(CachedFileHandleTest, LargeReadsBypassTheBlocksAfterTheirCachedHead) {
     EXPECT_TRUE(ReadsPattern(200010, 70000));
     EXPECT_EQ(Log->Reads, (FReads{{0, 70000}, {196608, 65536}, {262144, 7866}}));
 
-    // Exactly one block's worth is still served through the blocks.
+    // Exactly one block's worth is still one lower read of that block.
     Log->Reads.clear();
     EXPECT_TRUE(ReadsPattern(131072, 65536));
     EXPECT_EQ(Log->Reads, (FReads{{131072, 65536}}));
+}
+
+// Whole aligned blocks go straight to the caller's memory; what the blocks held stays usable, and
+// unaligned requests still pass through the blocks.
+TEST_F(CachedFileHandleTest, WholeBlockReadsKeepTheBlocksAndTheirBytes) {
+    Open(300000);
+    EXPECT_TRUE(ReadsPattern(10, 10)); // block 0 cached
+    for (int64 Position = 65536; Position < 262144; Position += 65536) EXPECT_TRUE(ReadsPattern(Position, 65536));
+    EXPECT_TRUE(ReadsPattern(262144, 300000 - 262144)); // the short last block, whole
+    EXPECT_EQ(Log->Reads, (FReads{{0, 65536}, {65536, 65536}, {131072, 65536}, {196608, 65536}, {262144, 37856}}));
+    EXPECT_EQ(Handle->Tell(), 300000);
+    Log->Reads.clear();
+    EXPECT_TRUE(ReadsPattern(100, 1000));
+    EXPECT_TRUE(Log->Reads.empty());
+
+    // Unaligned: the head from the file through a block, the rest as before.
+    EXPECT_TRUE(ReadsPattern(65537, 65536));
+    EXPECT_EQ(Log->Reads, (FReads{{65536, 65536}, {131072, 65536}}));
+
+    // A failed direct read fails the call; the next read positions the file anew.
+    const std::string Whole = *Bytes;
+    Bytes->resize(150000);
+    EXPECT_FALSE(ReadsPattern(196608, 65536));
+    *Bytes = Whole;
+    const int32 SeeksBefore = Log->Seeks;
+    EXPECT_TRUE(ReadsPattern(196608, 65536));
+    EXPECT_EQ(Log->Seeks, SeeksBefore + 1);
 }
 
 TEST_F(CachedFileHandleTest, PositionsStayWithinTheRecordedSize) {

@@ -47,6 +47,18 @@ TEST(ProjectDictionary, ListedFoldersAreScannedForProjects) {
     EXPECT_TRUE(Dictionary.GetRelativeProjectPathForGame(u"Fencewatch", Base).Len() > 0);
 }
 
+TEST(ProjectDictionary, DamagedListFilesNameNothingOrWhatTheyCan) {
+    FTempFolder Temp;
+    MakeTree(Temp, "Games/Fencewatch");
+    Temp.WriteFile("Games/Fencewatch/Fencewatch.uproject", "{}");
+    // Binary junk, a folder above the file system's root, and a zero byte before a good line.
+    const std::string Zero(1, '\0');
+    Temp.WriteFile("Junk.uprojectdirs", "\xFF\xFE" + Zero + "\x01\xC3\r\r\n../../../../../../../../..\n" + Zero + "Games\n");
+    FProjectDictionary Dictionary(Temp() + u"/");
+    Dictionary.Refresh();
+    EXPECT_EQ(ToUtf8ForTest(*Dictionary.GetRelativeProjectPathForGame(u"Fencewatch", Temp() + u"/")), "Games/Fencewatch/Fencewatch.uproject");
+}
+
 TEST(SkiffSupport, SwitchOrMarkerFile) {
     FTempFolder Temp;
     const FString Root = Temp();

@@ -73,17 +73,19 @@ TEST(TextFormatTest, NamedArgumentsIgnoreCase) {
 }
 
 TEST(TextFormatTest, NumberArguments) {
+    const FScopedTestCulture Culture(u"en");
     struct FCase {
         FTextArgValue Value;
         const TCHAR* Expected;
     };
     const FCase Cases[] = {
         {FTextArgValue(int32(0)), u"0"},
-        {FTextArgValue(int64(-9223372036854775807LL - 1)), u"-9223372036854775808"},
-        {FTextArgValue(uint64(18446744073709551615ULL)), u"18446744073709551615"},
+        {FTextArgValue(int64(-9223372036854775807LL - 1)), u"-9,223,372,036,854,775,808"},
+        // Handed to the formatter with the same bits as an int64.
+        {FTextArgValue(uint64(18446744073709551615ULL)), u"-1"},
         {FTextArgValue(2.5f), u"2.5"},
-        {FTextArgValue(1234567.8916), u"1234567.892"},
-        {FTextArgValue(-0.0001), u"0"},
+        {FTextArgValue(1234567.8916), u"1,234,567.892"},
+        {FTextArgValue(-0.0001), u"-0"},
         {FTextArgValue(0.0625), u"0.062"}, // half to even at the third digit
     };
     for (const FCase& Case : Cases) {

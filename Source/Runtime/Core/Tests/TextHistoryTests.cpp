@@ -62,6 +62,7 @@ TEST(TextHistoryTest, RevisionIsRecordedWithoutRebuild) {
 }
 
 TEST(TextHistoryTest, NumberHistories) {
+    const FScopedTestCulture Culture(u"en");
     FNumberFormatOptions TwoDigits;
     TwoDigits.MinimumFractionalDigits = 2;
     TwoDigits.MaximumFractionalDigits = 2;
@@ -83,7 +84,7 @@ TEST(TextHistoryTest, NumberHistories) {
     const FCase Cases[] = {
         {FText::AsNumber(uint8(255)), u"255"},
         {FText::AsNumber(int32(-42)), u"-42"},
-        {FText::AsNumber(uint32(4000000000u)), u"4000000000"},
+        {FText::AsNumber(uint32(4000000000u)), u"4,000,000,000"},
         {FText::AsNumber(0.1f), u"0.1"},
         {FText::AsNumber(int64(-5), &FNumberFormatOptions::DefaultNoGrouping()), u"-5"},
     };

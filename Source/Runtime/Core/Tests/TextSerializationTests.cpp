@@ -1,6 +1,7 @@
 #include "ArchiveTestHelpers.h"
 #include "Internationalization/Text.h"
 #include "Internationalization/TextHistory.h"
+#include "Misc/DateTime.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 #include "StringTestPrinters.h"
@@ -62,16 +63,6 @@ TEST(TextSerializationTest, UnknownKindEmptiesTheTextAndStops) {
     EXPECT_EQ(Reader.Tell(), 5);
     EXPECT_FALSE(Reader.IsError());
 
-    // Kinds whose payload this build cannot read yet fail the load instead of misreading it.
-    for (const int32 Kind : {5, 6, 7, 8, 9}) {
-        TArray<uint8> Pending;
-        AppendInt32(Pending, 0);
-        Pending.Add(uint8(Kind));
-        bool bError = false;
-        const FText Loaded = LoadText(Pending, FArchiveVersions::PackageFileVersion, nullptr, &bError);
-        EXPECT_TRUE(bError) << Kind;
-        EXPECT_TRUE(Loaded.IsEmpty());
-    }
 }
 
 TEST(TextSerializationTest, ConvertedFromStringIsNeverStored) {
@@ -114,6 +105,8 @@ TEST(TextSerializationTest, PlainTextsRoundTrip) {
 }
 
 TEST(TextSerializationTest, FormattedTextsStoreTheirRecipe) {
+    // The culture without digit grouping, so the large argument shows its bare digits.
+    const FScopedTestCulture Culture(u"en-US-POSIX");
     const FString Key = UniqueTestKey(u"Who");
     FTextNamedArgs Named;
     Named.Add(FString(u"Who"), FTextArgValue(FText::CreateLocalizedLiteral(u"the warden", u"SerializationTest", *Key)));
@@ -149,6 +142,91 @@ TEST(TextSerializationTest, NumberTextWithOptions) {
     const FText Loaded = LoadText(Bytes);
     EXPECT_EQ(TextU16(Loaded), u"7.00");
     EXPECT_EQ(Loaded.GetHistory()->GetKind(), ETextHistoryKind::Number);
+}
+
+TEST(TextSerializationTest, CurrencyRecordAndItsOlderForm) {
+    const FScopedTestCulture Culture(u"en");
+    FNumberFormatOptions Options;
+    Options.MaximumFractionalDigits = 0;
+    FText Amount = FText::AsCurrency(12.5, FString(u"EUR"), &Options);
+    const TArray<uint8> Bytes = SaveText(Amount);
+    TArray<uint8> Expected;
+    AppendInt32(Expected, ETextFlags::Transient);
+    Expected.Add(6);
+    AppendString(Expected, "EUR");
+    EXPECT_EQ(std::vector<int>(Bytes.GetData(), Bytes.GetData() + Expected.Num()), ToVector(Expected));
+
+    const FText Loaded = LoadText(Bytes);
+    EXPECT_EQ(Loaded.GetHistory()->GetKind(), ETextHistoryKind::Currency);
+    EXPECT_EQ(TextU16(Loaded), TextU16(Amount));
+
+    // Before version 389 no code is stored: the record starts with the value.
+    TArray<uint8> Old;
+    AppendInt32(Old, 0);
+    Old.Add(6);
+    Old.Add(uint8(ETextArgType::Int));
+    for (int32 Index = 0; Index < 8; ++Index) Old.Add(Index == 0 ? 3 : 0);
+    AppendInt32(Old, 0); // no options
+    AppendInt32(Old, 0); // no culture name
+    bool bError = true;
+    const FText LoadedOld = LoadText(Old, 388, nullptr, &bError);
+    EXPECT_FALSE(bError);
+    EXPECT_EQ(TextU16(LoadedOld), TextU16(FText::AsCurrency(int32(3), FString())));
+}
+
+TEST(TextSerializationTest, PercentWithIntegerValueBuildsNothing) {
+    TArray<uint8> Record;
+    AppendInt32(Record, 0);
+    Record.Add(5);
+    Record.Add(uint8(ETextArgType::Int));
+    for (int32 Index = 0; Index < 8; ++Index) Record.Add(Index == 0 ? 1 : 0);
+    AppendInt32(Record, 0);
+    AppendInt32(Record, 0);
+    bool bError = true;
+    const FText Loaded = LoadText(Record, FArchiveVersions::PackageFileVersion, nullptr, &bError);
+    EXPECT_FALSE(bError);
+    EXPECT_EQ(Loaded.GetHistory()->GetKind(), ETextHistoryKind::Percent);
+    EXPECT_TRUE(Loaded.IsEmpty());
+}
+
+TEST(TextSerializationTest, DateRecordsAndTheirTimeZones) {
+    const FScopedTestCulture Culture(u"en");
+    const FCulturePtr French = FInternationalization::Get()->GetImplementation().FindOrMakeCulture(FString(u"fr"), false);
+    const FDateTime When(2015, 7, 27, 13, 45, 10);
+    const FString Zone = GetInvariantTimeZoneName();
+    FText Texts[] = {FText::AsDate(When, EDateTimeStyle::Long, Zone, French), FText::AsTime(When, EDateTimeStyle::Short, Zone),
+                     FText::AsDateTime(When, EDateTimeStyle::Full, EDateTimeStyle::Medium, Zone)};
+    for (FText& Text : Texts) {
+        const FText Loaded = RoundTrip(Text);
+        EXPECT_EQ(Loaded.GetHistory()->GetKind(), Text.GetHistory()->GetKind());
+        EXPECT_EQ(TextU16(Loaded), TextU16(Text));
+    }
+    // The date kind keeps its explicit culture through the record.
+    EXPECT_EQ(TextU16(Texts[0]), u"27 juillet 2015");
+
+    // A date record of version 421 has no time zone: ticks, style byte, then the culture name.
+    TArray<uint8> Old;
+    AppendInt32(Old, 0);
+    Old.Add(7);
+    int64 Ticks = When.GetTicks();
+    for (int32 Index = 0; Index < 8; ++Index) Old.Add(uint8(Ticks >> (8 * Index)));
+    Old.Add(uint8(EDateTimeStyle::Short));
+    AppendString(Old, "fr");
+    bool bError = true;
+    const FText LoadedOld = LoadText(Old, 421, nullptr, &bError);
+    EXPECT_FALSE(bError);
+    EXPECT_EQ(TextU16(LoadedOld), TextU16(FText::AsDate(When, EDateTimeStyle::Short, FString(), French)));
+
+    // An unknown culture name leaves the history on the current culture.
+    TArray<uint8> Unknown;
+    AppendInt32(Unknown, 0);
+    Unknown.Add(8);
+    for (int32 Index = 0; Index < 8; ++Index) Unknown.Add(uint8(Ticks >> (8 * Index)));
+    Unknown.Add(uint8(EDateTimeStyle::Short));
+    AppendString(Unknown, "Etc/Unknown");
+    AppendString(Unknown, "qq_ZZ");
+    const FText LoadedUnknown = LoadText(Unknown);
+    EXPECT_EQ(TextU16(LoadedUnknown), u"1:45\u202fPM");
 }
 
 TEST(TextSerializationTest, OlderRecords) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Containers/String.h"
+#include "Internationalization/Culture.h"
+#include "Internationalization/Internationalization.h"
 #include "Internationalization/Text.h"
 #include "Internationalization/TextLocalizationManager.h"
 #include "Misc/Crc.h"
@@ -34,3 +36,24 @@ inline FString UniqueTestKey(const TCHAR* Prefix) {
     static int32 Counter = 0;
     return FString::FromFormat(u"%s%d", Prefix, ++Counter);
 }
+
+// Makes the named culture current for a scope (numbers, dates and collation follow it) and puts
+// the previous current culture back afterwards.
+class FScopedTestCulture {
+public:
+    explicit FScopedTestCulture(const TCHAR* Name) {
+        FInternationalization* Internationalization = FInternationalization::Get();
+        if (const FCulturePtr Previous = Internationalization->GetCurrentCulture(); Previous.IsValid()) {
+            PreviousName = Previous->GetName();
+        }
+        bSet = Internationalization->SetCurrentCulture(FString(Name));
+    }
+    ~FScopedTestCulture() {
+        if (!PreviousName.IsEmpty()) FInternationalization::Get()->SetCurrentCulture(PreviousName);
+    }
+    bool IsSet() const { return bSet; }
+
+private:
+    FString PreviousName;
+    bool bSet = false;
+};

@@ -140,6 +140,7 @@ TEST(TextTest, TrimOfConvertedStringIsTransient) {
 }
 
 TEST(TextTest, ComparisonLevels) {
+    const FScopedTestCulture Culture(u"en");
     const FText Upper = FText::FromString(FString(u"Apple"));
     const FText Lower = FText::FromString(FString(u"apple"));
     const FText Accent = FText::FromString(FString(u"\u00C0pple"));

@@ -6,6 +6,7 @@
 #include "Logging/LogSuppression.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/ConsoleFeedbackDevice.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/LogRedirector.h"
@@ -35,8 +36,20 @@ int32 GuardedMain(const TCHAR* CmdLine) {
     SetupOutputDevices();
     // Usually made already by a static registration; from here on it surely exists.
     FConsoleManager::CreateInstance();
+    // Everything below reads its settings from the global configurations.
+    FConfigCacheIni::InitializeGlobalConfig();
+    ApplyConsoleVariablesFromIni();
     // The log categories take their [Core.Log] settings once the configuration is loaded; the
     // categories registered before main have waited with their declared defaults until now.
     FLogSuppression::Get().ApplyConfiguration();
     return 0;
+}
+
+void EngineExit() {
+    // Changed settings reach their files before the cache goes.
+    if (GConfig) {
+        GConfig->Exit();
+        delete GConfig;
+        GConfig = nullptr;
+    }
 }

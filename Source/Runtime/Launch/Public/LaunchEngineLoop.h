@@ -12,7 +12,12 @@ bool StackPlatformFileLayers(const TCHAR* CmdLine);
 
 // Runs the engine with the given command line (without the executable's own name): stores the
 // command line, prepares the fatal-error history, stacks the platform file layers, installs the
-// console feedback device as the warning device, attaches the output devices and creates the
-// console manager. Returns the process exit code. A fatal error inside ends the process with
-// exit code 3 and the message on standard error.
+// console feedback device as the warning device, attaches the output devices, creates the
+// console manager, loads the global configurations (GConfig), applies the console variables of
+// the ini files and the log settings. Returns the process exit code. A fatal error inside ends
+// the process with exit code 3 and the message on standard error.
 int32 GuardedMain(const TCHAR* CmdLine);
+
+// Writes the changed configuration files and deletes GConfig; the process entry calls it after
+// GuardedMain returns.
+void EngineExit();

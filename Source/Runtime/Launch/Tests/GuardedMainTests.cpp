@@ -5,6 +5,7 @@
 #include "Misc/ConsoleFeedbackDevice.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/FeedbackContext.h"
+#include "Misc/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,9 @@ TEST(GuardedMainDeathTest, SetsUpTheCommandLineAndDevicesAndFatalErrorsEndTheRun
         },
         ::testing::ExitedWithCode(3), "set-up=1\nAssertion failed: !\"the run goes wrong\" \\[File:.*\\] \\[Line: [0-9]+\\] \n");
     // The warning reached the file log before the process ended.
-    const std::string Log = ReadFile(RunFolder() / "Saved/Logs/Fencewatch.log");
+    const FString LogFile = FPaths::ConvertRelativePathToFull(FPaths::GameLogDir() + u"Fencewatch.log");
+    std::string LogPath;
+    for (const TCHAR Char : LogFile) LogPath += char(Char);
+    const std::string Log = ReadFile(LogPath);
     EXPECT_NE(Log.find("\r\nWarning: careful\r\n"), std::string::npos) << Log;
 }

@@ -3,7 +3,7 @@
 #include "HAL/ConsoleObjects.h"
 #include "HAL/PlatformAtomics.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Misc/ConfigFileSeam.h"
+#include "Misc/Paths.h"
 #include "Misc/OutputDevice.h"
 
 #include <utility>
@@ -26,7 +26,7 @@ int32 GetObjectKind(IConsoleObject* Object) {
 }
 
 // The generated (user-saved) config directory's "ConsoleHistory.ini".
-FString GetHistoryFilename() { return ConfigFileSeam::GeneratedConfigDir() + HistoryFilename; }
+FString GetHistoryFilename() { return FPaths::GeneratedConfigDir() + HistoryFilename; }
 } // namespace
 
 struct FConsoleManagerInternals {

@@ -77,10 +77,26 @@ bool FCachedFileHandle::Read(uint8* Destination, int64 BytesToRead) {
         if (Index < 0) {
             // Blocks are aligned to their size, so nearby reads on either side of a block
             // boundary keep both neighbours.
-            Index = CurrentCache;
             const int64 AlignedPos = FilePos & ~(BufferCacheSize - 1);
             const int64 Remaining = FileSize - AlignedPos;
             const int64 Count = Remaining < BufferCacheSize ? Remaining : BufferCacheSize;
+            if (FilePos == AlignedPos && BytesToRead >= Count) {
+                // The caller takes the whole block: the same lower read goes straight into its
+                // memory. Filling a block first would copy every byte twice, which costs a
+                // reader of block-sized requests about a third of its bandwidth. The blocks keep
+                // what they held, which is still the file's bytes.
+                if (!InnerSeek(AlignedPos)) return false;
+                if (!InnerHandle->Read(Destination, Count)) {
+                    InnerPos = -1;
+                    return false;
+                }
+                InnerPos += Count;
+                FilePos += Count;
+                Destination += Count;
+                BytesToRead -= Count;
+                continue;
+            }
+            Index = CurrentCache;
             // The block is emptied first: a failed fill must not leave old ranges over new bytes.
             CacheStart[Index] = CacheEnd[Index] = -1;
             if (!InnerSeek(AlignedPos)) return false;

@@ -2,7 +2,6 @@
 
 #include "Internationalization/TextHistory.h"
 #include "Internationalization/TextLocalizationManager.h"
-#include "TextCultureSeam.h"
 #include "UObject/NameTypes.h"
 
 namespace {
@@ -125,15 +124,6 @@ bool FText::NeedsLocalizationGather() const {
     return false; // empty or all white space
 }
 
-bool FText::IsWhitespace(TCHAR Char) {
-    return TextCultureSeam::IsWhitespace(Char);
-}
-
-// ---- Comparison ----
-
-int32 FText::Compare(const FText& Other, ETextComparisonLevel::Type ComparisonLevel) const {
-    return TextCultureSeam::Compare(*DisplayString, *Other.DisplayString, ComparisonLevel);
-}
 
 // ---- Trimming ----
 

@@ -1,9 +1,9 @@
 // FText::Format and its argument values: the ordered, named and paired cores and the one
-// pattern scanner they share; FText::AsNumber.
+// pattern scanner they share.
 #include "Internationalization/Text.h"
 
 #include "Internationalization/TextHistory.h"
-#include "TextCultureSeam.h"
+#include "TextNumberFormatting.h"
 
 // ---- Argument values ----
 
@@ -276,8 +276,9 @@ FText FText::FormatWithGetter(const FText& Pattern, int32 EstimatedArgumentLengt
                 Result.Append(Text.ToString());
             }
         } else {
-            // Numbers always take the current culture, also for the source form.
-            TextCultureSeam::AppendNumber(Result, *Value, nullptr, FCulturePtr());
+            // Numbers always take the current culture with its default options, also for the
+            // source form.
+            TextNumberFormatting::AppendNumber(Result, *Value, nullptr, FCulturePtr());
         }
         BlockName.Reset();
         bBlockOpen = false;
@@ -350,35 +351,4 @@ FText FText::FormatWithGetter(const FText& Pattern, int32 EstimatedArgumentLengt
     // An unterminated block and a pending escape are dropped.
 
     return FText(MakeShared<FString, ESPMode::ThreadSafe>(std::move(Result)), FormatHistory, ETextFlags::Transient);
-}
-
-// ---- Numbers ----
-
-FText FText::MakeNumber(const FTextArgValue& Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {
-    FString Digits;
-    TextCultureSeam::AppendNumber(Digits, Value, Options, TargetCulture);
-    return FText(MakeShared<FString, ESPMode::ThreadSafe>(std::move(Digits)),
-                 MakeShared<FNumberTextHistory, ESPMode::ThreadSafe>(Value, Options, TargetCulture), ETextFlags::Transient);
-}
-
-FText FText::AsNumber(uint8 Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {
-    return MakeNumber(FTextArgValue(int64(Value)), Options, TargetCulture);
-}
-FText FText::AsNumber(int32 Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {
-    return MakeNumber(FTextArgValue(int64(Value)), Options, TargetCulture);
-}
-FText FText::AsNumber(uint32 Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {
-    return MakeNumber(FTextArgValue(uint64(Value)), Options, TargetCulture);
-}
-FText FText::AsNumber(float Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {
-    return MakeNumber(FTextArgValue(Value), Options, TargetCulture);
-}
-FText FText::AsNumber(double Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {
-    return MakeNumber(FTextArgValue(Value), Options, TargetCulture);
-}
-FText FText::AsNumber(int64 Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {
-    return MakeNumber(FTextArgValue(Value), Options, TargetCulture);
-}
-FText FText::AsNumber(uint64 Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture) {
-    return MakeNumber(FTextArgValue(Value), Options, TargetCulture);
 }

@@ -1,7 +1,7 @@
 #include "Internationalization/TextHistory.h"
 
 #include "Internationalization/TextLocalizationManager.h"
-#include "TextCultureSeam.h"
+#include "Internationalization/Internationalization.h"
 
 FTextHistory::FTextHistory() : BuiltRevision(FTextLocalizationManager::Get().GetTextRevision()) {}
 
@@ -76,8 +76,15 @@ void FPairedFormatTextHistory::CollectSourceTexts(FText Text, TArray<FText>& Out
 
 // ---- Numbers ----
 
+namespace {
+FCulturePtr GetSourceCulture() {
+    FInternationalization* Internationalization = FInternationalization::Get();
+    return Internationalization ? Internationalization->GetInvariantCulture() : FCulturePtr();
+}
+} // namespace
+
 FCulturePtr FNumericTextHistory::GetBuildCulture(bool bAsSource) const {
-    return bAsSource ? TextCultureSeam::GetInvariantCulture() : TargetCulture;
+    return bAsSource ? GetSourceCulture() : TargetCulture;
 }
 
 FText FNumberTextHistory::BuildText(bool bAsSource) const {
@@ -89,4 +96,42 @@ FText FNumberTextHistory::BuildText(bool bAsSource) const {
         case ETextArgType::Double: return FText::AsNumber(SourceValue.GetDoubleValue(), FormatOptions, Culture);
         default: return FText::GetEmpty();
     }
+}
+
+FText FPercentTextHistory::BuildText(bool bAsSource) const {
+    const FCulturePtr Culture = GetBuildCulture(bAsSource);
+    switch (SourceValue.GetType()) {
+        case ETextArgType::Float: return FText::AsPercent(SourceValue.GetFloatValue(), FormatOptions, Culture);
+        case ETextArgType::Double: return FText::AsPercent(SourceValue.GetDoubleValue(), FormatOptions, Culture);
+        default: return FText::GetEmpty();
+    }
+}
+
+FText FCurrencyTextHistory::BuildText(bool bAsSource) const {
+    const FCulturePtr Culture = GetBuildCulture(bAsSource);
+    switch (SourceValue.GetType()) {
+        case ETextArgType::Int: return FText::AsCurrency(SourceValue.GetIntValue(), CurrencyCode, FormatOptions, Culture);
+        case ETextArgType::UInt: return FText::AsCurrency(SourceValue.GetUIntValue(), CurrencyCode, FormatOptions, Culture);
+        case ETextArgType::Float: return FText::AsCurrency(SourceValue.GetFloatValue(), CurrencyCode, FormatOptions, Culture);
+        case ETextArgType::Double: return FText::AsCurrency(SourceValue.GetDoubleValue(), CurrencyCode, FormatOptions, Culture);
+        default: return FText::GetEmpty();
+    }
+}
+
+// ---- Dates and times ----
+
+FCulturePtr FChronoTextHistory::GetBuildCulture(bool bAsSource) const {
+    return bAsSource ? GetSourceCulture() : TargetCulture;
+}
+
+FText FDateTextHistory::BuildText(bool bAsSource) const {
+    return FText::AsDate(SourceDateTime, DateStyle, TimeZone, GetBuildCulture(bAsSource));
+}
+
+FText FTimeTextHistory::BuildText(bool bAsSource) const {
+    return FText::AsTime(SourceDateTime, TimeStyle, TimeZone, GetBuildCulture(bAsSource));
+}
+
+FText FDateTimeTextHistory::BuildText(bool bAsSource) const {
+    return FText::AsDateTime(SourceDateTime, DateStyle, TimeStyle, TimeZone, GetBuildCulture(bAsSource));
 }

@@ -4,13 +4,16 @@
 #include "Internationalization/TextHistory.h"
 #include "Internationalization/TextLocalizationManager.h"
 #include "Serialization/Archive.h"
-#include "TextCultureSeam.h"
+#include "Internationalization/Culture.h"
+#include "Internationalization/Internationalization.h"
 
 namespace {
 
 // Package versions that changed the text record.
 constexpr int32 VersionTextHistory = 368;      // flags, history kind and payload
 constexpr int32 VersionTextNamespaceKey = 226; // namespace and key after the source string
+constexpr int32 VersionCurrencyCode = 389;     // currency histories store their code
+constexpr int32 VersionDateTimeZone = 422;     // date histories store their time zone
 
 // Nested texts (format arguments holding formatted texts) are read recursively; a record nested
 // deeper than any real text is refused instead of exhausting the stack.
@@ -26,6 +29,11 @@ FTextHistory* NewHistoryOfKind(int8 Kind) {
         case ETextHistoryKind::OrderedFormat: return new FOrderedFormatTextHistory();
         case ETextHistoryKind::PairedFormat: return new FPairedFormatTextHistory();
         case ETextHistoryKind::Number: return new FNumberTextHistory();
+        case ETextHistoryKind::Percent: return new FPercentTextHistory();
+        case ETextHistoryKind::Currency: return new FCurrencyTextHistory();
+        case ETextHistoryKind::Date: return new FDateTextHistory();
+        case ETextHistoryKind::Time: return new FTimeTextHistory();
+        case ETextHistoryKind::DateTime: return new FDateTimeTextHistory();
         default: return nullptr;
     }
 }
@@ -64,12 +72,9 @@ FArchive& operator<<(FArchive& Ar, FText& Value) {
             if (NewHistory) {
                 Value.History = FHistoryPtr(NewHistory);
             } else {
-                // Too deep, or a percent, currency, date or time history, whose payload this
-                // build cannot read yet: what follows in the archive would be misread, so the
-                // load is marked failed.
-                if (LoadNesting >= MaxLoadNesting || (Kind >= ETextHistoryKind::Percent && Kind <= ETextHistoryKind::DateTime)) {
-                    Ar.SetError();
-                }
+                // Too deep: what follows in the archive would be misread, so the load is marked
+                // failed.
+                if (LoadNesting >= MaxLoadNesting) Ar.SetError();
                 // An unknown kind: nothing more of this text can be read.
                 Value.History.Reset();
                 Value.DisplayString = FText::GetEmpty().DisplayString;
@@ -153,6 +158,23 @@ FArchive& operator<<(FArchive& Ar, FTextNamedArgs& Value) {
 
 // ---- Histories ----
 
+namespace {
+// The culture's full name; empty for none. Loading looks the name up without falling back to
+// the default culture, so an unknown name leaves the history on the current culture.
+void SerializeHistoryCultureName(FArchive& Ar, FCulturePtr& Culture) {
+    FString CultureName = (Ar.IsSaving() && Culture.IsValid()) ? Culture->GetName() : FString();
+    Ar << CultureName;
+    if (Ar.IsLoading()) {
+        Culture.Reset();
+        if (CultureName.Len() > 0) {
+            if (FInternationalization* Internationalization = FInternationalization::Get()) {
+                Culture = Internationalization->GetImplementation().FindOrMakeCulture(CultureName, false);
+            }
+        }
+    }
+}
+} // namespace
+
 void FTextHistory::SerializeKind(FArchive& Ar) const {
     if (Ar.IsSaving()) {
         int8 Kind = int8(GetKind());
@@ -213,14 +235,64 @@ void FNumericTextHistory::SerializeNumericPayload(FArchive& Ar) {
         }
         Ar << *FormatOptions;
     }
-    FString CultureName = Ar.IsSaving() ? TextCultureSeam::GetCultureName(TargetCulture) : FString();
-    Ar << CultureName;
-    if (Ar.IsLoading()) {
-        TargetCulture = CultureName.Len() > 0 ? TextCultureSeam::FindCulture(CultureName) : FCulturePtr();
-    }
+    SerializeHistoryCultureName(Ar, TargetCulture);
 }
 
 void FNumberTextHistory::SerializeHistory(FArchive& Ar) {
     SerializeKind(Ar);
     SerializeNumericPayload(Ar);
+}
+
+void FPercentTextHistory::SerializeHistory(FArchive& Ar) {
+    SerializeKind(Ar);
+    SerializeNumericPayload(Ar);
+}
+
+void FCurrencyTextHistory::SerializeHistory(FArchive& Ar) {
+    SerializeKind(Ar);
+    if (Ar.GetPackageFileVersion() >= VersionCurrencyCode) Ar << CurrencyCode;
+    SerializeNumericPayload(Ar);
+}
+
+void FChronoTextHistory::SerializeStyle(FArchive& Ar, EDateTimeStyle::Type& Style) {
+    int8 StyleByte = int8(Style);
+    Ar << StyleByte;
+    if (Ar.IsLoading()) Style = EDateTimeStyle::Type(int32(StyleByte));
+}
+
+void FChronoTextHistory::SerializeCultureName(FArchive& Ar) {
+    SerializeHistoryCultureName(Ar, TargetCulture);
+}
+
+namespace {
+void SerializeDateTimeTicks(FArchive& Ar, FDateTime& Value) {
+    int64 Ticks = Value.GetTicks();
+    Ar << Ticks;
+    if (Ar.IsLoading()) Value = FDateTime(Ticks);
+}
+} // namespace
+
+void FDateTextHistory::SerializeHistory(FArchive& Ar) {
+    SerializeKind(Ar);
+    SerializeDateTimeTicks(Ar, SourceDateTime);
+    SerializeStyle(Ar, DateStyle);
+    if (Ar.GetPackageFileVersion() >= VersionDateTimeZone) Ar << TimeZone;
+    SerializeCultureName(Ar);
+}
+
+void FTimeTextHistory::SerializeHistory(FArchive& Ar) {
+    SerializeKind(Ar);
+    SerializeDateTimeTicks(Ar, SourceDateTime);
+    SerializeStyle(Ar, TimeStyle);
+    Ar << TimeZone;
+    SerializeCultureName(Ar);
+}
+
+void FDateTimeTextHistory::SerializeHistory(FArchive& Ar) {
+    SerializeKind(Ar);
+    SerializeDateTimeTicks(Ar, SourceDateTime);
+    SerializeStyle(Ar, DateStyle);
+    SerializeStyle(Ar, TimeStyle);
+    Ar << TimeZone;
+    SerializeCultureName(Ar);
 }

@@ -5,6 +5,7 @@
 #include "Misc/CString.h"
 
 #include "HAL/MemoryOps.h"
+#include "Internationalization/Text.h"
 #include "Misc/CStringConversion.h"
 
 #include <clocale>
@@ -501,6 +502,32 @@ bool TextEqualsNoCase(const CharType* Text, const char* Word) {
     }
 }
 
+// Whole-text equality with a localised word, both sides lower-cased character by character.
+template <typename CharType>
+bool TextEqualsLocalizedNoCase(const CharType* Text, const FText& Word) {
+    const FString& Display = Word.ToString();
+    const TCHAR* WordChars = *Display;
+    for (;; ++Text, ++WordChars) {
+        if (TChar<TCHAR>::ToLower(TCHAR(*Text)) != TChar<TCHAR>::ToLower(*WordChars)) return false;
+        if (!*WordChars) return true;
+    }
+}
+
+// The localised words for true, yes, false and no; their display strings follow the current
+// culture's translations. Made on first use: a text needs the localisation table, which must not
+// be asked for before the allocator and the table exist.
+struct FLocalizedBoolWords {
+    FText True = FText::CreateLocalizedLiteral(u"True", u"Core", u"True");
+    FText Yes = FText::CreateLocalizedLiteral(u"Yes", u"Core", u"Yes");
+    FText False = FText::CreateLocalizedLiteral(u"False", u"Core", u"False");
+    FText No = FText::CreateLocalizedLiteral(u"No", u"Core", u"No");
+
+    static const FLocalizedBoolWords& Get() {
+        static const FLocalizedBoolWords Words;
+        return Words;
+    }
+};
+
 } // namespace
 
 // Reads whole aligned 8-byte words, which may extend past the terminator but never past its
@@ -586,9 +613,15 @@ template <typename T>
 bool TCString<T>::ToBool(const T* String) {
     static const T Empty[] = {0};
     if (!String) String = Empty;
-    // The localised words for true, yes, false and no equal these in the engine's own language.
+    // The true side is tested first, so a translation that equals an English word of the other
+    // meaning reads as true.
     if (TextEqualsNoCase(String, "True") || TextEqualsNoCase(String, "Yes") || TextEqualsNoCase(String, "On")) return true;
-    if (TextEqualsNoCase(String, "False") || TextEqualsNoCase(String, "No") || TextEqualsNoCase(String, "Off")) return false;
+    if (*String && !TChar<T>::IsDigit(*String)) {
+        const FLocalizedBoolWords& Words = FLocalizedBoolWords::Get();
+        if (TextEqualsLocalizedNoCase(String, Words.True) || TextEqualsLocalizedNoCase(String, Words.Yes)) return true;
+        if (TextEqualsNoCase(String, "False") || TextEqualsNoCase(String, "No") || TextEqualsNoCase(String, "Off")) return false;
+        if (TextEqualsLocalizedNoCase(String, Words.False) || TextEqualsLocalizedNoCase(String, Words.No)) return false;
+    }
     return Atoi(String) != 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include "Misc/CString.h"
 #include "Misc/OutputDevice.h"
-#include "Misc/ConfigFileSeam.h"
+#include "Misc/ConfigFileIO.h"
 #include "Misc/ConfigIniWriteRules.h"
 #include "Misc/ValueText.h"
 
@@ -124,7 +124,7 @@ FConfigFile* FConfigCacheIni::Find(const FString& Filename, bool bCreateIfNotFou
     if (Filename.IsEmpty()) return nullptr;
     if (FConfigFile* Cached = Files.Find(Filename)) return Cached;
     if (bFileOperationsDisabled) return nullptr;
-    if (!bCreateIfNotFound && ConfigFileSeam::FileSize(*Filename) < 0) return nullptr;
+    if (!bCreateIfNotFound && ConfigFileIO::FileSize(*Filename) < 0) return nullptr;
     FConfigFile& Loaded = Files.FindOrAdd(Filename);
     Loaded.Read(Filename);
     return &Loaded;
@@ -171,7 +171,7 @@ void FConfigCacheIni::EmptySection(const TCHAR* Section, const FString& Filename
         // With no section left the file on disk is deleted rather than written empty. Deleting
         // is a write: a scratch cache, a file that must not be saved, or a run that may not
         // write ("nowrite", "Multiprocess") keeps the change in memory only.
-        if (Kind == EConfigCacheKind::OnDisk && ConfigIniWriteRules::MayWrite(*File)) ConfigFileSeam::DeleteFile(*Filename);
+        if (Kind == EConfigCacheKind::OnDisk && ConfigIniWriteRules::MayWrite(*File)) ConfigFileIO::DeleteFile(*Filename);
         return;
     }
     File->bDirty = true;

@@ -2,7 +2,7 @@
 // built on them.
 #include "Misc/ConfigCacheIni.h"
 
-#include "Misc/ConfigFileSeam.h"
+#include "Misc/ConfigFileIO.h"
 #include "Misc/ConfigIniText.h"
 
 namespace {
@@ -78,12 +78,12 @@ void FConfigFile::Read(const FString& Filename) {
     if (GConfig && GConfig->AreFileOperationsDisabled()) return;
     Empty();
     FString Text;
-    if (ConfigFileSeam::LoadFileToString(Text, *Filename)) ParseIniText(Text);
+    if (ConfigFileIO::LoadFileToString(Text, *Filename)) ParseIniText(Text);
 }
 
 bool FConfigFile::MergeFile(const FString& Filename) {
     FString Text;
-    if (!ConfigFileSeam::LoadFileToString(Text, *Filename)) return false;
+    if (!ConfigFileIO::LoadFileToString(Text, *Filename)) return false;
     MergeIniText(Text);
     return true;
 }

@@ -2,7 +2,8 @@
 
 #include "Containers/String.h"
 #include "Misc/Char.h"
-#include "Misc/ConfigFileSeam.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/Paths.h"
 #include "Misc/CoreGlobals.h"
 
 namespace {
@@ -83,6 +84,16 @@ bool ReadsBackAs(const FString& Form, const FString& Value) {
 
 namespace ConfigIniText {
 
+// The directory a substitution token stands for.
+FString ConfigIniTextDirectoryFor(const TCHAR* Token) {
+    if (FCString::Strcmp(Token, u"%GAMEDIR%") == 0) return FPaths::GameDir();
+    if (FCString::Strcmp(Token, u"%ENGINEUSERDIR%") == 0) return FPaths::EngineUserDir();
+    if (FCString::Strcmp(Token, u"%ENGINEVERSIONAGNOSTICUSERDIR%") == 0) return FPaths::EngineVersionAgnosticUserDir();
+    FString AppSettings(FPlatformProcess::ApplicationSettingsDir());
+    FPaths::NormalizeFilename(AppSettings);
+    return AppSettings;
+}
+
 FString SubstituteTokens(const FString& Text, bool bMerge) {
     FString Result(Text);
     auto ReplaceToken = [&Result](const TCHAR* Token, const FString& Replacement) {
@@ -93,10 +104,7 @@ FString SubstituteTokens(const FString& Text, bool bMerge) {
     for (const TCHAR* Token : DirectoryTokens) {
         // Parse mode (single and generated files) leaves the version-independent folder alone.
         if (!bMerge && FCString::Strcmp(Token, u"%ENGINEVERSIONAGNOSTICUSERDIR%") == 0) continue;
-        FString Directory;
-        if (Result.Contains(Token, ESearchCase::CaseSensitive) && ConfigFileSeam::GetSubstitutionDirectory(Token, Directory)) {
-            ReplaceToken(Token, Directory);
-        }
+        if (Result.Contains(Token, ESearchCase::CaseSensitive)) ReplaceToken(Token, ConfigIniTextDirectoryFor(Token));
     }
     return Result;
 }

@@ -4,11 +4,12 @@
 
 #include "Containers/Set.h"
 #include "Misc/CommandLine.h"
-#include "Misc/ConfigFileSeam.h"
+#include "Misc/ConfigFileIO.h"
 #include "Misc/ConfigIniText.h"
 #include "Misc/ConfigIniWriteRules.h"
 #include "Misc/OutputDevice.h"
 #include "Misc/Parse.h"
+#include "Misc/Paths.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ bool MayWrite(const FConfigFile& File) {
 }
 
 bool IsGeneratedFile(const FString& Filename) {
-    const FString FullPath = ConfigFileSeam::ConvertRelativePathToFull(Filename);
-    const FString GeneratedDir = ConfigFileSeam::ConvertRelativePathToFull(ConfigFileSeam::GeneratedConfigDir());
-    return FullPath.Contains(GeneratedDir, ESearchCase::IgnoreCase);
+    const FString FullPath = FPaths::ConvertRelativePathToFull(Filename);
+    const FString GeneratedDir = FPaths::ConvertRelativePathToFull(FPaths::GeneratedConfigDir());
+    return !GeneratedDir.IsEmpty() && FullPath.Contains(GeneratedDir, ESearchCase::IgnoreCase);
 }
 
 } // namespace ConfigIniWriteRules
@@ -111,7 +112,7 @@ bool FConfigFile::Write(const FString& Filename, bool bDoRemoteWrite, const FStr
     }
     Text += u"\r\n";
 
-    const bool bSaved = ConfigFileSeam::SaveStringToFile(Text, *Filename);
+    const bool bSaved = ConfigFileIO::SaveStringToFile(Text, *Filename);
     bDirty = !bSaved;
     return bSaved;
 }
@@ -127,7 +128,7 @@ void FConfigFile::AppendSourceFileKey(const TArray<FString>& Values, FString& Te
         FConfigFile Layered;
         for (const uint8 LayerNumber : LayerNumbers) {
             FString LayerText;
-            if (ConfigFileSeam::LoadFileToString(LayerText, *SourceLayers.FindChecked(LayerNumber).FileName)) {
+            if (ConfigFileIO::LoadFileToString(LayerText, *SourceLayers.FindChecked(LayerNumber).FileName)) {
                 Layered.MergeIniText(LayerText);
             }
         }
@@ -145,7 +146,7 @@ void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename) {
     FString Kept;
     bool bLastKeptEmpty = false;
     FString OldText;
-    if (ConfigFileSeam::LoadFileToString(OldText, *DiskFilename)) {
+    if (ConfigFileIO::LoadFileToString(OldText, *DiskFilename)) {
         // Lines before the first header go, and so do the sections this file writes itself.
         bool bSkipping = true;
         const TCHAR* Cursor = *OldText;

@@ -1,5 +1,7 @@
 #include "Misc/FileOutputDevice.h"
 
+#include "Misc/Paths.h"
+
 #include "Containers/String.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/LogRedirector.h"
@@ -40,9 +42,8 @@ FFileOutputDevice::FFileOutputDevice(const TCHAR* InFilename, bool bInAppendIfEx
 FFileOutputDevice::~FFileOutputDevice() { TearDown(); }
 
 FString FFileOutputDevice::GetDefaultLogFilename() {
-    // Until the engine's directory rules exist, the log folder lies below the current
-    // directory; the name is the one the crash report attaches (<game name>.log).
-    return FString(u"Saved/Logs/") + GGameName + u".log";
+    // The name is the one the crash report attaches (<game name>.log).
+    return FPaths::GameLogDir() + GGameName + u".log";
 }
 
 bool FFileOutputDevice::Open() {

@@ -31,9 +31,28 @@ struct FIniConsoleSetting {
     FString Value;
 };
 
+// Applies one section; with bMakePlaceholders names no code registered keep their values in
+// placeholders.
+bool ApplyIniConsoleSection(const TCHAR* Section, const FString& IniFilename, uint32 SetBy, bool bMakePlaceholders);
+
 } // namespace
 
 bool ApplyIniConsoleSettings(const TCHAR* Section, const FString& IniFilename, uint32 SetBy) {
+    return ApplyIniConsoleSection(Section, IniFilename, SetBy, IsPlaceholderIni(IniFilename));
+}
+
+void ApplyConsoleVariablesFromIni() {
+    // Start-up settings for variables of modules that may load later are kept for them in both
+    // sources, so that the order of module loading cannot lose a setting.
+    const bool bStartup = ApplyIniConsoleSection(TEXT("Startup"), FPaths::EngineDir() + TEXT("Config/ConsoleVariables.ini"),
+                                                 EConsoleSetBy::ConsoleVariablesIni, true);
+    const bool bEngine = ApplyIniConsoleSection(TEXT("ConsoleVariables"), GEngineIniFile, EConsoleSetBy::ConsoleVariablesIni, true);
+    if (bStartup || bEngine) FConsoleManager::Get().CallVariableSinks();
+}
+
+namespace {
+
+bool ApplyIniConsoleSection(const TCHAR* Section, const FString& IniFilename, uint32 SetBy, bool bMakePlaceholders) {
     if (!GConfig) return false;
     const FConfigSection* const Found = GConfig->FindSection(Section, false, true, IniFilename);
     if (!Found) return false;
@@ -43,7 +62,6 @@ bool ApplyIniConsoleSettings(const TCHAR* Section, const FString& IniFilename, u
     Settings.Reserve(Found->Num());
     for (const auto& Pair : *Found) Settings.Add(FIniConsoleSetting{Pair.Key.GetPlainNameString(), Pair.Value});
 
-    const bool bMakePlaceholders = IsPlaceholderIni(IniFilename);
     FConsoleManager& Manager = FConsoleManager::Get();
     for (const FIniConsoleSetting& Setting : Settings) {
         if (IConsoleVariable* const Variable = Manager.FindConsoleVariable(*Setting.Name)) {
@@ -67,3 +85,5 @@ bool ApplyIniConsoleSettings(const TCHAR* Section, const FString& IniFilename, u
     }
     return true;
 }
+
+} // namespace

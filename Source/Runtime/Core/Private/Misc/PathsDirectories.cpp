@@ -2,7 +2,6 @@
 // search paths.
 #include "Misc/Paths.h"
 
-#include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/CriticalSection.h"
 #include "HAL/FileManager.h"
 #include "HAL/FileManagerGeneric.h"
@@ -14,13 +13,9 @@
 #include "Misc/CoreGlobals.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Parse.h"
-#include "Windows/WindowsPlatformFile.h"
 
 namespace PathsDirectoriesDetail {
 
-// The engine directory of a separately installed engine, seen from a game's executable.
-const TCHAR* const ForeignEngineDir = TEXT("../../../../../../../Program Files/Cinder Games/4.8/Engine/");
-const TCHAR* const DefaultEngineDir = TEXT("../../../Engine/");
 // Folder names of this platform's per-platform saved data and binaries.
 const TCHAR* const PlatformFolderName = TEXT("WindowsNoEditor");
 
@@ -77,20 +72,6 @@ struct FLocalizationPathList {
 } // namespace PathsDirectoriesDetail
 
 // ---- The rules ----
-
-FString FPaths::FindEngineDir(const FString& BaseDir) {
-    using namespace PathsDirectoriesDetail;
-    // The physical layer itself: the chain above it may not exist yet, and a pak or sandbox
-    // layer must not decide where the engine is.
-    IPlatformFile& Physical = GetPhysicalPlatformFile();
-    auto HasBinaries = [&](const TCHAR* Candidate) {
-        const FString Probe = ConvertRelativePathToFull(BaseDir, FString(Candidate) + TEXT("Binaries"));
-        return !Probe.IsEmpty() && Physical.DirectoryExists(*Probe);
-    };
-    if (HasBinaries(DefaultEngineDir)) return FString(DefaultEngineDir);
-    if (HasBinaries(ForeignEngineDir)) return FString(ForeignEngineDir);
-    return FString(DefaultEngineDir);
-}
 
 FString FPaths::RootDirFor(const FString& EngineDir, const FString& BaseDir) {
     const int32 EngineFolder = EngineDir.Find(TEXT("/Engine"), ESearchCase::IgnoreCase);

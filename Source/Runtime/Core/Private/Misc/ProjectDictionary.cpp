@@ -7,8 +7,8 @@
 
 namespace ProjectDictionaryDetail {
 
-// Lists this small are read whole; a larger file is not a folder list.
-constexpr int64 MaxListBytes = 1 << 20;
+// Larger files would overflow the array counts; no folder list comes near this.
+constexpr int64 MaxListBytes = 0x3FFFFFFF;
 
 // The file as 8-bit text cut into lines at CR, LF or CR LF (bytes above 127 kept as their
 // code). False when it cannot be read.

@@ -1,10 +1,12 @@
-// The engine, root and game directories of this process, worked out on first use and cached.
+// The engine, root and game directories of this process, worked out on first use and cached,
+// and the probe for the engine directory.
 #include "HAL/PlatformMisc.h"
 
 #include "HAL/PlatformProcess.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/Paths.h"
+#include "Windows/WindowsPlatformFile.h"
 
 namespace WindowsPlatformDirectoriesDetail {
 
@@ -14,7 +16,25 @@ bool GGameDirSawConfigReady = false;
 
 bool IsConfigReady() { return GConfig && GConfig->bReadyForUse; }
 
+// The engine directory of a separately installed engine, seen from a game's executable.
+const TCHAR* const ForeignEngineDir = TEXT("../../../../../../../Program Files/Cinder Games/4.8/Engine/");
+const TCHAR* const DefaultEngineDir = TEXT("../../../Engine/");
+
 } // namespace WindowsPlatformDirectoriesDetail
+
+FString FPaths::FindEngineDir(const FString& BaseDir) {
+    using namespace WindowsPlatformDirectoriesDetail;
+    // The physical layer itself: the chain above it may not exist yet, and a pak or sandbox
+    // layer must not decide where the engine is.
+    IPlatformFile& Physical = GetPhysicalPlatformFile();
+    auto HasBinaries = [&](const TCHAR* Candidate) {
+        const FString Probe = ConvertRelativePathToFull(BaseDir, FString(Candidate) + TEXT("Binaries"));
+        return !Probe.IsEmpty() && Physical.DirectoryExists(*Probe);
+    };
+    if (HasBinaries(DefaultEngineDir)) return FString(DefaultEngineDir);
+    if (HasBinaries(ForeignEngineDir)) return FString(ForeignEngineDir);
+    return FString(DefaultEngineDir);
+}
 
 const TCHAR* FWindowsPlatformMisc::EngineDir() {
     static FString Result;

@@ -1,6 +1,7 @@
 // The "CachedReadFile" layer: serves small reads from two 64 KiB blocks aligned to 64 KiB and
 // filled alternately, so that sequential and nearby reads reach the layer below once per block;
-// larger reads go straight to the lower file after what is cached of their head. Every other
+// larger reads go straight to the lower file after what is cached of their head, and so does a
+// read that takes a whole aligned block no block holds. Every other
 // operation passes to the layer below unchanged. The size of an open file is taken when it is
 // opened and grows with writes through the handle; a file grown by others is not seen.
 #pragma once

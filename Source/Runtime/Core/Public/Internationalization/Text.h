@@ -14,7 +14,9 @@
 #include "Templates/SharedPointer.h"
 
 class FArchive;
+class FDateTime;
 class FName;
+class FTimespan;
 class FText;
 class FTextHistory;
 struct FFormatTextArgument;
@@ -83,6 +85,12 @@ struct FNumberFormatOptions {
     static const FNumberFormatOptions& DefaultWithGrouping();
     static const FNumberFormatOptions& DefaultNoGrouping();
 };
+
+// The length of form of a date or time text (ICU's short, medium, long and full styles); Default
+// is medium with the culture's prepared formatter. Other values mean medium.
+namespace EDateTimeStyle {
+enum Type : int32 { Default = 0, Short = 1, Medium = 2, Long = 3, Full = 4 };
+}
 
 namespace ETextArgType {
 enum Type : int32 { Int = 0, UInt = 1, Float = 2, Double = 3, Text = 4 };
@@ -222,6 +230,36 @@ public:
     static FText AsNumber(double Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
     static FText AsNumber(int64 Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
     static FText AsNumber(uint64 Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    // Value 1.0 is one hundred percent.
+    static FText AsPercent(float Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsPercent(double Value, const FNumberFormatOptions* Options = nullptr, const FCulturePtr& TargetCulture = FCulturePtr());
+    // CurrencyCode: an ISO 4217 code, empty for the culture's own currency. A uint64 above the
+    // largest int64 formats as negative.
+    static FText AsCurrency(int32 Value, const FString& CurrencyCode, const FNumberFormatOptions* Options = nullptr,
+                            const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsCurrency(float Value, const FString& CurrencyCode, const FNumberFormatOptions* Options = nullptr,
+                            const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsCurrency(double Value, const FString& CurrencyCode, const FNumberFormatOptions* Options = nullptr,
+                            const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsCurrency(int64 Value, const FString& CurrencyCode, const FNumberFormatOptions* Options = nullptr,
+                            const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsCurrency(uint64 Value, const FString& CurrencyCode, const FNumberFormatOptions* Options = nullptr,
+                            const FCulturePtr& TargetCulture = FCulturePtr());
+
+    // ---- Dates and times (Transient texts with a date, time or date-time history) ----
+    // The fraction of a second is dropped (toward 1970). TimeZone: an ICU zone identifier, empty
+    // for the machine's zone; "Etc/Unknown" (GetInvariantTimeZoneName) shows the clock time of
+    // DateTime unchanged. Culture null: the current culture, followed through culture changes.
+    static FText AsDate(const FDateTime& DateTime, EDateTimeStyle::Type DateStyle = EDateTimeStyle::Default,
+                        const FString& TimeZone = FString(), const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsTime(const FDateTime& DateTime, EDateTimeStyle::Type TimeStyle = EDateTimeStyle::Default,
+                        const FString& TimeZone = FString(), const FCulturePtr& TargetCulture = FCulturePtr());
+    static FText AsDateTime(const FDateTime& DateTime, EDateTimeStyle::Type DateStyle = EDateTimeStyle::Default,
+                            EDateTimeStyle::Type TimeStyle = EDateTimeStyle::Default, const FString& TimeZone = FString(),
+                            const FCulturePtr& TargetCulture = FCulturePtr());
+    // Hours:minutes:seconds through the localised pattern "Timespan"/"FormatPattern"; hours are
+    // not reduced modulo 24, minutes and seconds are two-digit numbers of the resolved culture.
+    static FText AsTimespan(const FTimespan& Timespan, const FCulturePtr& TargetCulture = FCulturePtr());
 
     // ---- Comparison (display strings as they are, by the current culture's collation) ----
     // Negative, 0 or positive as this text sorts before, with or after Other.
@@ -255,6 +293,11 @@ private:
     FText(FTextDisplayStringRef InDisplayString, TSharedPtr<FTextHistory, ESPMode::ThreadSafe> InHistory, int32 InFlags);
     static FText MakeTrimmed(const FText& Text, bool bPreceding, bool bTrailing);
     static FText MakeNumber(const FTextArgValue& Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture);
+    // A Transient text showing Display with History.
+    static FText MakeFormatted(FString&& Display, const TSharedRef<FTextHistory, ESPMode::ThreadSafe>& History);
+    static FText MakePercent(const FTextArgValue& Value, const FNumberFormatOptions* Options, const FCulturePtr& TargetCulture);
+    static FText MakeCurrency(const FTextArgValue& Value, const FString& CurrencyCode, const FNumberFormatOptions* Options,
+                              const FCulturePtr& TargetCulture);
     // The one pattern scanner behind every format.
     static FText FormatWithGetter(const FText& Pattern, int32 EstimatedArgumentLength, const FTextFormatArgGetter& Getter,
                                   const TSharedRef<FTextHistory, ESPMode::ThreadSafe>& FormatHistory,

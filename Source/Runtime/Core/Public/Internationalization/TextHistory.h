@@ -1,11 +1,12 @@
 // Text histories: the recipe by which a text's display string was made (a plain or localised
-// string, a format pattern with arguments, a number), so that the display string can be rebuilt
+// string, a format pattern with arguments, a number, a date or time), so that the display string can be rebuilt
 // in place once the localisation manager's text revision moves on, and built again in its
 // source form. Histories are shared by the copies of a text (atomic counts) and take no lock.
 #pragma once
 
 #include "CoreTypes.h"
 #include "Internationalization/Text.h"
+#include "Misc/DateTime.h"
 
 // The kind byte stored before a history's payload.
 namespace ETextHistoryKind {
@@ -169,4 +170,98 @@ public:
     // A value that is not a number builds the empty text.
     FText BuildText(bool bAsSource) const override;
     void SerializeHistory(FArchive& Ar) override;
+};
+
+// A percentage; only Float and Double values build (anything else builds the empty text).
+class FPercentTextHistory : public FNumericTextHistory {
+public:
+    FPercentTextHistory() = default;
+    FPercentTextHistory(const FTextArgValue& InSourceValue, const FNumberFormatOptions* InFormatOptions,
+                        const FCulturePtr& InTargetCulture)
+        : FNumericTextHistory(InSourceValue, InFormatOptions, InTargetCulture) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::Percent; }
+    FText BuildText(bool bAsSource) const override;
+    void SerializeHistory(FArchive& Ar) override;
+};
+
+// A currency amount; the code is empty for the culture's own currency.
+class FCurrencyTextHistory : public FNumericTextHistory {
+public:
+    FCurrencyTextHistory() = default;
+    FCurrencyTextHistory(const FTextArgValue& InSourceValue, const FString& InCurrencyCode,
+                         const FNumberFormatOptions* InFormatOptions, const FCulturePtr& InTargetCulture)
+        : FNumericTextHistory(InSourceValue, InFormatOptions, InTargetCulture), CurrencyCode(InCurrencyCode) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::Currency; }
+    FText BuildText(bool bAsSource) const override;
+    // The code is stored before the numeric payload, and only from package version 389 on.
+    void SerializeHistory(FArchive& Ar) override;
+
+private:
+    FString CurrencyCode;
+};
+
+// What the date kinds share: the date-time, its time zone (empty: the machine's) and culture
+// (null: the current culture at build time). Styles are stored as one signed byte each.
+class FChronoTextHistory : public FTextHistory {
+protected:
+    FChronoTextHistory() = default;
+    FChronoTextHistory(const FDateTime& InSourceDateTime, const FString& InTimeZone, const FCulturePtr& InTargetCulture)
+        : SourceDateTime(InSourceDateTime), TimeZone(InTimeZone), TargetCulture(InTargetCulture) {}
+    FCulturePtr GetBuildCulture(bool bAsSource) const;
+    static void SerializeStyle(FArchive& Ar, EDateTimeStyle::Type& Style);
+    void SerializeCultureName(FArchive& Ar);
+
+    FDateTime SourceDateTime;
+    FString TimeZone;
+    FCulturePtr TargetCulture;
+};
+
+class FDateTextHistory : public FChronoTextHistory {
+public:
+    FDateTextHistory() = default;
+    FDateTextHistory(const FDateTime& InSourceDateTime, EDateTimeStyle::Type InDateStyle, const FString& InTimeZone,
+                     const FCulturePtr& InTargetCulture)
+        : FChronoTextHistory(InSourceDateTime, InTimeZone, InTargetCulture), DateStyle(InDateStyle) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::Date; }
+    FText BuildText(bool bAsSource) const override;
+    // The time zone is stored only from package version 422 on.
+    void SerializeHistory(FArchive& Ar) override;
+
+private:
+    EDateTimeStyle::Type DateStyle = EDateTimeStyle::Default;
+};
+
+class FTimeTextHistory : public FChronoTextHistory {
+public:
+    FTimeTextHistory() = default;
+    FTimeTextHistory(const FDateTime& InSourceDateTime, EDateTimeStyle::Type InTimeStyle, const FString& InTimeZone,
+                     const FCulturePtr& InTargetCulture)
+        : FChronoTextHistory(InSourceDateTime, InTimeZone, InTargetCulture), TimeStyle(InTimeStyle) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::Time; }
+    FText BuildText(bool bAsSource) const override;
+    void SerializeHistory(FArchive& Ar) override;
+
+private:
+    EDateTimeStyle::Type TimeStyle = EDateTimeStyle::Default;
+};
+
+class FDateTimeTextHistory : public FChronoTextHistory {
+public:
+    FDateTimeTextHistory() = default;
+    FDateTimeTextHistory(const FDateTime& InSourceDateTime, EDateTimeStyle::Type InDateStyle,
+                         EDateTimeStyle::Type InTimeStyle, const FString& InTimeZone, const FCulturePtr& InTargetCulture)
+        : FChronoTextHistory(InSourceDateTime, InTimeZone, InTargetCulture), DateStyle(InDateStyle),
+          TimeStyle(InTimeStyle) {}
+
+    ETextHistoryKind::Type GetKind() const override { return ETextHistoryKind::DateTime; }
+    FText BuildText(bool bAsSource) const override;
+    void SerializeHistory(FArchive& Ar) override;
+
+private:
+    EDateTimeStyle::Type DateStyle = EDateTimeStyle::Default;
+    EDateTimeStyle::Type TimeStyle = EDateTimeStyle::Default;
 };

@@ -98,6 +98,20 @@ public:
     // other sections as it is.
     void WriteSectionsIntoFile(const FString& DiskFilename);
 
+    // ---- Layers and generated files ----
+    // Fills this file from its layers and the generated (user-saved) file GeneratedFilename:
+    // the layers combine into SourceFile (which must exist), the generated file is read over
+    // this file, then the keys the layers have and this file lacks are added (the user is
+    // asked first with "NOAUTOINIUPDATE"). A generated file of an older layout (a section
+    // "IniVersion" or "Engine.Engine") or the switch "REGENERATEINIS" makes this file the
+    // layers' result alone. False, this file unchanged, when a required layer is missing.
+    bool GenerateFromLayers(const FString& GeneratedFilename, const TMap<uint8, FConfigLayerFile>& Layers,
+                            bool bAllowGenerated);
+    // Renames a section (names ignoring case). Into an existing section only the keys it lacks
+    // are added, each with its first value, and the old section stays. Marks the file dirty
+    // unless there was no section of the old name.
+    void RenameSection(const TCHAR* OldName, const TCHAR* NewName);
+
 private:
     void ProcessIniText(const FString& Text, bool bMerge);
 };
@@ -188,6 +202,21 @@ public:
     // Set by the configuration start-up once the global ini files are loaded.
     bool bReadyForUse = false;
 
+    // ---- Start-up ----
+    // Upgrades the user's shared configuration folder, creates GConfig and loads the seven
+    // global configurations (Engine, Game, Input, Compat, Glowmill, Scalability,
+    // GameUserSettings) into their G*IniFile names, then marks GConfig ready. Once, on the
+    // start-up thread, after the command line is set.
+    static void InitializeGlobalConfig();
+    // Loads the configuration BaseIniName into GConfig under the name of its generated file,
+    // which goes to OutFinalIniFilename. Without bForceReload a file already cached under
+    // that name is kept. With bAllowGenerated the generated file takes part and is written
+    // back at once (unless the run is "Multiprocess"). True when the configuration is loaded;
+    // a failed load leaves its (incomplete) file in the cache.
+    static bool LoadGlobalIni(FString& OutFinalIniFilename, const TCHAR* BaseIniName, const TCHAR* Platform,
+                              bool bForceReload, bool bRequireDefaultIni, bool bAllowGeneratedIniWhenCooked,
+                              const TCHAR* GeneratedConfigDir);
+
 private:
     TMap<FString, FConfigFile> Files;
     bool bFileOperationsDisabled = false;
@@ -240,3 +269,44 @@ extern FString GEditorIni;
 // command, changes nothing. No messages. Returns whether the section exists (nothing happens
 // without GConfig); the caller then runs the variable sinks. Game thread only.
 bool ApplyIniConsoleSettings(const TCHAR* Section, const FString& IniFilename, uint32 SetBy);
+
+// ---- Layers of one configuration ----
+// Fills Layers with the layer files of the base name Name: the engine's "Base.ini", the engine
+// and project files of that name with their NotForLicensees and NoRedist variants, the platform
+// files (Platform, "Windows" when null; none when empty) and the user files. Numbers 0 to 16
+// are stable. Deletes the engine's obsolete "NoRedist/Base<Name>.ini" (and its folder when
+// empty) as a side effect.
+void BuildSourceLayers(const TCHAR* Name, const TCHAR* Platform, const FString& EngineConfigDir,
+                       const FString& ProjectConfigDir, TMap<uint8, FConfigLayerFile>& Layers, bool bRequireDefaultIni);
+// Reads layer 0 and merges the others over it into Target, then copies Layers to its
+// SourceLayers. When none of the optional layers exists nothing is loaded and the call
+// succeeds. False when a required layer is missing.
+bool LoadSourceLayers(const TMap<uint8, FConfigLayerFile>& Layers, FConfigFile& Target);
+// "<dir><Platform>/<Name>.ini" in standard form (Platform "WindowsNoEditor" when null), or
+// the value of the command-line option "<Name>INI=" when given.
+FString GetGeneratedIniFilename(const TCHAR* Name, const TCHAR* Platform, const FString& GeneratedConfigDir);
+// Reads the generated file over Target's sections when it exists.
+void ReadExistingGeneratedIni(const FString& GeneratedFilename, FConfigFile& Target);
+// Loads one configuration outside the global start-up, from its layers (and generated file) or
+// from the single file "<ProjectConfigDir>/<Name>.ini". Target's Name becomes Name.
+void LoadIniByBaseName(FConfigFile& Target, const TCHAR* Name, const FString& EngineConfigDir,
+                       const FString& ProjectConfigDir, bool bUseLayers, const TCHAR* Platform);
+
+// Applies section "Startup" of the engine's "Config/ConsoleVariables.ini", then section
+// "ConsoleVariables" of the engine ini, to the console variables at the level
+// "ConsoleVariablesIni"; names no code registered become placeholders that take the value.
+// Runs the variable sinks when either section exists. Start-up thread, once GConfig exists.
+void ApplyConsoleVariablesFromIni();
+
+// URL parts read from section "URL" of the engine ini; Port prefers the command-line option
+// "Port=". Missing keys give empty texts and port 0.
+struct FUrlDefaults {
+    FString Protocol;
+    FString Name;
+    FString Host;
+    FString Portal;
+    FString SaveExt;
+    int32 Port = 0;
+
+    void LoadFromConfig();
+};

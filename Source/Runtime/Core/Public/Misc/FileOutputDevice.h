@@ -28,7 +28,7 @@ public:
     // The name given at construction, or the default one.
     const TCHAR* GetFilename() const { return Filename; }
 
-    // "Saved/Logs/<game name>.log" below the current directory.
+    // "<game name>.log" in the game's log folder (FPaths::GameLogDir).
     static FString GetDefaultLogFilename();
 
 private:

@@ -3,6 +3,7 @@
 #include "LaunchEngineLoop.h"
 
 #include "Containers/String.h"
+#include "Internationalization/Internationalization.h"
 #include "Misc/LogRedirector.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
         if (bQuote) CmdLine += u"\"";
     }
     const int32 ErrorLevel = GuardedMain(*CmdLine);
+    EngineExit();
+    // After the engine has shut down: ends ICU.
+    FInternationalization::TearDown();
     FLogRedirector::Get().TearDown();
     return ErrorLevel;
 }

@@ -1,7 +1,10 @@
-#include "Misc/ConfigFileSeam.h"
+#include "Misc/ConfigFileIO.h"
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+#include "Serialization/Archive.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace ConfigFileIODetail {
 
 // UTF-16 engine path to a terminated UTF-8 path for the C library, '\' turned into '/'.
 TArray<ANSICHAR> ToNativePath(const TCHAR* Path) {
@@ -44,34 +47,22 @@ TArray<ANSICHAR> ToNativePath(const TCHAR* Path) {
     return Result;
 }
 
-bool ReadAllBytes(const ANSICHAR* NativePath, TArray<uint8>& Out) {
-    const int File = ::open(NativePath, O_RDONLY | O_CLOEXEC);
-    if (File < 0) return false;
-    struct stat Info;
-    // Text files this large are not ini files; refusing them keeps every count below in range.
-    if (::fstat(File, &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_size > 0x3FFFFFFF) {
-        ::close(File);
-        return false;
+// Text files this large are not ini files; refusing them keeps every count below in range.
+constexpr int64 MaxTextFileBytes = 0x3FFFFFFF;
+
+bool ReadAllBytes(const TCHAR* Path, TArray<uint8>& Out) {
+    FArchive* Reader = GetFileManager().CreateFileReader(Path);
+    if (!Reader) return false;
+    const int64 Size = Reader->TotalSize();
+    bool bOk = Size >= 0 && Size <= MaxTextFileBytes;
+    if (bOk) {
+        Out.Reset();
+        Out.AddUninitialized(int32(Size));
+        if (Size > 0) Reader->Serialize(Out.GetData(), Size);
     }
-    Out.Reset();
-    Out.Reserve(int32(Info.st_size) + 1);
-    uint8 Chunk[65536];
-    for (;;) {
-        const ssize_t Read = ::read(File, Chunk, sizeof(Chunk));
-        if (Read < 0) {
-            if (errno == EINTR) continue;
-            ::close(File);
-            return false;
-        }
-        if (Read == 0) break;
-        if (int64(Out.Num()) + Read > 0x3FFFFFFF) {
-            ::close(File);
-            return false;
-        }
-        Out.Append(Chunk, int32(Read));
-    }
-    ::close(File);
-    return true;
+    bOk = Reader->Close() && bOk;
+    delete Reader;
+    return bOk;
 }
 
 void AppendCodePoint(TArray<TCHAR>& Out, uint32 CodePoint) {
@@ -150,13 +141,15 @@ void MakeParentDirectories(TArray<ANSICHAR>& NativePath) {
     }
 }
 
-} // namespace
+} // namespace ConfigFileIODetail
 
-namespace ConfigFileSeam {
+namespace ConfigFileIO {
+
+using namespace ConfigFileIODetail;
 
 bool LoadFileToString(FString& Out, const TCHAR* Path) {
     TArray<uint8> Bytes;
-    if (!Path || !*Path || !ReadAllBytes(ToNativePath(Path).GetData(), Bytes)) return false;
+    if (!Path || !*Path || !ReadAllBytes(Path, Bytes)) return false;
 
     const uint8* Cursor = Bytes.GetData();
     const uint8* End = Cursor + Bytes.Num();
@@ -204,7 +197,10 @@ bool SaveStringToFile(const FString& Text, const TCHAR* Path) {
         }
     }
 
-    TArray<ANSICHAR> Target = ToNativePath(Path);
+    // The same absolute form the platform file layer gives a relative name.
+    const FString FullPath = FPaths::ConvertRelativePathToFull(FString(Path));
+    if (FullPath.IsEmpty()) return false;
+    TArray<ANSICHAR> Target = ToNativePath(*FullPath);
     MakeParentDirectories(Target);
 
     // The temporary file sits beside the target so that the final rename stays on one file
@@ -245,63 +241,13 @@ bool SaveStringToFile(const FString& Text, const TCHAR* Path) {
 
 int64 FileSize(const TCHAR* Path) {
     if (!Path || !*Path) return -1;
-    struct stat Info;
-    if (::stat(ToNativePath(Path).GetData(), &Info) != 0 || !S_ISREG(Info.st_mode)) return -1;
-    return int64(Info.st_size);
+    return GetFileManager().FileSize(Path);
 }
 
 bool DeleteFile(const TCHAR* Path) {
     if (!Path || !*Path) return false;
-    const TArray<ANSICHAR> Native = ToNativePath(Path);
-    return ::unlink(Native.GetData()) == 0 || errno == ENOENT;
+    IFileManager& FileManager = GetFileManager();
+    return FileManager.Delete(Path, false, true) || FileManager.FileSize(Path) < 0;
 }
 
-FString ConvertRelativePathToFull(const FString& Path) {
-    FString Joined;
-    const bool bAbsolute = Path.Len() > 0 && (Path[0] == u'/' || Path[0] == u'\\');
-    if (!bAbsolute) {
-        char Buffer[4096];
-        if (::getcwd(Buffer, sizeof(Buffer))) Joined = FString(Buffer);
-        Joined += u"/";
-    }
-    Joined += Path;
-
-    // Collapse separators, "." and ".." segment by segment.
-    TArray<FString> Segments;
-    FString Segment;
-    auto Flush = [&Segments, &Segment]() {
-        if (Segment.IsEmpty() || Segment.Equals(FString(u"."))) {
-        } else if (Segment.Equals(FString(u".."))) {
-            if (Segments.Num() > 0) Segments.Pop();
-        } else {
-            Segments.Add(Segment);
-        }
-        Segment.Reset();
-    };
-    for (const TCHAR Char : Joined) {
-        if (Char == u'/' || Char == u'\\') {
-            Flush();
-        } else {
-            Segment.AppendChar(Char);
-        }
-    }
-    const bool bTrailingSlash = Joined.Len() > 0 && (Joined[Joined.Len() - 1] == u'/' || Joined[Joined.Len() - 1] == u'\\');
-    Flush();
-    FString Result;
-    for (const FString& Part : Segments) {
-        Result += u"/";
-        Result += Part;
-    }
-    if (Result.IsEmpty() || bTrailingSlash) Result += u"/";
-    return Result;
-}
-
-FString GeneratedConfigDir() { return FString(u"Saved/Config/"); }
-
-bool GetSubstitutionDirectory(const TCHAR* Token, FString& OutDirectory) {
-    (void)Token;
-    (void)OutDirectory;
-    return false;
-}
-
-} // namespace ConfigFileSeam
+} // namespace ConfigFileIO

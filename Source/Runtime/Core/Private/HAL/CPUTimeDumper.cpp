@@ -1,0 +1,53 @@
+#include "HAL/CPUTimeDumper.h"
+
+#include "HAL/ConsoleManager.h"
+#include "Misc/Parse.h"
+
+namespace CPUTimeDumperDetail {
+
+void HandleCPUTimeDumpCommand(const TArray<FString>& Args) { FCPUTimeDumper::Get().HandleCommand(Args); }
+
+// Registered before main, like every console object; the manager owns it from then on.
+IConsoleCommand* const GCPUTimeDumpCommand = FConsoleManager::Get().RegisterCommand(
+    TEXT("CPUTime.Dump"),
+    TEXT("Usage -Delay=[NumSeconds=30]\nIf Delay==0, disables printing the CPU usage to the log\nIf Delay>0, starts "
+         "printing the average CPU usage from the last n frames, clamps between 10 and 300"),
+    FConsoleCommandWithArgsDelegate::CreateStatic(&HandleCPUTimeDumpCommand), 0);
+
+} // namespace CPUTimeDumperDetail
+
+FCPUTimeDumper& FCPUTimeDumper::Get() {
+    static FCPUTimeDumper Instance;
+    return Instance;
+}
+
+FCPUTimeDumper::FCPUTimeDumper()
+    : SampleCallback(FTickerDelegate::CreateRaw(this, &FCPUTimeDumper::SampleCPUTime)),
+      DumpCallback(FTickerDelegate::CreateRaw(this, &FCPUTimeDumper::DumpCPUTime)) {}
+
+void FCPUTimeDumper::HandleCommand(const TArray<FString>& Args) {
+    int32 Delay = 30;
+    if (Args.Num() > 0 && !FParseHelpers::ValueToInt(*Args[0], TEXT("delay="), Delay)) Delay = 0;
+
+    FCoreTicker& Ticker = FCoreTicker::Get();
+    Ticker.Remove(SampleTickerHandle);
+    Ticker.Remove(DumpTickerHandle);
+    SampleTickerHandle = FDelegateHandle();
+    DumpTickerHandle = FDelegateHandle();
+    if (Delay == 0) return;
+
+    if (Delay < 10) Delay = 10;
+    if (Delay >= 300) Delay = 300;
+    SampleTickerHandle = Ticker.Add(SampleCallback, 0.0f);
+    DumpTickerHandle = Ticker.Add(DumpCallback, float(Delay));
+}
+
+bool FCPUTimeDumper::SampleCPUTime(float DeltaTime) {
+    Samples.Add(FPlatformTime::GetCPUTime());
+    return true;
+}
+
+bool FCPUTimeDumper::DumpCPUTime(float DeltaTime) {
+    Samples.Reset();
+    return true;
+}
