@@ -2,6 +2,7 @@
 
 #include "Containers/String.h"
 #include "HAL/PlatformMisc.h"
+#include "Win32Error.h"
 #include "Win32Process.h"
 #include "Win32Registry.h"
 
