@@ -264,7 +264,7 @@ TEST_F(LogRedirectorTest, AnotherThreadCanTakeOwnership) {
 class ConsoleFeedbackTest : public LogRedirectorTest {
 protected:
     void TearDown() override {
-        Feedback.TreatWarningsAsErrors = false;
+        Feedback.bTreatWarningsAsErrors = false;
         LogRedirectorTest::TearDown();
     }
     FConsoleFeedbackDevice Feedback;
@@ -285,7 +285,7 @@ TEST_F(ConsoleFeedbackTest, PrintsErrorsWarningsAndDisplayAndForwardsEveryLine) 
     Feedback.LogWithVerbosity(EVerbosityLevel::Verbose, u"quieter");
     Feedback.LogWithVerbosity(EVerbosityLevel::Error, u"broken");
     Feedback.LogWithVerbosity(EVerbosityLevel::Display, u"shown");
-    Feedback.TreatWarningsAsErrors = true;
+    Feedback.bTreatWarningsAsErrors = true;
     FFixedContext Context;
     Feedback.SetContext(&Context);
     Feedback.CategorizedLogFormat(FName(u"LogInit"), EVerbosityLevel::Warning, u"now an error");

@@ -67,4 +67,23 @@ TEST(RegisteredExecDeathTest, TheInterfaceItselfHandlesNothing) {
                 "Pure virtual not implemented \\(FExec::Exec\\)");
 }
 
+bool GFunctionHandled = false;
+bool HandleFunctionCommand(UWorld*, const TCHAR* Cmd, FOutputDevice&) {
+    GFunctionHandled = FCString::Stricmp(Cmd, u"RegExecFunc") == 0;
+    return GFunctionHandled;
+}
+
+TEST(RegisteredExecTest, FunctionHandlerForwardsItsResult) {
+    FSilentDevice Device;
+    {
+        FRegisteredExecFunction Handler(&HandleFunctionCommand);
+        EXPECT_TRUE(FRegisteredExec::StaticExec(nullptr, u"regexecfunc", Device));
+        EXPECT_TRUE(GFunctionHandled);
+        EXPECT_FALSE(FRegisteredExec::StaticExec(nullptr, u"RegExecFuncOther", Device));
+    }
+    GFunctionHandled = false;
+    EXPECT_FALSE(FRegisteredExec::StaticExec(nullptr, u"RegExecFunc", Device));
+    EXPECT_FALSE(GFunctionHandled);
+}
+
 } // namespace RegisteredExecTests

@@ -3,7 +3,11 @@
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/PlatformFilemanager.h"
+#include "Internationalization/Internationalization.h"
+#include "Internationalization/TextLocalizationManager.h"
+#include "Math/ColorList.h"
 #include "Logging/LogSuppression.h"
+#include "Misc/AutomationTest.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
@@ -29,6 +33,8 @@ bool StackPlatformFileLayers(const TCHAR* CmdLine) {
 
 int32 GuardedMain(const TCHAR* CmdLine) {
     FCommandLine::Set(CmdLine);
+    // The localisation manager follows culture changes from the first one on.
+    StartTextLocalization();
     // What a crash report shows when a failure comes before any fatal error was recorded.
     FCString::Strcpy(ErrorHistory, 16384, u"Fatal error!\r\n\r\n");
     StackPlatformFileLayers(CmdLine);
@@ -42,6 +48,11 @@ int32 GuardedMain(const TCHAR* CmdLine) {
     // The log categories take their [Core.Log] settings once the configuration is loaded; the
     // categories registered before main have waited with their declared defaults until now.
     FLogSuppression::Get().ApplyConfiguration();
+    GColorList.CreateColorMap();
+    FAutomationTestFramework::Get().LoadForceSmokeTestsSetting();
+    // The culture comes from the command line and the ini files, so only now.
+    InitializeCultureAndLocalization();
+    FAutomationTestFramework::Get().RunSmokeTests();
     return 0;
 }
 

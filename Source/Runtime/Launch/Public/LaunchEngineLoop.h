@@ -11,10 +11,12 @@
 bool StackPlatformFileLayers(const TCHAR* CmdLine);
 
 // Runs the engine with the given command line (without the executable's own name): stores the
-// command line, prepares the fatal-error history, stacks the platform file layers, installs the
-// console feedback device as the warning device, attaches the output devices, creates the
-// console manager, loads the global configurations (GConfig), applies the console variables of
-// the ini files and the log settings. Returns the process exit code. A fatal error inside ends
+// command line, starts the text localisation manager, prepares the fatal-error history, stacks
+// the platform file layers, installs the console feedback device as the warning device,
+// attaches the output devices, creates the console manager, loads the global configurations
+// (GConfig), applies the console variables of the ini files and the log settings, builds the
+// named colour table, chooses the culture and loads its localisation resources, and runs the
+// smoke tests when they are forced. Returns the process exit code. A fatal error inside ends
 // the process with exit code 3 and the message on standard error.
 int32 GuardedMain(const TCHAR* CmdLine);
 

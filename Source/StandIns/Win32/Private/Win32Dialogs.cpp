@@ -6,6 +6,7 @@
 #include "Win32Text.h"
 #include "Win32Threads.h"
 #include "Win32WindowTable.h"
+#include "Win32InputState.h"
 
 #include <SDL.h>
 
@@ -469,6 +470,12 @@ UINT SendInput(UINT Count, INPUT* Inputs, int Size) {
         return 0;
     }
     for (UINT Index = 0; Index < Count; ++Index) {
+        if (Inputs[Index].type == 0 /* INPUT_MOUSE */) {
+            if (Inputs[Index].mi.dwFlags & 0x0001u /* MOUSEEVENTF_MOVE */) {
+                MovePointerBy(Inputs[Index].mi.dx, Inputs[Index].mi.dy);
+            }
+            continue;
+        }
         if (Inputs[Index].type != INPUT_KEYBOARD) continue;
         const KEYBDINPUT& Key = Inputs[Index].ki;
         const bool bDown = !(Key.dwFlags & KEYEVENTF_KEYUP);

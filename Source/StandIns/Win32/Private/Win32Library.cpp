@@ -217,3 +217,13 @@ DWORD SizeofResource(HMODULE, HRSRC ResourceInfo) {
     if (!ResourceInfo) SetLastError(ERROR_INVALID_HANDLE);
     return 0;
 }
+
+HMODULE GetModuleHandleW(LPCWSTR ModuleName) {
+    if (ModuleName) {
+        SetLastError(126 /* ERROR_MOD_NOT_FOUND */);
+        return nullptr;
+    }
+    // dlopen of null is the program itself; opening it again only counts a reference.
+    static void* const Executable = dlopen(nullptr, RTLD_NOW);
+    return static_cast<HMODULE>(Executable);
+}

@@ -576,7 +576,12 @@ LSTATUS RegQueryValueExW(HKEY Key, LPCWSTR ValueName, LPDWORD Reserved, LPDWORD 
     return ERROR_SUCCESS;
 }
 
+namespace Win32StandIn {
+bool CloseDeviceKey(HKEY Key);
+}
+
 LSTATUS RegCloseKey(HKEY Key) {
+    if (Win32StandIn::CloseDeviceKey(Key)) return ERROR_SUCCESS;
     const ULONG_PTR Value = reinterpret_cast<ULONG_PTR>(Key);
     if (Value >= 0x80000000u && Value < 0x80000000u + ULONG_PTR(ERegRoot::Count)) return ERROR_SUCCESS;
     ERegRoot Root;

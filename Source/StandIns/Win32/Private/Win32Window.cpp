@@ -3,7 +3,6 @@
 
 #include "Win32Error.h"
 #include "Win32Text.h"
-#include "Win32SplashWindowQueue.h"
 #include "Win32WindowTable.h"
 
 #include <map>
@@ -53,6 +52,8 @@ void DestroyWindowRecord(HWND Window) {
         std::erase(Parent->Children, Window);
     }
     ForgetHotKeysOf(Window);
+    ReleaseApplicationWindowResources(*Record);
+    std::erase(ApplicationWindowOrder(), Window);
     Table().Records.erase(Window);
 }
 
@@ -92,11 +93,16 @@ BOOL GetClientRect(HWND Window, RECT* Rect) {
     std::lock_guard<std::mutex> Lock(WindowMutex());
     FWindowRecord* Record = FindOrFail(Window);
     if (!Record || !Rect) return FALSE;
-    *Rect = {0, 0, Record->Rect.right - Record->Rect.left, Record->Rect.bottom - Record->Rect.top};
+    const RECT& Insets = Record->ClientInsets;
+    *Rect = {0, 0, Record->Rect.right - Record->Rect.left - Insets.left - Insets.right,
+             Record->Rect.bottom - Record->Rect.top - Insets.top - Insets.bottom};
+    if (Rect->right < 0) Rect->right = 0;
+    if (Rect->bottom < 0) Rect->bottom = 0;
     return TRUE;
 }
 
 BOOL SetWindowPos(HWND Window, HWND InsertAfter, int X, int Y, int Width, int Height, UINT Flags) {
+    if (IsApplicationWindow(Window)) return SetApplicationWindowPos(Window, InsertAfter, X, Y, Width, Height, Flags);
     std::lock_guard<std::mutex> Lock(WindowMutex());
     FWindowRecord* Record = FindOrFail(Window);
     if (!Record) return FALSE;
@@ -126,7 +132,7 @@ LONG GetWindowLongW(HWND Window, int Index) {
     if (!Record) return 0;
     switch (Index) {
         case GWL_STYLE: return LONG(Record->Style);
-        case GWL_EXSTYLE: return Record->bTopMost ? WS_EX_TOPMOST : 0;
+        case GWL_EXSTYLE: return LONG(Record->ExStyle | (Record->bTopMost ? WS_EX_TOPMOST : 0));
         case GWL_ID: return Record->Id;
         default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
     }
@@ -157,6 +163,7 @@ HWND GetTopWindow(HWND Window) {
 }
 
 BOOL SetForegroundWindow(HWND Window) {
+    if (IsApplicationWindow(Window)) return SetApplicationForegroundWindow(Window);
     std::lock_guard<std::mutex> Lock(WindowMutex());
     return FindOrFail(Window) ? TRUE : FALSE;
 }
@@ -167,9 +174,12 @@ BOOL IsWindow(HWND Window) {
 }
 
 BOOL PostMessageW(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
-    if (PostToPlainWindow(Window, Message, WParam, LParam)) return TRUE;
     std::lock_guard<std::mutex> Lock(WindowMutex());
     FWindowRecord* Dialog = FindTopLevelRecord(Window);
+    if (Dialog && Dialog->Procedure) {
+        PostToOwnerQueue(*FindWindowRecord(Window), Message, WParam, LParam);
+        return TRUE;
+    }
     if (!Dialog || !Dialog->bDialogRunning) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;

@@ -92,6 +92,7 @@ BOOL SetDlgItemTextW(HWND Dialog, int Id, LPCWSTR Text);
 #define MB_CANCELTRYCONTINUE 0x6u
 #define MB_ICONERROR 0x10u
 #define MB_ICONQUESTION 0x20u
+#define MB_ICONEXCLAMATION 0x30u
 #define MB_ICONWARNING 0x30u
 #define MB_ICONINFORMATION 0x40u
 #define MB_DEFBUTTON1 0x000u
@@ -136,15 +137,27 @@ struct KEYBDINPUT {
     DWORD time;
     ULONG_PTR dwExtraInfo;
 };
+struct MOUSEINPUT {
+    LONG dx;
+    LONG dy;
+    DWORD mouseData;
+    DWORD dwFlags;
+    DWORD time;
+    ULONG_PTR dwExtraInfo;
+};
 struct INPUT {
     DWORD type;
     union {
         KEYBDINPUT ki;
+        MOUSEINPUT mi;
         std::uint8_t Reserved[32];
     };
 };
+static_assert(sizeof(INPUT) == 40, "the record size Windows callers pass");
 // Types the keys: a key going down that matches a hot key posts its WM_HOTKEY; other keys have
-// no window to go to here. Returns the number of inputs taken (0 for a wrong Size).
+// no window to go to here. A mouse record (type 0, Win32User.h) with MOUSEEVENTF_MOVE moves the
+// pointer by (dx, dy), which also tells the system the user is there. Returns the number of
+// inputs taken (0 for a wrong Size).
 UINT SendInput(UINT Count, INPUT* Inputs, int Size);
 
 // ---- Text measure ----

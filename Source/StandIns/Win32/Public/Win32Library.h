@@ -29,6 +29,9 @@ HMODULE LoadLibraryW(LPCWSTR FileName);
 HMODULE LoadLibraryExW(LPCWSTR FileName, HANDLE File, DWORD Flags);
 // Drops one reference; the last unloads the library. FALSE for a handle that is none.
 BOOL FreeLibrary(HMODULE Module);
+// ModuleName null: the executable's own module (its dlopen handle), which needs no freeing.
+// Other names: null with ERROR_MOD_NOT_FOUND (only the executable is asked for here).
+HMODULE GetModuleHandleW(LPCWSTR ModuleName);
 // The address of the export ProcName (by name; ordinals are not served). Null with
 // ERROR_PROC_NOT_FOUND when there is none, also for a data-file handle. Decorated names
 // ("_Name@4") are exported here with '$' for '@' ("_Name$4": this system's linker reads '@' as a

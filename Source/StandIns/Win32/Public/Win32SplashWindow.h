@@ -1,118 +1,42 @@
-// Win32 stand-in: window classes and plain top-level windows with their procedures, each owned
-// by the thread that made it, over SDL2 (the splash screen's kind of window), and the painting
-// they need: device contexts over a window's pixels, stock objects, fonts, bitmap sections,
-// text. Messages posted to such a window wait in its thread's queue (PostMessageW, Win32Window.h;
-// PeekMessageW, Win32User.h); a shown window that needs painting gets WM_PAINT when its queue
-// holds nothing else.
+// Win32 stand-in: the painting of application windows (Win32Window.h): device contexts over a
+// window's client pixels, stock objects, fonts, bitmap sections, text; and the message-only
+// windows (HWND_MESSAGE as parent) and the window search a splash screen needs.
 //
-// A window with a screen (not HWND_MESSAGE as parent) is an SDL window: borderless, kept off the
-// task bar for WS_EX_TOOLWINDOW, its opacity that of SetLayeredWindowAttributes where the video
-// driver can show it. CreateWindowExW fails (ERROR_NOT_SUPPORTED) when SDL's video cannot start.
-// Painting draws into the window's own 32-bit pixels, shown on the screen by EndPaint. Text is
-// drawn with the system's TrueType fonts (DejaVu Sans, bold for weights from FW_BOLD on) where
-// they are installed; each text drawn is also noted for Win32StandInGetWindowTextDraws.
-// Threading: a window's messages are handled on its thread; the other functions may be called
-// from any thread.
+// A shown window needs painting: once its thread's queue holds nothing else (and no quit), the
+// thread's PeekMessageW gives it WM_PAINT until BeginPaint or DefWindowProcW validates it.
+// Painting draws into the window's own 32-bit pixels, shown on SDL's window surface by EndPaint
+// (in software: SDL_HINT_FRAMEBUFFER_ACCELERATION is "0", so no renderer of the graphics driver
+// stands behind the surface). Text is drawn with the system's TrueType fonts (DejaVu Sans, bold
+// for weights from FW_BOLD on) where they are installed; each text drawn is also noted for
+// Win32StandInGetWindowTextDraws.
+// Threading: the functions may be called from any thread; a context belongs to its painter.
 #pragma once
 
 #include "Win32Dialogs.h"
+#include "Win32Gdi.h"
 #include "Win32User.h"
 #include "Win32Window.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-using ATOM = WORD;
-using COLORREF = DWORD;
-using HGDIOBJ = void*;
-using HBRUSH = struct HBRUSH__*;
 using HFONT = struct HFONT__*;
 using HBITMAP = struct HBITMAP__*;
-using HICON = struct HICON__*;
-using HCURSOR = HICON;
-using HMENU = struct HMENU__*;
-using WNDPROC = LRESULT (*)(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 
-#ifndef GetRValue
-#define GetRValue(Colour) (BYTE((Colour) & 0xFF))
-#define GetGValue(Colour) (BYTE(((Colour) >> 8) & 0xFF))
-#define GetBValue(Colour) (BYTE(((Colour) >> 16) & 0xFF))
-#endif
 #define RGB(Red, Green, Blue) (COLORREF(BYTE(Red) | (WORD(BYTE(Green)) << 8) | (DWORD(BYTE(Blue)) << 16)))
-
-#define WM_PAINT 0x000Fu
 
 #define CS_VREDRAW 0x0001u
 #define CS_HREDRAW 0x0002u
-#define WS_POPUP 0x80000000u
-#define WS_BORDER 0x00800000u
-#define WS_EX_TOOLWINDOW 0x00000080u
-#define WS_EX_LAYERED 0x00080000u
+// As parent of CreateWindowExW: a window only for messages (no screen; ShowWindow records the
+// state only). "STATIC" is a class every process has; its procedure is DefWindowProcW.
 #define HWND_MESSAGE (reinterpret_cast<HWND>(std::intptr_t(-3)))
-#define SW_HIDE 0
-#define SW_SHOW 5
-#define LWA_ALPHA 0x00000002u
 
-struct WNDCLASSW {
-    UINT style;
-    WNDPROC lpfnWndProc;
-    int cbClsExtra;
-    int cbWndExtra;
-    HINSTANCE hInstance;
-    HICON hIcon;
-    HCURSOR hCursor;
-    HBRUSH hbrBackground;
-    LPCWSTR lpszMenuName;
-    LPCWSTR lpszClassName;
-};
-
-// Classes are the process's, by name (ignoring ASCII case). 0 with ERROR_CLASS_ALREADY_EXISTS
-// when the name is taken. "STATIC" is always there.
-ATOM RegisterClassW(const WNDCLASSW* WindowClass);
-// FALSE with ERROR_CLASS_DOES_NOT_EXIST for an unknown class and ERROR_CLASS_HAS_WINDOWS while
-// windows of it exist.
-BOOL UnregisterClassW(LPCWSTR ClassName, HINSTANCE Instance);
-
-// A top-level window (Parent null) or a message-only one (Parent HWND_MESSAGE), hidden until
-// shown, owned by the calling thread. The procedure gets no creation messages here. Null with
-// ERROR_CANNOT_FIND_WND_CLASS for an unknown class, ERROR_INVALID_PARAMETER for another parent.
-HWND CreateWindowExW(DWORD ExStyle, LPCWSTR ClassName, LPCWSTR WindowName, DWORD Style, int X, int Y, int Width,
-                     int Height, HWND Parent, HMENU Menu, HINSTANCE Instance, LPVOID Param);
-// Sends WM_DESTROY to the window's procedure, then removes it and the messages waiting for it.
-BOOL DestroyWindow(HWND Window);
-// SW_HIDE hides, anything else shows; the result is whether it was visible before.
-BOOL ShowWindow(HWND Window, int ShowCommand);
 // Paints a shown window that needs it at once (its procedure gets WM_PAINT).
 BOOL UpdateWindow(HWND Window);
-BOOL IsWindowVisible(HWND Window);
-// WM_PAINT: validates the window (paints nothing); everything else answers 0.
-LRESULT DefWindowProcW(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
-// Keys are not translated here: FALSE.
-BOOL TranslateMessage(const MSG* Msg);
-// Calls the procedure of the message's window (0 for a window of this kind that is gone).
-LRESULT DispatchMessageW(const MSG* Msg);
-// The first window of the class (and name, when given) of this kind; null when there is none.
+// The first application window of the class (and name, when given), those with a screen (top of
+// the Z-order first) before the message-only ones; null when there is none.
 HWND FindWindowW(LPCWSTR ClassName, LPCWSTR WindowName);
-// LWA_ALPHA only: the window's opacity, 0 (transparent) to 255.
-BOOL SetLayeredWindowAttributes(HWND Window, COLORREF Key, BYTE Alpha, DWORD Flags);
-BOOL GetLayeredWindowAttributes(HWND Window, COLORREF* Key, BYTE* Alpha, DWORD* Flags);
-
-#define SM_CXSCREEN 0
-#define SM_CYSCREEN 1
-#define SM_CXBORDER 5
-#define SM_CYBORDER 6
-#define SM_REMOTESESSION 0x1000
-// The screen is SDL's display 0 (0 when SDL's video cannot start); borders are 1 pixel. A
-// remote session is one reached through a secure shell (SSH_CONNECTION or SSH_CLIENT set).
-int GetSystemMetrics(int Index);
-
-#define MAKEINTRESOURCE_SPLASH(Id) (reinterpret_cast<LPCWSTR>(ULONG_PTR(WORD(Id))))
-#define IDI_APPLICATION MAKEINTRESOURCE_SPLASH(32512)
-#define IDC_ARROW MAKEINTRESOURCE_SPLASH(32512)
-// The system's icon and cursor (Instance null); a module's own icon resource does not exist here
-// (null with ERROR_RESOURCE_TYPE_NOT_FOUND).
-HICON LoadIconW(HINSTANCE Instance, LPCWSTR Name);
-HCURSOR LoadCursorW(HINSTANCE Instance, LPCWSTR Name);
 
 // ---- Painting ----
 #define WHITE_BRUSH 0
@@ -156,7 +80,7 @@ struct BITMAP {
 // A font's description (LOGFONTW) or a bitmap's (BITMAP); returns the bytes written, 0 when
 // Size is too small or the object is none.
 int GetObjectW(HGDIOBJ Object, int Size, LPVOID Buffer);
-BOOL DeleteObject(HGDIOBJ Object);
+// (DeleteObject, Win32Gdi.h, also frees fonts and bitmaps: TRUE for a stock object, which stays.)
 // Makes a font the context's; returns the previous one (null for another kind of object).
 HGDIOBJ SelectObject(HDC DeviceContext, HGDIOBJ Object);
 

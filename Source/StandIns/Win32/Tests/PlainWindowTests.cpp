@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -25,6 +26,9 @@ class PlainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GReceived.clear();
+        // The queue of this thread may hold what earlier tests left.
+        MSG Drain;
+        while (PeekMessageW(&Drain, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Drain);
         WNDCLASSW Class = {};
         Class.lpfnWndProc = &RecordingProcedure;
         Class.lpszClassName = u"PlainWindowTestClass";
@@ -34,44 +38,67 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(UnregisterClassW(u"plainwindowtestclass", nullptr));
         MSG Drain;
-        while (PeekMessageW(&Drain, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&Drain, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Drain);
     }
     FScopedEnvironment VideoDriver{"SDL_VIDEODRIVER", "offscreen"};
 };
 
 TEST_F(PlainWindowTest, PostedMessagesComeBeforeQuitAndQuitBeforePainting) {
-    const HWND Window = CreateWindowExW(0, u"PlainWindowTestClass", u"Plain", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        nullptr, nullptr);
+    const HWND Window = CreateWindowExW(WS_EX_TOOLWINDOW, u"PlainWindowTestClass", u"Plain", WS_POPUP, 0, 0, 20, 10,
+                                        nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(Window, nullptr);
-    EXPECT_EQ(FindWindowW(u"PlainWindowTestClass", u"Plain"), Window);
-    EXPECT_FALSE(UnregisterClassW(u"PlainWindowTestClass", nullptr));
-    EXPECT_EQ(GetLastError(), DWORD(1412));
+    EXPECT_EQ(FindWindowW(u"plainwindowtestclass", u"Plain"), Window);
+    EXPECT_EQ(FindWindowW(u"PlainWindowTestClass", u"Other"), nullptr);
 
     ShowWindow(Window, SW_SHOW);
     PostQuitMessage(3);
-    ASSERT_TRUE(PostMessageW(Window, WM_CLOSE, 1, 2));
+    ASSERT_TRUE(PostMessageW(Window, WM_CLOSE + 0x400, 1, 2));
+    GReceived.clear();
     std::vector<UINT> Order;
     MSG Msg;
     while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
         Order.push_back(Msg.message);
         DispatchMessageW(&Msg);
         if (Msg.message == WM_QUIT) EXPECT_EQ(Msg.wParam, 3u);
-        if (Order.size() > 5) break;
+        if (Order.size() > 8) break;
     }
-    // Painting validates the window, so it is asked for once.
-    EXPECT_EQ(Order, (std::vector<UINT>{WM_CLOSE, WM_QUIT, WM_PAINT}));
-    EXPECT_EQ(GReceived, (std::vector<UINT>{WM_CLOSE, WM_PAINT}));
+    // Painting validates the window, so it is asked for once, after everything else.
+    ASSERT_GE(Order.size(), 3u);
+    EXPECT_EQ(std::vector<UINT>(Order.end() - 3, Order.end()), (std::vector<UINT>{WM_CLOSE + 0x400, WM_QUIT, WM_PAINT}));
+    EXPECT_EQ(std::count(Order.begin(), Order.end(), WM_PAINT), 1);
+    EXPECT_EQ(GReceived.back(), WM_PAINT);
 
-    // Destroying tells the procedure and drops the messages still waiting for the window.
-    ASSERT_TRUE(PostMessageW(Window, WM_CLOSE, 0, 0));
+    // UpdateWindow paints an invalid window at once, and only then.
+    ShowWindow(Window, SW_HIDE);
+    ShowWindow(Window, SW_SHOW);
+    GReceived.clear();
+    ASSERT_TRUE(UpdateWindow(Window));
+    ASSERT_TRUE(UpdateWindow(Window));
+    EXPECT_EQ(std::count(GReceived.begin(), GReceived.end(), WM_PAINT), 1);
+    EXPECT_FALSE(PeekMessageW(&Msg, Window, WM_PAINT, WM_PAINT, PM_REMOVE));
+
     ASSERT_TRUE(DestroyWindow(Window));
     EXPECT_EQ(GReceived.back(), WM_DESTROY);
-    ASSERT_TRUE(PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(Msg.message, WM_QUIT);
-    EXPECT_FALSE(PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_FALSE(PostMessageW(Window, WM_CLOSE, 0, 0));
     EXPECT_EQ(FindWindowW(u"PlainWindowTestClass", nullptr), nullptr);
+    EXPECT_FALSE(UpdateWindow(Window));
+}
+
+TEST_F(PlainWindowTest, MessageOnlyWindowsOfTheSystemClassTakeMessagesButAreNeverPainted) {
+    WNDCLASSW Static = {};
+    Static.lpfnWndProc = &RecordingProcedure;
+    Static.lpszClassName = u"Static";
+    EXPECT_EQ(RegisterClassW(&Static), 0);
+
+    const HWND Guard = CreateWindowExW(0, u"STATIC", u"Guard", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(Guard, nullptr);
+    EXPECT_FALSE(ShowWindow(Guard, SW_SHOW));
+    EXPECT_TRUE(IsWindowVisible(Guard));
+    EXPECT_EQ(FindWindowW(u"STATIC", u"Guard"), Guard);
+    MSG Msg;
+    EXPECT_FALSE(PeekMessageW(&Msg, Guard, 0, 0, PM_REMOVE));
+    PAINTSTRUCT Paint;
+    EXPECT_EQ(BeginPaint(Guard, &Paint), nullptr);
+    EXPECT_TRUE(DestroyWindow(Guard));
 }
 
 TEST_F(PlainWindowTest, MessagesWaitForTheThreadThatMadeTheWindow) {

@@ -1,4 +1,5 @@
 #include "Internationalization/Internationalization.h"
+#include "Internationalization/TextLocalizationManager.h"
 
 #include "Containers/StringConv.h"
 #include "GenericPlatform/GenericPlatformFile.h"
@@ -256,4 +257,11 @@ void InitializeCultureAndLocalization() {
     }
     if (!bFound) CultureName = FString(u"en");
     Implementation.SetCurrentCulture(CultureName);
+
+    // The culture change (if any) loaded the engine's resources; now the game's join them.
+    FTextLocalizationManager& Localization = FTextLocalizationManager::Get();
+    if (const FCulturePtr Current = Internationalization->GetCurrentCulture(); Current.IsValid()) {
+        Localization.LoadLocalizationResourcesForCulture(Current->GetName(), false, true);
+    }
+    Localization.MarkInitialized();
 }

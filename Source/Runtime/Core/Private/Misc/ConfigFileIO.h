@@ -10,17 +10,16 @@ class FString;
 
 namespace ConfigFileIO {
 
-// Reads a whole text file through the file manager: UTF-16 little-endian after FF FE,
-// big-endian after FE FF, otherwise UTF-8 (a leading EF BB BF skipped; a byte sequence that is
-// not UTF-8 gives '?'). Zero characters in the file are dropped, so the text never ends before
-// the file does. False, Out untouched, when the file cannot be opened or read.
+// Reads a whole text file with FFileHelper::LoadFileToString (UTF-16 after FF FE or FE FF,
+// otherwise UTF-8; a byte sequence that is not UTF-8 gives '?'). Zero characters in the file are
+// dropped, so the text never ends before the file does. False, Out untouched, when the file
+// cannot be opened or read.
 bool LoadFileToString(FString& Out, const TCHAR* Path);
 
-// Saves a text as 8-bit characters when every character is below 0x80, otherwise as UTF-16
-// little-endian after FF FE. The bytes go to a new temporary file in the same directory, which
-// is flushed to disk and then renamed over the target, so the target always holds either its
-// old or its complete new contents. Missing parent directories are created. False when any
-// step fails; the target is then unchanged and the temporary file removed.
+// Saves a text with FFileHelper::SaveStringToFile, the encoding detected: 8-bit when every
+// character is below 0x80, otherwise UTF-16 little-endian after FF FE. The target always holds
+// either its old or its complete new contents (a complete temporary file replaces it). Missing
+// parent directories are created. False when any step fails; the target is then unchanged.
 bool SaveStringToFile(const FString& Text, const TCHAR* Path);
 
 // Size in bytes, -1 when there is no such file (directories count as missing).

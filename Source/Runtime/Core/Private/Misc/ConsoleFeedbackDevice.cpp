@@ -27,7 +27,7 @@ bool HasUnattendedSwitch() {
 void FConsoleFeedbackDevice::Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName& Category) {
     const int32 Level = Verbosity & EVerbosityLevel::VerbosityMask;
     if (Level == EVerbosityLevel::Error || Level == EVerbosityLevel::Warning || Level == EVerbosityLevel::Display) {
-        if (Level == EVerbosityLevel::Warning && TreatWarningsAsErrors) {
+        if (Level == EVerbosityLevel::Warning && bTreatWarningsAsErrors) {
             Verbosity = EVerbosityLevel::Type((Verbosity & ~EVerbosityLevel::VerbosityMask) | EVerbosityLevel::Error);
         }
         FString Line;

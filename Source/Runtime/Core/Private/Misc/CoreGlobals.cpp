@@ -10,6 +10,10 @@ bool GIsRunning = false;
 bool bRequestingExit = false;
 bool GIsClient = false;
 bool AutomationTestsRunning = false;
+bool& GIsRunningAutomationTest = AutomationTestsRunning;
+bool GIsSlowTaskActive = false;
+bool GIsLoadingPlayInEditorWorld = false;
+bool GIsSilent = false;
 bool GIsUnattended = false;
 TCHAR GGameName[64] = u"Fencewatch";
 
@@ -18,6 +22,7 @@ double GStartTime = FPlatformTime::InitTiming();
 ELogTimes::Type GLogTimeMode = ELogTimes::None;
 
 FFeedbackContext* WarningOutputDevice = nullptr;
+FFeedbackContext*& GFeedbackContext = WarningOutputDevice;
 FOutputDevice* GLogConsole = nullptr;
 
 bool bCriticalErrorInProgress = false;

@@ -266,6 +266,12 @@ public:
         ForEachWithKey(Key, [&Out](const ElementType& Pair) { Out.Add(&Pair.Value); });
         if (bMaintainOrder) ReverseRange(Out, Start);
     }
+    // Visits the pairs with Key in bucket-chain order (most recently linked first) until Visit
+    // answers false; no copy of the values is made.
+    template <typename VisitorType>
+    void VisitKey(const KeyType& Key, VisitorType&& Visit) const {
+        this->Pairs.ForEachIdWithKey(Key, [&](FSetElementId Id) { return Visit(this->Pairs[Id]); });
+    }
     // The value of a pair equal to (Key, Value), or null.
     ValueType* FindPair(const KeyType& Key, const ValueType& Value) {
         const FSetElementId Id = FindPairId(Key, Value);

@@ -92,5 +92,7 @@ FString CanonicalizeCultureName(const FString& Name);
 // The start-up choice of the current culture: the "CULTUREFORCOOKING=" option (stored in the
 // engine ini with "-firstinstall"), else the engine ini's Internationalization.Culture, else
 // the system's; a culture neither of whose names nor parents has localisation folders is
-// replaced by "en". Game thread, once the configuration and command line are ready.
+// replaced by "en". Then the game and engine localisation resources of the current culture are
+// loaded and the text localisation manager is initialised. Game thread, once the configuration
+// and command line are ready.
 void InitializeCultureAndLocalization();

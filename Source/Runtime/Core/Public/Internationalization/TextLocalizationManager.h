@@ -22,12 +22,30 @@ struct FLocalizationEntry {
     FString LocalizedString;
 };
 
+class FArchive;
+
 // The entries loaded for one culture: namespace -> key -> entries in the order they were read
 // (a key always has at least one entry).
+//
+// A localisation resource file (".locres") holds, little-endian: uint32 namespace count, then
+// per namespace its FString name, uint32 key count and per key the FString key, the uint32
+// StringCrc32 of the source string translated and the FString translation. No header; bytes
+// after the last namespace are not read.
 struct FLocalizationEntryTracker {
     using FKeyTable = TMap<FString, TArray<FLocalizationEntry>>;
     using FNamespaceTable = TMap<FString, FKeyTable>;
     FNamespaceTable Namespaces;
+
+    // Reads every "*.locres" file directly in the directory (not below it), each under its
+    // absolute path.
+    void ReadFromDirectory(const FString& DirectoryPath);
+    // Reads one file; false when it cannot be opened (silently) or reading it failed.
+    bool ReadFromFile(const FString& FilePath);
+    // Appends every entry of the archive under Identifier. A file whose counts promise more than
+    // it holds stops at the first failed read: what was read before stays.
+    void ReadFromArchive(FArchive& Archive, const FString& Identifier);
+    // Warns about every key whose entries disagree on source hash or (ignoring case) text.
+    void ReportCollisions() const;
 };
 
 class FTextLocalizationManager {
@@ -54,6 +72,21 @@ public:
     // first matching translation, new keys are added, then the revision advances by one and
     // OnTextRevisionChanged is broadcast (also when nothing changed).
     void UpdateDisplayStringTable(const TArray<FLocalizationEntryTracker>& Trackers);
+
+    // Loads the resources of a culture and applies them: game folders (when bLoadGame), editor,
+    // tool-tip and property-name folders (when bLoadEditor), then engine folders. Nothing happens
+    // for a culture ICU has no data for.
+    void LoadLocalizationResourcesForCulture(const FString& CultureName, bool bLoadEditor, bool bLoadGame);
+    // The same from the given localisation folders, in priority order: for the culture and each
+    // parent culture (most specific first) the files of its folder in every localisation folder
+    // (culture folders are matched in canonical form, "en-US" for en_US) make one tracker, and the
+    // trackers update the table.
+    void LoadLocalizationResources(const FString& CultureName, const TArray<FString>& LocalizationPaths);
+
+    // Loads the resources of the new current culture: engine resources only until the manager
+    // is initialised, game and engine resources afterwards. Subscribed to the culture changes by
+    // StartTextLocalization.
+    void HandleCultureChanged();
 
     // Set once, after the first full load of localisation resources at start-up.
     bool IsInitialized() const { return bIsInitialized; }
@@ -93,3 +126,7 @@ private:
     TMap<FTextDisplayStringRef, FNamespaceKeyEntry> NamespaceKeyTable;
     int32 TextRevision = 0;
 };
+
+// Called once early in application start-up: subscribes the manager to culture changes (which
+// makes the internationalisation singleton and starts ICU).
+void StartTextLocalization();

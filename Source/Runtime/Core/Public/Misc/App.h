@@ -17,6 +17,13 @@ struct FApp {
     // cached. Any thread.
     static bool ShouldUseThreading();
 
+    // The volume multiplier the audio device applies (1 at start); the message pump sets it to 1
+    // while this process has the foreground window, else to the unfocused multiplier. Game thread.
+    static float VolumeMultiplier;
+    // "UnfocusedVolumeMultiplier" of section "Audio" of the engine ini, read on the first call
+    // with a configuration and cached; 0 when the key is missing.
+    static float GetUnfocusedVolumeMultiplier();
+
     // Whether this is an installed run: true unless the command line holds "NotInstalled".
     // Cached from the first call after the command line is set (before that the answer is true
     // and not cached). Any thread.

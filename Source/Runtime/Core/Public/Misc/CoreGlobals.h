@@ -18,6 +18,16 @@ extern bool bRequestingExit;
 extern bool GIsClient;
 // Set by the automation test framework while tests run: questions answer themselves.
 extern bool AutomationTestsRunning;
+// The same flag under the name the automation framework uses: true while a test environment is
+// installed.
+extern bool& GIsRunningAutomationTest;
+// Set while a progress dialog opened for a slow task is up; work that must not start during a
+// slow task (automation tests) tests it.
+extern bool GIsSlowTaskActive;
+// Set by the world code while a play-in-editor world is loaded.
+extern bool GIsLoadingPlayInEditorWorld;
+// Set for runs that show nothing to the user (no progress dialogs).
+extern bool GIsSilent;
 // Set by code that knows the run has nobody to answer questions (see IsUnattended).
 extern bool GIsUnattended;
 // The game's name, at most 63 characters; "Fencewatch" until start-up sets another.
@@ -42,6 +52,9 @@ extern ELogTimes::Type GLogTimeMode;
 extern FOutputDevice* ErrorOutputDevice;
 // Receives warnings shown to the user and the text of dialogs nobody answers; may be null.
 extern FFeedbackContext* WarningOutputDevice;
+// The process's current feedback context: the warning output device under its other name (the
+// automation framework swaps in its own while a test runs). May be null.
+extern FFeedbackContext*& GFeedbackContext;
 // The console window device of the platform, null until one is created. The device set-up adds
 // it to the log redirector unless the command line holds "NOCONSOLE".
 extern FOutputDevice* GLogConsole;

@@ -32,3 +32,16 @@ public:
     // handles it, false when none does.
     static bool StaticExec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
 };
+
+// A registered handler that forwards to a plain function; static registrations of commands use
+// it so that a command needs no class of its own.
+class FRegisteredExecFunction : public FRegisteredExec {
+public:
+    using FExecFunction = bool (*)(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
+
+    explicit FRegisteredExecFunction(FExecFunction InFunction) : Function(InFunction) {}
+    bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override { return Function(InWorld, Cmd, Ar); }
+
+private:
+    FExecFunction Function;
+};

@@ -6,20 +6,12 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "GenericPlatform/WindowMode.h"
 
 class FName;
 class FString;
 class FText;
 
-// The window mode a resolution text may end with ("f", "wf", "w", "wm").
-namespace EWindowMode {
-enum Type : int32 {
-    Fullscreen = 0,
-    WindowedFullscreen = 1,
-    Windowed = 2,
-    WindowedMirror = 3,
-};
-}
 
 struct FParseHelpers {
     // The first case-insensitive occurrence of Word that starts a word (the text's first

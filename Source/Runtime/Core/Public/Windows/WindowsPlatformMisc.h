@@ -10,6 +10,8 @@
 #include "Containers/String.h"
 
 struct FGuid;
+struct FLinearColor;
+struct FVector2D;
 struct HKEY__;
 namespace EMessageDialogType {
 enum Type : int32;
@@ -89,6 +91,14 @@ struct FWindowsPlatformMisc {
     // Only one custom dialog may be open at a time.
     static EMessageDialogResult::Type ShowMessageBox(EMessageDialogType::Type Type, const TCHAR* Text,
                                                      const TCHAR* Caption);
+
+    // ---- Display (Windows/WindowsDisplayMetrics.cpp) ----
+    // The colour of the screen pixel, each channel / 255, alpha 1; raised to InGamma when it is
+    // above 1. Game thread.
+    static FLinearColor GetScreenPixelColor(const FVector2D& InScreenPos, float InGamma = 1.0f);
+    // The description of the first display adapter attached to the desktop (or primary), else
+    // "GenericGPUBrand"; found on the first call and cached (no lock).
+    static FString GetPrimaryGPUBrand();
 
     // ---- Exit ----
     // Without Force: posts the quit message to the calling thread's queue, sets bRequestingExit

@@ -1,0 +1,146 @@
+#include "UObject/Object.h"
+
+#include "Misc/AssertionMacros.h"
+#include "UObject/Class.h"
+#include "UObject/UObjectGlobals.h"
+
+namespace ObjDetail {
+// Set by ImplementsGetWorld, cleared by the root GetWorld: survives the call only when an
+// override answered instead of the root version.
+thread_local bool GGetWorldOverridden = false;
+
+void FailIfRetrievingVTable() {
+    if (GIsRetrievingVTablePtr) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"We are currently retrieving VTable ptr. Please use FVTableHelper constructor instead.");
+    }
+}
+} // namespace ObjDetail
+
+UObject::UObject(EStaticConstructor, EObjectFlags InFlags) : UObjectBaseUtility(InFlags | RF_Native | RF_RootSet) {
+    ObjDetail::FailIfRetrievingVTable();
+}
+
+UObject::UObject(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName)
+    : UObjectBaseUtility(InClass, InFlags, InOuter, InName) {
+    ObjDetail::FailIfRetrievingVTable();
+}
+
+UObject::~UObject() = default;
+
+FString UObject::GetDetailedInfoText() const { return FString(u"No_Detailed_Info_Specified"); }
+void UObject::OnPropertiesInitialized() {}
+bool UObject::BeforeRootSave() { return false; }
+void UObject::AfterRootSave(bool) {}
+void UObject::BeforeSave() {}
+// No undo transaction exists in this build, so nothing is ever recorded.
+bool UObject::SaveToTransaction(bool) { return false; }
+void UObject::PostLoad() {}
+void UObject::InstanceSubobjectsAfterLoad() { ClearFlags(RF_NeedPostLoadSubobjects); }
+
+void UObject::BeginDestroy() {
+    // Leaves the hash tables under None; the outer is kept for the remaining destruction steps.
+    SetNameAndOuter(FName(), nullptr);
+}
+
+bool UObject::CanFinishDestroy() { return true; }
+void UObject::FinishDestroy() {}
+void UObject::SerializeToArchive(FArchive&) {}
+void UObject::ShutdownAfterFatalError() {}
+void UObject::OnInterpolatedPropertyChanged(UProperty*) {}
+void UObject::PostRename(UObject*, FName) {}
+void UObject::AfterDuplicate(bool) {}
+bool UObject::ShouldLoadOnClient() const { return true; }
+bool UObject::ShouldLoadOnServer() const { return true; }
+bool UObject::IsEditorOnly() const { return false; }
+bool UObject::CanPostLoadOffGameThread() const { return false; }
+void UObject::ExportCustomProperties(FOutputDevice&, uint32) {}
+void UObject::ImportCustomProperties(const TCHAR*, FFeedbackContext*) {}
+void UObject::PostEditImport() {}
+void UObject::AfterConfigReload(UProperty*) {}
+
+bool UObject::Rename(const TCHAR* NewName, UObject* NewOuter, uint32) {
+    UObject* OldOuter = GetOuter();
+    const FName OldName = GetFName();
+    SetNameAndOuter(NewName ? FName(NewName) : OldName, NewOuter);
+    PostRename(OldOuter, OldName);
+    return true;
+}
+
+FString UObject::GetDescriptionText() const { return FString(); }
+
+UWorld* UObject::GetWorld() const {
+    ObjDetail::GGetWorldOverridden = false;
+    return nullptr;
+}
+
+bool UObject::ImplementsGetWorld() const {
+    ObjDetail::GGetWorldOverridden = true;
+    GetWorld();
+    return ObjDetail::GGetWorldOverridden;
+}
+
+bool UObject::CollectNativePropertyValues(TMap<FString, FString>&, uint32) const { return false; }
+int64 UObject::GetResourceSizeBytes(int32) { return -1; }
+FName UObject::GetExporterName() { return FName(); }
+bool UObject::IsLocalizedResource() const { return false; }
+FRestoreForUObjectOverwrite* UObject::CaptureStateForOverwrite() { return nullptr; }
+bool UObject::AreNativePropertiesIdentical(const UObject*) const { return true; }
+
+void UObject::CollectAssetTags(TArray<FAssetRegistryTag>& OutTags) {
+    const int64 Bytes = GetResourceSizeBytes(0);
+    if (Bytes != -1) {
+        FAssetRegistryTag Tag;
+        Tag.Name = FName(u"ResourceSize");
+        Tag.Value = FString::Printf(u"%d", int32((Bytes + 512) / 1024));
+        Tag.Type = FAssetRegistryTag::TT_Numerical;
+        OutTags.Add(Tag);
+    }
+}
+
+bool UObject::IsPackageAsset() const {
+    // The transient package never holds package assets; it does not exist yet in this module.
+    return HasAnyFlags(RF_Public) && !HasAnyFlags(RF_Transient | RF_ClassDefaultObject) && IsPackageObject(GetOuter());
+}
+
+bool UObject::CanJoinRootSet() const { return !HasAnyFlags(RF_PendingKill); }
+void UObject::TagSubobjects(EObjectFlags) {}
+void UObject::ListReplicatedProperties(TArray<FLifetimeProperty>&) const {}
+
+bool UObject::HasStableNetworkName() const {
+    return HasAnyFlags(RF_Native | RF_DefaultSubObject | RF_WasLoaded) ||
+           (GetOuter() != nullptr && GetOuter()->HasAnyFlags(RF_ClassDefaultObject));
+}
+
+bool UObject::IsNetworkSupported() const {
+    for (const UObject* O = GetOuter(); O; O = O->GetOuter()) {
+        if (!O->HasStableNetworkName()) return false;
+    }
+    return HasStableNetworkName();
+}
+
+bool UObject::SupportsNetworking() const { return IsNetworkSupported(); }
+void UObject::CollectStableNamedSubobjects(TArray<UObject*>&) {}
+void UObject::BeforeNetReceive() {}
+void UObject::AfterNetReceive() {}
+void UObject::InvokeReflectedFunction(UFunction*, void*) {}
+int32 UObject::ResolveFunctionCallSpace(UFunction*, void*, FFrame*) { return 2; }
+bool UObject::SendRemoteFunctionCall(UFunction*, void*, FOutParmRec*, FFrame*) { return false; }
+bool UObject::ExecuteConsoleCommand(const TCHAR*, FOutputDevice&, UObject*) { return false; }
+void* UObject::GetNativeInterfaceAddress() { return nullptr; }
+void UObject::PostEditUndo() {}
+bool UObject::CheckDefaultSubobjectsInternal() { return true; }
+
+bool UObject::ConditionalBeginDestroy() {
+    if (HasAnyFlags(RF_BeginDestroyed)) return false;
+    SetFlags(RF_BeginDestroyed);
+    BeginDestroy();
+    return true;
+}
+
+bool UObject::ConditionalFinishDestroy() {
+    if (HasAnyFlags(RF_FinishDestroyed)) return false;
+    SetFlags(RF_FinishDestroyed);
+    FinishDestroy();
+    return true;
+}

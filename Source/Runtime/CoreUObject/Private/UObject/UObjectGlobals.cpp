@@ -1,0 +1,190 @@
+#include "UObject/UObjectGlobals.h"
+
+#include "HAL/ThreadingBase.h"
+#include "Misc/AssertionMacros.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/Parse.h"
+#include "UObject/Class.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectHash.h"
+
+UClass* UPackage::PrivateStaticClass = nullptr;
+UPackage::FOnPackageMarkedDirty UPackage::PackageMarkedDirtyEvent;
+bool GIsNormalRun = false;
+
+namespace UObjectGlobalsDetail {
+UPackage* GTransientPackage = nullptr;
+}
+
+UPackage* GetTransientPackageObject() { return UObjectGlobalsDetail::GTransientPackage; }
+
+void UPackage::SetDirtyFlag(bool bIsDirty) {
+    if (this == GetTransientPackageObject()) return;
+    bDirty = bIsDirty;
+}
+
+void UObjectBaseUtility::MarkOutermostPackageDirty() const {
+    if (HasAnyFlags(RF_Transient)) return;
+    UObject* Outermost = GetOutermostObject();
+    if (!GIsNormalRun || !IsPackageObject(Outermost)) return;
+    UPackage* Package = static_cast<UPackage*>(Outermost);
+    const bool bWasDirty = Package->IsDirty();
+    if (!bWasDirty) Package->SetDirtyFlag(true);
+    UPackage::PackageMarkedDirtyEvent.Broadcast(Package, bWasDirty);
+}
+
+bool IsPackageObject(const UObjectBaseUtility* Object) {
+    return Object != nullptr && UPackage::StaticClass() != nullptr && Object->IsA(UPackage::StaticClass());
+}
+
+// ---- Paths along the outer chain ----
+
+void UObjectBaseUtility::AppendPathName(const UObjectBaseUtility* Object, const UObjectBaseUtility* StopOuter, FString& Out) {
+    if (Object == nullptr || Object == StopOuter) {
+        Out += u"None";
+        return;
+    }
+    const UObjectBaseUtility* Outer = Object->GetOuter();
+    if (Outer != nullptr && Outer != StopOuter) {
+        AppendPathName(Outer, StopOuter, Out);
+        const UObjectBaseUtility* OuterOuter = Outer->GetOuter();
+        // ':' marks the step from an object directly inside a package to a subobject of it.
+        Out += (!IsPackageObject(Outer) && IsPackageObject(OuterOuter)) ? u":" : u".";
+    }
+    Out += Object->GetFName().ToString();
+}
+
+FString UObjectBaseUtility::GetPathString(const UObjectBaseUtility* StopOuter) const {
+    FString Result;
+    AppendPathName(this, StopOuter, Result);
+    return Result;
+}
+
+FString UObjectBaseUtility::GetClassAndPathName(const UObjectBaseUtility* StopOuter) const {
+    FString Result = GetClass()->GetFName().ToString();
+    Result += u" ";
+    AppendPathName(this, StopOuter, Result);
+    return Result;
+}
+
+UObject* UObjectBaseUtility::GetOutermostObject() const {
+    const UObjectBaseUtility* Top = this;
+    while (Top->GetOuter() != nullptr) Top = Top->GetOuter();
+    return (UObject*)Top;
+}
+
+UObject* UObjectBaseUtility::FindOuterOfClass(const UClass* Class) const {
+    for (UObject* Outer = GetOuter(); Outer != nullptr; Outer = Outer->GetOuter()) {
+        if (Outer->IsA(Class)) return Outer;
+    }
+    if (Class == nullptr) LowLevelFatalError(__FILE__, __LINE__, u"IsA(NULL) cannot yield meaningful results");
+    return nullptr;
+}
+
+bool UObjectBaseUtility::OuterChainHasAnyFlags(EObjectFlags Flags) const {
+    for (const UObjectBaseUtility* Each = this; Each != nullptr; Each = Each->GetOuter()) {
+        if (Each->HasAnyFlags(Flags)) return true;
+    }
+    return false;
+}
+
+// ---- Path text resolution ----
+
+void StripObjectClassPrefix(FString& InOutPath, bool bAssertOnBadPath) {
+    int32 First = INDEX_NONE, Last = INDEX_NONE;
+    if (!InOutPath.FindChar(u'\'', First)) return;
+    InOutPath.FindLastChar(u'\'', Last);
+    if (Last > First) {
+        InOutPath = InOutPath.Mid(First + 1, Last - First - 1);
+    } else if (bAssertOnBadPath) {
+        LowLevelFatalError(__FILE__, __LINE__, u"Bad path name: %s, missing ' or an incorrect format", *InOutPath);
+    }
+}
+
+namespace UObjectGlobalsDetail {
+// The configuration file a prefixed path reads from, or null when the text has no prefix.
+const FString* ConfigFileOfPrefix(const FString& Path) {
+    struct FPrefix {
+        const TCHAR* Text;
+        const FString* File;
+    };
+    const FPrefix Prefixes[] = {
+        {u"engine-ini:", &GEngineIni}, {u"game-ini:", &GGameIni}, {u"input-ini:", &GInputIniFile}, {u"editor-ini:", &GEditorIni}};
+    for (const FPrefix& Prefix : Prefixes) {
+        if (Path.StartsWith(Prefix.Text, ESearchCase::IgnoreCase)) return Prefix.File;
+    }
+    return nullptr;
+}
+} // namespace UObjectGlobalsDetail
+
+bool ResolveObjectPath(UObject*& InOutOuter, FString& InOutPath) {
+    int32 Dot = INDEX_NONE;
+    if (const FString* ConfigFile = UObjectGlobalsDetail::ConfigFileOfPrefix(InOutPath)) {
+        if (InOutPath.FindChar(u'.', Dot)) {
+            int32 Colon = INDEX_NONE;
+            InOutPath.FindChar(u':', Colon);
+            FString Section = InOutPath.Mid(Colon + 1);
+            FString Key;
+            int32 LastDot = INDEX_NONE;
+            if (Section.FindLastChar(u'.', LastDot)) {
+                Key = Section.Mid(LastDot + 1);
+                Section = Section.Left(LastDot);
+            }
+            FString Value;
+            if (GConfig == nullptr || !GConfig->GetString(*Section, *Key, Value, *ConfigFile)) return false;
+            InOutPath = Value;
+        }
+    }
+    StripObjectClassPrefix(InOutPath, false);
+    InOutPath.ReplaceInline(u":", u"..", ESearchCase::CaseSensitive);
+
+    bool bSubobjectPath = false;
+    while (InOutPath.FindChar(u'.', Dot)) {
+        const FString PartialName = InOutPath.Left(Dot);
+        if (Dot + 1 < InOutPath.Len() && InOutPath[Dot + 1] == u'.') {
+            InOutPath = PartialName + InOutPath.Mid(Dot + 1);
+            bSubobjectPath = true;
+        }
+        UObject* Found = nullptr;
+        if (UPackage::StaticClass() != nullptr) Found = StaticFindObject(UPackage::StaticClass(), InOutOuter, *PartialName);
+        if (Found == nullptr) Found = StaticFindObject(nullptr, InOutOuter ? InOutOuter : ANY_PACKAGE, *PartialName);
+        if (Found == nullptr) return bSubobjectPath;
+        InOutOuter = Found;
+        InOutPath = InOutPath.Mid(Dot + 1);
+    }
+    return true;
+}
+
+UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* OrigInName, bool bExactClass) {
+    if (GIsGarbageCollecting && IsOnGameThread()) {
+        LowLevelFatalError(__FILE__, __LINE__, u"Illegal call to StaticFindObject() while collecting garbage!");
+    }
+    if (InOuter == ANY_PACKAGE) {
+        return StaticFindObjectFast(Class, nullptr, FName(OrigInName), bExactClass, true);
+    }
+    FString Path(OrigInName);
+    if (!ResolveObjectPath(InOuter, Path)) return nullptr;
+    return StaticFindObjectFast(Class, InOuter, FName(*Path), bExactClass, false);
+}
+
+UObject* StaticFindObjectIfSafe(UClass* Class, UObject* InOuter, const TCHAR* Name, bool bExactClass) {
+    if (GIsGarbageCollecting && IsOnGameThread()) return nullptr;
+    return StaticFindObject(Class, InOuter, Name, bExactClass);
+}
+
+bool ParseObjectReference(const TCHAR* Text, const TCHAR* Key, UClass* Class, UObject*& OutObject, UObject* InOuter,
+                          bool* bInvalidObject) {
+    TCHAR Value[1024];
+    if (!FParseHelpers::ValueToBuffer(Text, Key, Value, 1024)) return false;
+    if (FString(Value).Equals(u"NONE", ESearchCase::IgnoreCase)) {
+        OutObject = nullptr;
+        return true;
+    }
+    UObject* Found = StaticFindObject(Class, InOuter, Value, false);
+    if (Found == nullptr) {
+        if (bInvalidObject) *bInvalidObject = true;
+        return false;
+    }
+    OutObject = Found;
+    return true;
+}

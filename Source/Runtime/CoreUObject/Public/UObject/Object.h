@@ -1,0 +1,109 @@
+// UObject: the root of every reflected class of the engine and the game, and the table of its
+// virtual operations in their fixed order. Objects are made by the object system's creation
+// path, never on the stack; game-thread objects unless noted.
+#pragma once
+
+#include "UObject/UObjectBaseUtility.h"
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+
+class FArchive;
+class FOutputDevice;
+class FFeedbackContext;
+class UFunction;
+class UProperty;
+class UWorld;
+struct FFrame;
+struct FOutParmRec;
+struct FLifetimeProperty;
+
+// One tag an object reports to the asset registry.
+struct FAssetRegistryTag {
+    enum ETagType : int32 { TT_Hidden = 0, TT_Alphabetical = 1, TT_Numerical = 2 };
+    FName Name;
+    FString Value;
+    ETagType Type = TT_Hidden;
+};
+
+// Saved state of an object that is about to be overwritten in place; Restore runs once the new
+// object is built. Owned by whoever asked for it.
+class FRestoreForUObjectOverwrite {
+public:
+    virtual ~FRestoreForUObjectOverwrite() = default;
+    virtual void Restore() const = 0;
+};
+
+// Marks the constructor that builds an object in the deferred form of native registration.
+enum EStaticConstructor { EC_StaticConstructor };
+// Marks the constructor that the object system's own creation path uses.
+enum EInternalConstructor { EC_InternalConstructor };
+
+class UObject : public UObjectBaseUtility {
+public:
+    // Static registration: deferred record with RF_Native | RF_RootSet added to InFlags.
+    UObject(EStaticConstructor, EObjectFlags InFlags);
+    // Creation path: the full record, joined to the object array and the name hash.
+    UObject(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
+    ~UObject() override;
+
+    // ---- Dispatch table: slots 3 onwards (0..2 are UObjectBase's) ----
+    virtual FString GetDetailedInfoText() const;                                          // 3
+    virtual void OnPropertiesInitialized();                                               // 4
+    virtual bool BeforeRootSave();                                                        // 5
+    virtual void AfterRootSave(bool bCleanupIsRequired);                                  // 6
+    virtual void BeforeSave();                                                            // 7
+    virtual bool SaveToTransaction(bool bAlwaysMarkDirty = true);                         // 8
+    virtual void PostLoad();                                                              // 9
+    virtual void InstanceSubobjectsAfterLoad();                                           // 10
+    virtual void BeginDestroy();                                                          // 11
+    virtual bool CanFinishDestroy();                                                      // 12
+    virtual void FinishDestroy();                                                         // 13
+    virtual void SerializeToArchive(FArchive& Ar);                                        // 14
+    virtual void ShutdownAfterFatalError();                                               // 15
+    virtual void OnInterpolatedPropertyChanged(UProperty* Property);                      // 16
+    virtual void PostRename(UObject* OldOuter, FName OldName);                            // 17
+    virtual void AfterDuplicate(bool bDuplicateForPIE);                                   // 18
+    virtual bool ShouldLoadOnClient() const;                                              // 19
+    virtual bool ShouldLoadOnServer() const;                                              // 20
+    virtual bool IsEditorOnly() const;                                                    // 21
+    virtual bool CanPostLoadOffGameThread() const;                                        // 22
+    virtual void ExportCustomProperties(FOutputDevice& Out, uint32 Indent);               // 23
+    virtual void ImportCustomProperties(const TCHAR* SourceText, FFeedbackContext* Warn); // 24
+    virtual void PostEditImport();                                                        // 25
+    virtual void AfterConfigReload(UProperty* PropertyThatWasLoaded);                     // 26
+    virtual bool Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr, uint32 Flags = 0); // 27
+    virtual FString GetDescriptionText() const;                                           // 28
+    virtual UWorld* GetWorld() const;                                                     // 29
+    virtual bool CollectNativePropertyValues(TMap<FString, FString>& Out, uint32 ExportFlags) const; // 30
+    virtual int64 GetResourceSizeBytes(int32 SizeMode);                                   // 31
+    virtual FName GetExporterName();                                                      // 32
+    virtual bool IsLocalizedResource() const;                                             // 33
+    virtual FRestoreForUObjectOverwrite* CaptureStateForOverwrite();                      // 34
+    virtual bool AreNativePropertiesIdentical(const UObject* Other) const;                // 35
+    virtual void CollectAssetTags(TArray<FAssetRegistryTag>& OutTags);                    // 36
+    virtual bool IsPackageAsset() const;                                                  // 37
+    virtual bool CanJoinRootSet() const;                                                  // 38
+    virtual void TagSubobjects(EObjectFlags NewFlags);                                    // 39
+    virtual void ListReplicatedProperties(TArray<FLifetimeProperty>& OutProps) const;     // 40
+    virtual bool HasStableNetworkName() const;                                            // 41
+    virtual bool IsNetworkSupported() const;                                              // 42
+    virtual bool SupportsNetworking() const;                                              // 43
+    virtual void CollectStableNamedSubobjects(TArray<UObject*>& Out);                     // 44
+    virtual void BeforeNetReceive();                                                      // 45
+    virtual void AfterNetReceive();                                                       // 46
+    virtual void InvokeReflectedFunction(UFunction* Function, void* Parms);               // 47
+    virtual int32 ResolveFunctionCallSpace(UFunction* Function, void* Parms, FFrame* Stack); // 48
+    virtual bool SendRemoteFunctionCall(UFunction* Function, void* Parms, FOutParmRec* OutParms, FFrame* Stack); // 49
+    virtual bool ExecuteConsoleCommand(const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor); // 50
+    virtual void* GetNativeInterfaceAddress();                                            // 51
+    virtual void PostEditUndo();                                                          // 52
+    virtual bool CheckDefaultSubobjectsInternal();                                        // 53
+
+    // Whether the object's class overrides GetWorld (calls it once to find out).
+    bool ImplementsGetWorld() const;
+    // Routes BeginDestroy / FinishDestroy once, setting RF_BeginDestroyed / RF_FinishDestroyed.
+    // Answer whether this call routed it.
+    bool ConditionalBeginDestroy();
+    bool ConditionalFinishDestroy();
+};

@@ -1,0 +1,47 @@
+// FWeakObjectPtr: a reference that neither keeps its target alive nor is followed by the
+// collector; it stops resolving once the target is destroyed, even when a new object takes the
+// same index. Copied bit for bit. Testing and resolving are lock-free and never allocate a
+// serial number; only assignment does.
+#pragma once
+
+#include "CoreTypes.h"
+
+class UObject;
+
+struct FWeakObjectPtr {
+    FWeakObjectPtr() = default;
+    FWeakObjectPtr(const UObject* Object) { AssignObject(Object); }
+    FWeakObjectPtr& operator=(const UObject* Object) { AssignObject(Object); return *this; }
+
+    // Null stores index -1 and serial 0; else the object's index and its serial number,
+    // allocating one when the object has none.
+    void AssignObject(const UObject* Object);
+    void Reset() { ObjectIndex = -1; ObjectSerialNumber = 0; }
+
+    // The target, or null when it is gone, unreachable, or pending kill (unless asked for).
+    UObject* Get(bool bEvenIfPendingKill = false) const;
+    // The target whatever its flags, or null when it is gone.
+    UObject* GetEvenIfUnreachable() const;
+    // bThreadsafeTest: only index and serial number are compared, not the target's flags.
+    bool IsValid(bool bEvenIfPendingKill, bool bThreadsafeTest = false) const;
+    bool IsValid() const { return IsValid(false, false); }
+    // Whether a pointer that once held an object no longer does; a pointer never set is not.
+    bool IsStale(bool bIncludingIfPendingKill = false, bool bThreadsafeTest = false) const;
+
+    // Equal when index and serial match, or when both resolve to the same object (both null
+    // included).
+    bool operator==(const FWeakObjectPtr& Other) const;
+    bool operator!=(const FWeakObjectPtr& Other) const { return !(*this == Other); }
+    // Compares with a temporary pointer to Object (which gives Object a serial number).
+    bool EqualsObject(const UObject* Object) const;
+
+    int32 GetObjectIndex() const { return ObjectIndex; }
+    int32 GetSerialNumber() const { return ObjectSerialNumber; }
+
+private:
+    bool SerialNumbersMatch() const;
+    UObject* InternalGet(bool bEvenIfPendingKill) const;
+
+    int32 ObjectIndex = -1;
+    int32 ObjectSerialNumber = 0;
+};

@@ -1,0 +1,83 @@
+#include "ObjectTestHelpers.h"
+
+#include "UObject/WeakObjectPtr.h"
+
+using namespace ObjectTest;
+
+namespace {
+class WeakObjectPtrTest : public ObjectTestBase {};
+} // namespace
+
+TEST_F(WeakObjectPtrTest, NullPointerNeverResolvesNorExpires) {
+    FWeakObjectPtr Weak(nullptr);
+    EXPECT_EQ(Weak.GetObjectIndex(), -1);
+    EXPECT_EQ(Weak.GetSerialNumber(), 0);
+    EXPECT_EQ(Weak.Get(), nullptr);
+    EXPECT_FALSE(Weak.IsValid());
+    EXPECT_FALSE(Weak.IsValid(true, true));
+    EXPECT_FALSE(Weak.IsStale());
+    EXPECT_TRUE(Weak == FWeakObjectPtr());
+}
+
+TEST_F(WeakObjectPtrTest, PointerToDestroyedObjectStaysDeadWhenIndexIsReused) {
+    UObject* Old = Make(C->Thing, nullptr, u"Old");
+    FWeakObjectPtr Weak(Old);
+    EXPECT_EQ(Weak.Get(), Old);
+    EXPECT_TRUE(Weak.IsValid());
+    const int32 Index = Old->GetUniqueID();
+    Destroy(Old);
+    UObject* New = Make(C->Thing, nullptr, u"New");
+    ASSERT_EQ(New->GetUniqueID(), Index);
+    EXPECT_EQ(Weak.Get(), nullptr);
+    EXPECT_EQ(Weak.GetEvenIfUnreachable(), nullptr);
+    EXPECT_FALSE(Weak.IsValid(true, true));
+    EXPECT_TRUE(Weak.IsStale());
+    FWeakObjectPtr ToNew(New);
+    EXPECT_GT(ToNew.GetSerialNumber(), Weak.GetSerialNumber());
+    EXPECT_FALSE(ToNew == Weak);
+}
+
+TEST_F(WeakObjectPtrTest, ResolutionFollowsPendingKillAndUnreachable) {
+    UObject* Obj = Make(C->Thing, nullptr, u"Target");
+    FWeakObjectPtr Weak(Obj);
+    Obj->SetFlags(RF_PendingKill);
+    EXPECT_EQ(Weak.Get(), nullptr);
+    EXPECT_EQ(Weak.Get(true), Obj);
+    EXPECT_FALSE(Weak.IsValid(false));
+    EXPECT_TRUE(Weak.IsValid(true));
+    EXPECT_TRUE(Weak.IsStale(true));
+    EXPECT_FALSE(Weak.IsStale(false));
+    Obj->SetFlags(RF_Unreachable);
+    EXPECT_EQ(Weak.Get(true), nullptr);
+    EXPECT_EQ(Weak.GetEvenIfUnreachable(), Obj);
+    EXPECT_FALSE(Weak.IsValid(true));
+    EXPECT_TRUE(Weak.IsValid(true, true)); // thread-safe test: index and serial only
+    EXPECT_TRUE(Weak.IsStale());
+    EXPECT_FALSE(Weak.IsStale(false, true));
+    Obj->ClearFlags(RF_Unreachable | RF_PendingKill);
+}
+
+TEST_F(WeakObjectPtrTest, EqualityComparesTargets) {
+    UObject* A = Make(C->Thing, nullptr, u"EqA");
+    UObject* B = Make(C->Thing, nullptr, u"EqB");
+    FWeakObjectPtr ToA(A), AlsoA(A), ToB(B);
+    EXPECT_TRUE(ToA == AlsoA);
+    EXPECT_FALSE(ToA == ToB);
+    EXPECT_TRUE(ToA.EqualsObject(A));
+    EXPECT_FALSE(ToA.EqualsObject(B));
+    // Both targets gone: both resolve to null, so they compare equal.
+    Destroy(A);
+    Destroy(B);
+    EXPECT_TRUE(ToA == ToB);
+    EXPECT_TRUE(ToA.EqualsObject(nullptr));
+}
+
+TEST_F(WeakObjectPtrTest, ResolvingDoesNotAllocateSerialNumbers) {
+    UObject* Obj = Make(C->Thing, nullptr, u"Unreferenced");
+    const int32 Index = Obj->GetUniqueID();
+    FWeakObjectPtr Unrelated;
+    EXPECT_EQ(Unrelated.Get(), nullptr);
+    EXPECT_EQ(GetSerialNumberTable().GetSerialNumber(Index), 0);
+    FWeakObjectPtr Weak(Obj);
+    EXPECT_NE(GetSerialNumberTable().GetSerialNumber(Index), 0);
+}
