@@ -661,7 +661,11 @@ HCURSOR LoadCursorW(HINSTANCE Instance, LPCWSTR Name) {
         Cursor = new FCursorObject();
         Cursor->bSystem = true;
     }
-    if (!Cursor->Cursor && bVideo) Cursor->Cursor = SDL_CreateSystemCursor(Shape);
+    // Drivers without a screen have no cursors: asking them would record an error in SDL's
+    // per-thread state, which SDL never frees for threads it did not make.
+    const char* Driver = bVideo ? SDL_GetCurrentVideoDriver() : nullptr;
+    const bool bDriverHasCursors = Driver && std::strcmp(Driver, "offscreen") != 0 && std::strcmp(Driver, "dummy") != 0;
+    if (!Cursor->Cursor && bDriverHasCursors) Cursor->Cursor = SDL_CreateSystemCursor(Shape);
     return reinterpret_cast<HCURSOR>(Cursor);
 }
 
