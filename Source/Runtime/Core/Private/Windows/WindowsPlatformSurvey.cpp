@@ -362,7 +362,9 @@ void FWindowsPlatformSurvey::BeginSurveyHardware() {
     if (CreateProcessW(nullptr, CommandLineChars.GetData(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS | DETACHED_PROCESS,
                        nullptr, nullptr, &StartupInfo, &ProcessInfo) &&
         ProcessInfo.hProcess) {
+        // The tool is followed through its report file, never through its process.
         CloseHandle(ProcessInfo.hThread);
+        CloseHandle(ProcessInfo.hProcess);
         SurveyStartTimeSeconds = FPlatformTime::Seconds();
         bSurveyPending = true;
     } else {
