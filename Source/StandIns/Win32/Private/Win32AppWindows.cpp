@@ -3,6 +3,7 @@
 #include "Win32Error.h"
 #include "Win32Gdi.h"
 #include "Win32Ole.h"
+#include "Win32SplashWindow.h"
 #include "Win32Text.h"
 #include "Win32Threads.h"
 #include "Win32User.h"
@@ -139,6 +140,10 @@ RECT WorkAreaNear(const RECT& Rect) {
 bool EnsureSdlVideo() {
     std::lock_guard<std::mutex> Lock(GSdlMutex);
     if (GSdlVideoState == 0) {
+        // Windows painted by this layer show their pixels on SDL's window surface: in software,
+        // a surface needs no renderer of the graphics driver behind it (whose allocations
+        // outlive the window).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         GSdlVideoState = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
         // Dragged text and the bounds of a many-file drop are off by default.
         if (GSdlVideoState == 1) {
@@ -155,6 +160,11 @@ bool IsSdlEventThread() { return GSdlThread.load() == GetCurrentThreadId(); }
 void ClaimSdlEventThread() {
     DWORD Expected = 0;
     GSdlThread.compare_exchange_strong(Expected, GetCurrentThreadId());
+}
+
+std::vector<HWND>& MessageOnlyWindows() {
+    static std::vector<HWND>* const Instance = new std::vector<HWND>();
+    return *Instance;
 }
 
 std::vector<HWND>& ApplicationWindowOrder() {
@@ -294,6 +304,10 @@ ATOM RegisterClassW(const WNDCLASSW* WindowClass) {
             return 0;
         }
     }
+    if (FoldCase(Name) == u"static") {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
     Classes.push_back({Name, WindowClass->lpfnWndProc, WindowClass->style});
     // Atoms of registered classes live in 0xC000..0xFFFF on Windows.
     return ATOM(0xC000 + Classes.size());
@@ -338,6 +352,9 @@ HWND CreateWindowExW(DWORD ExStyle, LPCWSTR ClassName, LPCWSTR WindowName, DWORD
         for (const FWindowClassEntry& Entry : WindowClasses()) {
             if (FoldCase(Entry.Name) == Name) Class = &Entry;
         }
+        // The system's own class, for message-only windows and such; a process may not replace it.
+        static const FWindowClassEntry StaticClass{u"STATIC", &DefWindowProcW, 0};
+        if (!Class && Name == u"static") Class = &StaticClass;
         if (!Class) {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
@@ -352,8 +369,10 @@ HWND CreateWindowExW(DWORD ExStyle, LPCWSTR ClassName, LPCWSTR WindowName, DWORD
         Record->OwnerThread = GetCurrentThreadId();
         Record->NormalRect = Rect;
         Record->bEnabled = !(Style & WS_DISABLED);
-        ApplicationWindowOrder().insert(ApplicationWindowOrder().begin(), Handle);
-        if (bVideo) {
+        Record->bMessageOnly = Parent == HWND_MESSAGE;
+        if (Record->bMessageOnly) MessageOnlyWindows().push_back(Handle);
+        else ApplicationWindowOrder().insert(ApplicationWindowOrder().begin(), Handle);
+        if (bVideo && !Record->bMessageOnly) {
             Uint32 Flags = SDL_WINDOW_HIDDEN;
             if ((Style & WS_CAPTION) != WS_CAPTION) Flags |= SDL_WINDOW_BORDERLESS;
             if (Style & WS_THICKFRAME) Flags |= SDL_WINDOW_RESIZABLE;
@@ -387,6 +406,7 @@ BOOL DestroyWindow(HWND Window) {
     {
         std::lock_guard<std::mutex> Lock(WindowMutex());
         bWasActive = FocusState().Active == Window;
+        std::erase(MessageOnlyWindows(), Window);
         DestroyWindowRecord(Window);
     }
     // The next window of this process takes the activation, as Windows hands it on.
@@ -443,6 +463,12 @@ LRESULT DefWindowProcW(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) 
             return HTBORDER;
         }
         case WM_NCACTIVATE: return TRUE;
+        case WM_PAINT: {
+            // Validates the window, painting nothing.
+            std::lock_guard<std::mutex> Lock(WindowMutex());
+            if (FWindowRecord* Record = FindWindowRecord(Window)) Record->bNeedsPaint = false;
+            return 0;
+        }
         case WM_CLOSE: DestroyWindow(Window); return 0;
         case WM_SYSKEYDOWN:
             if (WParam == VK_F4 && (LParam & (LPARAM(1) << 29))) SendMessageW(Window, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -548,6 +574,11 @@ BOOL ShowWindow(HWND Window, int Command) {
         FWindowRecord* Record = FindApplicationRecord(Window);
         if (!Record) return FALSE;
         bWasVisible = Record->bVisible;
+        if (Record->bMessageOnly) {
+            // Nothing to show, activate or paint: the state is only recorded.
+            Record->bVisible = Command != SW_HIDE;
+            return bWasVisible ? TRUE : FALSE;
+        }
         bWasMinimized = Record->bMinimized;
         bWasMaximized = Record->bMaximized;
         Rect = Record->Rect;
@@ -560,6 +591,7 @@ BOOL ShowWindow(HWND Window, int Command) {
             FWindowRecord* Record = FindWindowRecord(Window);
             if (!Record || Record->bVisible == bVisible) return;
             Record->bVisible = bVisible;
+            if (bVisible) Record->bNeedsPaint = true;
             if (Record->SdlWindow) {
                 if (bVisible) SDL_ShowWindow(static_cast<SDL_Window*>(Record->SdlWindow));
                 else SDL_HideWindow(static_cast<SDL_Window*>(Record->SdlWindow));
@@ -805,7 +837,12 @@ BOOL SetLayeredWindowAttributes(HWND Window, COLORREF, BYTE Alpha, DWORD Flags) 
     Record->LayeredFlags = Flags;
     if (Flags & LWA_ALPHA) {
         Record->Alpha = Alpha;
-        if (Record->SdlWindow) SDL_SetWindowOpacity(static_cast<SDL_Window*>(Record->SdlWindow), float(Alpha) / 255.0f);
+        // Drivers without a screen keep the opacity only. Asking them would record an error in
+        // SDL's per-thread state, which SDL never frees for threads it did not make.
+        const char* Driver = Record->SdlWindow ? SDL_GetCurrentVideoDriver() : nullptr;
+        if (Driver && std::strcmp(Driver, "offscreen") != 0 && std::strcmp(Driver, "dummy") != 0) {
+            SDL_SetWindowOpacity(static_cast<SDL_Window*>(Record->SdlWindow), float(Alpha) / 255.0f);
+        }
     }
     return TRUE;
 }
@@ -874,12 +911,6 @@ HRESULT DwmGetWindowAttribute(HWND Window, DWORD Attribute, void* Value, DWORD S
     if (!Record || !Value || Size != 4 || Attribute >= 8) return E_INVALIDARG;
     std::memcpy(Value, &Record->DwmAttributes[Attribute], 4);
     return S_OK;
-}
-
-HRESULT CoCreateInstance(REFCLSID ClassId, IUnknown*, DWORD, REFIID Id, LPVOID* Object) {
-    if (!Object) return E_POINTER;
-    *Object = nullptr;
-    return Win32StandIn::CreateTextServicesObject(ClassId, Id, Object);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -310,6 +311,11 @@ int GetSystemMetrics(int Index) {
         case SM_CYBORDER: return 1;
         case SM_CXSIZEFRAME:
         case SM_CYSIZEFRAME: return 8;
+        case SM_REMOTESESSION: {
+            const char* Connection = std::getenv("SSH_CONNECTION");
+            const char* Client = std::getenv("SSH_CLIENT");
+            return (Connection && *Connection) || (Client && *Client) ? 1 : 0;
+        }
         default: break;
     }
     const std::vector<FDisplay> Displays = ReadDisplays();
@@ -579,7 +585,7 @@ int GetRgnBox(HRGN Region, RECT* Rect) {
 BOOL DeleteObject(HGDIOBJ Object) {
     std::lock_guard<std::mutex> Lock(GRegionsMutex);
     FRegionObject* Region = FindRegion(Object);
-    if (!Region) return FALSE;
+    if (!Region) return DeletePaintObject(Object);
     std::erase(Regions(), Region);
     delete Region;
     return TRUE;
@@ -658,7 +664,11 @@ HCURSOR LoadCursorW(HINSTANCE Instance, LPCWSTR Name) {
         Cursor = new FCursorObject();
         Cursor->bSystem = true;
     }
-    if (!Cursor->Cursor && bVideo) Cursor->Cursor = SDL_CreateSystemCursor(Shape);
+    // Drivers without a screen have no cursors: asking them would record an error in SDL's
+    // per-thread state, which SDL never frees for threads it did not make.
+    const char* Driver = bVideo ? SDL_GetCurrentVideoDriver() : nullptr;
+    const bool bDriverHasCursors = Driver && std::strcmp(Driver, "offscreen") != 0 && std::strcmp(Driver, "dummy") != 0;
+    if (!Cursor->Cursor && bDriverHasCursors) Cursor->Cursor = SDL_CreateSystemCursor(Shape);
     return reinterpret_cast<HCURSOR>(Cursor);
 }
 

@@ -350,7 +350,12 @@ void TranslateWindowEvent(const SDL_WindowEvent& Event) {
             break;
         }
         case SDL_WINDOWEVENT_CLOSE: PostApplicationMessage(Window, WM_CLOSE, 0, 0); break;
-        case SDL_WINDOWEVENT_EXPOSED: PostApplicationMessage(Window, WM_PAINT, 0, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED: {
+            // Invalidates: WM_PAINT follows once the queue is otherwise empty (PeekMessageW).
+            std::lock_guard<std::mutex> Lock(WindowMutex());
+            if (FWindowRecord* Record = FindWindowRecord(Window)) Record->bNeedsPaint = true;
+            break;
+        }
         default: break;
     }
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <dlfcn.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -236,6 +237,15 @@ FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName) {
         return nullptr;
     }
     void* Address = dlsym(Module, ProcName);
+    if (!Address && std::strchr(ProcName, '@')) {
+        // This system's linker reads '@' in a symbol name as a version, so decorated names are
+        // exported with '$' in its place.
+        std::string Spelled(ProcName);
+        for (char& Char : Spelled) {
+            if (Char == '@') Char = '$';
+        }
+        Address = dlsym(Module, Spelled.c_str());
+    }
     if (!Address) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;

@@ -106,15 +106,32 @@ bool PathExists(const std::string& Path) {
 
 thread_local int GComInitCount = 0;
 
+std::string SystemProgramsFolder() {
+    const char* Override = std::getenv("FENCEWATCH_SYSTEM_DIR");
+    return Override && *Override ? std::string(Override) : std::string("/usr/bin");
+}
+
+// Makes the folder and its missing parents (0700 for new ones, as the user's data folders are).
+bool MakeFolderTree(const std::string& Folder) {
+    for (std::size_t Slash = Folder.find('/', 1);; Slash = Folder.find('/', Slash + 1)) {
+        const std::string Part = Folder.substr(0, Slash);
+        if (mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (Slash == std::string::npos) break;
+    }
+    return PathExists(Folder);
+}
+
 } // namespace
 } // namespace Win32StandIn
 
 using namespace Win32StandIn;
 
-HRESULT SHGetFolderPathW(HWND, int Folder, HANDLE Token, DWORD Flags, LPWSTR Path) {
+HRESULT SHGetFolderPathW(HWND, int FolderAndFlags, HANDLE Token, DWORD Flags, LPWSTR Path) {
     if (Token || Flags != SHGFP_TYPE_CURRENT || !Path) return E_INVALIDARG;
+    const int Folder = FolderAndFlags & ~CSIDL_FLAG_CREATE;
     std::string Found;
     switch (Folder) {
+    case CSIDL_SYSTEM: Found = SystemProgramsFolder(); break;
     case CSIDL_PERSONAL: Found = DocumentsFolder(); break;
     case CSIDL_LOCAL_APPDATA: Found = XdgBaseFolder("XDG_DATA_HOME", ".local/share"); break;
     case CSIDL_COMMON_APPDATA: Found = CommonDataFolder(); break;
@@ -122,6 +139,7 @@ HRESULT SHGetFolderPathW(HWND, int Folder, HANDLE Token, DWORD Flags, LPWSTR Pat
     }
     while (Found.size() > 1 && Found.back() == '/') Found.pop_back();
     if (Found.empty()) return E_FAIL;
+    if ((FolderAndFlags & CSIDL_FLAG_CREATE) && !MakeFolderTree(Found)) return E_FAIL;
     const std::u16string Wide = WideFromUtf8(Found);
     return CopyToWideBuffer(Wide, Path, MAX_PATH) == Wide.size() ? S_OK : E_FAIL;
 }

@@ -165,7 +165,26 @@ BOOL PeekMessageW(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax, UINT R
             return TRUE;
         }
     }
-    if (!bQuitPosted || !(bAny || (FilterMin <= WM_QUIT && WM_QUIT <= FilterMax))) return FALSE;
+    if (!bQuitPosted || !(bAny || (FilterMin <= WM_QUIT && WM_QUIT <= FilterMax))) {
+        // Painting comes last, as in Windows' queue: WM_PAINT is not queued but made while a
+        // window stays invalid, so that one validation answers any number of exposures.
+        if (!bAny && (WM_PAINT < FilterMin || WM_PAINT > FilterMax)) return FALSE;
+        HWND ToPaint;
+        {
+            std::lock_guard<std::mutex> Lock(WindowMutex());
+            ToPaint = NextWindowToPaint(CallingThreadId(), Window);
+            // Taken off the queue, it is given once per invalidation: a loop that drops its
+            // messages without dispatching them must still find the queue empty.
+            if (ToPaint && (RemoveMsg & PM_REMOVE)) FindWindowRecord(ToPaint)->bNeedsPaint = false;
+        }
+        if (!ToPaint) return FALSE;
+        std::memset(Msg, 0, sizeof(*Msg));
+        Msg->hwnd = ToPaint;
+        Msg->message = WM_PAINT;
+        Msg->time = GetTickCountForMessages();
+        Msg->pt = CurrentCursorPosition();
+        return TRUE;
+    }
     std::memset(Msg, 0, sizeof(*Msg));
     Msg->message = WM_QUIT;
     Msg->wParam = WPARAM(std::int64_t(GQuitExitCode));

@@ -2,6 +2,7 @@
 // and the dialogs.
 #pragma once
 
+#include "Win32SplashWindow.h"
 #include "Win32Window.h"
 
 #include <deque>
@@ -56,6 +57,16 @@ struct FWindowRecord {
     // The registered drop target (an IDropTarget*, one reference held).
     void* DropTarget = nullptr;
     DWORD DwmAttributes[8] = {};
+    // Made with HWND_MESSAGE as parent: no screen, never shown or activated.
+    bool bMessageOnly = false;
+    // Shown and not painted since (WM_PAINT waits in the owner's queue until then).
+    bool bNeedsPaint = false;
+    // The client area's pixels as painted (0x00RRGGBB, rows top-down), sized at BeginPaint, and
+    // the texts drawn into them (Win32SplashWindow.cpp).
+    std::vector<std::uint32_t> Pixels;
+    LONG PixelsWidth = 0;
+    LONG PixelsHeight = 0;
+    std::vector<FWin32TextDraw> TextDraws;
 
     // ---- Dialogs ----
     bool bDialogRunning = false;
@@ -118,9 +129,19 @@ POINT ClientOriginOf(const FWindowRecord& Record);
 
 // The application windows, top of the Z-order first.
 std::vector<HWND>& ApplicationWindowOrder();
+// The message-only windows (HWND_MESSAGE as parent), in the order they were made; apart from the
+// Z-order as they have no screen.
+std::vector<HWND>& MessageOnlyWindows();
 // Frees what an application window's record owns besides the record (Win32AppWindows.cpp).
 void ReleaseApplicationWindowResources(FWindowRecord& Record);
 // Queues a posted message for the window's thread (Win32MessageQueue.cpp); expects the lock.
 void PostToOwnerQueue(FWindowRecord& Record, UINT Message, WPARAM WParam, LPARAM LParam);
+
+// Painting (Win32SplashWindow.cpp). A shown window of Thread that needs painting (Filter null:
+// any), or null; expects the lock.
+HWND NextWindowToPaint(DWORD Thread, HWND Filter);
+// Frees a font or bitmap made by the painting functions; FALSE for a handle that is none. Stock
+// objects stay (TRUE).
+BOOL DeletePaintObject(HGDIOBJ Object);
 
 } // namespace Win32StandIn

@@ -35,7 +35,9 @@ BOOL FreeLibrary(HMODULE Module);
 // Other names: null with ERROR_MOD_NOT_FOUND (only the executable is asked for here).
 HMODULE GetModuleHandleW(LPCWSTR ModuleName);
 // The address of the export ProcName (by name; ordinals are not served). Null with
-// ERROR_PROC_NOT_FOUND when there is none, also for a data-file handle.
+// ERROR_PROC_NOT_FOUND when there is none, also for a data-file handle. Decorated names
+// ("_Name@4") are exported here with '$' for '@' ("_Name$4": this system's linker reads '@' as a
+// symbol version) and are found under either spelling.
 FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName);
 
 // The extra library folder of the search above: a folder, or the empty text to take the current

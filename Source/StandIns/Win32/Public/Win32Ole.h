@@ -1,42 +1,25 @@
 // Win32 stand-in: the component-object start-up of user interface threads (OLE), the drop-target
 // registration of windows, the component classes the engine asks for and the desktop window
-// manager's attributes. No other program can drag anything here, and no component classes
-// exist: CoCreateInstance answers REGDB_E_CLASSNOTREG.
+// manager's attributes. No other program can drag anything here. Component objects themselves
+// (IUnknown, CoCreateInstance) are those of Win32ComObjects.h.
 #pragma once
 
 #include "Win32Com.h"
+#include "Win32ComObjects.h"
 #include "Win32Window.h"
 
-#define E_NOINTERFACE HRESULT(0x80004002u)
-#define E_POINTER HRESULT(0x80004003u)
-#define E_OUTOFMEMORY HRESULT(0x8007000Eu)
 #define E_UNEXPECTED HRESULT(0x8000FFFFu)
-#define E_NOTIMPL HRESULT(0x80004001u)
-#define REGDB_E_CLASSNOTREG HRESULT(0x80040154u)
 #define DRAGDROP_E_ALREADYREGISTERED HRESULT(0x80040101u)
 #define DRAGDROP_E_NOTREGISTERED HRESULT(0x80040100u)
 #define DRAGDROP_E_INVALIDHWND HRESULT(0x80040102u)
 #define STDMETHODCALLTYPE
 
-using REFIID = const GUID&;
-using REFCLSID = const GUID&;
-using IID = GUID;
-using CLSID = GUID;
 inline bool operator==(const GUID& A, const GUID& B) {
     return A.Data1 == B.Data1 && A.Data2 == B.Data2 && A.Data3 == B.Data3 &&
            A.Data4[0] == B.Data4[0] && A.Data4[1] == B.Data4[1] && A.Data4[2] == B.Data4[2] &&
            A.Data4[3] == B.Data4[3] && A.Data4[4] == B.Data4[4] && A.Data4[5] == B.Data4[5] &&
            A.Data4[6] == B.Data4[6] && A.Data4[7] == B.Data4[7];
 }
-inline bool IsEqualGUID(const GUID& A, const GUID& B) { return A == B; }
-
-struct IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Id, void** Object) = 0;
-    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
-    virtual ULONG STDMETHODCALLTYPE Release() = 0;
-};
-// {00000000-0000-0000-C000-000000000046}
-inline constexpr GUID IID_IUnknown = {0x00000000u, 0x0000u, 0x0000u, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 struct POINTL {
     LONG x;
@@ -116,9 +99,6 @@ void OleUninitialize();
 HRESULT RegisterDragDrop(HWND Window, IDropTarget* DropTarget);
 HRESULT RevokeDragDrop(HWND Window);
 
-#define CLSCTX_INPROC_SERVER 0x1u
-HRESULT CoCreateInstance(REFCLSID ClassId, IUnknown* Outer, DWORD Context, REFIID Id, LPVOID* Object);
-
 // ---- Desktop window manager ----
 #define DWMWA_NCRENDERING_POLICY 2
 #define DWMWA_ALLOW_NCPAINT 4
@@ -129,7 +109,7 @@ HRESULT CoCreateInstance(REFCLSID ClassId, IUnknown* Outer, DWORD Context, REFII
 HRESULT DwmSetWindowAttribute(HWND Window, DWORD Attribute, const void* Value, DWORD Size);
 HRESULT DwmGetWindowAttribute(HWND Window, DWORD Attribute, void* Value, DWORD Size);
 
-// ---- The shell's taskbar list (no such class here: CoCreateInstance refuses it) ----
+// ---- The shell's taskbar list (no such class here: CoCreateInstance answers REGDB_E_CLASSNOTREG) ----
 struct ITaskbarList3 : public IUnknown {};
 // {56FDF344-FD6D-11d0-958A-006097C9A090}
 inline constexpr GUID CLSID_TaskbarList = {0x56FDF344u, 0xFD6Du, 0x11D0u, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};

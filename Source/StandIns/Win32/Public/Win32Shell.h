@@ -8,6 +8,8 @@
 #define CSIDL_PERSONAL 0x0005
 #define CSIDL_LOCAL_APPDATA 0x001c
 #define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_SYSTEM 0x0025
+#define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
 
 #define SW_SHOWNORMAL 1
@@ -17,7 +19,10 @@
 //                        configuration folder, else ~/Documents;
 //   CSIDL_LOCAL_APPDATA  $XDG_DATA_HOME, else ~/.local/share;
 //   CSIDL_COMMON_APPDATA the first folder of $XDG_DATA_DIRS, else /usr/local/share.
-// The folder need not exist. E_FAIL when the home folder is unknown or the path does not fit;
+//   CSIDL_SYSTEM         the folder of the system's programs: $FENCEWATCH_SYSTEM_DIR when set
+//                        (tests point it at a folder of their own), else /usr/bin.
+// With CSIDL_FLAG_CREATE added to the folder id the folder and its parents are made when
+// missing (E_FAIL when that fails); otherwise the folder need not exist. E_FAIL when the home folder is unknown or the path does not fit;
 // E_INVALIDARG for any other folder id, a token or flags other than SHGFP_TYPE_CURRENT.
 HRESULT SHGetFolderPathW(HWND Owner, int Folder, HANDLE Token, DWORD Flags, LPWSTR Path);
 

@@ -56,7 +56,8 @@ void PostQuitMessage(int ExitCode);
 // RemoveMsg is PM_QS_SENDMESSAGE alone (only sent messages), takes (PM_REMOVE) or looks at
 // (PM_NOREMOVE) the next posted message of the calling thread whose number lies in
 // [FilterMin, FilterMax] (both 0: any) and whose window is Window (null: any). TRUE when there
-// was one.
+// was one. Then the quit message (PostQuitMessage), then WM_PAINT for a shown window of the
+// thread that needs painting (Win32SplashWindow.h), once per invalidation when removed.
 BOOL PeekMessageW(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax, UINT RemoveMsg);
 // Queues the message for the thread of an application window (or a running dialog, see
 // Win32Window.h). FALSE with ERROR_INVALID_WINDOW_HANDLE for any other window.
@@ -279,11 +280,13 @@ void Win32StandInSetInputDeviceListFile(const char* Path);
 #define SM_CYVIRTUALSCREEN 79
 #define SM_CMONITORS 80
 #define SM_SERVERR2 89
+#define SM_REMOTESESSION 0x1000
 #define SM_CONVERTIBLESLATEMODE 0x2003
 // Screens are SDL's displays (display 0 the primary one); 0 for the screen metrics when SDL's
 // video cannot start. The frame metrics are those of AdjustWindowRectEx. SM_SERVERR2: 1 when
 // answering as the second release of a server (see Win32Version.h), else 0;
-// SM_CONVERTIBLESLATEMODE: 0 in tablet (slate) mode, else 1.
+// SM_CONVERTIBLESLATEMODE: 0 in tablet (slate) mode, else 1. A remote session is one reached
+// through a secure shell (SSH_CONNECTION or SSH_CLIENT set).
 int GetSystemMetrics(int Index);
 
 #define SPI_GETWORKAREA 0x0030u

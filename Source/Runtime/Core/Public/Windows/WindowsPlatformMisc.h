@@ -161,4 +161,11 @@ struct FWindowsPlatformMisc : public FGenericPlatformMisc {
     // automation tests running) and the switch "KillAllPopUpBlockingWindows": asks the URL
     // launcher to run "KillAllPopUpBlockingWindows.bat", which it refuses (see LaunchURL).
     static void KillPopUpBlockingWindows();
+    // Asks the Game Explorer whether the parental controls let this executable run; with the
+    // switch "installge" registers the game there and writes its play and support tasks
+    // ("allusers": for all users), with "uninstallge" removes the registration. Installing and
+    // uninstalling show their outcome in a message dialog and answer false; otherwise false
+    // (after a message) only when access is refused, or when the thread's component start-up
+    // fails. True: the run may go on. Where there is no Game Explorer a plain run goes on.
+    static bool HandleGameExplorer();
 };
