@@ -1,21 +1,23 @@
 #include "Windows/WindowsPlatformSurveyQueries.h"
 
 #include "Misc/FileHelper.h"
+#include "Windows/WindowsPlatformMisc.h"
 
-// This build has no operating-system version service yet: the query counts as failed, as it
-// does on Windows when the version cannot be read.
+#include "Win32Version.h"
+
 uint32 SurveyOSVersionLabels(FString& OutLabel, FString& OutSubVersion) {
-    OutLabel = TEXT("Windows (unknown version)");
-    OutSubVersion.Empty();
-    return 4;
+    return FWindowsPlatformMisc::GetOSVersionLabels(OutLabel, OutSubVersion);
 }
 
 void SurveyOSVersionNumbers(uint32& OutMajor, uint32& OutMinor) {
-    OutMajor = 0;
-    OutMinor = 0;
+    OSVERSIONINFOEXW Info = {};
+    Info.dwOSVersionInfoSize = sizeof(Info);
+    const bool bRead = GetVersionExW(&Info) != FALSE;
+    OutMajor = bRead ? Info.dwMajorVersion : 0;
+    OutMinor = bRead ? Info.dwMinorVersion : 0;
 }
 
-bool SurveyIsWindowsVersion6OrLater() { return false; }
+bool SurveyIsWindowsVersion6OrLater() { return FWindowsPlatformMisc::VerifyWindowsMajorVersion(6, 0); }
 
 bool SurveyLoadReportLines(const FString& FileName, TArray<FString>& OutLines) {
     OutLines.Reset();
