@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 
 namespace Win32StandIn {
 namespace {
@@ -21,9 +22,22 @@ struct alignas(16) FGlobalBlock {
     SIZE_T Size;
 };
 
+// Every block handed out and not yet freed: a stale or foreign handle is looked up here instead
+// of being read, so it is refused without touching freed memory.
+std::mutex GGlobalBlocksMutex;
+std::unordered_set<const void*>& LiveGlobalBlocks() {
+    static auto* Blocks = new std::unordered_set<const void*>();
+    return *Blocks;
+}
+
 FGlobalBlock* ToBlock(HGLOBAL Memory) {
+    if (!Memory) return nullptr;
+    {
+        std::lock_guard<std::mutex> Lock(GGlobalBlocksMutex);
+        if (!LiveGlobalBlocks().count(Memory)) return nullptr;
+    }
     FGlobalBlock* Block = static_cast<FGlobalBlock*>(Memory);
-    return Block && Block->Magic == GGlobalBlockMagic ? Block : nullptr;
+    return Block->Magic == GGlobalBlockMagic ? Block : nullptr;
 }
 
 std::mutex GClipboardMutex;
@@ -50,7 +64,10 @@ HGLOBAL GlobalAlloc(UINT Flags, SIZE_T Bytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    return new (Memory) FGlobalBlock{GGlobalBlockMagic, 0, Bytes};
+    FGlobalBlock* Block = new (Memory) FGlobalBlock{GGlobalBlockMagic, 0, Bytes};
+    std::lock_guard<std::mutex> Lock(GGlobalBlocksMutex);
+    LiveGlobalBlocks().insert(Block);
+    return Block;
 }
 
 SIZE_T GlobalSize(HGLOBAL Memory) {
@@ -90,6 +107,10 @@ HGLOBAL GlobalFree(HGLOBAL Memory) {
     if (!Block) {
         SetLastError(ERROR_INVALID_HANDLE);
         return Memory;
+    }
+    {
+        std::lock_guard<std::mutex> Lock(GGlobalBlocksMutex);
+        LiveGlobalBlocks().erase(Block);
     }
     Block->Magic = 0;
     std::free(Block);
