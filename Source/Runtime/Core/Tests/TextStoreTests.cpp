@@ -161,3 +161,70 @@ TEST_F(FTextStoreTest, OneAdviseSinkAtATime) {
 }
 
 } // namespace
+
+namespace {
+class FTestCompositionView : public ITfCompositionView {
+public:
+  HRESULT QueryInterface(REFIID, void **Object) override {
+    *Object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+};
+} // namespace
+
+// A text service knows the store only through the interfaces it asks for, so
+// each must be reachable and callable through its own pointer, sharing the
+// object's one count.
+TEST_F(FTextStoreTest, InterfacesAreReachableThroughQueryInterface) {
+  ITextStoreACP *TextStore = nullptr;
+  ASSERT_EQ(Store->QueryInterface(IID_ITextStoreACP,
+                                  reinterpret_cast<void **>(&TextStore)),
+            S_OK);
+  ASSERT_NE(TextStore, nullptr);
+  TS_STATUS Status{};
+  EXPECT_EQ(TextStore->GetStatus(&Status), S_OK);
+  EXPECT_EQ(Status.dwStaticFlags, DWORD(TS_SS_NOHIDDENTEXT));
+  HRESULT LockResult = S_OK;
+  Sink.WhileLocked = [&] {
+    LONG End = -1;
+    EXPECT_EQ(TextStore->GetEndACP(&End), S_OK);
+    EXPECT_EQ(End, 11);
+  };
+  EXPECT_EQ(TextStore->RequestLock(TS_LF_READ, &LockResult), S_OK);
+
+  ITfContextOwnerCompositionSink *CompositionSink = nullptr;
+  ASSERT_EQ(Store->QueryInterface(IID_ITfContextOwnerCompositionSink,
+                                  reinterpret_cast<void **>(&CompositionSink)),
+            S_OK);
+  ASSERT_NE(CompositionSink, nullptr);
+  FTestCompositionView View, OtherView;
+  BOOL bOk = FALSE;
+  EXPECT_EQ(CompositionSink->OnStartComposition(&View, &bOk), S_OK);
+  EXPECT_TRUE(bOk);
+  EXPECT_EQ(CompositionSink->OnEndComposition(&OtherView), E_UNEXPECTED);
+  EXPECT_EQ(CompositionSink->OnEndComposition(&View), S_OK);
+
+  // The sink's IUnknown is the object's: it answers the same pointers and
+  // counts the same.
+  ITextStoreACP *FromSink = nullptr;
+  ASSERT_EQ(CompositionSink->QueryInterface(
+                IID_ITextStoreACP, reinterpret_cast<void **>(&FromSink)),
+            S_OK);
+  EXPECT_EQ(FromSink, TextStore);
+  IUnknown *Identity = nullptr;
+  ASSERT_EQ(CompositionSink->QueryInterface(
+                IID_IUnknown, reinterpret_cast<void **>(&Identity)),
+            S_OK);
+  EXPECT_EQ(Identity, static_cast<IUnknown *>(TextStore));
+  EXPECT_EQ(Store->ReferenceCount, 5);
+  EXPECT_EQ(CompositionSink->Release(), 4u);
+  EXPECT_EQ(Identity->Release(), 3u);
+  EXPECT_EQ(FromSink->Release(), 2u);
+  EXPECT_EQ(TextStore->Release(), 1u);
+
+  void *Unknown = &Status;
+  EXPECT_EQ(Store->QueryInterface(IID_ITfContext, &Unknown), E_NOINTERFACE);
+  EXPECT_EQ(Unknown, nullptr);
+}

@@ -24,9 +24,8 @@ class FStandInTfContext final : public ITfContext,
                                 public ITfContextOwnerCompositionServices,
                                 public TTextServicesCount<FStandInTfContext> {
 public:
-    explicit FStandInTfContext(IUnknown* InStore) : Store(InStore) {
-        if (Store) Store->AddRef();
-    }
+    // Keeps the reference the document manager took when it asked for the text store interface.
+    explicit FStandInTfContext(ITextStoreACP* InStore) : Store(InStore) {}
     ~FStandInTfContext() {
         if (Store) Store->Release();
     }
@@ -49,7 +48,7 @@ public:
     HRESULT TerminateComposition(ITfCompositionView*) override { return S_OK; }
 
 private:
-    IUnknown* Store;
+    ITextStoreACP* Store;
 };
 
 class FStandInDocumentMgr final : public ITfDocumentMgr, public TTextServicesCount<FStandInDocumentMgr> {
@@ -71,7 +70,11 @@ public:
     ULONG Release() override { return ReleaseObject(); }
     HRESULT CreateContext(TfClientId, DWORD, IUnknown* Store, ITfContext** Context, TfEditCookie* EditCookie) override {
         if (!Context || !EditCookie) return E_INVALIDARG;
-        *Context = new FStandInTfContext(Store);
+        ITextStoreACP* TextStore = nullptr;
+        if (Store && Store->QueryInterface(IID_ITextStoreACP, reinterpret_cast<void**>(&TextStore)) != S_OK) {
+            return E_NOINTERFACE;
+        }
+        *Context = new FStandInTfContext(TextStore);
         *EditCookie = NextCookie++;
         return S_OK;
     }

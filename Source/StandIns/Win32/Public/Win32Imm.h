@@ -203,5 +203,51 @@ struct ITfRangeACP : public ITfRange {
     virtual HRESULT STDMETHODCALLTYPE GetExtent(LONG* Start, LONG* Length) = 0;
 };
 inline constexpr GUID IID_ITfRangeACP = {0x057A6296u, 0x029Bu, 0x4154u, {0xB7, 0x9A, 0x0D, 0x46, 0x1D, 0x4E, 0xA9, 0x4C}};
+// The store a text service reads and edits a document's text through, by character position.
+struct ITextStoreACP : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE AdviseSink(REFIID Id, IUnknown* Sink, DWORD Mask) = 0;
+    virtual HRESULT STDMETHODCALLTYPE UnadviseSink(IUnknown* Sink) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RequestLock(DWORD LockFlags, HRESULT* LockResult) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetStatus(TS_STATUS* Status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryInsert(LONG StartIndex, LONG EndIndex, ULONG Length, LONG* OutStart,
+                                                  LONG* OutEnd) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetSelection(ULONG Index, ULONG Count, TS_SELECTION_ACP* Selections,
+                                                   ULONG* Fetched) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetSelection(ULONG Count, const TS_SELECTION_ACP* Selections) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetText(LONG StartIndex, LONG EndIndex, WCHAR* Text, ULONG TextSize,
+                                              ULONG* CharactersCopied, TS_RUNINFO* Runs, ULONG RunSize,
+                                              ULONG* RunCount, LONG* NextIndex) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetText(DWORD Flags, LONG StartIndex, LONG EndIndex, const WCHAR* Text,
+                                              ULONG Length, TS_TEXTCHANGE* Change) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFormattedText(LONG StartIndex, LONG EndIndex, IUnknown** DataObject) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetEmbedded(LONG Position, REFGUID Service, REFIID Id, IUnknown** Object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryInsertEmbedded(const GUID* Service, const void* Format,
+                                                          BOOL* bInsertable) = 0;
+    virtual HRESULT STDMETHODCALLTYPE InsertEmbedded(DWORD Flags, LONG StartIndex, LONG EndIndex,
+                                                     IUnknown* DataObject, TS_TEXTCHANGE* Change) = 0;
+    virtual HRESULT STDMETHODCALLTYPE InsertTextAtSelection(DWORD Flags, const WCHAR* Text, ULONG Length,
+                                                            LONG* OutStart, LONG* OutEnd, TS_TEXTCHANGE* Change) = 0;
+    virtual HRESULT STDMETHODCALLTYPE InsertEmbeddedAtSelection(DWORD Flags, IUnknown* DataObject, LONG* OutStart,
+                                                                LONG* OutEnd, TS_TEXTCHANGE* Change) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RequestSupportedAttrs(DWORD Flags, ULONG Count,
+                                                            const TS_ATTRID* Attributes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RequestAttrsAtPosition(LONG Position, ULONG Count,
+                                                             const TS_ATTRID* Attributes, DWORD Flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RetrieveRequestedAttrs(ULONG Count, TS_ATTRVAL* Values, ULONG* Fetched) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetEndACP(LONG* End) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetActiveView(TsViewCookie* View) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetACPFromPoint(TsViewCookie View, const POINT* Point, DWORD Flags,
+                                                      LONG* Position) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetTextExt(TsViewCookie View, LONG StartIndex, LONG EndIndex, RECT* Rect,
+                                                 BOOL* bClipped) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetScreenExt(TsViewCookie View, RECT* Rect) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWnd(TsViewCookie View, HWND* Window) = 0;
+};
+// Told by the text services when a composition in the document starts, changes and ends.
+struct ITfContextOwnerCompositionSink : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE OnStartComposition(ITfCompositionView* Composition, BOOL* bOk) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnUpdateComposition(ITfCompositionView* Composition, ITfRange* Range) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnEndComposition(ITfCompositionView* Composition) = 0;
+};
 inline constexpr GUID IID_ITextStoreACP = {0x28888FE3u, 0xC2A0u, 0x483Au, {0xA3, 0xEA, 0x8C, 0xB1, 0xCE, 0x51, 0xFF, 0x3D}};
 inline constexpr GUID IID_ITfContextOwnerCompositionSink = {0x5F20AA40u, 0xB57Au, 0x4F34u, {0x96, 0xAB, 0x35, 0x76, 0xF3, 0x77, 0xCC, 0x79}};

@@ -13,9 +13,14 @@ FTextStoreACP::~FTextStoreACP() {
 
 HRESULT FTextStoreACP::QueryInterface(REFIID Id, void** Object) {
     if (!Object) return E_POINTER;
-    if (Id == IID_IUnknown) {
+    if (Id == IID_IUnknown || Id == IID_ITextStoreACP) {
         AddRef();
-        *Object = static_cast<IUnknown*>(this);
+        *Object = static_cast<ITextStoreACP*>(this);
+        return S_OK;
+    }
+    if (Id == IID_ITfContextOwnerCompositionSink) {
+        AddRef();
+        *Object = static_cast<ITfContextOwnerCompositionSink*>(this);
         return S_OK;
     }
     *Object = nullptr;

@@ -9,7 +9,9 @@
 
 #include "Win32Imm.h"
 
-class FTextStoreACP : public IUnknown {
+// The composition sink is the second base, so its IUnknown calls reach the overrides below
+// through the compiler's adjusting thunks: one count for the whole object.
+class FTextStoreACP : public ITextStoreACP, public ITfContextOwnerCompositionSink {
 public:
     explicit FTextStoreACP(const TSharedRef<ITextInputContext>& InContext) : TextContext(InContext) {}
     virtual ~FTextStoreACP();
@@ -19,40 +21,40 @@ public:
     ULONG STDMETHODCALLTYPE Release() override;
 
     // ---- Text access (character positions into the context's text) ----
-    HRESULT AdviseSink(REFIID Id, IUnknown* Sink, DWORD Mask);
-    HRESULT UnadviseSink(IUnknown* Sink);
-    HRESULT RequestLock(DWORD LockFlags, HRESULT* LockResult);
-    HRESULT GetStatus(TS_STATUS* Status);
-    HRESULT QueryInsert(LONG StartIndex, LONG EndIndex, ULONG Length, LONG* OutStart, LONG* OutEnd);
-    HRESULT GetSelection(ULONG Index, ULONG Count, TS_SELECTION_ACP* Selections, ULONG* Fetched);
-    HRESULT SetSelection(ULONG Count, const TS_SELECTION_ACP* Selections);
-    HRESULT GetText(LONG StartIndex, LONG EndIndex, WCHAR* Text, ULONG TextSize, ULONG* CharactersCopied,
-                    TS_RUNINFO* Runs, ULONG RunSize, ULONG* RunCount, LONG* NextIndex);
-    HRESULT SetText(DWORD Flags, LONG StartIndex, LONG EndIndex, const WCHAR* Text, ULONG Length,
-                    TS_TEXTCHANGE* Change);
-    HRESULT InsertTextAtSelection(DWORD Flags, const WCHAR* Text, ULONG Length, LONG* OutStart, LONG* OutEnd,
-                                  TS_TEXTCHANGE* Change);
+    HRESULT STDMETHODCALLTYPE AdviseSink(REFIID Id, IUnknown* Sink, DWORD Mask) override;
+    HRESULT STDMETHODCALLTYPE UnadviseSink(IUnknown* Sink) override;
+    HRESULT STDMETHODCALLTYPE RequestLock(DWORD LockFlags, HRESULT* LockResult) override;
+    HRESULT STDMETHODCALLTYPE GetStatus(TS_STATUS* Status) override;
+    HRESULT STDMETHODCALLTYPE QueryInsert(LONG StartIndex, LONG EndIndex, ULONG Length, LONG* OutStart, LONG* OutEnd) override;
+    HRESULT STDMETHODCALLTYPE GetSelection(ULONG Index, ULONG Count, TS_SELECTION_ACP* Selections, ULONG* Fetched) override;
+    HRESULT STDMETHODCALLTYPE SetSelection(ULONG Count, const TS_SELECTION_ACP* Selections) override;
+    HRESULT STDMETHODCALLTYPE GetText(LONG StartIndex, LONG EndIndex, WCHAR* Text, ULONG TextSize, ULONG* CharactersCopied,
+                                      TS_RUNINFO* Runs, ULONG RunSize, ULONG* RunCount, LONG* NextIndex) override;
+    HRESULT STDMETHODCALLTYPE SetText(DWORD Flags, LONG StartIndex, LONG EndIndex, const WCHAR* Text, ULONG Length,
+                                      TS_TEXTCHANGE* Change) override;
+    HRESULT STDMETHODCALLTYPE InsertTextAtSelection(DWORD Flags, const WCHAR* Text, ULONG Length, LONG* OutStart, LONG* OutEnd,
+                                                    TS_TEXTCHANGE* Change) override;
     // Embedded objects are not offered.
-    HRESULT GetFormattedText(LONG StartIndex, LONG EndIndex, IUnknown** DataObject);
-    HRESULT GetEmbedded(LONG Position, REFGUID Service, REFIID Id, IUnknown** Object);
-    HRESULT QueryInsertEmbedded(const GUID* Service, const void* Format, BOOL* bInsertable);
-    HRESULT InsertEmbedded(DWORD Flags, LONG StartIndex, LONG EndIndex, IUnknown* DataObject, TS_TEXTCHANGE* Change);
-    HRESULT InsertEmbeddedAtSelection(DWORD Flags, IUnknown* DataObject, LONG* OutStart, LONG* OutEnd,
-                                      TS_TEXTCHANGE* Change);
+    HRESULT STDMETHODCALLTYPE GetFormattedText(LONG StartIndex, LONG EndIndex, IUnknown** DataObject) override;
+    HRESULT STDMETHODCALLTYPE GetEmbedded(LONG Position, REFGUID Service, REFIID Id, IUnknown** Object) override;
+    HRESULT STDMETHODCALLTYPE QueryInsertEmbedded(const GUID* Service, const void* Format, BOOL* bInsertable) override;
+    HRESULT STDMETHODCALLTYPE InsertEmbedded(DWORD Flags, LONG StartIndex, LONG EndIndex, IUnknown* DataObject, TS_TEXTCHANGE* Change) override;
+    HRESULT STDMETHODCALLTYPE InsertEmbeddedAtSelection(DWORD Flags, IUnknown* DataObject, LONG* OutStart, LONG* OutEnd,
+                                                        TS_TEXTCHANGE* Change) override;
     // Attributes: none are offered (SupportedAttributes stays empty).
-    HRESULT RequestSupportedAttrs(DWORD Flags, ULONG Count, const TS_ATTRID* Attributes);
-    HRESULT RequestAttrsAtPosition(LONG Position, ULONG Count, const TS_ATTRID* Attributes, DWORD Flags);
-    HRESULT RetrieveRequestedAttrs(ULONG Count, TS_ATTRVAL* Values, ULONG* Fetched);
-    HRESULT GetACPFromPoint(TsViewCookie View, const POINT* Point, DWORD Flags, LONG* Position);
-    HRESULT GetEndACP(LONG* End);
-    HRESULT GetActiveView(TsViewCookie* View);
-    HRESULT GetTextExt(TsViewCookie View, LONG StartIndex, LONG EndIndex, RECT* Rect, BOOL* bClipped);
-    HRESULT GetScreenExt(TsViewCookie View, RECT* Rect);
-    HRESULT GetWnd(TsViewCookie View, HWND* Window);
+    HRESULT STDMETHODCALLTYPE RequestSupportedAttrs(DWORD Flags, ULONG Count, const TS_ATTRID* Attributes) override;
+    HRESULT STDMETHODCALLTYPE RequestAttrsAtPosition(LONG Position, ULONG Count, const TS_ATTRID* Attributes, DWORD Flags) override;
+    HRESULT STDMETHODCALLTYPE RetrieveRequestedAttrs(ULONG Count, TS_ATTRVAL* Values, ULONG* Fetched) override;
+    HRESULT STDMETHODCALLTYPE GetACPFromPoint(TsViewCookie View, const POINT* Point, DWORD Flags, LONG* Position) override;
+    HRESULT STDMETHODCALLTYPE GetEndACP(LONG* End) override;
+    HRESULT STDMETHODCALLTYPE GetActiveView(TsViewCookie* View) override;
+    HRESULT STDMETHODCALLTYPE GetTextExt(TsViewCookie View, LONG StartIndex, LONG EndIndex, RECT* Rect, BOOL* bClipped) override;
+    HRESULT STDMETHODCALLTYPE GetScreenExt(TsViewCookie View, RECT* Rect) override;
+    HRESULT STDMETHODCALLTYPE GetWnd(TsViewCookie View, HWND* Window) override;
     // ---- Composition sink ----
-    HRESULT OnStartComposition(ITfCompositionView* InComposition, BOOL* bOk);
-    HRESULT OnUpdateComposition(ITfCompositionView* InComposition, ITfRange* Range);
-    HRESULT OnEndComposition(ITfCompositionView* InComposition);
+    HRESULT STDMETHODCALLTYPE OnStartComposition(ITfCompositionView* InComposition, BOOL* bOk) override;
+    HRESULT STDMETHODCALLTYPE OnUpdateComposition(ITfCompositionView* InComposition, ITfRange* Range) override;
+    HRESULT STDMETHODCALLTYPE OnEndComposition(ITfCompositionView* InComposition) override;
 
     struct FSupportedAttribute {
         bool IsRequested = false;

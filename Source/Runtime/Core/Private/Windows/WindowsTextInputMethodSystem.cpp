@@ -263,7 +263,7 @@ FWindowsTextInputMethodSystem::RegisterContext(const TSharedRef<ITextInputContex
         return nullptr;
     };
     if (!TSFThreadManager || TSFThreadManager->CreateDocumentMgr(&Store->TSFDocumentManager) != S_OK) return Fail();
-    if (Store->TSFDocumentManager->CreateContext(TSFClientId, 0, Store, &Store->TSFContext, &Store->TSFEditCookie) !=
+    if (Store->TSFDocumentManager->CreateContext(TSFClientId, 0, static_cast<ITextStoreACP*>(Store), &Store->TSFContext, &Store->TSFEditCookie) !=
         S_OK) {
         return Fail();
     }
