@@ -91,6 +91,7 @@ FStandInObject* ToObject(HANDLE Handle) {
     case EObjectKind::Process:
     case EObjectKind::Snapshot:
     case EObjectKind::File:
+    case EObjectKind::Mutex:
         return Object;
     }
     return nullptr;

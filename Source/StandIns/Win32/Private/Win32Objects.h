@@ -17,6 +17,7 @@ enum class EObjectKind : std::uint32_t {
     Process = 0x50524F43u,
     Snapshot = 0x534E4150u,
     File = 0x46494C45u,
+    Mutex = 0x4D555458u,
 };
 
 struct FStandInObject {

@@ -53,7 +53,16 @@ BOOL ResetEvent(HANDLE Event);
 // Events and threads. WAIT_OBJECT_0 when signalled, WAIT_TIMEOUT after Milliseconds
 // (INFINITE waits without limit), WAIT_FAILED for a handle that cannot be waited on.
 DWORD WaitForSingleObject(HANDLE Handle, DWORD Milliseconds);
-// Closes an event or thread handle. A thread keeps running after its handle is closed.
+// --- Named mutexes ---------------------------------------------------------------------------
+
+// Named, process-wide mutexes for telling a first instance from later ones. The creator that
+// finds no other holder owns the mutex (last error ERROR_SUCCESS); otherwise the handle owns
+// nothing and the last error is ERROR_ALREADY_EXISTS. Null for an empty name or when the lock
+// cannot be made. Ownership ends with ReleaseMutex, CloseHandle or process exit.
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES MutexAttributes, BOOL InitialOwner, LPCWSTR Name);
+// FALSE with ERROR_NOT_OWNER when the handle does not own the mutex.
+BOOL ReleaseMutex(HANDLE Mutex);
+// Closes an event, mutex or thread handle. A thread keeps running after its handle is closed.
 BOOL CloseHandle(HANDLE Handle);
 
 // --- Critical sections -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/FeedbackContext.h"
 #include "Misc/Guid.h"
@@ -260,6 +261,15 @@ void FWindowsPlatformMisc::RequestExit(bool Force) {
         PostQuitMessage(0);
         bRequestingExit = true;
     }
+}
+
+bool FWindowsPlatformMisc::HandleFirstInstall() {
+    if (FParseHelpers::HasParam(FCommandLine::Get(), TEXT("firstinstall"))) {
+        FLogRedirector::Get().Flush();
+        if (GConfig) GConfig->Flush(false);
+        return false;
+    }
+    return HandleGameExplorer();
 }
 
 // ---- Processor ----

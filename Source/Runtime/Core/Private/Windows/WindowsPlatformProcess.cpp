@@ -12,8 +12,10 @@
 #include "HAL/ThreadingBase.h"
 #include "Internationalization/Text.h"
 #include "Misc/CString.h"
+#include "Misc/CommandLine.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
+#include "Win32Error.h"
 #include "Win32Library.h"
 #include "Win32Process.h"
 #include "Win32Registry.h"
@@ -404,3 +406,43 @@ bool FWindowsPlatformProcess::IsThisApplicationForeground() {
 }
 
 uint32 FWindowsPlatformProcess::GetCurrentProcessId() { return ::GetCurrentProcessId(); }
+
+// ---- First instance ----
+
+namespace {
+// The mutex stays held for the process's life: its existence is what later instances see.
+HANDLE GFirstInstanceMutex = nullptr;
+bool GIsFirstInstance = false;
+} // namespace
+
+void FWindowsPlatformProcess::SetupFirstInstance(const TCHAR* CmdLine) {
+    GFirstInstanceMutex = CreateMutexW(nullptr, TRUE, TEXT("FencewatchEngineInstanceMutex"));
+    const bool bExisted = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (GFirstInstanceMutex && !bExisted && !FParseHelpers::HasParam(CmdLine, TEXT("NEVERFIRST"))) {
+        GIsFirstInstance = true;
+    } else {
+        GIsFirstInstance = false;
+        ReleaseFirstInstanceMutex();
+    }
+}
+
+void FWindowsPlatformProcess::ReleaseFirstInstanceMutex() {
+    if (GFirstInstanceMutex) {
+        ReleaseMutex(GFirstInstanceMutex);
+        CloseHandle(GFirstInstanceMutex);
+        GFirstInstanceMutex = nullptr;
+    }
+}
+
+bool FWindowsPlatformProcess::IsFirstInstance() { return GIsFirstInstance; }
+
+void FWindowsPlatformProcess::CleanShaderFilesAtStart() {
+    if (!GIsFirstInstance || FParseHelpers::HasParam(FCommandLine::Get(), TEXT("Multiprocess"))) return;
+    static const FString ShaderDir = FPaths::Combine(*FPaths::EngineDir(), TEXT("Shaders"));
+    IFileManager& FileManager = GetFileManager();
+    FString Shader = FPaths::Combine(BaseDir(), *ShaderDir);
+    const FString UserShader = FileManager.ConvertToAbsolutePathForWrite(*Shader);
+    FPaths::CollapseRelativeDirectories(Shader);
+    if (FCString::Stricmp(*Shader, *UserShader) != 0) FileManager.DeleteDirectory(*UserShader, false, true);
+    FileManager.DeleteDirectory(*FPaths::ShaderWorkingDir(), false, true);
+}

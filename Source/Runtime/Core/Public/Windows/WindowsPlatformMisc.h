@@ -107,6 +107,9 @@ struct FWindowsPlatformMisc : public FGenericPlatformMisc {
     // ends the process at once with exit code 3 while a critical error is in progress, else 0;
     // it does not return.
     static void RequestExit(bool Force);
+    // With "firstinstall" on the command line: flushes the log and writes the configuration
+    // cache, and answers false (the run ends). Otherwise the Game Explorer set-up's answer.
+    static bool HandleFirstInstall();
 
     // ---- Processor ----
     static const FProcessorInfo& GetProcessorInfo();

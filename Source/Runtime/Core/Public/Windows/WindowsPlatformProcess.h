@@ -88,4 +88,16 @@ struct FWindowsPlatformProcess : public FGenericPlatformProcess {
     // Whether the window the user works with belongs to this process.
     static bool IsThisApplicationForeground();
     static uint32 GetCurrentProcessId();
+
+    // ---- First instance ----
+    // Called once at process entry: creates the engine's named mutex. This is the first instance
+    // when no other process held it and CmdLine lacks "NEVERFIRST"; otherwise the mutex is
+    // released at once so that it never marks a later instance as first.
+    static void SetupFirstInstance(const TCHAR* CmdLine);
+    // Lets the next process become the first instance (the entry's crash handler calls it).
+    static void ReleaseFirstInstanceMutex();
+    static bool IsFirstInstance();
+    // In the first instance without "Multiprocess": deletes the user's copy of the engine's
+    // shader folder (when it differs from the installed one) and the shader working folder.
+    static void CleanShaderFilesAtStart();
 };

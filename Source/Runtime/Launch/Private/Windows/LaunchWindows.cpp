@@ -27,6 +27,7 @@ struct FGuardedMainCall {
 bool bInnerExceptionGuard = true;
 
 void EndAfterHandledCrash() {
+    FPlatformProcess::ReleaseFirstInstanceMutex();
     static_cast<FWindowsErrorOutputDevice*>(ErrorOutputDevice)->HandleError();
     FPlatformMisc::RequestExit(true);
 }
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     FCommandLine::Set(*CmdLine);
     if (FParseHelpers::HasParam(*CmdLine, u"useautoreporter")) GUseCrashReportClient = false;
     if (FParseHelpers::HasParam(*CmdLine, u"noinnerexception")) bInnerExceptionGuard = false;
+    FPlatformProcess::SetupFirstInstance(*CmdLine);
     PrepareMiniDumpFilename();
     // Platform start-up: the values the crash context reports and the pure-call handler.
     FGenericCrashContext::CaptureStaticInfo();
