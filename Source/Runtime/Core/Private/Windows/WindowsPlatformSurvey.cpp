@@ -6,6 +6,8 @@
 #include "HAL/PlatformTime.h"
 #include "Misc/CString.h"
 #include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "Modules/SynthBenchmarkInterface.h"
 #include "Windows/WindowsPlatformMisc.h"
 #include "Windows/WindowsPlatformSurveyQueries.h"
 #include "Win32Error.h"
@@ -234,6 +236,11 @@ void QuerySystem(FHardwareSurveyRecord& Record) {
     SYSTEM_INFO SystemInfo;
     GetSystemInfo(&SystemInfo);
     Record.CPUCount = int32(SystemInfo.dwNumberOfProcessors);
+    // Processor kernels only: the survey runs before any renderer exists. A build without the
+    // benchmark module keeps the results as they were.
+    if (ISynthBenchmark* Benchmark = FModuleManager::LoadModuleAndGet<ISynthBenchmark>(FName(TEXT("SynthBenchmark")))) {
+        Benchmark->Run(Record.SynthBenchmark, false, 10.0f);
+    }
 
     if (Record.CPUCount > 0) {
         TArray<PROCESSOR_POWER_INFORMATION> Processors;

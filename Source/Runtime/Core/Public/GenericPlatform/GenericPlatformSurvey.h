@@ -5,20 +5,29 @@
 
 #include "CoreTypes.h"
 
-// One result of the synthetic benchmark (40 bytes). What the values mean is the benchmark's
-// business; the survey only reserves and passes the record.
+// One measured test of the synthetic benchmark (40 bytes; the survey record keeps seven of
+// them). A rating of the machine against the reference one is
+// 100 * ReferenceTimePerRun / TimePerRun.
 struct FSynthBenchmarkStat {
-    uint64 RawValue = 0;
-    float NormalizedValue = -1.0f;
-    float IndexNormalizedValue = -1.0f;
-    float Weight = -1.0f;
-    uint64 MeasuredTotalTime = 0;
-    int32 MeasuredCount = 0;
+    // The test's name; null until the test is set up.
+    const TCHAR* Description = nullptr;
+    // Seconds summed over all runs; -1 until measured.
+    float TotalTime = -1.0f;
+    // TotalTime divided by the number of runs; -1 until measured.
+    float TimePerRun = -1.0f;
+    // The time per run of the reference machine.
+    float ReferenceTimePerRun = -1.0f;
+    // Names the unit of TimePerRun; null until the test is set up.
+    const TCHAR* Unit = nullptr;
+    // Percentage; 0 until measured.
+    float Confidence = 0.0f;
 };
 static_assert(sizeof(FSynthBenchmarkStat) == 40, "benchmark entries are 40 bytes");
 
-// The synthetic benchmark's results: seven entries.
+// The synthetic benchmark's results: two processor tests followed by five graphics tests.
 struct FSynthBenchmarkResults {
+    static constexpr int32 ProcessorStatCount = 2;
+    static constexpr int32 GraphicsStatCount = 5;
     FSynthBenchmarkStat Stats[7];
 };
 
