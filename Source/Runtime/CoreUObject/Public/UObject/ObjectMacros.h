@@ -155,3 +155,28 @@ enum EClassCastFlags : uint64 {
     CASTCLASS_StaticMeshComponent = 1ull << 45,
     CASTCLASS_MapProperty = 1ull << 46,
 };
+
+// Port flags: steer text export and import, value comparison and the archives that carry them.
+enum EPropertyPortFlags : uint32 {
+    PPF_None = 0x0,
+    PPF_Localized = 0x1,
+    PPF_NestedValue = 0x2,
+    PPF_RelativeObjectPaths = 0x8,
+    PPF_RetryShortObjectName = 0x10,
+    PPF_RejectConfigProperties = 0x20,
+    PPF_InstancedReferencesOnly = 0x100,
+    PPF_DeepCompareObjects = 0x200,
+    PPF_DeepCompareTemplates = 0x400,
+    PPF_ClipboardCopy = 0x800,
+    PPF_Duplicating = 0x1000,
+    PPF_PackageRelativePaths = 0x2000,
+    PPF_ReadingDefaults = 0x8000,
+    PPF_WithTransient = 0x20000,
+    PPF_StaleBindingsEqual = 0x40000,
+    PPF_EditableOnly = 0x80000,
+    PPF_FullObjectNames = 0x200000,
+    PPF_DuplicatingForPlay = 0x400000,
+    PPF_ElementPerLine = 0x2000000,
+    PPF_EnumsAsNumbers = 0x4000000,
+    PPF_KeepDeprecated = 0x8000000,
+};
