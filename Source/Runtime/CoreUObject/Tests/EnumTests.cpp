@@ -1,5 +1,6 @@
 #include "PropertyKindTestHelpers.h"
 
+#include "Internationalization/Text.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
