@@ -40,6 +40,18 @@ inline const FMetaClasses& MetaClasses() {
     return M;
 }
 
+// The metaclass of a property kind, made once per name, with the kind's cast flags (plus the
+// field and property bits every kind carries).
+inline UClass* MakePropertyClass(const TCHAR* Name, uint64 KindCastFlags) {
+    static TMap<FString, UClass*> Made;
+    if (UClass** Found = Made.Find(FString(Name))) return *Found;
+    const ObjectTest::FClasses& C = ObjectTest::Classes();
+    UClass* New = ObjectTest::MakeClass(C.Class, Name, C.Object, 1000, 0);
+    New->CastFlags = CASTCLASS_Field | CASTCLASS_Property | KindCastFlags;
+    Made.Add(FString(Name), New);
+    return New;
+}
+
 // A property kind whose layout and capabilities the test chooses. Values are int32s; copies
 // and constructions are counted.
 class UTestProperty : public UProperty {
