@@ -57,8 +57,12 @@ inline UClass* MakePropertyClass(const TCHAR* Name, uint64 KindCastFlags) {
 // and constructions are counted.
 class UTestProperty : public UProperty {
 public:
-    UTestProperty(UClass* Class, const TCHAR* Name, UField* Owner, uint64 Flags, int32 InSize = 4, int32 InAlign = 4)
-        : UProperty(EC_CppProperty, Class, FName(Name), Owner, 0, Flags), LayoutSize(InSize), LayoutAlign(InAlign) {}
+    // InOffset is what registration passes (a map's value property is told apart by a non-zero one).
+    UTestProperty(UClass* Class, const TCHAR* Name, UField* Owner, uint64 Flags, int32 InSize = 4, int32 InAlign = 4,
+                  int32 InOffset = 0)
+        : UProperty(EC_CppProperty, Class, FName(Name), Owner, InOffset, Flags), LayoutSize(InSize), LayoutAlign(InAlign) {}
+    // Hashes like the native int32 key, so native maps find what the property stored.
+    uint32 GetValueHash(const void* Src) const override { return GetTypeHash(*static_cast<const int32*>(Src)); }
 
     void LinkValueLayout(FArchive&) override {
         ++LayoutCalls;
