@@ -12,7 +12,7 @@ class ArrayPropertyTest : public ReflectionTestBase {
 protected:
     // An array of int32 test elements inside Owner.
     UArrayProperty* AddArrayProperty(UStruct* Owner, const TCHAR* Name, uint64 InnerFlags = CPF_None) {
-        UArrayProperty* Array = new UArrayProperty(EC_CppProperty, MakePropertyClass(u"ArrayProperty", CASTCLASS_ArrayProperty),
+        UArrayProperty* Array = new UArrayProperty(EC_CppProperty, CompoundPropertyClasses().ArrayProperty,
                                                    FName(Name), Owner, 0, CPF_None);
         Owned.Add(Array);
         Owned.Add(new UTestProperty(M->IntProperty, u"Inner", Array, InnerFlags));

@@ -21,7 +21,7 @@ class MapPropertyTest : public ReflectionTestBase {
 protected:
     UMapProperty* AddMapProperty(UStruct* Owner, const TCHAR* Name, FMapShape Shape = {4, 4, 4, 4},
                                  uint64 ElementFlags = MapTestPlainInt) {
-        UMapProperty* Map = new UMapProperty(EC_CppProperty, MakePropertyClass(u"MapProperty", CASTCLASS_MapProperty),
+        UMapProperty* Map = new UMapProperty(EC_CppProperty, CompoundPropertyClasses().MapProperty,
                                              FName(Name), Owner, 0, CPF_None);
         Owned.Add(Map);
         Owned.Add(new UTestProperty(M->IntProperty, u"Key", Map, ElementFlags, Shape.KeySize, Shape.KeyAlign, 0));

@@ -30,17 +30,16 @@ public:
 class ObjectPropertyTest : public ReflectionTestBase {
 protected:
     template <typename T, typename... ArgTypes>
-    T* AddReference(const TCHAR* Kind, uint64 Cast, UStruct* Owner, const TCHAR* Name, ArgTypes... Args) {
-        T* New = new T(EC_CppProperty, MakePropertyClass(Kind, Cast | CASTCLASS_ObjectPropertyBase), FName(Name), Owner, 0,
-                       CPF_None, Args...);
+    T* AddReference(UClass* Kind, UStruct* Owner, const TCHAR* Name, ArgTypes... Args) {
+        T* New = new T(EC_CppProperty, Kind, FName(Name), Owner, 0, CPF_None, Args...);
         Owned.Add(New);
         return New;
     }
     UObjectProperty* AddObjectProperty(UStruct* Owner, const TCHAR* Name, UClass* PropertyClass) {
-        return AddReference<UObjectProperty>(u"ObjectReferenceProperty", CASTCLASS_ObjectProperty, Owner, Name, PropertyClass);
+        return AddReference<UObjectProperty>(CompoundPropertyClasses().ObjectProperty, Owner, Name, PropertyClass);
     }
     UWeakObjectProperty* AddWeakProperty(UStruct* Owner, const TCHAR* Name, UClass* PropertyClass) {
-        return AddReference<UWeakObjectProperty>(u"WeakObjectProperty", CASTCLASS_WeakObjectProperty, Owner, Name, PropertyClass);
+        return AddReference<UWeakObjectProperty>(CompoundPropertyClasses().WeakObjectProperty, Owner, Name, PropertyClass);
     }
     UStruct* Holder() { return MakeStruct(M->Struct, *FString::Printf(u"RefHolder%d", HolderCount++)); }
     int32 HolderCount = 0;
@@ -62,7 +61,7 @@ const FLinkedClass& LinkedClass() {
         auto* Probe = new UObjectPropertyTestLinked(EC_InternalConstructor, R.Class, RF_NoFlags, nullptr, FName(u"OffsetProbe"));
         const int32 MemberOffset = int32(reinterpret_cast<uint8*>(&Probe->Other) - reinterpret_cast<uint8*>(Probe));
         delete Probe;
-        R.Member = new UObjectProperty(EC_CppProperty, ReflectionTest::MakePropertyClass(u"ObjectReferenceProperty", CASTCLASS_ObjectProperty | CASTCLASS_ObjectPropertyBase),
+        R.Member = new UObjectProperty(EC_CppProperty, ReflectionTest::CompoundPropertyClasses().ObjectProperty,
                                        FName(u"Other"), R.Class, MemberOffset, CPF_None, C.Object);
         R.Class->PropertyChain = R.Member;
         return R;
@@ -76,9 +75,9 @@ TEST_F(ObjectPropertyTest, LayoutFlagsAndTypeNames) {
     UStruct* S = Holder();
     UObjectProperty* Object = AddObjectProperty(S, u"Object", C->Thing);
     UWeakObjectProperty* Weak = AddWeakProperty(S, u"Weak", C->Thing);
-    UClassProperty* Class = AddReference<UClassProperty>(u"ClassProperty", CASTCLASS_ClassProperty | CASTCLASS_ObjectProperty, S,
+    UClassProperty* Class = AddReference<UClassProperty>(CompoundPropertyClasses().ClassProperty, S,
                                                          u"Class", C->Thing);
-    UInterfaceProperty* Interface = new UInterfaceProperty(EC_CppProperty, MakePropertyClass(u"InterfaceProperty", CASTCLASS_InterfaceProperty),
+    UInterfaceProperty* Interface = new UInterfaceProperty(EC_CppProperty, CompoundPropertyClasses().InterfaceProperty,
                                                            FName(u"Interface"), S, 0, CPF_ExportObject | CPF_InstancedReference, C->Thing);
     Owned.Add(Interface);
     EXPECT_EQ(Object->PropertyFlags, uint64(0x8001040000200ull));
@@ -112,8 +111,7 @@ TEST_F(ObjectPropertyTest, LayoutFlagsAndTypeNames) {
     EXPECT_TRUE(Object->IsSameType(AddObjectProperty(S, u"Same", C->Thing)));
     EXPECT_FALSE(Object->IsSameType(AddObjectProperty(S, u"OtherClass", C->Widget)));
     EXPECT_FALSE(Object->IsSameType(Weak));
-    EXPECT_FALSE(Class->IsSameType(AddReference<UClassProperty>(u"ClassProperty", CASTCLASS_ClassProperty | CASTCLASS_ObjectProperty,
-                                                                S, u"OtherMeta", C->Widget)));
+    EXPECT_FALSE(Class->IsSameType(AddReference<UClassProperty>(CompoundPropertyClasses().ClassProperty, S, u"OtherMeta", C->Widget)));
 }
 
 TEST_F(ObjectPropertyTest, PointerHash) {
@@ -230,7 +228,7 @@ TEST_F(ObjectPropertyTest, InterfaceReferences) {
         New->Interfaces.Add(FInterfaceEntry{Interface, 16, false});
         return New;
     }();
-    UInterfaceProperty* Property = new UInterfaceProperty(EC_CppProperty, MakePropertyClass(u"InterfaceProperty", CASTCLASS_InterfaceProperty),
+    UInterfaceProperty* Property = new UInterfaceProperty(EC_CppProperty, CompoundPropertyClasses().InterfaceProperty,
                                                           FName(u"Interface"), Holder(), 0, CPF_None, Interface);
     Owned.Add(Property);
     UObject* Implementing = Make(Implementer, Pkg, u"Implementing");

@@ -27,7 +27,7 @@ namespace {
 class StructPropertyTest : public ReflectionTestBase {
 protected:
     UStructProperty* AddStructProperty(UStruct* Owner, const TCHAR* Name, UScriptStruct* Struct, uint64 Flags = CPF_None) {
-        UStructProperty* New = new UStructProperty(EC_CppProperty, MakePropertyClass(u"StructProperty", CASTCLASS_StructProperty),
+        UStructProperty* New = new UStructProperty(EC_CppProperty, CompoundPropertyClasses().StructProperty,
                                                    FName(Name), Owner, 0, Flags, Struct);
         Owned.Add(New);
         return New;
