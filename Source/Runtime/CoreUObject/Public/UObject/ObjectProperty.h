@@ -25,6 +25,23 @@ public:
     void CopyAllFromScriptMemory(void* Dest, const void* Src) const override;
     // Same class and PropertyClass.
     bool IsSameType(const UProperty* Other) const override;
+    // "None", a default subobject's name, the "%s'%s'" class-and-path form, or with
+    // PPF_FullObjectNames the class name, a blank and the full path.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    // The value becomes what the text names (null when nothing suitable is found); fails only
+    // when the text cannot be read.
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
+
+    // The "%s'%s'" text of Object: its class name and its path relative to the stop outer the
+    // relative-path port flags choose.
+    static FString GetExportPath(const UObject* Object, const UObject* Parent, const UObject* ExportRootScope, uint32 PortFlags);
+    // Reads "None", a path, or a class word and a path between apostrophes at Buffer, moving it
+    // past what was read, and finds the object (null when nothing of RequiredClass is found).
+    // False when the text cannot be read.
+    static bool ParseObjectReference(const UProperty* Property, UObject* OwnerObject, UClass* RequiredClass, uint32 PortFlags,
+                                     const TCHAR*& Buffer, UObject*& OutObject);
 
     // ---- Dispatch table: the four slots of the object-reference family ----
     virtual UObject* GetObjectValue(const void* Address) const;                                 // 1
@@ -73,6 +90,9 @@ public:
 
     void SerializeToArchive(FArchive& Ar) override;
     bool IsSameType(const UProperty* Other) const override;
+    // Also refuses (with a message, value null) an object that is not a MetaClass class.
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
 
     UClass* MetaClass = nullptr;
 };
@@ -121,6 +141,11 @@ public:
     void InitializeValues(void* Dest) const override;
     bool HoldsObjectReference() const override { return true; }
     bool IsSameType(const UProperty* Other) const override;
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    // The object must implement InterfaceClass; otherwise a message and the value is unchanged.
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
 
     // The address of Object's part implementing Interface (through the class's interface
     // entries, supers included); null for a null object, script implementations and classes
@@ -129,3 +154,11 @@ public:
 
     UClass* InterfaceClass = nullptr;
 };
+
+// Finds the object a text names for Property: with PPF_ReadingDefaults first a template inside
+// the owner or its outers, then by the text inside the owner and each of its outers, then as a
+// full path, then in any package; with PPF_RetryShortObjectName again by the part after the
+// last '.'. An object that is not public and lies in another package than the owner is refused
+// unless the property is an object reference that allows cross-level references.
+UObject* FindImportedObject(const UProperty* Property, UObject* OwnerObject, UClass* ObjectClass, UClass* RequiredClass,
+                            const TCHAR* Text, uint32 PortFlags = 0);
