@@ -70,6 +70,16 @@ void FScriptArrayHelper::Resize(int32 NewNum) {
     }
 }
 
+void FScriptArrayHelper::RemoveValues(int32 Index, int32 Count) {
+    check(Index >= 0 && Count >= 0 && Index + Count <= Array->ArrayNum);
+    if (!ArrayPropertyDetail::NeedsNoDestruction(Inner)) {
+        for (int32 Offset = 0; Offset < Count; ++Offset) Inner->DestroyValues(GetRawPtr(Index + Offset));
+    }
+    const int32 Moved = Array->ArrayNum - Index - Count;
+    if (Moved > 0) FMemoryOps::Memmove(GetRawPtr(Index), GetRawPtr(Index + Count), SIZE_T(Moved) * ElementSize);
+    Array->ArrayNum -= Count;
+}
+
 void FScriptArrayHelper::DestroyAll() {
     if (!ArrayPropertyDetail::NeedsNoDestruction(Inner)) {
         for (int32 Index = 0; Index < Array->ArrayNum; ++Index) Inner->DestroyValues(GetRawPtr(Index));

@@ -32,6 +32,8 @@ public:
     int32 AddUninitializedValues(int32 Count);
     // Grows with constructed elements or shrinks destroying the surplus (storage kept).
     void Resize(int32 NewNum);
+    // Destroys Count elements at Index (unless Inner needs no destruction); later ones move down.
+    void RemoveValues(int32 Index, int32 Count);
     // Destroys every element (unless Inner needs no destruction) and sets the count to 0.
     void DestroyAll();
     // DestroyAll, then storage for exactly NewMax elements (released for 0).
@@ -64,6 +66,12 @@ public:
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
     // Arrays travel through the replication layout; fatal.
     bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    // "(e0,e1,...)", or one "[i] e" per line; nothing for an empty array. Reading the empty text
+    // empties the array and answers null.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     void ResetValue(void* Data) const override;
     void DestroyValues(void* Dest) const override;

@@ -55,6 +55,11 @@ public:
     virtual void ConstructValues(void* Dest, int32 Count = 1) const;
     // Destroys Count values (stride GetStructStride) in place.
     virtual void DestructValues(void* Dest, int32 Count = 1) const;
+    // Appends "(Member=value,Array[i]=value)" for the members (super struct's first) that take
+    // part in text and differ from Defaults (null: from each kind's empty value); nothing at all
+    // when none is written.
+    void ExportMemberText(FString& ValueStr, const void* Value, const void* Defaults, UObject* Parent, int32 PortFlags,
+                          UObject* ExportRootScope = nullptr) const;
 
     // Link with a throw-away archive through which nothing is read or written.
     void LinkProperties(bool bRelinkExistingProperties);

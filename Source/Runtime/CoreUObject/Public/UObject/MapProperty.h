@@ -117,6 +117,12 @@ public:
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
     // Maps travel through the replication layout; fatal.
     bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    // "((k, v),(k, v))", or one "[k] v" per line; nothing for an empty map. Reading allows no
+    // whitespace between a pair's ")" and the next "," or ")".
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     void ResetValue(void* Data) const override;
     void DestroyValues(void* Dest) const override;

@@ -20,6 +20,12 @@ public:
     bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
     bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    // The struct operations' text when they give one, else the member list "(A=1,B[1]=2)";
+    // reading is ImportMemberList.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     void ResetValue(void* Data) const override;
     void DestroyValues(void* Dest) const override;
@@ -29,6 +35,11 @@ public:
     bool HoldsObjectReference() const override;
     bool HoldsWeakObjectReference() const override;
     bool IsSameType(const UProperty* Other) const override;
+
+    // "(", member assignments separated by ",", ")"; the struct operations' text first when the
+    // struct reads its own. Members assigned before an error keep their new values.
+    const TCHAR* ImportMemberList(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                                  FOutputDevice* ErrorText) const;
 
     // The reflected core struct that stands in for a missing one (looked up once, then kept).
     static UScriptStruct* GetFallbackStruct();
