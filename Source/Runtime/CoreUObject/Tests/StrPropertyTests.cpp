@@ -41,6 +41,9 @@ TEST_F(StrPropertyTest, KindsDescribeTheirLayoutAndTypes) {
         EXPECT_EQ(Case.Prop->GetCPPType(), FString(Case.CppType));
         EXPECT_EQ(Case.Prop->GetCPPTypeForwardDeclaration(), FString());
         EXPECT_EQ(Case.Prop->PassesCPPArgumentByReference(), Case.bByReference);
+        FString Extended;
+        EXPECT_EQ(Case.Prop->GetCPPMacroKind(Extended), FString(u"PROPERTY"));
+        EXPECT_EQ(Extended, FString(u"U") + Case.TypeName);
     }
     // The native string constructor marks its flags.
     EXPECT_TRUE(Cases[0].Prop->HasAllPropertyFlags(CPF_Edit | CPF_NativeDeclared | CPF_ZeroConstructor));

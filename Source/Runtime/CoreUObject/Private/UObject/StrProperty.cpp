@@ -3,7 +3,9 @@
 #include "HAL/MemoryOps.h"
 #include "Internationalization/Text.h"
 #include "Misc/Crc.h"
+#include "Misc/OutputDevice.h"
 #include "Serialization/Archive.h"
+#include "UObject/PropertyPortText.h"
 
 #include <new>
 
@@ -22,6 +24,32 @@ FORCEINLINE T* Element(void* Base, int32 Index) {
 template <typename T>
 FORCEINLINE const T* Element(const void* Base, int32 Index) {
     return static_cast<const T*>(Base) + Index;
+}
+
+// The text of a string or text value: as it is, or nested as the escaped characters in quotes
+// (nothing at all for an empty value).
+void ExportCharacters(FString& ValueStr, const FString& Characters, int32 PortFlags) {
+    if (!(PortFlags & PPF_NestedValue)) {
+        ValueStr += Characters;
+    } else if (!Characters.IsEmpty()) {
+        ValueStr += u"\"";
+        ValueStr += Characters.EscapeCharacters();
+        ValueStr += u"\"";
+    }
+}
+
+// Nested: a quoted token (a message when the quote is missing); otherwise the rest of the text.
+const TCHAR* ImportCharacters(const TCHAR* Buffer, FString& OutCharacters, int32 PortFlags, FOutputDevice* ErrorText) {
+    if (Buffer == nullptr) return nullptr;
+    if (!(PortFlags & PPF_NestedValue)) {
+        OutCharacters = FString(Buffer);
+        return Buffer + FCString::Strlen(Buffer);
+    }
+    if (*Buffer != u'"') {
+        if (ErrorText != nullptr) ErrorText->LogFormat(u"Missing opening '\"' in string property value: %s", Buffer);
+        return nullptr;
+    }
+    return ReadToken(Buffer, OutCharacters, false);
 }
 
 } // namespace StringKinds
@@ -76,6 +104,19 @@ void UStrProperty::InitializeValues(void* Dest) const {
 
 int32 UStrProperty::GetValueAlignment() const { return int32(alignof(FString)); }
 
+void UStrProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32 PortFlags,
+                                  UObject*) const {
+    StringKinds::ExportCharacters(ValueStr, *static_cast<const FString*>(PropertyValue), PortFlags);
+}
+
+const TCHAR* UStrProperty::ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject*,
+                                      FOutputDevice* ErrorText) const {
+    FString Characters;
+    const TCHAR* End = StringKinds::ImportCharacters(Buffer, Characters, PortFlags, ErrorText);
+    if (End != nullptr) *static_cast<FString*>(Data) = std::move(Characters);
+    return End;
+}
+
 // ---- UNameProperty ----
 
 UNameProperty::UNameProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName)
@@ -117,6 +158,26 @@ void UNameProperty::InitializeValues(void* Dest) const {
 }
 
 int32 UNameProperty::GetValueAlignment() const { return int32(alignof(FName)); }
+
+void UNameProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32 PortFlags,
+                                   UObject*) const {
+    const FName& Name = *static_cast<const FName*>(PropertyValue);
+    if (!(PortFlags & PPF_NestedValue)) {
+        ValueStr += Name.ToString();
+    } else if (!Name.IsNone()) {
+        ValueStr += u"\"";
+        ValueStr += Name.ToString();
+        ValueStr += u"\"";
+    }
+}
+
+const TCHAR* UNameProperty::ImportText(const TCHAR* Buffer, void* Data, int32, UObject*, FOutputDevice*) const {
+    if (Buffer == nullptr) return nullptr;
+    FString Token;
+    const TCHAR* End = ReadToken(Buffer, Token, true);
+    if (End != nullptr) *static_cast<FName*>(Data) = FName(*Token);
+    return End;
+}
 
 // ---- UTextProperty ----
 
@@ -174,3 +235,16 @@ void UTextProperty::InitializeValues(void* Dest) const {
 }
 
 int32 UTextProperty::GetValueAlignment() const { return int32(alignof(FText)); }
+
+void UTextProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32 PortFlags,
+                                   UObject*) const {
+    StringKinds::ExportCharacters(ValueStr, static_cast<const FText*>(PropertyValue)->ToString(), PortFlags);
+}
+
+const TCHAR* UTextProperty::ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject*,
+                                       FOutputDevice* ErrorText) const {
+    FString Characters;
+    const TCHAR* End = StringKinds::ImportCharacters(Buffer, Characters, PortFlags, ErrorText);
+    if (End != nullptr) *static_cast<FText*>(Data) = FText::FromString(std::move(Characters));
+    return End;
+}

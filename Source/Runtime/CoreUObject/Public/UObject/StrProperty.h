@@ -20,6 +20,13 @@ public:
     // Equal ignoring case; a null B is the empty string.
     bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
+    // Without PPF_NestedValue the characters as they are, and import takes the whole rest of
+    // the text. Nested: nothing for the empty string, else the escaped characters in double
+    // quotes, and import requires a quoted token.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     // Case-insensitive, so strings that are Identical hash alike.
     uint32 GetValueHash(const void* Src) const override;
@@ -41,6 +48,12 @@ public:
     // Index and number equal; a null B is None.
     bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
+    // The name's text ("None"); nested: nothing for None, else the text in double quotes
+    // without escapes. Import reads one dotted token and adds it to the name table.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     // The name's index (the number is left out).
     uint32 GetValueHash(const void* Src) const override;
@@ -65,6 +78,11 @@ public:
     // A transient text that a persistent archive saves is first replaced, in memory too, by the
     // culture-invariant error text "ERR: Transient text cannot be serialized \"%s\".".
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
+    // As the string kind, with the display string; import stores a culture-invariant text.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     void ResetValue(void* Data) const override;
     void DestroyValues(void* Dest) const override;
