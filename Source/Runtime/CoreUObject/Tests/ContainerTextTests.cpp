@@ -5,6 +5,7 @@
 #include "UObject/ArrayProperty.h"
 #include "UObject/MapProperty.h"
 #include "UObject/NumericProperty.h"
+#include "UObject/PropertyAssignmentText.h"
 #include "UObject/StrProperty.h"
 #include "UObject/StructProperty.h"
 
@@ -183,19 +184,23 @@ TEST_F(ContainerTextTest, StructMemberListExport) {
     EXPECT_EQ(Text, FString(u"(A=3,B[1]=2.500000,Arr=(4,5))"));
 
     // All members at their defaults: no text at all, which does not read back.
+    const FTextProbe Same;
     Text.Empty();
-    Property->ExportTextItem(Text, &Defaults, &Defaults, nullptr, 0);
+    Property->ExportTextItem(Text, &Same, &Defaults, nullptr, 0);
     EXPECT_TRUE(Text.IsEmpty());
     FTextProbe Back;
     EXPECT_EQ(Property->ImportText(*Text, &Back, 0, nullptr, &Errors), nullptr);
     ASSERT_EQ(Errors.Lines.Num(), 1);
     EXPECT_EQ(Errors.Lines[0], FString(u"ImportText (Probe): Missing opening parenthesis: "));
 
-    // An atomic struct writes every member.
-    Struct->StructFlags |= SF_Atomic;
+    // An atomic struct writes every member, as does a value compared with itself.
     Text.Empty();
     Property->ExportTextItem(Text, &Defaults, &Defaults, nullptr, 0);
-    EXPECT_EQ(Text, FString(u"(A=0,B[0]=0.000000,B[1]=0.000000)"));
+    EXPECT_EQ(Text, FString(u"(A=0,B[0]=0.000000,B[1]=0.000000,Arr=)"));
+    Struct->StructFlags |= SF_Atomic;
+    Text.Empty();
+    Property->ExportTextItem(Text, &Same, &Defaults, nullptr, 0);
+    EXPECT_EQ(Text, FString(u"(A=0,B[0]=0.000000,B[1]=0.000000,Arr=)"));
 }
 
 TEST_F(ContainerTextTest, StructMemberListImport) {
@@ -219,7 +224,13 @@ TEST_F(ContainerTextTest, StructMemberListImport) {
     EXPECT_EQ(Value.Arr, (TArray<int32>{5, 9, 3, 3}));
     EXPECT_NE(Property->ImportText(u"(Arr.Remove(3),Arr.RemoveIndex(7))", &Value, 0, nullptr, &Errors), nullptr);
     EXPECT_EQ(Value.Arr, (TArray<int32>{5, 9}));
-    EXPECT_NE(Property->ImportText(u"(Arr.Empty)", &Value, 0, nullptr, &Errors), nullptr);
+    EXPECT_NE(Property->ImportText(u"(Arr.Empty())", &Value, 0, nullptr, &Errors), nullptr);
+    EXPECT_EQ(Value.Arr.Num(), 0);
+    // Without parentheses the operation still empties the array (and takes the next character).
+    Value.Arr = {1};
+    TArray<FAssignedMember> Assigned;
+    const TCHAR* Line = u"Arr.Empty";
+    EXPECT_EQ(ImportPropertyAssignment(Line, &Value, Property->Struct, nullptr, 0, &Errors, Assigned), Line + 9);
     EXPECT_EQ(Value.Arr.Num(), 0);
     EXPECT_EQ(Errors.Lines.Num(), 0);
 }
@@ -240,7 +251,8 @@ TEST_F(ContainerTextTest, StructMemberListErrors) {
         {u"(A=1,A(0)=2)", true, {}},
         {u"(B[2]=1)", true, {u"Out of bound array default property (2/2): B[2]=1)"}},
         {u"(Nope=1)", true, {u"Unknown property in TextProbe: Nope=1) "}},
-        {u"(A 1)", true, {u"Missing '=' in default properties assignment: A 1)"}},
+        {u"(A[0] 1)", true, {u"Missing '=' in default properties assignment: A[0] 1)"}},
+        {u"(A 1)", false, {u"ImportText (Probe): Missing closing parenthesis: (A 1)"}},  // the name runs to the end
         {u"(B[NoSuchValue]=1)", true, {u"Invalid subscript in default properties: [NoSuchValue]=1)"}},
     };
     for (const FCase& Case : Cases) {
