@@ -99,6 +99,14 @@ enum EClassFlags : uint32 {
     CLF_CompiledFromAsset = 0x00040000,
     CLF_Deprecated = 0x02000000,
     CLF_Intrinsic = 0x10000000,
+    // Where the class's CPF_Config properties live: CLF_Config says it has any; settings
+    // objects save CLF_DefaultConfig classes to the default ini and CLF_GlobalUserConfig ones
+    // to the user ini; CLF_ConfigDoNotCheckDefaults saves inherited values even when they equal
+    // the parent's defaults.
+    CLF_DefaultConfig = 0x00000002,
+    CLF_Config = 0x00000004,
+    CLF_GlobalUserConfig = 0x08000000,
+    CLF_ConfigDoNotCheckDefaults = 0x40000000,
     // Copied from the super class when a natively registered class completes registration.
     CLF_InheritedMask = 0x4AA30E0E,
 };
