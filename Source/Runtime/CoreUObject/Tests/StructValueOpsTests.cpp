@@ -100,9 +100,10 @@ TEST_F(StructValueOpsTest, RegistryKeepsTheLaterOperationsAndBindsByName) {
 
     UScriptStruct* S = MakeStruct<UScriptStruct>(M->ScriptStruct, u"RegistryProbe");
     S->StructFlags = SF_Native;
-    S->PrepareNativeStructOps();
+    S->LinkProperties(true);  // linking binds the operations registered under the struct's name
     EXPECT_EQ(S->NativeStructOps, Second);
     EXPECT_TRUE(S->bOpsPrepared);
+    EXPECT_EQ(S->StructSize, 4);
 }
 
 TEST_F(StructValueOpsTest, NativeStructWithoutRegisteredOperationsIsFatal) {
