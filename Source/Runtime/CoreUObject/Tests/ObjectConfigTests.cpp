@@ -70,7 +70,7 @@ inline const FProbeClasses& ProbeClasses() {
         FProbeClasses R;
         // Properties are added in reverse, as their owners list the newest first.
         R.Parent = ObjectTest::MakeClass(C.Class, u"ConfigProbe", C.Object, 4000, 1);
-        NewConfigProperty<UIntProperty>(K.IntProperty, R.Parent, u"Shared", OffsetOf(&UConfigProbe::Shared),
+        NewConfigProperty<UIntProperty>(K.IntProperty, R.Parent, u"SharedSetting", OffsetOf(&UConfigProbe::Shared),
                                         CPF_Config | CPF_GlobalConfig);
         NewConfigProperty<UIntProperty>(K.IntProperty, R.Parent, u"Unsaved", OffsetOf(&UConfigProbe::Unsaved), CPF_None);
         NewConfigProperty<UIntProperty>(K.IntProperty, R.Parent, u"Secret", OffsetOf(&UConfigProbe::Secret),
@@ -315,8 +315,8 @@ TEST_F(ObjectConfigTest, InheritedValuesEqualToTheParentDefaultsAreNotWritten) {
     EXPECT_EQ(Values(*GConfig, Path, *Section, u"Title"), TArray<FString>{u"Different"});
     EXPECT_EQ(Values(*GConfig, Path, *Section, u"Extra"), TArray<FString>{u"1"});
     // A global config property lives in the section of the class that declares it.
-    EXPECT_EQ(Values(*GConfig, Path, *P->Parent->GetPathString(), u"Shared"), TArray<FString>{u"6"});
-    EXPECT_TRUE(Values(*GConfig, Path, *Section, u"Shared").IsEmpty());
+    EXPECT_EQ(Values(*GConfig, Path, *P->Parent->GetPathString(), u"SharedSetting"), TArray<FString>{u"6"});
+    EXPECT_TRUE(Values(*GConfig, Path, *Section, u"SharedSetting").IsEmpty());
     // Saving through the global cache brings the class default object up to date.
     EXPECT_EQ(ChildDefaults->Extra, 1);
     EXPECT_EQ(ChildDefaults->Title, FString(u"Different"));
