@@ -412,4 +412,11 @@ TEST_F(ObjectConfigTest, DefaultFileRewriteKeepsOtherSections) {
     EXPECT_NE(Text.find("Speed=8\n"), std::string::npos) << Text;
     EXPECT_EQ(Text.find("Speed=1\n"), std::string::npos) << Text;
     EXPECT_NE(Text.find("+Items=A\n"), std::string::npos) << Text;
+
+    // A file that does not exist yet is created with the object's sections.
+    const FString Fresh = File(u"DefaultFresh.ini");
+    P->Parent->ConfigName = FName();
+    Probe->WriteDefaultConfigFile(Fresh);
+    P->Parent->ConfigName = ConfigName;
+    EXPECT_NE(ReadFile(Fresh).find("Speed=8\n"), std::string::npos) << ReadFile(Fresh);
 }
