@@ -118,6 +118,22 @@ public:
     virtual void PostEditUndo();                                                          // 52
     virtual bool CheckDefaultSubobjectsInternal();                                        // 53
 
+    // Whether the object's class overrides GetWorld (calls it once to find out).
+    bool ImplementsGetWorld() const;
+    // Routes BeginDestroy / FinishDestroy once, setting RF_BeginDestroyed / RF_FinishDestroyed.
+    // Answer whether this call routed it.
+    bool ConditionalBeginDestroy();
+    bool ConditionalFinishDestroy();
+
+    // The first class (struct) in the chain Object, its outer, the outer's outer...; null when
+    // there is none. FindOuterClass starts at the object's outer.
+    static UClass* FindOwningClass(const UObject* Object);
+    static UStruct* FindOwningStruct(const UObject* Object);
+    static UClass* FindOuterClass(const UObject* Object);
+    // Whether the object, one of its outers, or (for a default object) its class is a class
+    // compiled from an asset.
+    static bool IsInAssetCompiledClass(const UObject* Object);
+
     // ---- Configuration: CPF_Config properties to and from ini files (game thread only) ----
     // Loads the config properties of ConfigClass (null: the object's class) from FileName (null:
     // GetConfigFileNameForObject), all of them or only OnlyProperty; PropagationFlags are
@@ -143,20 +159,4 @@ public:
     // Sets each property of the class chain (except the root class's own) whose name appears in
     // Params as "Name=value"; the value ends at a blank or comma, quotes honoured. Null: nothing.
     void ImportPropertyParams(const TCHAR* Params);
-
-    // Whether the object's class overrides GetWorld (calls it once to find out).
-    bool ImplementsGetWorld() const;
-    // Routes BeginDestroy / FinishDestroy once, setting RF_BeginDestroyed / RF_FinishDestroyed.
-    // Answer whether this call routed it.
-    bool ConditionalBeginDestroy();
-    bool ConditionalFinishDestroy();
-
-    // The first class (struct) in the chain Object, its outer, the outer's outer...; null when
-    // there is none. FindOuterClass starts at the object's outer.
-    static UClass* FindOwningClass(const UObject* Object);
-    static UStruct* FindOwningStruct(const UObject* Object);
-    static UClass* FindOuterClass(const UObject* Object);
-    // Whether the object, one of its outers, or (for a default object) its class is a class
-    // compiled from an asset.
-    static bool IsInAssetCompiledClass(const UObject* Object);
 };

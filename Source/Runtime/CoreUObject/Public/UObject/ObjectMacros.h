@@ -96,9 +96,6 @@ enum EClassFlags : uint32 {
     CLF_Native = 0x00000080,
     CLF_PerObjectConfig = 0x00000400,
     CLF_Interface = 0x00004000,
-    CLF_CompiledFromAsset = 0x00040000,
-    CLF_Deprecated = 0x02000000,
-    CLF_Intrinsic = 0x10000000,
     // Where the class's CPF_Config properties live: CLF_Config says it has any; settings
     // objects save CLF_DefaultConfig classes to the default ini and CLF_GlobalUserConfig ones
     // to the user ini; CLF_ConfigDoNotCheckDefaults saves inherited values even when they equal
@@ -107,6 +104,9 @@ enum EClassFlags : uint32 {
     CLF_Config = 0x00000004,
     CLF_GlobalUserConfig = 0x08000000,
     CLF_ConfigDoNotCheckDefaults = 0x40000000,
+    CLF_CompiledFromAsset = 0x00040000,
+    CLF_Deprecated = 0x02000000,
+    CLF_Intrinsic = 0x10000000,
     // Copied from the super class when a natively registered class completes registration.
     CLF_InheritedMask = 0x4AA30E0E,
 };
