@@ -2,6 +2,7 @@
 
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/NumericProperty.h"
@@ -419,4 +420,29 @@ TEST_F(ObjectConfigTest, DefaultFileRewriteKeepsOtherSections) {
     Probe->WriteDefaultConfigFile(Fresh);
     P->Parent->ConfigName = ConfigName;
     EXPECT_NE(ReadFile(Fresh).find("Speed=8\n"), std::string::npos) << ReadFile(Fresh);
+}
+
+// The user ini and the generated file of a per-object package live in the user's folders (a
+// temporary folder in this test program).
+TEST_F(ObjectConfigTest, UserAndPerObjectFilesLiveInTheUserFolders) {
+    const std::string UserFolder = ToUtf8(FString(FPlatformProcess::UserSettingsDir()));
+    ASSERT_NE(UserFolder.find("/tmp/"), std::string::npos) << UserFolder;
+    UConfigProbe* Probe = NewProbe(P->Parent, u"UserSettings");
+    Probe->Speed = 21;
+    const FName ConfigName = P->Parent->ConfigName;
+    P->Parent->ConfigName = FName(u"ProbeSettings");
+    Probe->WriteGlobalUserConfigFile();
+    P->Parent->ConfigName = ConfigName;
+    const std::string Text = ReadFile(FString((UserFolder + "Vortan Engine/Engine/Config/UserProbeSettings.ini").c_str()));
+    EXPECT_NE(Text.find("[" + ToUtf8(P->Parent->GetPathString()) + "]\n"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("Speed=21\n"), std::string::npos) << Text;
+
+    // A per-object object's file is named after its package; its class default object uses the
+    // class's file.
+    UConfigProbe* Player = NewProbe(P->Solo, u"Player2");
+    const FString PlayerFile = Player->GetConfigFileNameForObject();
+    EXPECT_TRUE(PlayerFile.StartsWith(FPaths::GeneratedConfigDir())) << ToUtf8(PlayerFile);
+    EXPECT_TRUE(PlayerFile.EndsWith(Pkg->GetFName().ToString() + u".ini")) << ToUtf8(PlayerFile);
+    UConfigProbe* Defaults = NewProbe(P->Solo, u"Default__ConfigProbeSolo", RF_ClassDefaultObject);
+    EXPECT_EQ(Defaults->GetConfigFileNameForObject(), GEngineIniFile);
 }
