@@ -108,6 +108,9 @@ function(add_module_tests NAME)
   target_include_directories(${NAME}Tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
   if(FW_UNITY)
     set_target_properties(${NAME}Tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # A unity batch includes each test file, so the compiler takes every test fixture kept in an
+    # anonymous namespace for one declared in a header and warns about the generated test classes.
+    target_compile_options(${NAME}Tests PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
   add_test(NAME ${NAME}Tests COMMAND ${NAME}Tests --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
