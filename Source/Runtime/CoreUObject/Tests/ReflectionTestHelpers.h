@@ -1,6 +1,6 @@
-// Metaclasses for the reflected type records and a configurable property kind, for the tests
-// of struct linking and of the property record. The metaclasses sit outside the class tree of
-// ObjectTestHelpers.h: the records are told apart by their cast flags only.
+// Metaclasses for the reflected type records (the registered Field, Struct, ScriptStruct,
+// Function and Class classes) and a configurable property kind, for the tests of struct
+// linking and of the property record.
 #pragma once
 
 #include "ObjectTestHelpers.h"
@@ -21,20 +21,23 @@ struct FMetaClasses {
 inline const FMetaClasses& MetaClasses() {
     static FMetaClasses M = [] {
         const ObjectTest::FClasses& C = ObjectTest::Classes();
+        // Stand-ins for property kinds, below the registered Field class.
         auto Make = [&](const TCHAR* Name, uint64 Cast) {
-            UClass* New = ObjectTest::MakeClass(C.Class, Name, C.Object, 1000, 0);
+            UClass* New = ObjectTest::MakeClass(C.Class, Name, UField::StaticClass());
             New->CastFlags = Cast;
             return New;
         };
         FMetaClasses R;
-        R.Field = Make(u"Field", CASTCLASS_Field);
-        R.Struct = Make(u"Struct", CASTCLASS_Field | CASTCLASS_Struct);
-        R.ScriptStruct = Make(u"ScriptStruct", CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_ScriptStruct);
-        R.Function = Make(u"Function", CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Function);
+        R.Field = UField::StaticClass();
+        R.Struct = UStruct::StaticClass();
+        R.ScriptStruct = UScriptStruct::StaticClass();
+        R.Function = UFunction::StaticClass();
         R.IntProperty = Make(u"IntProperty", CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_IntProperty);
         R.ObjectProperty = Make(u"ObjectProperty", CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_ObjectProperty);
-        C.Class->CastFlags = CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class;
         R.Class = C.Class;
+        for (UClass* Meta : {R.Struct, R.ScriptStruct, R.Function, R.Class, R.IntProperty, R.ObjectProperty}) {
+            Meta->EnsureDefaultObject();
+        }
         return R;
     }();
     return M;
@@ -95,8 +98,8 @@ protected:
     }
     template <typename T = UStruct>
     T* MakeStruct(UClass* Meta, const TCHAR* Name, UStruct* Super = nullptr, UObject* Outer = nullptr) {
-        T* New = new T(EC_InternalConstructor, Meta, RF_Public, Outer ? Outer : Pkg, FName(Name));
-        New->SetSuperStruct(Super);
+        T* New = NewObject<T>(Outer ? Outer : Pkg, Meta, FName(Name), RF_Public);
+        New->SetSuper(Super);
         Owned.Add(New);
         return New;
     }

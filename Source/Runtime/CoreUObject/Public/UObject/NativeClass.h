@@ -1,0 +1,213 @@
+// The .cpp half of declaring a native reflected class, and the builder that describes its
+// properties by member pointer. With the class-body half (NativeClassMacros.h):
+//
+//   // Door.cpp
+//   #include "UObject/NativeClass.h"
+//   IMPLEMENT_OBJECT_CLASS(UDoor, u"/Script/Engine", CLF_None) {
+//       Builder.Property(u"Hinges", &UDoor::Hinges, CPF_Edit);
+//   }
+//
+// IMPLEMENT_OBJECT_CLASS defines both StaticClass forms, the constructor function, the
+// dispatch-table helper and the class builder, and queues (at static initialisation, creating
+// nothing) the class record and the builder for deferred registration. The braces after it are
+// the body of the builder's description step, run once when deferred registration builds the
+// class (super classes first); `Builder` is a TPropertyBuilder<UDoor>. Registration-time
+// values other than the class flags (cast flag, configuration name) go through
+// IMPLEMENT_OBJECT_CLASS_EX.
+//
+// Property kinds plug in through TPropertyKindOf: each kind specialises it, next to its own
+// declaration, for the C++ member types it describes (see the contract below).
+#pragma once
+
+#include "UObject/DeferredRegistration.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/Property.h"
+
+#include <bit>
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+// ---- Property kinds ----
+
+// Maps a member's C++ type to the property kind that describes it. A kind specialises it for
+// its types (a partial specialisation may use the second parameter for enable_if) with
+//
+//   static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags);
+//
+// which constructs ONE property of the kind with Owner as its outer (native registration form:
+// RF_Native | RF_Transient, adopted by Owner through AddCppProperty), Offset the byte offset of
+// the value in the owner and Flags the property flags given by the builder call, sets whatever
+// the kind needs (element size, the class or struct it refers to, inner properties of
+// containers, created with the container as Owner and Offset 0), and returns it. Fixed-size
+// arrays (T Member[N]) are handled by the builder: Create is called for T and ArrayDim set to N.
+template <typename TValue, typename TEnable = void>
+struct TPropertyKindOf {
+    static_assert(sizeof(TValue) == 0,
+                  "No property kind describes this member type: include the header of its property kind "
+                  "(NumericProperty.h, BoolProperty.h, StrProperty.h, ObjectProperty.h, ArrayProperty.h, MapProperty.h, "
+                  "StructProperty.h) or specialise TPropertyKindOf for it.");
+};
+
+// Adds properties to a class or struct by member pointer, the kind deduced from the member
+// type. Properties come out in the owner's field chain in the order of the calls.
+template <typename TOwner>
+class TPropertyBuilder {
+public:
+    explicit TPropertyBuilder(UStruct* InOwner) : Owner(InOwner) {}
+
+    UStruct* GetOwner() const { return Owner; }
+    UClass* GetClass() const { return static_cast<UClass*>(Owner); }
+
+    template <typename TMember, typename TDeclaringType>
+    UProperty* Property(const TCHAR* Name, TMember TDeclaringType::*Member, uint64 Flags = CPF_None) {
+        static_assert(std::is_base_of_v<TDeclaringType, TOwner>, "the member must belong to the described type");
+        TMember TOwner::*OwnMember = Member;
+        static_assert(sizeof(OwnMember) == sizeof(std::ptrdiff_t), "a data member pointer is its byte offset");
+        const int32 Offset = int32(std::bit_cast<std::ptrdiff_t>(OwnMember));
+        using FElement = std::remove_all_extents_t<TMember>;
+        UProperty* Created = TPropertyKindOf<FElement>::Create(Owner, FName(Name), Offset, Flags);
+        if constexpr (std::is_array_v<TMember>) Created->ArrayDim = int32(sizeof(TMember) / sizeof(FElement));
+        CreatedProperties.Add(Created);
+        return Created;
+    }
+
+    // Puts the properties made here first in the owner's chain, in call order (each kind
+    // prepends its property), then links with relink off: offsets are the native ones.
+    void Finish() {
+        if (CreatedProperties.Num() > 0) {
+            UField* Rest = nullptr;
+            UField** RestTail = &Rest;
+            for (UField* Field = Owner->Children; Field != nullptr; Field = Field->Next) {
+                if (CreatedProperties.Contains(static_cast<UProperty*>(Field))) continue;
+                *RestTail = Field;
+                RestTail = &Field->Next;
+            }
+            *RestTail = nullptr;
+            UField* Head = Rest;
+            for (int32 Index = CreatedProperties.Num() - 1; Index >= 0; --Index) {
+                CreatedProperties[Index]->Next = Head;
+                Head = CreatedProperties[Index];
+            }
+            Owner->Children = Head;
+        }
+        Owner->LinkProperties(false);
+    }
+
+private:
+    UStruct* Owner;
+    TArray<UProperty*> CreatedProperties;
+};
+
+template <typename TOwner>
+using TNativeClassBuilder = TPropertyBuilder<TOwner>;
+
+// ---- Registration bodies ----
+
+// The class slot of one native class: the class object (first word) and the built class.
+struct FNativeClassSlot {
+    UClass* Class = nullptr;
+    UClass* Built = nullptr;
+};
+
+struct FNativeClassParams {
+    const TCHAR* ClassName; // without prefix: "Door"
+    uint32 InstanceSize;
+    uint32 ClassFlags;
+    uint64 CastFlags;
+    const TCHAR* ConfigName;
+    FClassConstructorFn ClassConstructor;
+    FVTableHelperCtorFn VTableHelperCtor;
+    FReferenceCollectorFn ReferenceCollector;
+    UClass* (*GetWithinClass)();
+    UClass* (*GetSuperClass)();
+    // Calls RegisterNativeFunction for each native thunk of the class; may be null.
+    void (*RegisterNatives)();
+};
+
+// The registration body: the class object from the slot, or (first call) a new class object in
+// the permanent pool, stored in the slot at once (re-entrant requests answer it), then within
+// and super classes, InitializeNativeClass and the native function registration.
+UClass* RegisterNativeClassObject(FNativeClassSlot& Slot, const TCHAR* PackageName, const FNativeClassParams& Params);
+
+namespace NativeClassDetail {
+
+template <typename T>
+void Construct(const FObjectInitializer& Initializer) {
+    if constexpr (std::is_constructible_v<T, const FObjectInitializer&>) {
+        ::new (static_cast<void*>(Initializer.GetObj())) T(Initializer);
+    } else {
+        ::new (static_cast<void*>(Initializer.GetObj())) T();
+    }
+}
+
+template <typename T>
+UObject* ConstructForVTable() {
+    bool bRecycled = false;
+    UObject* Memory = AllocateOrReuseObject(T::StaticClass(), GetTransientPackageObject(), FName(),
+                                            RF_NeedLoad | RF_TagGarbageTemp | RF_ClassDefaultObject, false, &bRecycled);
+    if (bRecycled) return Memory;
+    FVTableHelper Helper;
+    return ::new (static_cast<void*>(Memory)) T(Helper);
+}
+
+template <typename T>
+UClass* BuildClass(FNativeClassSlot& Slot, void (*Describe)(TPropertyBuilder<T>&)) {
+    if (Slot.Built != nullptr) return Slot.Built;
+    if constexpr (!std::is_same_v<typename T::Super, T>) T::Super::BuildNativeClass();
+    UClass* Class = T::StaticClass();
+    Slot.Built = Class;
+    CompleteDeferredObjectRegistration(Class);
+    TPropertyBuilder<T> Builder(Class);
+    Describe(Builder);
+    Builder.Finish();
+    return Class;
+}
+
+template <typename T>
+class TClassRegistrar : public FDeferredClassRecord {
+public:
+    explicit TClassRegistrar(const TCHAR* NativeName) {
+        AddDeferredClassRecord(this, NativeName, uint32(sizeof(T)), 0);
+        AddDeferredClassBuilder(&T::BuildNativeClass, NativeName);
+    }
+    void RegisterClass() const override { T::StaticClass(); }
+};
+
+} // namespace NativeClassDetail
+
+// The object flags of every native class object: public, standalone, native, transient, root.
+#define FW_NATIVE_CLASS_OBJECT_FLAGS EObjectFlags(0xC7)
+
+#define IMPLEMENT_OBJECT_CLASS_EX(TClass, PackageName, InClassFlags, InCastFlags, InConfigName)                   \
+    static FNativeClassSlot GNativeClassSlot_##TClass;                                                          \
+    static void NativeClassDescribe_##TClass(TPropertyBuilder<TClass>& Builder);                                \
+    UClass* TClass::StaticClass() { return StaticClass(PackageName); }                                          \
+    UClass* TClass::StaticClass(const TCHAR* InPackageName) {                                                   \
+        if (GNativeClassSlot_##TClass.Class != nullptr) return GNativeClassSlot_##TClass.Class;                  \
+        static const FNativeClassParams Params = {TEXT(#TClass) + 1,                                           \
+                                                  uint32(sizeof(TClass)),                                      \
+                                                  uint32(InClassFlags),                                        \
+                                                  uint64(InCastFlags),                                         \
+                                                  InConfigName,                                                \
+                                                  &TClass::InternalConstructor,                                \
+                                                  &TClass::VTableHelperConstructor,                            \
+                                                  nullptr,                                                     \
+                                                  [] { return TClass::WithinClass::StaticClass(); },           \
+                                                  [] { return TClass::Super::StaticClass(); },                 \
+                                                  nullptr};                                                    \
+        return RegisterNativeClassObject(GNativeClassSlot_##TClass, InPackageName, Params);                     \
+    }                                                                                                           \
+    void TClass::InternalConstructor(const FObjectInitializer& Initializer) {                                   \
+        NativeClassDetail::Construct<TClass>(Initializer);                                                      \
+    }                                                                                                           \
+    UObject* TClass::VTableHelperConstructor() { return NativeClassDetail::ConstructForVTable<TClass>(); }      \
+    UClass* TClass::BuildNativeClass() {                                                                        \
+        return NativeClassDetail::BuildClass<TClass>(GNativeClassSlot_##TClass, &NativeClassDescribe_##TClass); \
+    }                                                                                                           \
+    static NativeClassDetail::TClassRegistrar<TClass> GNativeClassRegistrar_##TClass(TEXT(#TClass));            \
+    static void NativeClassDescribe_##TClass([[maybe_unused]] TPropertyBuilder<TClass>& Builder)
+
+// Class flags only; no own cast flag, configuration file "Engine".
+#define IMPLEMENT_OBJECT_CLASS(TClass, PackageName, InClassFlags) \
+    IMPLEMENT_OBJECT_CLASS_EX(TClass, PackageName, InClassFlags, CASTCLASS_None, u"Engine")

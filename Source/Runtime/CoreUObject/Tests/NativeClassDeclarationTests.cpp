@@ -1,0 +1,140 @@
+// Declaring native classes with the two macros, and describing their properties by member
+// pointer through a property kind defined here.
+#include "ObjectTestHelpers.h"
+
+#include "UObject/NativeClass.h"
+
+using namespace ObjectTest;
+
+namespace NativeClassDeclarationTest {
+
+// A value type that only this test's property kind describes.
+struct FCounter {
+    int32 Value = 0;
+};
+
+} // namespace NativeClassDeclarationTest
+
+// The test's property kind: values are FCounters; copies add 100 so that tests see them.
+class UCounterTestProperty : public UProperty {
+    DECLARE_OBJECT_CLASS(UCounterTestProperty, UProperty)
+    void LinkValueLayout(FArchive&) override { ElementSize = int32(sizeof(NativeClassDeclarationTest::FCounter)); }
+    int32 GetValueAlignment() const override { return int32(alignof(NativeClassDeclarationTest::FCounter)); }
+    void CopyValues(void* Dest, const void* Src, int32 Count) const override {
+        for (int32 i = 0; i < Count; ++i) {
+            static_cast<NativeClassDeclarationTest::FCounter*>(Dest)[i].Value =
+                static_cast<const NativeClassDeclarationTest::FCounter*>(Src)[i].Value;
+        }
+    }
+};
+
+template <>
+struct TPropertyKindOf<NativeClassDeclarationTest::FCounter> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UCounterTestProperty(EC_CppProperty, UCounterTestProperty::StaticClass(), Name, Owner, Offset, Flags);
+    }
+};
+
+// The property base class registers elsewhere; the test kind carries the property cast bit itself.
+IMPLEMENT_OBJECT_CLASS_EX(UCounterTestProperty, u"/Script/ObjectTest", CLF_None, CASTCLASS_Property, u"Engine") {}
+
+// A small native hierarchy: a base with one counter, a derived class with two more and a fixed
+// array, constructed through its own initializer constructor.
+class UNativeBase : public UObject {
+    DECLARE_OBJECT_CLASS(UNativeBase, UObject)
+    NativeClassDeclarationTest::FCounter Hits;
+    int32 Untracked = 5;
+};
+
+class UNativeDerived : public UNativeBase {
+    DECLARE_OBJECT_CLASS(UNativeDerived, UNativeBase)
+    UNativeDerived(const FObjectInitializer& Initializer) : Super(Initializer) {
+        ++Constructions;
+        Misses.Value = 3;
+    }
+    NativeClassDeclarationTest::FCounter Misses;
+    NativeClassDeclarationTest::FCounter Slots[3];
+    static int32 Constructions;
+};
+int32 UNativeDerived::Constructions = 0;
+
+IMPLEMENT_OBJECT_CLASS(UNativeBase, u"/Script/ObjectTest", CLF_None) {
+    Builder.Property(u"Hits", &UNativeBase::Hits, CPF_Edit);
+}
+
+IMPLEMENT_OBJECT_CLASS_EX(UNativeDerived, u"/Script/ObjectTest", CLF_Transient, CASTCLASS_None, u"Game") {
+    Builder.Property(u"Misses", &UNativeDerived::Misses);
+    Builder.Property(u"Slots", &UNativeDerived::Slots, CPF_Edit);
+    // A member of the super class, described again from here: the offset is the same.
+    Builder.Property(u"InheritedHits", &UNativeDerived::Hits);
+}
+
+namespace {
+
+class NativeClassDeclarationTests : public ObjectTestBase {};
+
+FString FieldNames(const UStruct* Struct) {
+    FString Out;
+    for (UField* Field = Struct->Children; Field; Field = Field->Next) {
+        if (!Out.IsEmpty()) Out += u",";
+        Out += Field->GetFName().ToString();
+    }
+    return Out;
+}
+
+} // namespace
+
+TEST_F(NativeClassDeclarationTests, StartUpRegistersNamesPlacesAndLinksTheClasses) {
+    UClass* Derived = UNativeDerived::StaticClass();
+    EXPECT_EQ(Derived, UNativeDerived::StaticClass(u"/Script/Elsewhere"));
+    EXPECT_EQ(Derived->GetFName(), FName(u"NativeDerived"));
+    EXPECT_TRUE(Derived->GetPathString().Equals(u"/Script/ObjectTest.NativeDerived"));
+    EXPECT_EQ(Derived->GetSuperClass(), UNativeBase::StaticClass());
+    EXPECT_EQ(UNativeBase::StaticClass()->GetSuperClass(), UObject::StaticClass());
+    EXPECT_TRUE(Derived->IsChildOf(UObject::StaticClass()));
+    EXPECT_FALSE(UNativeBase::StaticClass()->IsChildOf(Derived));
+    EXPECT_EQ(Derived->ConfigName, FName(u"Game"));
+    EXPECT_TRUE(Derived->HasAllClassFlags(CLF_Native | CLF_Transient));
+    EXPECT_TRUE(Derived->HasAllFlags(RF_Public | RF_Standalone | RF_Native | RF_Transient | RF_RootSet));
+    EXPECT_EQ(Derived->StructSize, int32(sizeof(UNativeDerived)));
+    // Start-up ran the builders and made the default objects.
+    ASSERT_NE(Derived->ClassDefaultObject, nullptr);
+    EXPECT_EQ(Derived->ClassDefaultObject->GetFName(), FName(u"Default__NativeDerived"));
+}
+
+TEST_F(NativeClassDeclarationTests, PropertiesFollowCallOrderWithNativeOffsets) {
+    UClass* Derived = UNativeDerived::StaticClass();
+    EXPECT_TRUE(FieldNames(Derived).Equals(u"Misses,Slots,InheritedHits"));
+    UProperty* Misses = Derived->FindPropertyNamed(FName(u"Misses"));
+    UProperty* Slots = Derived->FindPropertyNamed(FName(u"Slots"));
+    UProperty* Hits = UNativeBase::StaticClass()->FindPropertyNamed(FName(u"Hits"));
+    ASSERT_TRUE(Misses && Slots && Hits);
+    EXPECT_EQ(Misses->Offset, int32(offsetof(UNativeDerived, Misses)));
+    EXPECT_EQ(Slots->Offset, int32(offsetof(UNativeDerived, Slots)));
+    EXPECT_EQ(Slots->ArrayDim, 3);
+    EXPECT_EQ(Slots->ElementSize, 4);
+    EXPECT_EQ(Hits->Offset, int32(offsetof(UNativeBase, Hits)));
+    EXPECT_TRUE(Slots->HasAnyPropertyFlags(CPF_Edit));
+    EXPECT_TRUE(Misses->HasAnyFlags(RF_Native));
+    EXPECT_EQ(Misses->GetClass(), UCounterTestProperty::StaticClass());
+    // The chain runs through the super's properties after the class's own.
+    FString Chain;
+    for (UProperty* P = Derived->PropertyChain; P; P = P->NextInPropertyLink) Chain += P->GetFName().ToString() + u" ";
+    EXPECT_TRUE(Chain.Equals(u"Misses Slots InheritedHits Hits "));
+}
+
+TEST_F(NativeClassDeclarationTests, NewObjectRunsTheDeclaredConstructorOnce) {
+    const int32 Before = UNativeDerived::Constructions;
+    UNativeDerived* Made = NewObject<UNativeDerived>(GetTransientPackageObject());
+    Owned.Add(Made);
+    EXPECT_EQ(UNativeDerived::Constructions, Before + 1);
+    EXPECT_EQ(Made->GetClass(), UNativeDerived::StaticClass());
+    EXPECT_EQ(Made->Misses.Value, 3);
+    EXPECT_EQ(Made->Untracked, 5);
+    EXPECT_TRUE(Made->HasAnyFlags(RF_Transient)); // a transient class's objects are transient
+    EXPECT_TRUE(Made->IsA<UNativeBase>());
+    // A class without a constructor of its own is constructed through its super's.
+    UNativeBase* Base = NewObject<UNativeBase>(GetTransientPackageObject());
+    Owned.Add(Base);
+    EXPECT_EQ(Base->Untracked, 5);
+}
