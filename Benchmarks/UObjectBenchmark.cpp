@@ -10,6 +10,7 @@
 #include "HAL/ThreadingBase.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
+#include "UObject/DeferredRegistration.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
@@ -43,12 +44,13 @@ struct FWorld {
     std::vector<UObject*> Objects;       // the live objects of the find cases
 };
 
-UClass* MakeClass(UClass* ClassClass, const TCHAR* Name, UClass* Super, int32 TreeIndex, int32 NumChildren) {
+UClass* MakeClass(const TCHAR* Name, UClass* Super) {
     UClass* New = new UClass(EC_StaticConstructor, RF_Public);
     New->SetSuperStruct(Super);
-    New->ClassTreeIndex = TreeIndex;
-    New->ClassTreeChildCount = NumChildren;
-    New->CompleteRegistration(ClassClass ? ClassClass : New, u"/Script/CoreUObject", Name);
+    New->ClassConstructorFn = Super->ClassConstructorFn;
+    New->StructSize = Super->StructSize;
+    New->CompleteRegistration(UClass::StaticClass(), u"/Script/Benchmark", Name);
+    UClass::AddClassToTree(New);
     return New;
 }
 
@@ -58,13 +60,11 @@ FWorld& World() {
         GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
         GGameThreadKnown = true;
         InitObjectSystemBase();
-        UClass* Root = new UClass(EC_StaticConstructor, RF_Public);
-        Root->ClassTreeChildCount = 3;
-        R.ClassClass = MakeClass(nullptr, u"Class", Root, 1, 0);
-        Root->CompleteRegistration(R.ClassClass, u"/Script/CoreUObject", u"Object");
-        R.ThingClass = MakeClass(R.ClassClass, u"Thing", Root, 2, 0);
-        R.PackageClass = MakeClass(R.ClassClass, u"Package", Root, 3, 0);
-        UPackage::PrivateStaticClass = R.PackageClass;
+        InitObjectSystem();
+        ProcessNewlyLoadedObjects();
+        R.ClassClass = UClass::StaticClass();
+        R.ThingClass = MakeClass(u"Thing", UObject::StaticClass());
+        R.PackageClass = UPackage::StaticClass();
         for (int32 p = 0; p < PackageCount; ++p) {
             const std::u16string Name = ToU16("/Game/Pack" + std::to_string(p));
             R.Packages.push_back(new UObject(EC_InternalConstructor, R.PackageClass, RF_NoFlags, nullptr, FName(Name.c_str())));
