@@ -3,6 +3,8 @@
 #include "UObject/NativeClass.h"
 
 #include "HAL/CriticalSection.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/Paths.h"
 #include "Misc/AssertionMacros.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
@@ -407,3 +409,27 @@ IMPLEMENT_OBJECT_CLASS_EX(UFunction, u"/Script/CoreUObject", 0x10000000, CASTCLA
 IMPLEMENT_OBJECT_CLASS_EX(UDelegateFunction, u"/Script/CoreUObject", 0x10000000, CASTCLASS_DelegateFunction, u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UClass, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Class, u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_None, CASTCLASS_Package, u"Engine") {}
+
+// ---- Configuration file of a class ----
+
+FString UObject::GetConfigName() const {
+    const FName Name = GetClass()->ConfigName;
+    if (Name.IsNone()) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"UObject::GetConfigName() called on class with config name 'None'. Class flags = %d",
+                           int32(GetClass()->ClassFlags));
+        return FString();
+    }
+    const FString Text = Name.ToString();
+    if (Text.Equals(u"Engine")) return GEngineIni;
+    if (Text.Equals(u"Game")) return GGameIni;
+    if (Text.Equals(u"Input")) return GInputIniFile;
+    // No editor in this build: the editor configurations have no files.
+    if (Text.Equals(u"Editor") || Text.Equals(u"EditorSettings") || Text.Equals(u"EditorLayout") ||
+        Text.Equals(u"EditorKeyBindings")) {
+        return GEditorIni;
+    }
+    FString FileName;
+    FConfigCacheIni::LoadGlobalIni(FileName, *Text, nullptr, false, false, true, *FPaths::GeneratedConfigDir());
+    return FileName;
+}

@@ -271,6 +271,10 @@ class UClass : public UStruct {
     TArray<FNativeFunctionEntry> NativeFunctionTable;
 };
 
+// The interpreter's entry for script functions, which UFunction::Bind gives every function
+// without FNF_Native; set by the interpreter, null until then.
+extern FNativeFuncPtr GScriptFunctionEntry;
+
 // Appends {Name, Thunk} to the class's native function table (first match wins at binding).
 void RegisterNativeFunction(UClass* Class, const ANSICHAR* Name, FNativeFuncPtr Thunk);
 // The address of Object's implementation of the interface, or null.

@@ -128,6 +128,11 @@ public:
     // archetype other than its class's default object.
     bool IsDefaultSubobject() const;
 
+    // The configuration file of the object's class: the global file for "Engine", "Editor",
+    // "Input" and "Game", otherwise the generated file of that base name (loaded on first use).
+    // Fatal for a class whose configuration name is None.
+    FString GetConfigName() const;
+
     // Whether the object's class overrides GetWorld (calls it once to find out).
     bool ImplementsGetWorld() const;
     // Routes BeginDestroy / FinishDestroy once, setting RF_BeginDestroyed / RF_FinishDestroyed.
