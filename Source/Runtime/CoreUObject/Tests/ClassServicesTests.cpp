@@ -164,7 +164,7 @@ TEST_F(ClassServicesTests, LookupsSearchSupersAndInterfaces) {
     EXPECT_FALSE(Base->HasInterface(Interface));
     EXPECT_FALSE(Door->HasInterface(Base)); // not an interface
     UObject* Instance = Make(Door, nullptr, u"FrontDoor");
-    EXPECT_EQ(FindInterfacePointer(Instance, Interface), reinterpret_cast<uint8*>(Instance) + 24);
+    EXPECT_EQ(UObject::FindInterfacePointer(Instance, Interface), reinterpret_cast<uint8*>(Instance) + 24);
     Base->FunctionsByName.Remove(FName(u"Slam"));
 }
 

@@ -255,6 +255,17 @@ UObject* UClass::EnsureSuperDefaultObject() {
 
 void UClass::OnPropertiesInitialized() { UStruct::OnPropertiesInitialized(); }
 
+void UStruct::FinishDestroy() {
+    Bytecode.Empty();
+    UField::FinishDestroy();
+}
+
+UScriptStruct* FindCoreUObjectStruct(const TCHAR* StructName) {
+    static UObject* CorePackage = nullptr;
+    if (CorePackage == nullptr) CorePackage = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(u"/Script/CoreUObject"));
+    return static_cast<UScriptStruct*>(StaticFindObjectFast(UScriptStruct::StaticClass(), CorePackage, FName(StructName)));
+}
+
 void UClass::FinishDestroy() {
     NetFields.Empty();
     ClassDefaultObject = nullptr;
@@ -369,7 +380,7 @@ bool UClass::HasInterface(const UClass* InterfaceClass) const {
     return false;
 }
 
-void* FindInterfacePointer(const UObject* Object, const UClass* InterfaceClass) {
+void* UObject::FindInterfacePointer(const UObject* Object, const UClass* InterfaceClass) {
     if (Object == nullptr || !ClassServicesDetail::IsUsableInterface(InterfaceClass)) return nullptr;
     if (!InterfaceClass->HasAnyClassFlags(CLF_Native)) {
         return Object->GetClass()->HasInterface(InterfaceClass) ? const_cast<UObject*>(Object) : nullptr;

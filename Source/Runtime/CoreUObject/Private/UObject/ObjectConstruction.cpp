@@ -247,9 +247,6 @@ UObject* StaticNewObject(UClass* Class, UObject* Outer, FName Name, EObjectFlags
         check(Class->ClassConstructorFn != nullptr);
         Class->ClassConstructorFn(Initializer);
     }
-    if (IsInAsyncLoadingThread() && GObjectConstructionHooks.HandNewObjectToLoader) {
-        GObjectConstructionHooks.HandNewObjectToLoader(Object, false);
-    }
     return Object;
 }
 

@@ -41,8 +41,11 @@ UObjectBase::UObjectBase() : ObjectFlags(RF_NoFlags), InternalIndex(-1), Class(n
     if (!IsOnGameThread()) ObjectFlags |= RF_CreatedOffGameThread;
     GUObjectArray.AllocateIndex(this);
     HashObject(this, /*bReadSuper=*/false);
-    if (Linker != nullptr && GObjectConstructionHooks.ReattachToLinker) {
-        GObjectConstructionHooks.ReattachToLinker(reinterpret_cast<UObject*>(this), Linker, ExportIndex);
+    const FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
+    if (Linker != nullptr && Hooks.ReattachToLinker) Hooks.ReattachToLinker(reinterpret_cast<UObject*>(this), Linker, ExportIndex);
+    // Objects made by the loading thread belong to the loader until it hands them over.
+    if (Hooks.IsInAsyncLoadingThread && Hooks.IsInAsyncLoadingThread() && Hooks.HandNewObjectToLoader) {
+        Hooks.HandNewObjectToLoader(reinterpret_cast<UObject*>(this), false);
     }
 }
 

@@ -53,6 +53,8 @@ class UStruct : public UField {
     // declaration order, so the chain ends up in declaration order.
     void AddCppProperty(UProperty* Property) override;
     void TagSubobjects(EObjectFlags NewFlags) override;
+    // Empties Bytecode, then the object's last step.
+    void FinishDestroy() override;
 
     // The struct whose properties follow this struct's own in PropertyChain; null for functions.
     virtual UStruct* GetPropertySuper() const { return SuperStruct; }
@@ -277,8 +279,9 @@ extern FNativeFuncPtr GScriptFunctionEntry;
 
 // Appends {Name, Thunk} to the class's native function table (first match wins at binding).
 void RegisterNativeFunction(UClass* Class, const ANSICHAR* Name, FNativeFuncPtr Thunk);
-// The address of Object's implementation of the interface, or null.
-void* FindInterfacePointer(const UObject* Object, const UClass* InterfaceClass);
+// The script struct of that name in "/Script/CoreUObject" (the package is found once); null
+// when absent.
+UScriptStruct* FindCoreUObjectStruct(const TCHAR* StructName);
 
 // Walks a struct's fields whose class has CastFlag: own children first, then (when asked) the
 // fields of each implemented interface class, then (when asked) the super struct's, and so on.

@@ -133,6 +133,9 @@ public:
     // Fatal for a class whose configuration name is None.
     FString GetConfigName() const;
 
+    // The address of the object's implementation of the interface class, or null.
+    static void* FindInterfacePointer(const UObject* Object, const UClass* InterfaceClass);
+
     // Whether the object's class overrides GetWorld (calls it once to find out).
     bool ImplementsGetWorld() const;
     // Routes BeginDestroy / FinishDestroy once, setting RF_BeginDestroyed / RF_FinishDestroyed.
