@@ -69,6 +69,28 @@ IMPLEMENT_OBJECT_CLASS_EX(UNativeDerived, u"/Script/ObjectTest", CLF_Transient, 
     Builder.Property(u"InheritedHits", &UNativeDerived::Hits);
 }
 
+// Structs: a base with a counter and a fixed array, and a derived one adding a counter.
+struct FDeclTestHinge {
+    NativeClassDeclarationTest::FCounter Turns;
+    NativeClassDeclarationTest::FCounter Pins[2];
+};
+DECLARE_SCRIPT_STRUCT(FDeclTestHinge)
+
+struct FDeclTestHeavyHinge : public FDeclTestHinge {
+    int64 Untracked = 0;
+    NativeClassDeclarationTest::FCounter Load;
+};
+DECLARE_SCRIPT_STRUCT(FDeclTestHeavyHinge)
+
+IMPLEMENT_SCRIPT_STRUCT(FDeclTestHinge, u"/Script/ObjectTest", SF_Atomic) {
+    Builder.Property(u"Turns", &FDeclTestHinge::Turns);
+    Builder.Property(u"Pins", &FDeclTestHinge::Pins);
+}
+
+IMPLEMENT_SCRIPT_STRUCT_DERIVED(FDeclTestHeavyHinge, u"/Script/ObjectTest", SF_NoFlags, FDeclTestHinge) {
+    Builder.Property(u"Load", &FDeclTestHeavyHinge::Load);
+}
+
 namespace {
 
 class NativeClassDeclarationTests : public ObjectTestBase {};
@@ -137,4 +159,27 @@ TEST_F(NativeClassDeclarationTests, NewObjectRunsTheDeclaredConstructorOnce) {
     UNativeBase* Base = NewObject<UNativeBase>(GetTransientPackageObject());
     Owned.Add(Base);
     EXPECT_EQ(Base->Untracked, 5);
+}
+
+TEST_F(NativeClassDeclarationTests, StructsAreBuiltAtStartUpWithTheirSuperAndMembers) {
+    UScriptStruct* Hinge = TNativeStructOf<FDeclTestHinge>::Get();
+    UScriptStruct* Heavy = TNativeStructOf<FDeclTestHeavyHinge>::Get();
+    ASSERT_TRUE(Hinge && Heavy);
+    EXPECT_EQ(TNativeStructOf<FDeclTestHinge>::Get(), Hinge);
+    EXPECT_TRUE(Hinge->GetPathString().Equals(u"/Script/ObjectTest.DeclTestHinge"));
+    EXPECT_EQ(Hinge->GetClass(), UScriptStruct::StaticClass());
+    EXPECT_TRUE(Hinge->HasAllFlags(RF_Public | RF_Native | RF_Transient));
+    EXPECT_EQ(Hinge->StructSize, int32(sizeof(FDeclTestHinge)));
+    EXPECT_EQ(Heavy->StructSize, int32(sizeof(FDeclTestHeavyHinge)));
+    EXPECT_EQ(Heavy->StructAlignment, int32(alignof(FDeclTestHeavyHinge)));
+    EXPECT_TRUE((Hinge->StructFlags & SF_Atomic) != 0);
+    EXPECT_EQ(Heavy->GetSuperStruct(), Hinge);
+    EXPECT_TRUE(FieldNames(Hinge).Equals(u"Turns,Pins"));
+    FString Chain;
+    for (UProperty* P = Heavy->PropertyChain; P; P = P->NextInPropertyLink) {
+        Chain += P->GetFName().ToString();
+        Chain += FString::Printf(u"@%d ", P->Offset);
+    }
+    const FString Expected = FString::Printf(u"Load@%d Turns@0 Pins@4 ", int32(offsetof(FDeclTestHeavyHinge, Load)));
+    EXPECT_TRUE(Chain.Equals(*Expected));
 }

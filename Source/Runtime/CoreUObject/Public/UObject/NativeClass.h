@@ -211,3 +211,55 @@ public:
 // Class flags only; no own cast flag, configuration file "Engine".
 #define IMPLEMENT_OBJECT_CLASS(TClass, PackageName, InClassFlags) \
     IMPLEMENT_OBJECT_CLASS_EX(TClass, PackageName, InClassFlags, CASTCLASS_None, u"Engine")
+
+// ---- Native structs ----
+
+namespace NativeClassDetail {
+
+// Creates the struct description in its package (public, native, transient), size and
+// alignment of the C++ type, the super's description as super struct, then the properties.
+template <typename TStruct>
+UScriptStruct* BuildStruct(UScriptStruct*& Cache, const TCHAR* PackageName, const TCHAR* StructName, uint32 StructFlags,
+                           UScriptStruct* SuperStruct, void (*Describe)(TPropertyBuilder<TStruct>&)) {
+    if (Cache != nullptr) return Cache;
+    UPackage* Package = CreatePackageObject(nullptr, PackageName);
+    UScriptStruct* Struct = NewObject<UScriptStruct>(Package, UScriptStruct::StaticClass(), FName(StructName),
+                                                     RF_Public | RF_Native | RF_Transient);
+    Cache = Struct;
+    Struct->SetSuper(SuperStruct);
+    Struct->StructSize = int32(sizeof(TStruct));
+    Struct->StructAlignment = int32(alignof(TStruct));
+    Struct->StructFlags = StructFlags;
+    TPropertyBuilder<TStruct> Builder(Struct);
+    Describe(Builder);
+    Builder.Finish();
+    return Struct;
+}
+
+class FStructRegistrar {
+public:
+    FStructRegistrar(FDeferredStructGetter Getter, const TCHAR* PackageName) { AddDeferredStructRegistration(Getter, PackageName); }
+};
+
+} // namespace NativeClassDetail
+
+// TSuperStruct: a struct declared with DECLARE_SCRIPT_STRUCT that TStruct derives from.
+#define IMPLEMENT_SCRIPT_STRUCT_DERIVED(TStruct, PackageName, InStructFlags, TSuperStruct)                              \
+    static void NativeStructDescribe_##TStruct(TPropertyBuilder<TStruct>& Builder);                                   \
+    UScriptStruct* TNativeStructOf<TStruct>::Get() {                                                                  \
+        static UScriptStruct* Cache = nullptr;                                                                        \
+        return NativeClassDetail::BuildStruct<TStruct>(Cache, PackageName, TEXT(#TStruct) + 1, uint32(InStructFlags),    \
+                                                       TNativeStructOf<TSuperStruct>::Get(), &NativeStructDescribe_##TStruct); \
+    }                                                                                                                 \
+    static NativeClassDetail::FStructRegistrar GNativeStructRegistrar_##TStruct(&TNativeStructOf<TStruct>::Get, PackageName); \
+    static void NativeStructDescribe_##TStruct([[maybe_unused]] TPropertyBuilder<TStruct>& Builder)
+
+#define IMPLEMENT_SCRIPT_STRUCT(TStruct, PackageName, InStructFlags)                                                     \
+    static void NativeStructDescribe_##TStruct(TPropertyBuilder<TStruct>& Builder);                                   \
+    UScriptStruct* TNativeStructOf<TStruct>::Get() {                                                                  \
+        static UScriptStruct* Cache = nullptr;                                                                        \
+        return NativeClassDetail::BuildStruct<TStruct>(Cache, PackageName, TEXT(#TStruct) + 1, uint32(InStructFlags),    \
+                                                       nullptr, &NativeStructDescribe_##TStruct);                      \
+    }                                                                                                                 \
+    static NativeClassDetail::FStructRegistrar GNativeStructRegistrar_##TStruct(&TNativeStructOf<TStruct>::Get, PackageName); \
+    static void NativeStructDescribe_##TStruct([[maybe_unused]] TPropertyBuilder<TStruct>& Builder)

@@ -42,3 +42,23 @@ public:
 
 // The common case: the within class is the super's.
 #define DECLARE_OBJECT_CLASS(TClass, TSuperClass) DECLARE_OBJECT_CLASS_WITHIN(TClass, TSuperClass, TSuperClass::WithinClass)
+
+// ---- Native structs ----
+// A C++ struct described to reflection: DECLARE_SCRIPT_STRUCT(FHinge) after the struct in its
+// header, IMPLEMENT_SCRIPT_STRUCT(FHinge, u"/Script/Engine", SF_Atomic) { Builder.Property(...); }
+// in its .cpp (UObject/NativeClass.h). TNativeStructOf<FHinge>::Get() answers the struct
+// description (built on first call; deferred registration calls it at start-up), which is what
+// a struct property kind uses to describe members of that type.
+class UScriptStruct;
+template <typename TStruct>
+struct TNativeStructOf; // specialised by DECLARE_SCRIPT_STRUCT only
+
+// Whether the type was declared with DECLARE_SCRIPT_STRUCT (visible where it was declared).
+template <typename TStruct>
+concept CNativeScriptStruct = requires { TNativeStructOf<TStruct>::Get(); };
+
+#define DECLARE_SCRIPT_STRUCT(TStruct)          \
+    template <>                                 \
+    struct TNativeStructOf<TStruct> {           \
+        static UScriptStruct* Get();            \
+    };
