@@ -98,7 +98,11 @@ protected:
     }
     template <typename T = UStruct>
     T* MakeStruct(UClass* Meta, const TCHAR* Name, UStruct* Super = nullptr, UObject* Outer = nullptr) {
-        T* New = NewObject<T>(Outer ? Outer : Pkg, Meta, FName(Name), RF_Public);
+        UObject* InOuter = Outer ? Outer : Pkg;
+        // Through the creation path when the metaclass constructs a T; a record whose metaclass
+        // stands for another kind is built directly, as a T.
+        T* New = Meta->IsChildOf(T::StaticClass()) ? NewObject<T>(InOuter, Meta, FName(Name), RF_Public)
+                                                   : new T(EC_InternalConstructor, Meta, RF_Public, InOuter, FName(Name));
         New->SetSuper(Super);
         Owned.Add(New);
         return New;
