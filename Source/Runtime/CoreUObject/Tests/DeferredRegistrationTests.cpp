@@ -2,6 +2,7 @@
 // early completion, packages of enums and structs, and the default-property report.
 #include "ObjectTestHelpers.h"
 
+#include "Modules/ModuleManager.h"
 #include "UObject/NativeClass.h"
 #include "UObject/UObjectHash.h"
 #include "UObject/UObjectGlobals.h"
@@ -69,6 +70,11 @@ UScriptStruct* StructGetter() {
 TArray<FString>& Shown() {
     static TArray<FString> Texts;
     return Texts;
+}
+
+UClass* BuildAfterModuleLoad() {
+    Log().Add(FString(u"after module load"));
+    return UObject::StaticClass();
 }
 
 UClass* BuildComplaining() {
@@ -166,4 +172,14 @@ TEST_F(DeferredRegistrationTests, DuplicateInterpreterHandlersStopTheTick) {
             TickObjectSystem(false, 0.005f);
         },
         "Duplicate cast registered: 7");
+}
+
+TEST_F(DeferredRegistrationTests, ModuleLoadsProcessWhatTheModuleQueued) {
+    BindProcessNewlyLoadedObjectsToModuleLoads();
+    BindProcessNewlyLoadedObjectsToModuleLoads(); // bound once
+    AddDeferredClassBuilder(&BuildAfterModuleLoad, u"UAfterModuleLoad");
+    FModuleManager::Get().OnModulesChanged().Broadcast(FName(u"SomeModule"), EModuleChangeReason::ModuleListChanged);
+    EXPECT_EQ(Log().Num(), 0);
+    FModuleManager::Get().OnModulesChanged().Broadcast(FName(u"SomeModule"), EModuleChangeReason::ModuleLoaded);
+    EXPECT_TRUE(JoinLog().Equals(u"after module load|"));
 }
