@@ -67,7 +67,7 @@ function(add_engine_module NAME)
     # REGISTERS.
     foreach(_file ${_src})
       file(STRINGS ${_file} _registrations
-           REGEX "^[ \t]*IMPLEMENT_((GAME_)?MODULE|OBJECT_CLASS(_EX)?|SCRIPT_STRUCT(_DERIVED)?)[ \t]*\\(")
+           REGEX "^[ \t]*IMPLEMENT_((GAME_)?MODULE|OBJECT_CLASS(_EX|_NATIVES)?|SCRIPT_STRUCT(_DERIVED)?)[ \t]*\\(")
       if(_registrations)
         message(FATAL_ERROR "${_file} registers a module, class or struct: declare ${NAME} with REGISTERS")
       endif()

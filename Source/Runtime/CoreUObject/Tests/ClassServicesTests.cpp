@@ -3,6 +3,7 @@
 #include "ObjectTestHelpers.h"
 
 #include "Misc/ConfigCacheIni.h"
+#include "UObject/Interface.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/UObjectGlobals.h"
@@ -163,6 +164,10 @@ TEST_F(ClassServicesTests, LookupsSearchSupersAndInterfaces) {
     EXPECT_TRUE(Door->HasInterface(Interface));
     EXPECT_FALSE(Base->HasInterface(Interface));
     EXPECT_FALSE(Door->HasInterface(Base)); // not an interface
+    // The interface base class itself never counts.
+    Door->Interfaces.Add(FInterfaceEntry{UInterface::StaticClass(), 0, false});
+    EXPECT_TRUE(UInterface::StaticClass()->HasAllClassFlags(CLF_Interface | CLF_Abstract | CLF_Intrinsic));
+    EXPECT_FALSE(Door->HasInterface(UInterface::StaticClass()));
     UObject* Instance = Make(Door, nullptr, u"FrontDoor");
     EXPECT_EQ(UObject::FindInterfacePointer(Instance, Interface), reinterpret_cast<uint8*>(Instance) + 24);
     Base->FunctionsByName.Remove(FName(u"Slam"));

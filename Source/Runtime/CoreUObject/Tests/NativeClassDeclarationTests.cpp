@@ -58,7 +58,13 @@ class UNativeDerived : public UNativeBase {
 };
 int32 UNativeDerived::Constructions = 0;
 
-IMPLEMENT_OBJECT_CLASS(UNativeBase, u"/Script/ObjectTest", CLF_None) {
+namespace NativeClassDeclarationTest {
+void execPing(UObject*, FFrame&, void*) {}
+void RegisterBaseNatives() { RegisterNativeFunction(UNativeBase::StaticClass(), "execPing", &execPing); }
+} // namespace NativeClassDeclarationTest
+
+IMPLEMENT_OBJECT_CLASS_NATIVES(UNativeBase, u"/Script/ObjectTest", CLF_None, CASTCLASS_None, u"Engine",
+                               &NativeClassDeclarationTest::RegisterBaseNatives) {
     Builder.Property(u"Hits", &UNativeBase::Hits, CPF_Edit);
 }
 
@@ -119,6 +125,10 @@ TEST_F(NativeClassDeclarationTests, StartUpRegistersNamesPlacesAndLinksTheClasse
     EXPECT_TRUE(Derived->HasAllClassFlags(CLF_Native | CLF_Transient));
     EXPECT_TRUE(Derived->HasAllFlags(RF_Public | RF_Standalone | RF_Native | RF_Transient | RF_RootSet));
     EXPECT_EQ(Derived->StructSize, int32(sizeof(UNativeDerived)));
+    // Native thunks are registered once, by the registration body, in the class's own table.
+    ASSERT_EQ(UNativeBase::StaticClass()->NativeFunctionTable.Num(), 1);
+    EXPECT_EQ(UNativeBase::StaticClass()->NativeFunctionTable[0].Name, FName(u"execPing"));
+    EXPECT_EQ(Derived->NativeFunctionTable.Num(), 0);
     // Start-up ran the builders and made the default objects.
     ASSERT_NE(Derived->ClassDefaultObject, nullptr);
     EXPECT_EQ(Derived->ClassDefaultObject->GetFName(), FName(u"Default__NativeDerived"));

@@ -5,6 +5,7 @@
 #include "HAL/CriticalSection.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
+#include "UObject/Interface.h"
 #include "Misc/AssertionMacros.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
@@ -444,3 +445,5 @@ FString UObject::GetConfigName() const {
     FConfigCacheIni::LoadGlobalIni(FileName, *Text, nullptr, false, false, true, *FPaths::GeneratedConfigDir());
     return FileName;
 }
+
+IMPLEMENT_OBJECT_CLASS(UInterface, u"/Script/CoreUObject", 0x10004001) {}

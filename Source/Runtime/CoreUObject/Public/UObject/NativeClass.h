@@ -13,7 +13,7 @@
 // the body of the builder's description step, run once when deferred registration builds the
 // class (super classes first); `Builder` is a TPropertyBuilder<UDoor>. Registration-time
 // values other than the class flags (cast flag, configuration name) go through
-// IMPLEMENT_OBJECT_CLASS_EX.
+// IMPLEMENT_OBJECT_CLASS_EX, native function thunks through IMPLEMENT_OBJECT_CLASS_NATIVES.
 //
 // Property kinds plug in through TPropertyKindOf: each kind specialises it, next to its own
 // declaration, for the C++ member types it describes (see the contract below).
@@ -179,7 +179,10 @@ public:
 // The object flags of every native class object: public, standalone, native, transient, root.
 #define FW_NATIVE_CLASS_OBJECT_FLAGS EObjectFlags(0xC7)
 
-#define IMPLEMENT_OBJECT_CLASS_EX(TClass, PackageName, InClassFlags, InCastFlags, InConfigName)                   \
+// The full form. InRegisterNatives is a void() function (or nullptr) that calls
+// RegisterNativeFunction(TClass::StaticClass(), "execName", &Thunk) for each native thunk of
+// the class; the registration body calls it last, once.
+#define IMPLEMENT_OBJECT_CLASS_NATIVES(TClass, PackageName, InClassFlags, InCastFlags, InConfigName, InRegisterNatives)                 \
     static FNativeClassSlot GNativeClassSlot_##TClass;                                                          \
     static void NativeClassDescribe_##TClass(TPropertyBuilder<TClass>& Builder);                                \
     UClass* TClass::StaticClass() { return StaticClass(PackageName); }                                          \
@@ -195,7 +198,7 @@ public:
                                                   nullptr,                                                     \
                                                   [] { return TClass::WithinClass::StaticClass(); },           \
                                                   [] { return TClass::Super::StaticClass(); },                 \
-                                                  nullptr};                                                    \
+                                                  InRegisterNatives};                                          \
         return RegisterNativeClassObject(GNativeClassSlot_##TClass, InPackageName, Params);                     \
     }                                                                                                           \
     void TClass::InternalConstructor(const FObjectInitializer& Initializer) {                                   \
@@ -207,6 +210,10 @@ public:
     }                                                                                                           \
     static NativeClassDetail::TClassRegistrar<TClass> GNativeClassRegistrar_##TClass(TEXT(#TClass));            \
     static void NativeClassDescribe_##TClass([[maybe_unused]] TPropertyBuilder<TClass>& Builder)
+
+// Registration-time values: own cast flag and configuration name; no native thunks.
+#define IMPLEMENT_OBJECT_CLASS_EX(TClass, PackageName, InClassFlags, InCastFlags, InConfigName) \
+    IMPLEMENT_OBJECT_CLASS_NATIVES(TClass, PackageName, InClassFlags, InCastFlags, InConfigName, nullptr)
 
 // Class flags only; no own cast flag, configuration file "Engine".
 #define IMPLEMENT_OBJECT_CLASS(TClass, PackageName, InClassFlags) \
