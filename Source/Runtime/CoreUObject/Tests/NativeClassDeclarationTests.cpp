@@ -193,3 +193,25 @@ TEST_F(NativeClassDeclarationTests, StructsAreBuiltAtStartUpWithTheirSuperAndMem
     const FString Expected = FString::Printf(u"Load@%d Turns@0 Pins@4 ", int32(offsetof(FDeclTestHeavyHinge, Load)));
     EXPECT_TRUE(Chain.Equals(*Expected));
 }
+
+TEST_F(NativeClassDeclarationTests, NewObjectsStartFromTheirTemplate) {
+    // A class made at run time below a native one (as a loaded class would be).
+    UClass* Scripted = MakeClass(C->Class, u"ScriptedDerived", UNativeDerived::StaticClass());
+    Scripted->LinkProperties(false);
+    UNativeDerived* Template = NewObject<UNativeDerived>(GetTransientPackageObject(), Scripted, FName(u"DoorTemplate"));
+    Owned.Add(Template);
+    Template->Misses.Value = 42;
+    Template->Slots[2].Value = 7;
+    Template->Untracked = 99;
+    UNativeDerived* Made =
+        NewObject<UNativeDerived>(GetTransientPackageObject(), Scripted, FName(u"FromTemplate"), RF_NoFlags, Template);
+    Owned.Add(Made);
+    EXPECT_EQ(Made->GetArchetype(), Scripted->ClassDefaultObject); // what the object would start from by name
+    EXPECT_EQ(Made->Misses.Value, 42);
+    EXPECT_EQ(Made->Slots[2].Value, 7);
+    EXPECT_EQ(Made->Untracked, 5); // not reflected: left as the constructor made it
+    // Without a template it starts from the class default object.
+    UNativeDerived* Plain = NewObject<UNativeDerived>(GetTransientPackageObject(), Scripted, FName(u"Plain"));
+    Owned.Add(Plain);
+    EXPECT_EQ(Plain->Misses.Value, 3);
+}

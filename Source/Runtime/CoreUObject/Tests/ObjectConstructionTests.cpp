@@ -22,11 +22,13 @@ class UConstructionOwner : public UObject {
     DECLARE_OBJECT_CLASS(UConstructionOwner, UObject)
     UConstructionOwner(const FObjectInitializer& Initializer) : Super(Initializer) {
         ++Constructions;
+        bSawOwnInitializer = &FObjectInitializer::Get() == &Initializer;
         Required = Initializer.CreateDefaultSubobject<UConstructionSub>(this, FName(u"Required"));
         Optional = Initializer.CreateOptionalDefaultSubobject<UConstructionSub>(this, FName(u"Optional"));
     }
     UConstructionSub* Required = nullptr;
     UConstructionSub* Optional = nullptr;
+    bool bSawOwnInitializer = false;
     static int32 Constructions;
 };
 int32 UConstructionOwner::Constructions = 0;
@@ -132,6 +134,11 @@ TEST_F(ObjectConstructionTest, DefaultObjectIsMadeOnceAfterItsSupersAndReusedAsI
     ASSERT_NE(Typed->Required, nullptr);
     EXPECT_EQ(Typed->Required->GetOuter(), Cdo);
     EXPECT_TRUE(Typed->Required->IsDefaultSubobject());
+    EXPECT_TRUE(Typed->bSawOwnInitializer);
+    // A native subobject of a default object is recycled as it stands when made again.
+    UObject* Again = StaticNewObject(UConstructionSub::StaticClass(), Cdo, FName(u"Required"));
+    EXPECT_EQ(Again, Typed->Required);
+    EXPECT_EQ(Again->GetFName(), FName(u"Required"));
 }
 
 TEST_F(ObjectConstructionTest, DefaultSubobjectsTakeTheOuterFlagsAndTheOverrides) {
