@@ -77,6 +77,15 @@ class UConstructionMisuse : public UObject {
 };
 int32 UConstructionMisuse::Mode = 0;
 
+// Counts the ends of its constructions.
+class UConstructionFinishCounter : public UObject {
+    DECLARE_OBJECT_CLASS(UConstructionFinishCounter, UObject)
+    void OnPropertiesInitialized() override { ++Finished; }
+    static int32 Finished;
+};
+int32 UConstructionFinishCounter::Finished = 0;
+
+IMPLEMENT_OBJECT_CLASS(UConstructionFinishCounter, u"/Script/ObjectTest", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(UConstructionSub, u"/Script/ObjectTest", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(UConstructionSubDerived, u"/Script/ObjectTest", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(UConstructionOwner, u"/Script/ObjectTest", CLF_None) {}
@@ -255,4 +264,29 @@ TEST_F(ObjectConstructionTest, ObjectFinderMissIsReportedNotFatal) {
     UObject* Found = Make(C->Thing, Pkg, u"Present");
     EXPECT_EQ(FindObjectForConstructor(C->Thing, u"/Game/Construction.Present"), Found);
     EXPECT_TRUE(Found->IsRooted());
+}
+
+namespace {
+FObjectInitializer* GDeferredCopy = nullptr;
+bool DeferIntoCopy(FObjectInitializer& Initializer) {
+    GDeferredCopy = Initializer.CreateDeferredCopy();
+    return true;
+}
+} // namespace
+
+TEST_F(ObjectConstructionTest, DefaultObjectInitialisationCanBeFinishedLater) {
+    UClass* Loaded = MakeClass(C->Class, u"DeferredDefaults", UConstructionFinishCounter::StaticClass());
+    const int32 Before = UConstructionFinishCounter::Finished;
+    GObjectConstructionHooks.DeferDefaultObjectInitialization = &DeferIntoCopy;
+    UObject* Cdo = Loaded->EnsureDefaultObject();
+    GObjectConstructionHooks.DeferDefaultObjectInitialization = nullptr;
+    ASSERT_NE(Cdo, nullptr);
+    ASSERT_NE(GDeferredCopy, nullptr);
+    EXPECT_EQ(UConstructionFinishCounter::Finished, Before);
+    EXPECT_EQ(FObjectInitializer::GetTopInitializer(), nullptr); // the copy is not on the stack
+    EXPECT_EQ(GDeferredCopy->GetObj(), Cdo);
+    GDeferredCopy->PostConstructInit();
+    delete GDeferredCopy;
+    GDeferredCopy = nullptr;
+    EXPECT_EQ(UConstructionFinishCounter::Finished, Before + 1);
 }

@@ -279,6 +279,14 @@ FObjectInitializer::FObjectInitializer(UObject* InObject, UObject* InArchetype, 
     Construct();
 }
 
+FObjectInitializer::FObjectInitializer(const FObjectInitializer& Source, FDeferredCopyTag)
+    : Object(Source.Object), Archetype(Source.Archetype), bCopyTransientsFromDefaults(Source.bCopyTransientsFromDefaults),
+      bInitializeFromArchetype(Source.bInitializeFromArchetype), bSubobjectSetupAllowed(Source.bSubobjectSetupAllowed),
+      InstancingGraph(Source.InstancingGraph), SubobjectOverrides(Source.SubobjectOverrides),
+      SubobjectInits(Source.SubobjectInits), PreviousConstructedObject(Source.PreviousConstructedObject), bDeferredCopy(true) {}
+
+FObjectInitializer* FObjectInitializer::CreateDeferredCopy() const { return new FObjectInitializer(*this, FDeferredCopyTag{}); }
+
 void FObjectInitializer::Construct() {
     FObjectThreadContext& Context = FObjectThreadContext::Get();
     ++Context.InConstructorCount;
@@ -288,10 +296,9 @@ void FObjectInitializer::Construct() {
 }
 
 FObjectInitializer::~FObjectInitializer() {
-    if (bDeferredCopy) {
-        if (Object != nullptr) PostConstructInit();
-        return;
-    }
+    // A deferred copy is finished by the loader through PostConstructInit, which clears Object;
+    // what is left here only releases its arrays.
+    if (bDeferredCopy) return;
     FObjectThreadContext& Context = FObjectThreadContext::Get();
     check(Context.InitializerStack.Num() > 0 && Context.InitializerStack.Last() == this);
     Context.InitializerStack.Pop();

@@ -111,6 +111,10 @@ public:
     // True when either class is null or BaseClass is in DerivedClass's super chain; else fatal.
     static bool IsLegalOverride(FName SubobjectName, UClass* DerivedClass, UClass* BaseClass);
 
+    // A heap copy marked bDeferredCopy, outside the initializer stack, for the loader to finish
+    // a class default object later (PostConstructInit, then delete). Owned by the caller.
+    FObjectInitializer* CreateDeferredCopy() const;
+
     // The finishing steps; public for the loader, which finishes deferred copies itself.
     void PostConstructInit();
     static void InitProperties(UObject* Obj, UClass* DefaultsClass, UObject* DefaultData, bool bCopyTransientsFromDefaults);
@@ -126,6 +130,8 @@ public:
 
 private:
     friend class UObject;
+    struct FDeferredCopyTag {};
+    FObjectInitializer(const FObjectInitializer& Source, FDeferredCopyTag);
     bool InitSubobjectProperties(bool bAllowInstancing) const;
     void InstanceSubobjects(UClass* Class, bool bNeedInstancing, bool bNeedSubobjectInstancing) const;
     void Construct();
