@@ -1,7 +1,8 @@
 // Object creation and lookup against std::unordered_map<std::u16string, void*> keyed by the
 // object's path text, in the same run: 1M objects in 1000 packages of 1000 objects each.
 // "Create" builds the objects (slot in the object array plus every hash table) against inserting
-// the path texts; "FindByOuter" is StaticFindObjectFast with outer and name against a find of the
+// the path texts; "NewObject" builds them through the whole creation path against the same
+// inserts; "FindByOuter" is StaticFindObjectFast with outer and name against a find of the
 // path text; "FindByPath" is FindObjectByNameAndPath (name bucket, then a path-text comparison)
 // against the same find. Each pair is "<Case>/Engine" and "<Case>/Std"; items are objects, so the
 // per-object cost is the time per item, and the summary prints Engine/Std time ratios (below 1
@@ -11,6 +12,7 @@
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/DeferredRegistration.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
@@ -101,6 +103,23 @@ void CreateEngine(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * ObjectCount);
 }
 
+// The whole creation path: name check, allocation, constructor function with an initializer,
+// default-object archetype and property initialisation.
+void NewObjectEngine(benchmark::State& State) {
+    FWorld& W = World();
+    for (auto _ : State) {
+        std::vector<UObject*> Made;
+        Made.reserve(ObjectCount);
+        for (int32 i = 0; i < ObjectCount; ++i) {
+            Made.push_back(NewObject<UObject>(W.Packages[i / ObjectsPerPackage], W.ThingClass, W.Names[i]));
+        }
+        State.PauseTiming();
+        for (UObject* Object : Made) delete Object;
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * ObjectCount);
+}
+
 void CreateStd(benchmark::State& State) {
     FWorld& W = World();
     for (auto _ : State) {
@@ -181,6 +200,8 @@ public:
 
 BENCHMARK(CreateEngine)->Name("Create1M/Engine")->Unit(benchmark::kMillisecond);
 BENCHMARK(CreateStd)->Name("Create1M/Std")->Unit(benchmark::kMillisecond);
+BENCHMARK(NewObjectEngine)->Name("NewObject1M/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(CreateStd)->Name("NewObject1M/Std")->Unit(benchmark::kMillisecond);
 BENCHMARK(FindByOuterEngine)->Name("FindByOuter1M/Engine")->Unit(benchmark::kMillisecond);
 BENCHMARK(FindStd)->Name("FindByOuter1M/Std")->Unit(benchmark::kMillisecond);
 BENCHMARK(FindByPathEngine)->Name("FindByPath1M/Engine")->Unit(benchmark::kMillisecond);
