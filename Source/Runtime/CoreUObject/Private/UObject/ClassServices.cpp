@@ -12,6 +12,7 @@
 #include "UObject/UObjectHash.h"
 
 FNativeFuncPtr GScriptFunctionEntry = nullptr;
+FReferenceCollectorFn GClassObjectReferenceCollector = nullptr;
 
 // ---- Registration ----
 
@@ -254,7 +255,10 @@ UObject* UClass::EnsureSuperDefaultObject() {
     return SuperClass->ClassDefaultObject ? SuperClass->ClassDefaultObject : SuperClass->EnsureDefaultObject();
 }
 
-void UClass::OnPropertiesInitialized() { UStruct::OnPropertiesInitialized(); }
+void UClass::OnPropertiesInitialized() {
+    UStruct::OnPropertiesInitialized();
+    if (HasAnyFlags(RF_ClassDefaultObject) && ReferenceCollectorFn == nullptr) ReferenceCollectorFn = GClassObjectReferenceCollector;
+}
 
 void UStruct::FinishDestroy() {
     Bytecode.Empty();
@@ -419,7 +423,9 @@ IMPLEMENT_OBJECT_CLASS_EX(UStruct, u"/Script/CoreUObject", 0x10000000, CASTCLASS
 IMPLEMENT_OBJECT_CLASS_EX(UScriptStruct, u"/Script/CoreUObject", 0x10000000, CASTCLASS_ScriptStruct, u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UFunction, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Function, u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UDelegateFunction, u"/Script/CoreUObject", 0x10000000, CASTCLASS_DelegateFunction, u"Engine") {}
-IMPLEMENT_OBJECT_CLASS_EX(UClass, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Class, u"Engine") {}
+IMPLEMENT_OBJECT_CLASS_EX(UClass, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Class, u"Engine") {
+    Builder.GetClass()->ReferenceCollectorFn = GClassObjectReferenceCollector;
+}
 IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_None, CASTCLASS_Package, u"Engine") {}
 
 // ---- Configuration file of a class ----

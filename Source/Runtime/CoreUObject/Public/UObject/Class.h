@@ -273,6 +273,12 @@ class UClass : public UStruct {
     TArray<FNativeFunctionEntry> NativeFunctionTable;
 };
 
+// The class-object reference collector (reports a class's interfaces, functions, within class,
+// generating asset and default object to the collector); set by the garbage collector, null
+// until then; set it during static initialisation: Class's builder (start-up) and every class
+// default object's class take it.
+extern FReferenceCollectorFn GClassObjectReferenceCollector;
+
 // The interpreter's entry for script functions, which UFunction::Bind gives every function
 // without FNF_Native; set by the interpreter, null until then.
 extern FNativeFuncPtr GScriptFunctionEntry;
