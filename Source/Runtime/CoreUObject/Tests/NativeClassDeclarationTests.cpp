@@ -101,7 +101,7 @@ namespace {
 
 class NativeClassDeclarationTests : public ObjectTestBase {};
 
-FString FieldNames(const UStruct* Struct) {
+FString DeclTestFieldNames(const UStruct* Struct) {
     FString Out;
     for (UField* Field = Struct->Children; Field; Field = Field->Next) {
         if (!Out.IsEmpty()) Out += u",";
@@ -136,7 +136,7 @@ TEST_F(NativeClassDeclarationTests, StartUpRegistersNamesPlacesAndLinksTheClasse
 
 TEST_F(NativeClassDeclarationTests, PropertiesFollowCallOrderWithNativeOffsets) {
     UClass* Derived = UNativeDerived::StaticClass();
-    EXPECT_TRUE(FieldNames(Derived).Equals(u"Misses,Slots,InheritedHits"));
+    EXPECT_TRUE(DeclTestFieldNames(Derived).Equals(u"Misses,Slots,InheritedHits"));
     UProperty* Misses = Derived->FindPropertyNamed(FName(u"Misses"));
     UProperty* Slots = Derived->FindPropertyNamed(FName(u"Slots"));
     UProperty* Hits = UNativeBase::StaticClass()->FindPropertyNamed(FName(u"Hits"));
@@ -184,7 +184,7 @@ TEST_F(NativeClassDeclarationTests, StructsAreBuiltAtStartUpWithTheirSuperAndMem
     EXPECT_EQ(Heavy->StructAlignment, int32(alignof(FDeclTestHeavyHinge)));
     EXPECT_TRUE((Hinge->StructFlags & SF_Atomic) != 0);
     EXPECT_EQ(Heavy->GetSuperStruct(), Hinge);
-    EXPECT_TRUE(FieldNames(Hinge).Equals(u"Turns,Pins"));
+    EXPECT_TRUE(DeclTestFieldNames(Hinge).Equals(u"Turns,Pins"));
     FString Chain;
     for (UProperty* P = Heavy->PropertyChain; P; P = P->NextInPropertyLink) {
         Chain += P->GetFName().ToString();

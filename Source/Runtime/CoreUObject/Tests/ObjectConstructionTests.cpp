@@ -267,9 +267,9 @@ TEST_F(ObjectConstructionTest, ObjectFinderMissIsReportedNotFatal) {
 }
 
 namespace {
-FObjectInitializer* GDeferredCopy = nullptr;
-bool DeferIntoCopy(FObjectInitializer& Initializer) {
-    GDeferredCopy = Initializer.CreateDeferredCopy();
+FObjectInitializer* GConstructionDeferredCopy = nullptr;
+bool ConstructionDeferIntoCopy(FObjectInitializer& Initializer) {
+    GConstructionDeferredCopy = Initializer.CreateDeferredCopy();
     return true;
 }
 } // namespace
@@ -277,16 +277,16 @@ bool DeferIntoCopy(FObjectInitializer& Initializer) {
 TEST_F(ObjectConstructionTest, DefaultObjectInitialisationCanBeFinishedLater) {
     UClass* Loaded = MakeClass(C->Class, u"DeferredDefaults", UConstructionFinishCounter::StaticClass());
     const int32 Before = UConstructionFinishCounter::Finished;
-    GObjectConstructionHooks.DeferDefaultObjectInitialization = &DeferIntoCopy;
+    GObjectConstructionHooks.DeferDefaultObjectInitialization = &ConstructionDeferIntoCopy;
     UObject* Cdo = Loaded->EnsureDefaultObject();
     GObjectConstructionHooks.DeferDefaultObjectInitialization = nullptr;
     ASSERT_NE(Cdo, nullptr);
-    ASSERT_NE(GDeferredCopy, nullptr);
+    ASSERT_NE(GConstructionDeferredCopy, nullptr);
     EXPECT_EQ(UConstructionFinishCounter::Finished, Before);
     EXPECT_EQ(FObjectInitializer::GetTopInitializer(), nullptr); // the copy is not on the stack
-    EXPECT_EQ(GDeferredCopy->GetObj(), Cdo);
-    GDeferredCopy->PostConstructInit();
-    delete GDeferredCopy;
-    GDeferredCopy = nullptr;
+    EXPECT_EQ(GConstructionDeferredCopy->GetObj(), Cdo);
+    GConstructionDeferredCopy->PostConstructInit();
+    delete GConstructionDeferredCopy;
+    GConstructionDeferredCopy = nullptr;
     EXPECT_EQ(UConstructionFinishCounter::Finished, Before + 1);
 }

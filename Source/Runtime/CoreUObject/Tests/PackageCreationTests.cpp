@@ -11,12 +11,12 @@ namespace {
 
 class PackageCreationTest : public ObjectTestBase {};
 
-UObject* GLoadedByHook = nullptr;
-FString GHookAskedFor;
+UObject* GPackageCreationLoaded = nullptr;
+FString GPackageCreationAskedFor;
 
-UObject* FakeLoadPackage(UObject*, const TCHAR* Name, uint32) {
-    GHookAskedFor = Name;
-    return GLoadedByHook;
+UObject* PackageCreationFakeLoad(UObject*, const TCHAR* Name, uint32) {
+    GPackageCreationAskedFor = Name;
+    return GPackageCreationLoaded;
 }
 
 } // namespace
@@ -57,12 +57,12 @@ TEST_F(PackageCreationTest, OuterPackagesAlongThePathAreLoadedOrCreated) {
 
     // With a loader, the outer is what it loads.
     UObject* Loaded = Make(C->Package, nullptr, u"/Game/LoadedOuter");
-    GLoadedByHook = Loaded;
-    GLoadPackageHook = &FakeLoadPackage;
+    GPackageCreationLoaded = Loaded;
+    GLoadPackageHook = &PackageCreationFakeLoad;
     UPackage* Below = CreatePackageObject(nullptr, u"/Game/LoadedOuter./Game/Below");
     GLoadPackageHook = nullptr;
     Owned.Add(Below);
-    EXPECT_TRUE(GHookAskedFor.Equals(u"/Game/LoadedOuter"));
+    EXPECT_TRUE(GPackageCreationAskedFor.Equals(u"/Game/LoadedOuter"));
     ASSERT_NE(Below, nullptr);
     EXPECT_EQ(Below->GetOuter(), Loaded);
 

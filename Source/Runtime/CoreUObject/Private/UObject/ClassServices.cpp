@@ -19,9 +19,10 @@ FReferenceCollectorFn GClassObjectReferenceCollector = nullptr;
 UClass* RegisterNativeClassObject(FNativeClassSlot& Slot, const TCHAR* PackageName, const FNativeClassParams& Params) {
     if (Slot.Class != nullptr) return Slot.Class;
     void* Memory = GUObjectAllocator.AllocateObjectMemory(sizeof(UClass), alignof(UClass), true);
-    UClass* Class = ::new (Memory) UClass(EC_StaticConstructor, FName(Params.ClassName), Params.InstanceSize, Params.ClassFlags,
-                                          Params.CastFlags, Params.ConfigName, FW_NATIVE_CLASS_OBJECT_FLAGS,
-                                          Params.ClassConstructor, Params.VTableHelperCtor, Params.ReferenceCollector);
+    UClass* Class =
+        ::new (Memory) UClass(EC_StaticConstructor, FName(Params.ClassName), Params.InstanceSize, Params.ClassFlags,
+                              Params.CastFlags, Params.ConfigName, FW_NATIVE_CLASS_OBJECT_FLAGS,
+                              Params.ClassConstructor, Params.VTableHelperCtor, Params.ReferenceCollector);
     // Stored before super and within are resolved: a nested request answers this object.
     Slot.Class = Class;
     UClass* Within = Params.GetWithinClass();
@@ -43,9 +44,9 @@ void RegisterNativeFunction(UClass* Class, const ANSICHAR* Name, FNativeFuncPtr 
     Class->NativeFunctionTable.Add(FNativeFunctionEntry{FName(Name), Thunk});
 }
 
-UClass::UClass(EStaticConstructor, FName, uint32 InSize, uint32 InClassFlags, uint64 InCastFlags, const TCHAR* InConfigName,
-               EObjectFlags InFlags, FClassConstructorFn InClassConstructor, FVTableHelperCtorFn InVTableHelperCtor,
-               FReferenceCollectorFn InReferenceCollector)
+UClass::UClass(EStaticConstructor, FName, uint32 InSize, uint32 InClassFlags, uint64 InCastFlags,
+               const TCHAR* InConfigName, EObjectFlags InFlags, FClassConstructorFn InClassConstructor,
+               FVTableHelperCtorFn InVTableHelperCtor, FReferenceCollectorFn InReferenceCollector)
     : UStruct(EC_StaticConstructor, InFlags) {
     StructSize = int32(InSize);
     StructAlignment = 1;
@@ -91,7 +92,8 @@ void UClass::Bind() {
         LowLevelFatalError(__FILE__, __LINE__, u"Can't bind to native class %s", *GetPathString());
     }
     UClass* SuperClass = GetSuperClass();
-    if (SuperClass != nullptr && (ClassConstructorFn == nullptr || ReferenceCollectorFn == nullptr || VTableHelperCtorFn == nullptr)) {
+    if (SuperClass != nullptr &&
+        (ClassConstructorFn == nullptr || ReferenceCollectorFn == nullptr || VTableHelperCtorFn == nullptr)) {
         SuperClass->Bind();
         if (ClassConstructorFn == nullptr) ClassConstructorFn = SuperClass->ClassConstructorFn;
         if (ReferenceCollectorFn == nullptr) ReferenceCollectorFn = SuperClass->ReferenceCollectorFn;
@@ -128,7 +130,8 @@ UStruct::UStruct(const FObjectInitializer& Initializer, UStruct* InSuperStruct, 
 
 UFunction::UFunction(const FObjectInitializer& Initializer, UFunction* InSuperFunction, uint32 InFunctionFlags,
                      uint16 InRepOffset, SIZE_T ParamsSize)
-    : UStruct(Initializer, InSuperFunction, ParamsSize ? ParamsSize : (InSuperFunction ? InSuperFunction->StructSize : 0),
+    : UStruct(Initializer, InSuperFunction,
+              ParamsSize ? ParamsSize : (InSuperFunction ? InSuperFunction->StructSize : 0),
               InSuperFunction ? InSuperFunction->StructAlignment : 1) {
     FunctionFlags = InFunctionFlags;
     ReplicationOffset = InRepOffset;
@@ -205,7 +208,8 @@ void UClass::RemoveClassFromTree(UClass* Class) {
     const int32 Count = Class->ClassTreeChildCount;
     // The descendants wait for the class to come back.
     for (int32 Index = At + 1; Index <= At + Count; ++Index) T.Pending.Add(T.Entries[Index].Class);
-    for (int32 Index = At + Count + 1; Index < T.Entries.Num(); ++Index) T.Entries[Index].Class->ClassTreeIndex -= Count + 1;
+    for (int32 Index = At + Count + 1; Index < T.Entries.Num(); ++Index)
+        T.Entries[Index].Class->ClassTreeIndex -= Count + 1;
     UClass* Above = T.Entries[At].Super;
     for (; Above != nullptr; Above = Above->GetSuperClass()) Above->ClassTreeChildCount -= Count + 1;
     T.Entries.RemoveAt(At, Count + 1);
@@ -238,7 +242,8 @@ UObject* UClass::EnsureDefaultObject(bool bCreateIfNeeded) {
         if (ClassDefaultObject != nullptr) return ClassDefaultObject;
     }
     bool bRecycled = false;
-    UObject* Memory = AllocateOrReuseObject(this, GetOuter(), FName(), RF_Public | RF_ClassDefaultObject, false, &bRecycled);
+    UObject* Memory =
+        AllocateOrReuseObject(this, GetOuter(), FName(), RF_Public | RF_ClassDefaultObject, false, &bRecycled);
     ClassDefaultObject = Memory;
     // A default object already standing under that name is adopted as it is: constructing over
     // a live object would wipe its record while it sits in the tables.
@@ -257,7 +262,8 @@ UObject* UClass::EnsureSuperDefaultObject() {
 
 void UClass::OnPropertiesInitialized() {
     UStruct::OnPropertiesInitialized();
-    if (HasAnyFlags(RF_ClassDefaultObject) && ReferenceCollectorFn == nullptr) ReferenceCollectorFn = GClassObjectReferenceCollector;
+    if (HasAnyFlags(RF_ClassDefaultObject) && ReferenceCollectorFn == nullptr)
+        ReferenceCollectorFn = GClassObjectReferenceCollector;
 }
 
 void UStruct::FinishDestroy() {
@@ -267,8 +273,10 @@ void UStruct::FinishDestroy() {
 
 UScriptStruct* FindCoreUObjectStruct(const TCHAR* StructName) {
     static UObject* CorePackage = nullptr;
-    if (CorePackage == nullptr) CorePackage = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(u"/Script/CoreUObject"));
-    return static_cast<UScriptStruct*>(StaticFindObjectFast(UScriptStruct::StaticClass(), CorePackage, FName(StructName)));
+    if (CorePackage == nullptr)
+        CorePackage = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(u"/Script/CoreUObject"));
+    return static_cast<UScriptStruct*>(
+        StaticFindObjectFast(UScriptStruct::StaticClass(), CorePackage, FName(StructName)));
 }
 
 void UClass::FinishDestroy() {
@@ -297,9 +305,9 @@ public:
     explicit FClassRestoreState(UClass* InClass)
         : Class(InClass), Within(InClass->ClassWithin), GeneratedBy(InClass->ClassGeneratedBy),
           DefaultObject(InClass->StructSize ? InClass->ClassDefaultObject : nullptr),
-          AbstractBit(InClass->ClassFlags & CLF_Abstract), Cast(InClass->CastFlags), Constructor(InClass->ClassConstructorFn),
-          VTableHelper(InClass->VTableHelperCtorFn), Collector(InClass->ReferenceCollectorFn),
-          NativeFunctions(InClass->NativeFunctionTable) {}
+          AbstractBit(InClass->ClassFlags & CLF_Abstract), Cast(InClass->CastFlags),
+          Constructor(InClass->ClassConstructorFn), VTableHelper(InClass->VTableHelperCtorFn),
+          Collector(InClass->ReferenceCollectorFn), NativeFunctions(InClass->NativeFunctionTable) {}
     void Restore() const override {
         Class->ClassWithin = Within;
         Class->ClassGeneratedBy = GeneratedBy;
@@ -326,7 +334,9 @@ private:
 };
 } // namespace ClassServicesDetail
 
-FRestoreForUObjectOverwrite* UClass::CaptureStateForOverwrite() { return new ClassServicesDetail::FClassRestoreState(this); }
+FRestoreForUObjectOverwrite* UClass::CaptureStateForOverwrite() {
+    return new ClassServicesDetail::FClassRestoreState(this);
+}
 
 void UClass::ClearDescription(bool) {
     ClassConstructorFn = nullptr;
@@ -401,7 +411,8 @@ void* UObject::FindInterfacePointer(const UObject* Object, const UClass* Interfa
 }
 
 bool UClass::SharesBaseWithOuterClass(const UObject* Object) const {
-    if (Object == nullptr || Object->GetOuter() == nullptr || !HasAnyCastFlags(Object->GetOuter(), CASTCLASS_Class)) return false;
+    if (Object == nullptr || Object->GetOuter() == nullptr || !HasAnyCastFlags(Object->GetOuter(), CASTCLASS_Class))
+        return false;
     const UClass* C = Object->GetOuter()->GetClass();
     const UClass* T = this;
     if (T->DerivesFrom(C)) return true;
@@ -422,7 +433,8 @@ IMPLEMENT_OBJECT_CLASS_EX(UField, u"/Script/CoreUObject", 0x10000001, CASTCLASS_
 IMPLEMENT_OBJECT_CLASS_EX(UStruct, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Struct, u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UScriptStruct, u"/Script/CoreUObject", 0x10000000, CASTCLASS_ScriptStruct, u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UFunction, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Function, u"Engine") {}
-IMPLEMENT_OBJECT_CLASS_EX(UDelegateFunction, u"/Script/CoreUObject", 0x10000000, CASTCLASS_DelegateFunction, u"Engine") {}
+IMPLEMENT_OBJECT_CLASS_EX(UDelegateFunction, u"/Script/CoreUObject", 0x10000000, CASTCLASS_DelegateFunction,
+                          u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UClass, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Class, u"Engine") {
     Builder.GetClass()->ReferenceCollectorFn = GClassObjectReferenceCollector;
 }

@@ -73,51 +73,54 @@ void DrainQueueInto(TArray<UObjectBase*>& Out) {
 
 } // namespace DeferredRegistrationDetail
 
-using namespace DeferredRegistrationDetail;
-
 void AddDeferredClassRecord(const FDeferredClassRecord* Record, const TCHAR* ClassName, uint32, uint32) {
     (void)FName(ClassName);
-    QueuedClassRecords().Add(Record);
+    DeferredRegistrationDetail::QueuedClassRecords().Add(Record);
 }
 
-void AddDeferredClassBuilder(FDeferredClassBuilder Builder, const TCHAR*) { QueuedClassBuilders().Add(Builder); }
+void AddDeferredClassBuilder(FDeferredClassBuilder Builder, const TCHAR*) {
+    DeferredRegistrationDetail::QueuedClassBuilders().Add(Builder);
+}
 
 void AddDeferredEnumRegistration(FDeferredEnumGetter Getter, const TCHAR* PackageName) {
-    QueuedEnumRegistrations().Add(FEnumOrStructEntry{reinterpret_cast<void*>(Getter), PackageName});
+    DeferredRegistrationDetail::QueuedEnumRegistrations().Add(
+        DeferredRegistrationDetail::FEnumOrStructEntry{reinterpret_cast<void*>(Getter), PackageName});
 }
 
 void AddDeferredStructRegistration(FDeferredStructGetter Getter, const TCHAR* PackageName) {
-    QueuedStructRegistrations().Add(FEnumOrStructEntry{reinterpret_cast<void*>(Getter), PackageName});
+    DeferredRegistrationDetail::QueuedStructRegistrations().Add(
+        DeferredRegistrationDetail::FEnumOrStructEntry{reinterpret_cast<void*>(Getter), PackageName});
 }
 
 void RegisterNativeObject(UObjectBase* Object, const TCHAR* PackageName, const TCHAR* ObjectName) {
-    FPendingNode* Node = new FPendingNode{Object, nullptr};
-    if (GPendingTail) {
-        GPendingTail->Next = Node;
+    DeferredRegistrationDetail::FPendingNode* Node = new DeferredRegistrationDetail::FPendingNode{Object, nullptr};
+    if (DeferredRegistrationDetail::GPendingTail) {
+        DeferredRegistrationDetail::GPendingTail->Next = Node;
     } else {
-        GPendingHead = Node;
+        DeferredRegistrationDetail::GPendingHead = Node;
     }
-    GPendingTail = Node;
-    PendingMap().Add(Object, FPendingInfo{PackageName, ObjectName});
+    DeferredRegistrationDetail::GPendingTail = Node;
+    DeferredRegistrationDetail::PendingMap().Add(Object,
+                                                 DeferredRegistrationDetail::FPendingInfo{PackageName, ObjectName});
 }
 
 bool IsDeferredObjectRegistrationPending(const UObjectBase* Object) {
-    return PendingMap().Contains(const_cast<UObjectBase*>(Object));
+    return DeferredRegistrationDetail::PendingMap().Contains(const_cast<UObjectBase*>(Object));
 }
 
 void CompleteDeferredObjectRegistration(UObjectBase* Object) {
-    FPendingInfo Info;
-    if (!PendingMap().RemoveAndCopyValue(Object, Info)) return;
+    DeferredRegistrationDetail::FPendingInfo Info;
+    if (!DeferredRegistrationDetail::PendingMap().RemoveAndCopyValue(Object, Info)) return;
     Object->CompleteRegistration(UClass::StaticClass(), Info.PackageName, Info.ObjectName);
 }
 
 void ProcessRegistrants() {
     TArray<UObjectBase*> Pending;
-    DrainQueueInto(Pending);
+    DeferredRegistrationDetail::DrainQueueInto(Pending);
     for (int32 Index = 0; Index < Pending.Num(); ++Index) {
         CompleteDeferredObjectRegistration(Pending[Index]);
         // Completing one may queue more (a package class, a super): same pass, at the end.
-        DrainQueueInto(Pending);
+        DeferredRegistrationDetail::DrainQueueInto(Pending);
     }
 }
 
@@ -129,29 +132,36 @@ void InitObjectSystem() {
 
 void RegisterCompiledInClasses() {
     // Records may register further classes, which queue objects but no records.
-    for (int32 Index = 0; Index < QueuedClassRecords().Num(); ++Index) QueuedClassRecords()[Index]->RegisterClass();
-    QueuedClassRecords().Empty();
+    for (int32 Index = 0; Index < DeferredRegistrationDetail::QueuedClassRecords().Num(); ++Index)
+        DeferredRegistrationDetail::QueuedClassRecords()[Index]->RegisterClass();
+    DeferredRegistrationDetail::QueuedClassRecords().Empty();
 }
 
 void LoadCompiledInStructs() {
-    if (QueuedEnumRegistrations().Num() > 0) {
-        TArray<FEnumOrStructEntry> Enums = std::move(QueuedEnumRegistrations());
-        QueuedEnumRegistrations().Empty();
-        for (const FEnumOrStructEntry& Entry : Enums) CreatePackageObject(nullptr, Entry.PackageName);
-        for (const FEnumOrStructEntry& Entry : Enums) reinterpret_cast<FDeferredEnumGetter>(Entry.Getter)();
+    if (DeferredRegistrationDetail::QueuedEnumRegistrations().Num() > 0) {
+        TArray<DeferredRegistrationDetail::FEnumOrStructEntry> Enums =
+            std::move(DeferredRegistrationDetail::QueuedEnumRegistrations());
+        DeferredRegistrationDetail::QueuedEnumRegistrations().Empty();
+        for (const DeferredRegistrationDetail::FEnumOrStructEntry& Entry : Enums)
+            CreatePackageObject(nullptr, Entry.PackageName);
+        for (const DeferredRegistrationDetail::FEnumOrStructEntry& Entry : Enums)
+            reinterpret_cast<FDeferredEnumGetter>(Entry.Getter)();
     }
-    if (QueuedStructRegistrations().Num() > 0) {
-        TArray<FEnumOrStructEntry> Structs = std::move(QueuedStructRegistrations());
-        QueuedStructRegistrations().Empty();
-        for (const FEnumOrStructEntry& Entry : Structs) CreatePackageObject(nullptr, Entry.PackageName);
-        for (const FEnumOrStructEntry& Entry : Structs) reinterpret_cast<FDeferredStructGetter>(Entry.Getter)();
+    if (DeferredRegistrationDetail::QueuedStructRegistrations().Num() > 0) {
+        TArray<DeferredRegistrationDetail::FEnumOrStructEntry> Structs =
+            std::move(DeferredRegistrationDetail::QueuedStructRegistrations());
+        DeferredRegistrationDetail::QueuedStructRegistrations().Empty();
+        for (const DeferredRegistrationDetail::FEnumOrStructEntry& Entry : Structs)
+            CreatePackageObject(nullptr, Entry.PackageName);
+        for (const DeferredRegistrationDetail::FEnumOrStructEntry& Entry : Structs)
+            reinterpret_cast<FDeferredStructGetter>(Entry.Getter)();
     }
 }
 
 void LoadCompiledInDefaultProperties() {
-    if (QueuedClassBuilders().Num() == 0) return;
-    TArray<FDeferredClassBuilder> Builders = std::move(QueuedClassBuilders());
-    QueuedClassBuilders().Empty();
+    if (DeferredRegistrationDetail::QueuedClassBuilders().Num() == 0) return;
+    TArray<FDeferredClassBuilder> Builders = std::move(DeferredRegistrationDetail::QueuedClassBuilders());
+    DeferredRegistrationDetail::QueuedClassBuilders().Empty();
     TArray<UClass*> Built;
     for (FDeferredClassBuilder Builder : Builders) Built.Add(Builder());
     for (UClass* Class : Built) {
@@ -162,8 +172,10 @@ void LoadCompiledInDefaultProperties() {
 
 void ProcessNewlyLoadedObjects() {
     RegisterCompiledInClasses();
-    while (GPendingHead != nullptr || QueuedClassBuilders().Num() > 0 || QueuedStructRegistrations().Num() > 0 ||
-           QueuedEnumRegistrations().Num() > 0) {
+    while (DeferredRegistrationDetail::GPendingHead != nullptr ||
+           DeferredRegistrationDetail::QueuedClassBuilders().Num() > 0 ||
+           DeferredRegistrationDetail::QueuedStructRegistrations().Num() > 0 ||
+           DeferredRegistrationDetail::QueuedEnumRegistrations().Num() > 0) {
         ProcessRegistrants();
         LoadCompiledInStructs();
         LoadCompiledInDefaultProperties();

@@ -41,16 +41,18 @@ bool IsInAsyncLoadingThread() {
 
 UObject* FindDefaultSubobjectByName(UObject* Outer, FName Name) {
     if (Outer == nullptr) return nullptr;
-    if (GObjectConstructionHooks.FindDefaultSubobject) return GObjectConstructionHooks.FindDefaultSubobject(Outer, Name);
+    if (GObjectConstructionHooks.FindDefaultSubobject)
+        return GObjectConstructionHooks.FindDefaultSubobject(Outer, Name);
     return StaticFindObjectFast(nullptr, Outer, Name);
 }
 
 } // namespace ObjectConstructionDetail
 
-using namespace ObjectConstructionDetail;
-
 FObjectThreadContext& FObjectThreadContext::Get() {
-    if (GThreadContext == nullptr) GThreadContext = static_cast<FObjectThreadContext*>(GThreadContextSlot.GetOrCreate());
+    using ObjectConstructionDetail::GThreadContext;
+    if (GThreadContext == nullptr) {
+        GThreadContext = static_cast<FObjectThreadContext*>(ObjectConstructionDetail::GThreadContextSlot.GetOrCreate());
+    }
     return *GThreadContext;
 }
 
@@ -93,7 +95,7 @@ FName MakeUniqueObjectName(UObject* Outer, UClass* Class, FName BaseName) {
 UObject* FindSubobjectInArchetype(UObject* OuterArchetype, UClass* Class, FName Name) {
     if (OuterArchetype == nullptr) return nullptr;
     EObjectFlags Excluded = RF_Unreachable;
-    if (!IsInAsyncLoadingThread()) Excluded |= RF_AsyncLoading;
+    if (!ObjectConstructionDetail::IsInAsyncLoadingThread()) Excluded |= RF_AsyncLoading;
     if (!Name.IsNone()) {
         UObject* Found = FindObjectInHashTables(Class, OuterArchetype, Name, false, false, Excluded);
         return Found;
@@ -111,7 +113,8 @@ UObject* FindArchetypeFor(UClass* Class, UObject* Outer, FName Name, EObjectFlag
     if (Flags & RF_ClassDefaultObject) return Class->EnsureSuperDefaultObject();
 
     if (Outer != nullptr && !IsPackageObject(Outer)) {
-        UObject* OuterArchetype = FindArchetypeFor(Outer->GetClass(), Outer->GetOuter(), Outer->GetFName(), Outer->GetFlags());
+        UObject* OuterArchetype =
+            FindArchetypeFor(Outer->GetClass(), Outer->GetOuter(), Outer->GetFName(), Outer->GetFlags());
         if (UObject* Found = FindSubobjectInArchetype(OuterArchetype, Class, Name)) return Found;
         if ((Flags & RF_InheritableTemplate) && HasAnyCastFlags(Outer, CASTCLASS_Class)) {
             for (UClass* Super = static_cast<UClass*>(Outer)->GetSuperClass();
@@ -142,11 +145,11 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
         Existing = FindObjectInHashTables(nullptr, Outer, Name, false, false, RF_NoFlags);
         if (Existing != nullptr && !Existing->GetClass()->IsChildOf(Class)) {
             FString OuterPath = Outer ? Outer->GetPathString() : FString();
-            LowLevelFatalError(__FILE__, __LINE__,
-                               u"Objects have the same fully qualified name but different paths.\n\tNew Object: %s %s.%s\n"
-                               u"\tExisting Object: %s",
-                               *Class->GetFName().ToString(), *OuterPath, *Name.ToString(),
-                               *Existing->GetClassAndPathName());
+            LowLevelFatalError(
+                __FILE__, __LINE__,
+                u"Objects have the same fully qualified name but different paths.\n\tNew Object: %s %s.%s\n"
+                u"\tExisting Object: %s",
+                *Class->GetFName().ToString(), *OuterPath, *Name.ToString(), *Existing->GetClassAndPathName());
         }
     }
 
@@ -160,7 +163,8 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
             GUObjectAllocator.AllocateObjectMemory(SIZE_T(Class->StructSize), uint32(Class->StructAlignment), false));
     } else {
         Object = Existing;
-        if (GObjectRestoreAfterOverwrite == nullptr) GObjectRestoreAfterOverwrite = Existing->CaptureStateForOverwrite();
+        if (ObjectConstructionDetail::GObjectRestoreAfterOverwrite == nullptr)
+            ObjectConstructionDetail::GObjectRestoreAfterOverwrite = Existing->CaptureStateForOverwrite();
         if (GObjectConstructionHooks.GetLinkerOfObject) {
             GObjectConstructionHooks.GetLinkerOfObject(Existing, OldLinker, OldExportIndex);
         }
@@ -170,8 +174,8 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
             bRecycled = true;
         } else if (bCanRecycleSubobjects && Existing->GetOuter() != nullptr &&
                    (Existing->GetOuter()->HasAnyFlags(RF_ClassDefaultObject) ||
-                    FindArchetypeFor(Existing->GetClass(), Existing->GetOuter(), Existing->GetFName(), Existing->GetFlags()) !=
-                        Existing->GetClass()->EnsureDefaultObject())) {
+                    FindArchetypeFor(Existing->GetClass(), Existing->GetOuter(), Existing->GetFName(),
+                                     Existing->GetFlags()) != Existing->GetClass()->EnsureDefaultObject())) {
             bRecycled = true;
         } else {
             if (!Existing->HasAnyFlags(RF_FinishDestroyed)) {
@@ -179,10 +183,11 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
                 Existing->ConditionalBeginDestroy();
                 while (!Existing->CanFinishDestroy()) {
                     if (!GIsReconstructingActor) {
-                        LowLevelFatalError(__FILE__, __LINE__,
-                                           u"Gamethread hitch waiting for resource cleanup on a UObject (%s) overwrite. Fix "
-                                           u"the higher level code so that this does not happen.",
-                                           *OldName);
+                        LowLevelFatalError(
+                            __FILE__, __LINE__,
+                            u"Gamethread hitch waiting for resource cleanup on a UObject (%s) overwrite. Fix "
+                            u"the higher level code so that this does not happen.",
+                            *OldName);
                     }
                     FPlatformProcess::Sleep(0);
                 }
@@ -213,7 +218,7 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
         Pending.Linker = bTornDown ? OldLinker : nullptr;
         Pending.ExportIndex = bTornDown ? OldExportIndex : -1;
         // Loader or game-thread marks are settled by the base constructor and the flags here.
-        if (IsInAsyncLoadingThread()) {
+        if (ObjectConstructionDetail::IsInAsyncLoadingThread()) {
             Pending.Flags = Pending.Flags & ~RF_Unreachable;
         } else {
             Pending.Flags = Pending.Flags & ~RF_AsyncLoading;
@@ -221,8 +226,9 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
         }
     }
     if (bRecycled) {
-        if (IsInAsyncLoadingThread()) {
-            if (GObjectConstructionHooks.HandNewObjectToLoader) GObjectConstructionHooks.HandNewObjectToLoader(Object, true);
+        if (ObjectConstructionDetail::IsInAsyncLoadingThread()) {
+            if (GObjectConstructionHooks.HandNewObjectToLoader)
+                GObjectConstructionHooks.HandNewObjectToLoader(Object, true);
         } else {
             Object->ClearFlags(RF_AsyncLoading);
             if (IsOnGameThread()) Object->ClearFlags(RF_CreatedOffGameThread);
@@ -238,7 +244,8 @@ UObject* StaticNewObject(UClass* Class, UObject* Outer, FName Name, EObjectFlags
                          bool bCopyTransientsFromDefaults, FObjectInstancingGraph* InstancingGraph) {
     check(Class != nullptr);
     const bool bCanRecycleSubobjects =
-        IsNativeOrIntrinsic(Class) && (Template == nullptr || (!Name.IsNone() && Template == FindArchetypeFor(Class, Outer, Name, Flags)));
+        ObjectConstructionDetail::IsNativeOrIntrinsic(Class) &&
+        (Template == nullptr || (!Name.IsNone() && Template == FindArchetypeFor(Class, Outer, Name, Flags)));
     bool bRecycled = false;
     UObject* Object = AllocateOrReuseObject(Class, Outer, Name, Flags, bCanRecycleSubobjects, &bRecycled);
     if (bRecycled) return Object;
@@ -261,9 +268,10 @@ UObject* NewObjectChecked(UObject* Outer, UClass* Class, FName Name, EObjectFlag
                           bool bCopyTransientsFromDefaults, FObjectInstancingGraph* InstancingGraph) {
     if (Name.IsNone()) {
         CheckOuterNotUnderConstruction(
-            Outer, u"NewObject with empty name can't be used to create default subobjects (inside of UObject derived class "
-                   u"constructor) as it produces inconsistent object names. Use ObjectInitializer.CreateDefaultSuobject<> "
-                   u"instead.");
+            Outer,
+            u"NewObject with empty name can't be used to create default subobjects (inside of UObject derived class "
+            u"constructor) as it produces inconsistent object names. Use ObjectInitializer.CreateDefaultSuobject<> "
+            u"instead.");
     }
     return StaticNewObject(Class, Outer, Name, Flags, Template, bCopyTransientsFromDefaults, InstancingGraph);
 }
@@ -280,12 +288,16 @@ FObjectInitializer::FObjectInitializer(UObject* InObject, UObject* InArchetype, 
 }
 
 FObjectInitializer::FObjectInitializer(const FObjectInitializer& Source, FDeferredCopyTag)
-    : Object(Source.Object), Archetype(Source.Archetype), bCopyTransientsFromDefaults(Source.bCopyTransientsFromDefaults),
+    : Object(Source.Object), Archetype(Source.Archetype),
+      bCopyTransientsFromDefaults(Source.bCopyTransientsFromDefaults),
       bInitializeFromArchetype(Source.bInitializeFromArchetype), bSubobjectSetupAllowed(Source.bSubobjectSetupAllowed),
       InstancingGraph(Source.InstancingGraph), SubobjectOverrides(Source.SubobjectOverrides),
-      SubobjectInits(Source.SubobjectInits), PreviousConstructedObject(Source.PreviousConstructedObject), bDeferredCopy(true) {}
+      SubobjectInits(Source.SubobjectInits), PreviousConstructedObject(Source.PreviousConstructedObject),
+      bDeferredCopy(true) {}
 
-FObjectInitializer* FObjectInitializer::CreateDeferredCopy() const { return new FObjectInitializer(*this, FDeferredCopyTag{}); }
+FObjectInitializer* FObjectInitializer::CreateDeferredCopy() const {
+    return new FObjectInitializer(*this, FDeferredCopyTag{});
+}
 
 void FObjectInitializer::Construct() {
     FObjectThreadContext& Context = FObjectThreadContext::Get();
@@ -348,8 +360,9 @@ void FObjectInitializer::CheckSubobjectSetupAllowed(FName SubobjectName) const {
 
 bool FObjectInitializer::IsLegalOverride(FName SubobjectName, UClass* DerivedClass, UClass* BaseClass) {
     if (DerivedClass == nullptr || BaseClass == nullptr || DerivedClass->DerivesFrom(BaseClass)) return true;
-    LowLevelFatalError(__FILE__, __LINE__, u"%s is not a legal override for component %s because it does not derive from %s.",
-                       *DerivedClass->GetClassAndPathName(), *SubobjectName.ToString(), *BaseClass->GetClassAndPathName());
+    LowLevelFatalError(
+        __FILE__, __LINE__, u"%s is not a legal override for component %s because it does not derive from %s.",
+        *DerivedClass->GetClassAndPathName(), *SubobjectName.ToString(), *BaseClass->GetClassAndPathName());
     return false;
 }
 
@@ -399,25 +412,29 @@ UObject* FObjectInitializer::CreateDefaultSubobject(UObject* Outer, FName Subobj
     if (bAbstractYieldsNone && OverrideClass->HasAnyClassFlags(CLF_Abstract)) return nullptr;
 
     OverrideClass->EnsureDefaultObject();
-    UObject* Result = StaticNewObject(OverrideClass, Outer, SubobjectName, Outer->GetMaskedFlags(PropagateToSubobjectFlags));
+    UObject* Result = StaticNewObject(OverrideClass, Outer, SubobjectName,
+                                      Outer->GetMaskedFlags(ObjectConstructionDetail::PropagateToSubobjectFlags));
     if (!bIsTransient) {
         UClass* OuterClass = Outer->GetClass();
-        const bool bOwnerTemplateIsNotCDO = Archetype != nullptr && Archetype != OuterClass->EnsureDefaultObject(false) &&
+        const bool bOwnerTemplateIsNotCDO = Archetype != nullptr &&
+                                            Archetype != OuterClass->EnsureDefaultObject(false) &&
                                             !Outer->HasAnyFlags(RF_ClassDefaultObject);
         UObject* OuterArchetypeProbe = Outer->HasAnyFlags(RF_ClassDefaultObject) ? nullptr : Archetype;
         UClass* OuterArchetypeClass = OuterArchetypeProbe ? OuterArchetypeProbe->GetClass() : OuterClass;
-        if (!IsNativeOrIntrinsic(OuterArchetypeClass) || bOwnerTemplateIsNotCDO) {
+        if (!ObjectConstructionDetail::IsNativeOrIntrinsic(OuterArchetypeClass) || bOwnerTemplateIsNotCDO) {
             UObject* Template = nullptr;
-            if (bOwnerTemplateIsNotCDO) Template = FindDefaultSubobjectByName(Archetype, SubobjectName);
+            if (bOwnerTemplateIsNotCDO)
+                Template = ObjectConstructionDetail::FindDefaultSubobjectByName(Archetype, SubobjectName);
             if (Template == nullptr) {
                 UObject* OuterArchetype =
                     FindArchetypeFor(OuterClass, Outer->GetOuter(), Outer->GetFName(), Outer->GetFlags());
                 if (OuterArchetype != nullptr) {
                     UObject* Defaults = OuterArchetype->GetClass()->EnsureDefaultObject();
-                    Template = FindDefaultSubobjectByName(Defaults, SubobjectName);
+                    Template = ObjectConstructionDetail::FindDefaultSubobjectByName(Defaults, SubobjectName);
                 }
             }
-            if (Template != nullptr && Template->IsA(ReturnType) && Template != Result->GetClass()->EnsureDefaultObject(false)) {
+            if (Template != nullptr && Template->IsA(ReturnType) &&
+                Template != Result->GetClass()->EnsureDefaultObject(false)) {
                 SubobjectInits.Add(FSubobjectInit{Result, Template});
             }
         }
@@ -432,10 +449,11 @@ void FObjectInitializer::InitProperties(UObject* Obj, UClass* DefaultsClass, UOb
                                         bool bInCopyTransientsFromDefaults) {
     check(Obj != nullptr);
     UClass* Class = Obj->GetClass();
-    bool bNeedScriptInit = !IsNativeOrIntrinsic(Class);
+    bool bNeedScriptInit = !ObjectConstructionDetail::IsNativeOrIntrinsic(Class);
     if (Obj->HasAnyFlags(RF_NeedLoad)) bInCopyTransientsFromDefaults = false;
 
-    if (IsNativeOrIntrinsic(Class) && !bInCopyTransientsFromDefaults && DefaultsClass == Class) {
+    if (ObjectConstructionDetail::IsNativeOrIntrinsic(Class) && !bInCopyTransientsFromDefaults &&
+        DefaultsClass == Class) {
         if (DefaultData == nullptr) return;
         const bool bFromDefaults = DefaultData == Class->ClassDefaultObject;
         UProperty* Head = bFromDefaults ? Class->PostConstructChain : Class->PropertyChain;
@@ -449,11 +467,12 @@ void FObjectInitializer::InitProperties(UObject* Obj, UClass* DefaultsClass, UOb
     }
 
     UObject* TransientSource = nullptr;
-    if (bInCopyTransientsFromDefaults && DefaultsClass != nullptr) TransientSource = DefaultsClass->EnsureDefaultObject();
+    if (bInCopyTransientsFromDefaults && DefaultsClass != nullptr)
+        TransientSource = DefaultsClass->EnsureDefaultObject();
     for (UProperty* P = Class->PropertyChain; P != nullptr; P = P->NextInPropertyLink) {
         if (bNeedScriptInit) {
             const UClass* Owner = UObject::FindOwningClass(P);
-            if (IsNativeOrIntrinsic(Owner)) {
+            if (ObjectConstructionDetail::IsNativeOrIntrinsic(Owner)) {
                 // From here on the members are the native constructors' business.
                 bNeedScriptInit = false;
             } else if (!P->HasAnyPropertyFlags(CPF_ZeroConstructor)) {
@@ -490,7 +509,8 @@ void InstanceTemplatesOf(UClass* Class, UObject* Obj, UObject* ArchetypeObj, UCl
     for (UProperty* P = Class->ReferenceChain; P != nullptr; P = P->NextInReferenceLink) {
         if (!P->HasAnyPropertyFlags(CPF_InstancedReference | CPF_ContainsInstancedReference)) continue;
         const void* Default = nullptr;
-        if (ArchetypeObj != nullptr && ArchetypeClass != nullptr && P->Offset + P->GetSize() <= ArchetypeClass->StructSize) {
+        if (ArchetypeObj != nullptr && ArchetypeClass != nullptr &&
+            P->Offset + P->GetSize() <= ArchetypeClass->StructSize) {
             Default = P->ValueAddressIn(static_cast<const void*>(ArchetypeObj));
         }
         P->InstanceSubobjectValues(P->ValueAddressIn(Obj), Default, Owner, Graph);
@@ -505,17 +525,19 @@ void FObjectInitializer::InstanceSubobjects(UClass* Class, bool bNeedInstancing,
     if (bLocalGraph) Graph = Hooks.CreateInstancingGraph();
     if (Graph != nullptr && Hooks.AddNewObjectToGraph) {
         Hooks.AddNewObjectToGraph(Graph, Object, Archetype);
-        for (const FSubobjectInit& Init : SubobjectInits) Hooks.AddNewObjectToGraph(Graph, Init.Subobject, Init.Template);
+        for (const FSubobjectInit& Init : SubobjectInits)
+            Hooks.AddNewObjectToGraph(Graph, Init.Subobject, Init.Template);
     }
     if (bNeedInstancing) {
         UObject* ArchetypeObj = Archetype ? Archetype : Object->GetArchetype();
-        InstanceTemplatesOf(Class, Object, ArchetypeObj, ArchetypeObj ? ArchetypeObj->GetClass() : nullptr, Object, Graph);
+        ObjectConstructionDetail::InstanceTemplatesOf(Class, Object, ArchetypeObj,
+                                                      ArchetypeObj ? ArchetypeObj->GetClass() : nullptr, Object, Graph);
     }
     if (bNeedSubobjectInstancing) {
         for (const FSubobjectInit& Init : SubobjectInits) {
             if (Init.Subobject->HasAnyFlags(RF_NeedLoad)) continue;
-            InstanceTemplatesOf(Init.Subobject->GetClass(), Init.Subobject, Init.Template, Init.Template->GetClass(),
-                                Init.Subobject, Graph);
+            ObjectConstructionDetail::InstanceTemplatesOf(Init.Subobject->GetClass(), Init.Subobject, Init.Template,
+                                                          Init.Template->GetClass(), Init.Subobject, Graph);
         }
     }
     if (bLocalGraph && Hooks.DestroyInstancingGraph) Hooks.DestroyInstancingGraph(Graph);
@@ -533,7 +555,7 @@ void FObjectInitializer::PostConstructInit() {
             UObject* SubOuter = Init.Subobject->GetOuter();
             UObject* OuterArchetype = SubOuter ? SubOuter->GetArchetype() : nullptr;
             UObject* Defaults = OuterArchetype ? OuterArchetype->GetClass()->EnsureDefaultObject() : nullptr;
-            Init.Template = FindDefaultSubobjectByName(Defaults, Init.Subobject->GetFName());
+            Init.Template = ObjectConstructionDetail::FindDefaultSubobjectByName(Defaults, Init.Subobject->GetFName());
             if (Init.Template == nullptr) SubobjectInits.RemoveAtSwap(Index);
         }
     }
@@ -545,14 +567,14 @@ void FObjectInitializer::PostConstructInit() {
     }
 
     const FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
-    const bool bAllowInstancing =
-        InstancingGraph == nullptr || Hooks.IsSubobjectInstancingEnabled == nullptr || Hooks.IsSubobjectInstancingEnabled(InstancingGraph);
+    const bool bAllowInstancing = InstancingGraph == nullptr || Hooks.IsSubobjectInstancingEnabled == nullptr ||
+                                  Hooks.IsSubobjectInstancingEnabled(InstancingGraph);
     const bool bNeedSubobjectInstancing = InitSubobjectProperties(bAllowInstancing);
 
-    if (GObjectRestoreAfterOverwrite != nullptr) {
-        GObjectRestoreAfterOverwrite->Restore();
-        delete GObjectRestoreAfterOverwrite;
-        GObjectRestoreAfterOverwrite = nullptr;
+    if (ObjectConstructionDetail::GObjectRestoreAfterOverwrite != nullptr) {
+        ObjectConstructionDetail::GObjectRestoreAfterOverwrite->Restore();
+        delete ObjectConstructionDetail::GObjectRestoreAfterOverwrite;
+        ObjectConstructionDetail::GObjectRestoreAfterOverwrite = nullptr;
     }
 
     if (Object->HasAnyFlags(RF_NeedLoad)) {
@@ -577,15 +599,16 @@ void FObjectInitializer::PostConstructInit() {
 
 void CheckObjectFinderInConstructor(const TCHAR* PathName) {
     if (FObjectThreadContext::Get().InConstructorCount == 0) {
-        LowLevelFatalError(__FILE__, __LINE__, u"FObjectFinders can't be used outside of constructors to find %s", PathName);
+        LowLevelFatalError(__FILE__, __LINE__, u"FObjectFinders can't be used outside of constructors to find %s",
+                           PathName);
     }
 }
 
 void ReportObjectFinderFailure(const TCHAR* PathName) {
     FObjectInitializer* Top = FObjectInitializer::GetTopInitializer();
     UObject* Constructed = Top ? Top->GetObj() : nullptr;
-    const FString ClassName = (Constructed && Constructed->GetClass()) ? Constructed->GetClass()->GetFName().ToString()
-                                                                       : FString(u"Unknown");
+    const FString ClassName =
+        (Constructed && Constructed->GetClass()) ? Constructed->GetClass()->GetFName().ToString() : FString(u"Unknown");
     const FString Message = FString::Printf(u"CDO Constructor (%s): Failed to find %s\n", *ClassName, PathName);
     FPlatformMisc::LowLevelOutputDebugString(*Message);
     GetDefaultPropertyMessages().Serialize(*Message, EVerbosityLevel::Error, FName());
@@ -615,9 +638,7 @@ UObject* FindObjectForConstructor(UClass* Class, const TCHAR* PathName) {
 
 // ---- Queries ----
 
-UObject* UObject::GetArchetype() const {
-    return FindArchetypeFor(GetClass(), GetOuter(), GetFName(), GetFlags());
-}
+UObject* UObject::GetArchetype() const { return FindArchetypeFor(GetClass(), GetOuter(), GetFName(), GetFlags()); }
 
 bool UObject::IsDefaultSubobject() const {
     if (GetOuter() == nullptr) return false;

@@ -16,7 +16,8 @@ void UObjectRedirector::CollectAssetTags(TArray<FAssetRegistryTag>& OutTags) {
 bool UObjectRedirector::CollectNativePropertyValues(TMap<FString, FString>& Out, uint32 ExportFlags) const {
     FString Value(u"None");
     if (DestinationObject != nullptr) {
-        const UObjectBaseUtility* StopOuter = (ExportFlags & 0x2000) ? DestinationObject->GetOutermostObject() : nullptr;
+        const UObjectBaseUtility* StopOuter =
+            (ExportFlags & 0x2000) ? DestinationObject->GetOutermostObject() : nullptr;
         Value = DestinationObject->GetClassAndPathName(StopOuter);
     }
     Out.Add(FString(u"DestinationObject"), Value);
