@@ -54,11 +54,19 @@ class UConstructionTracked : public UObject {
     }
     void FinishDestroy() override { ++FinishDestroys; }
     bool CanFinishDestroy() override { return !bHoldBack; }
+    // State carried over an overwrite: counts its restores.
+    class FCountingRestore : public FRestoreForUObjectOverwrite {
+    public:
+        void Restore() const override { ++Restores; }
+    };
+    FRestoreForUObjectOverwrite* CaptureStateForOverwrite() override { return new FCountingRestore(); }
+    static int32 Restores;
     static int32 BeginDestroys;
     static int32 FinishDestroys;
     static bool bHoldBack;
 };
 int32 UConstructionTracked::BeginDestroys = 0;
+int32 UConstructionTracked::Restores = 0;
 int32 UConstructionTracked::FinishDestroys = 0;
 bool UConstructionTracked::bHoldBack = false;
 
@@ -191,6 +199,7 @@ TEST_F(ObjectConstructionTest, SameNameWithRelatedClassReusesTheAddressAfterTear
     UObject* Old = NewObject<UObject>(Pkg, UConstructionTracked::StaticClass(), FName(u"Again"));
     Owned.Add(Old);
     const int32 Begins = UConstructionTracked::BeginDestroys;
+    const int32 RestoresBefore = UConstructionTracked::Restores;
     const int32 Finishes = UConstructionTracked::FinishDestroys;
     UObject* New = NewObject<UObject>(Pkg, UConstructionTracked::StaticClass(), FName(u"Again"));
     EXPECT_EQ(New, Old);
@@ -199,6 +208,12 @@ TEST_F(ObjectConstructionTest, SameNameWithRelatedClassReusesTheAddressAfterTear
     EXPECT_EQ(New->GetFName(), FName(u"Again"));
     EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName(u"Again")), New);
     EXPECT_FALSE(New->HasAnyFlags(RF_BeginDestroyed | RF_FinishDestroyed));
+    EXPECT_EQ(UConstructionTracked::Restores, 1 + RestoresBefore);
+    // A default object reused as it stands keeps no restore state for later constructions.
+    UClass* Tracked = UConstructionTracked::StaticClass();
+    StaticNewObject(Tracked, Tracked->GetOuter(), FName(), RF_ClassDefaultObject);
+    Owned.Add(NewObject<UObject>(Pkg, C->Thing, FName(u"Unrelated")));
+    EXPECT_EQ(UConstructionTracked::Restores, 1 + RestoresBefore);
 
     // An object of a derived class gives way to the base class asked for.
     UObject* Derived = NewObject<UObject>(Pkg, UConstructionSubDerived::StaticClass(), FName(u"Part"));

@@ -163,8 +163,7 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
             GUObjectAllocator.AllocateObjectMemory(SIZE_T(Class->StructSize), uint32(Class->StructAlignment), false));
     } else {
         Object = Existing;
-        if (ObjectConstructionDetail::GObjectRestoreAfterOverwrite == nullptr)
-            ObjectConstructionDetail::GObjectRestoreAfterOverwrite = Existing->CaptureStateForOverwrite();
+        FRestoreForUObjectOverwrite* Captured = Existing->CaptureStateForOverwrite();
         if (GObjectConstructionHooks.GetLinkerOfObject) {
             GObjectConstructionHooks.GetLinkerOfObject(Existing, OldLinker, OldExportIndex);
         }
@@ -196,6 +195,13 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
             // The memory stays: the destructor runs alone and the new object takes the address.
             Existing->~UObject();
             bTornDown = true;
+        }
+        // Only an object built again in place is finished by an initializer, which restores the
+        // state; a reused one would leave it for some later, unrelated construction.
+        if (bTornDown && ObjectConstructionDetail::GObjectRestoreAfterOverwrite == nullptr) {
+            ObjectConstructionDetail::GObjectRestoreAfterOverwrite = Captured;
+        } else {
+            delete Captured;
         }
     }
 
