@@ -210,6 +210,11 @@ TEST_F(NativeClassDeclarationTests, NewObjectsStartFromTheirTemplate) {
     EXPECT_EQ(Made->Misses.Value, 42);
     EXPECT_EQ(Made->Slots[2].Value, 7);
     EXPECT_EQ(Made->Untracked, 5); // not reflected: left as the constructor made it
+    // A class too small for its native type is refused rather than overrun.
+    UClass* TooSmall = MakeClass(C->Class, u"TooSmallDerived", UNativeDerived::StaticClass());
+    TooSmall->StructSize = int32(sizeof(UObject));
+    EXPECT_DEATH(NewObject<UObject>(GetTransientPackageObject(), TooSmall, FName(u"Overrun")),
+                 "TooSmallDerived: the class's properties size [0-9]+ is smaller than its native type");
     // Without a template it starts from the class default object.
     UNativeDerived* Plain = NewObject<UNativeDerived>(GetTransientPackageObject(), Scripted, FName(u"Plain"));
     Owned.Add(Plain);

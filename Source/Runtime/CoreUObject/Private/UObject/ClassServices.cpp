@@ -40,6 +40,14 @@ void UClass::InitializeNativeClass(UClass* SuperClass, UClass* Class, UClass* Wi
     RegisterNativeObject(Class, PackageName, ClassName);
 }
 
+void NativeClassDetail::CheckNativeSizeFits(const UObject* Object, SIZE_T NativeSize) {
+    const FObjectThreadContext::FPendingBase& Pending = FObjectThreadContext::Get().PendingBase;
+    if (Pending.Memory == Object && Pending.Class != nullptr && SIZE_T(Pending.Class->StructSize) < NativeSize) {
+        LowLevelFatalError(__FILE__, __LINE__, u"%s: the class's properties size %d is smaller than its native type (%d bytes)",
+                           *Pending.Class->GetFName().ToString(), Pending.Class->StructSize, int32(NativeSize));
+    }
+}
+
 void RegisterNativeFunction(UClass* Class, const ANSICHAR* Name, FNativeFuncPtr Thunk) {
     Class->NativeFunctionTable.Add(FNativeFunctionEntry{FName(Name), Thunk});
 }

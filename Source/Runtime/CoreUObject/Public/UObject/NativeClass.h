@@ -132,8 +132,13 @@ UClass* RegisterNativeClassObject(FNativeClassSlot& Slot, const TCHAR* PackageNa
 
 namespace NativeClassDetail {
 
+// Fatal when fresh memory for Object is smaller than NativeSize (a class whose properties size
+// was not taken from its native type): constructing would write past the block.
+void CheckNativeSizeFits(const UObject* Object, SIZE_T NativeSize);
+
 template <typename T>
 void Construct(const FObjectInitializer& Initializer) {
+    CheckNativeSizeFits(Initializer.GetObj(), sizeof(T));
     if constexpr (std::is_constructible_v<T, const FObjectInitializer&>) {
         ::new (static_cast<void*>(Initializer.GetObj())) T(Initializer);
     } else {
