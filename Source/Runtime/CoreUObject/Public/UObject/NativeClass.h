@@ -15,39 +15,19 @@
 // values other than the class flags (cast flag, configuration name) go through
 // IMPLEMENT_OBJECT_CLASS_EX, native function thunks through IMPLEMENT_OBJECT_CLASS_NATIVES.
 //
-// Property kinds plug in through TPropertyKindOf: each kind specialises it, next to its own
-// declaration, for the C++ member types it describes (see the contract below).
+// Property kinds plug in through TPropertyKindOf (UObject/PropertyKindOf.h): each kind
+// specialises it, next to its own declaration, for the C++ member types it describes.
 #pragma once
 
 #include "UObject/DeferredRegistration.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Property.h"
+#include "UObject/PropertyKindOf.h"
 
 #include <bit>
 #include <cstddef>
 #include <new>
 #include <type_traits>
-
-// ---- Property kinds ----
-
-// Maps a member's C++ type to the property kind that describes it. A kind specialises it for
-// its types (a partial specialisation may use the second parameter for enable_if) with
-//
-//   static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags);
-//
-// which constructs ONE property of the kind with Owner as its outer (native registration form:
-// RF_Native | RF_Transient, adopted by Owner through AddCppProperty), Offset the byte offset of
-// the value in the owner and Flags the property flags given by the builder call, sets whatever
-// the kind needs (element size, the class or struct it refers to, inner properties of
-// containers, created with the container as Owner and Offset 0), and returns it. Fixed-size
-// arrays (T Member[N]) are handled by the builder: Create is called for T and ArrayDim set to N.
-template <typename TValue, typename TEnable = void>
-struct TPropertyKindOf {
-    static_assert(sizeof(TValue) == 0,
-                  "No property kind describes this member type: include the header of its property kind "
-                  "(NumericProperty.h, BoolProperty.h, StrProperty.h, ObjectProperty.h, ArrayProperty.h, MapProperty.h, "
-                  "StructProperty.h) or specialise TPropertyKindOf for it.");
-};
 
 // Adds properties to a class or struct by member pointer, the kind deduced from the member
 // type. Properties come out in the owner's field chain in the order of the calls.
