@@ -109,6 +109,13 @@ protected:
 
 using namespace DeferredRegistrationTest;
 
+TEST_F(DeferredRegistrationTests, StaticInitialisationOnlyQueues) {
+    // Every class of this program registered itself before main; no object existed until the
+    // object system started.
+    EXPECT_EQ(ObjectsBeforeStartUp(), 0);
+    EXPECT_GT(GUObjectArray.GetObjectArrayNum(), 0);
+}
+
 TEST_F(DeferredRegistrationTests, ClassesRegisteredByABuilderCompleteInTheNextPass) {
     AddDeferredClassBuilder(&BuildOuterBuilder, u"UOuterBuilder");
     ProcessNewlyLoadedObjects();

@@ -45,8 +45,15 @@ inline UClass* MakeClass(UClass* ClassClass, const TCHAR* Name, UClass* Super, i
     return New;
 }
 
+// How many objects existed when start-up began (static initialisers only queue: none).
+inline int32& ObjectsBeforeStartUp() {
+    static int32 Count = -1;
+    return Count;
+}
+
 // The object system as the engine starts it: base, deferred registrations, transient package.
 inline void StartObjectSystemForTests() {
+    ObjectsBeforeStartUp() = GUObjectArray.GetObjectArrayNum();
     GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
     GGameThreadKnown = true;
     InitObjectSystemBase();
