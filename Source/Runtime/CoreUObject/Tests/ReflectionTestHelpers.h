@@ -91,7 +91,7 @@ inline const FPropertyClasses& PropertyClasses() {
         R.Int16Property = MakePropertyClass(u"Int16Property", CASTCLASS_Int16Property, R.NumericProperty);
         R.UInt16Property = MakePropertyClass(u"UInt16Property", CASTCLASS_UInt16Property, R.NumericProperty);
         R.IntProperty = M.IntProperty;
-        R.IntProperty->SetSuperStruct(R.NumericProperty);
+        R.IntProperty->SetSuper(R.NumericProperty); // moves it in the class tree too
         R.IntProperty->CastFlags |= R.NumericProperty->CastFlags;
         R.UInt32Property = MakePropertyClass(u"UInt32Property", CASTCLASS_UInt32Property, R.NumericProperty);
         R.Int64Property = MakePropertyClass(u"Int64Property", CASTCLASS_Int64Property, R.NumericProperty);

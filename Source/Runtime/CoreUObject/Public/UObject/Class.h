@@ -75,7 +75,8 @@ class UStruct : public UField {
     UProperty* FindPropertyNamed(FName Name) const;
 
     FORCEINLINE UStruct* GetSuperStruct() const { return SuperStruct; }
-    void SetSuperStruct(UStruct* NewSuper) { SuperStruct = NewSuper; }
+    // Through SetSuper, so that a class also moves in the class tree.
+    void SetSuperStruct(UStruct* NewSuper) { SetSuper(NewSuper); }
     // The stride of an array of values: StructSize rounded up to StructAlignment.
     FORCEINLINE int32 GetStructStride() const { return (StructSize + StructAlignment - 1) & ~(StructAlignment - 1); }
 
