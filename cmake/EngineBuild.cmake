@@ -62,12 +62,14 @@ function(add_engine_module NAME)
   if(M_REGISTERS)
     set_property(GLOBAL APPEND PROPERTY FW_REGISTERING_MODULES ${NAME})
   else()
-    # A module registration the linker drops fails only at run time ("module not found"), so
-    # a module that registers one must say REGISTERS.
+    # A registration the linker drops fails only at run time ("module not found", a class
+    # never registered), so a module that registers a module, a class or a struct must say
+    # REGISTERS.
     foreach(_file ${_src})
-      file(STRINGS ${_file} _registrations REGEX "^[ \t]*IMPLEMENT_(GAME_)?MODULE[ \t]*\\(")
+      file(STRINGS ${_file} _registrations
+           REGEX "^[ \t]*IMPLEMENT_((GAME_)?MODULE|OBJECT_CLASS(_EX|_NATIVES)?|SCRIPT_STRUCT(_DERIVED)?)[ \t]*\\(")
       if(_registrations)
-        message(FATAL_ERROR "${_file} registers a module: declare ${NAME} with REGISTERS")
+        message(FATAL_ERROR "${_file} registers a module, class or struct: declare ${NAME} with REGISTERS")
       endif()
     endforeach()
   endif()
