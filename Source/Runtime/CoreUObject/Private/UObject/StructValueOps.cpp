@@ -10,12 +10,12 @@
 
 namespace StructValueOpsDetail {
 
-// Owns every registered operations object for the life of the process (never destroyed, so
-// struct records may use their operations until the very end); static initialisers register
-// before main, so the map is built on first use.
+// Owns every registered operations object for the life of the process; static initialisers
+// register before main, so the map is built on first use. Never destroyed, so the operations
+// stay reachable (and usable by other static destructors) until the process ends.
 TMap<FName, FNativeStructOps*>& NativeStructOpsMap() {
-    static TMap<FName, FNativeStructOps*>* Map = new TMap<FName, FNativeStructOps*>();
-    return *Map;
+    static TMap<FName, FNativeStructOps*>& Map = *new TMap<FName, FNativeStructOps*>();
+    return Map;
 }
 
 FORCEINLINE int32 PropertyEnd(const UProperty* Property) { return Property->Offset + Property->GetSize(); }
