@@ -7,6 +7,7 @@
 #include "UObject/ArrayProperty.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/Object.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/StrProperty.h"
 
 #include <cstdlib>
@@ -41,6 +42,9 @@ public:
     UProperty* LastReloaded = nullptr;
 };
 
+// The constructor function of the test classes: every one of them is a UConfigProbe natively.
+void ConstructConfigProbe(const FObjectInitializer& Initializer) { new (Initializer.GetObj()) UConfigProbe(Initializer); }
+
 template <typename MemberType>
 int32 OffsetOf(MemberType UConfigProbe::*Member) {
     alignas(UConfigProbe) static unsigned char Storage[sizeof(UConfigProbe)];
@@ -70,7 +74,10 @@ inline const FProbeClasses& ProbeClasses() {
         const FPropertyClasses& K = PropertyClasses();
         FProbeClasses R;
         // Properties are added in reverse, as their owners list the newest first.
-        R.Parent = ObjectTest::MakeClass(C.Class, u"ConfigProbe", C.Object, 4000, 1);
+        R.Parent = ObjectTest::MakeClass(C.Class, u"ConfigProbe", C.Object);
+        R.Parent->ClassConstructorFn = &ConstructConfigProbe;
+        R.Parent->StructSize = int32(sizeof(UConfigProbe));
+        R.Parent->StructAlignment = int32(alignof(UConfigProbe));
         NewConfigProperty<UIntProperty>(K.IntProperty, R.Parent, u"SharedSetting", OffsetOf(&UConfigProbe::Shared),
                                         CPF_Config | CPF_GlobalConfig);
         NewConfigProperty<UIntProperty>(K.IntProperty, R.Parent, u"Unsaved", OffsetOf(&UConfigProbe::Unsaved), CPF_None);
@@ -86,13 +93,16 @@ inline const FProbeClasses& ProbeClasses() {
         R.Parent->ConfigName = FName(u"Engine");
         R.Parent->LinkProperties(false);
 
-        R.Child = ObjectTest::MakeClass(C.Class, u"ConfigProbeChild", R.Parent, 4001, 0);
+        R.Child = ObjectTest::MakeClass(C.Class, u"ConfigProbeChild", R.Parent);
         NewConfigProperty<UIntProperty>(K.IntProperty, R.Child, u"Extra", OffsetOf(&UConfigProbe::Extra));
         R.Child->ClassFlags = CLF_Config;
         R.Child->ConfigName = FName(u"Engine");
         R.Child->LinkProperties(false);
 
-        R.Solo = ObjectTest::MakeClass(C.Class, u"ConfigProbeSolo", C.Object, 4002, 0);
+        R.Solo = ObjectTest::MakeClass(C.Class, u"ConfigProbeSolo", C.Object);
+        R.Solo->ClassConstructorFn = &ConstructConfigProbe;
+        R.Solo->StructSize = int32(sizeof(UConfigProbe));
+        R.Solo->StructAlignment = int32(alignof(UConfigProbe));
         NewConfigProperty<UStrProperty>(K.StrProperty, R.Solo, u"Title", OffsetOf(&UConfigProbe::Title));
         NewConfigProperty<UIntProperty>(K.IntProperty, R.Solo, u"Speed", OffsetOf(&UConfigProbe::Speed));
         R.Solo->ClassFlags = CLF_Config | CLF_PerObjectConfig;
@@ -125,9 +135,15 @@ protected:
         Cache = std::make_unique<FConfigCacheIni>(EConfigCacheKind::OnDisk);
         GConfig = Cache.get();
         GEngineIniFile = File(u"Engine.ini");
+        // Default objects made now load nothing (no file yet), so every object of a test starts
+        // from the native defaults.
+        P->Child->EnsureDefaultObject();
+        P->Solo->EnsureDefaultObject();
     }
     void TearDown() override {
-        for (UClass* Class : {P->Parent, P->Child, P->Solo}) {
+        ReflectionTestBase::TearDown();
+        for (UClass* Class : {P->Child, P->Parent, P->Solo}) {
+            delete Class->ClassDefaultObject;
             Class->ClassDefaultObject = nullptr;
             Class->ClassFlags &= ~uint32(CLF_ConfigDoNotCheckDefaults);
         }
@@ -135,7 +151,6 @@ protected:
         GEngineIniFile = PreviousEngineIni;
         Cache.reset();
         std::system(("rm -rf '" + Dir + "'").c_str());
-        ReflectionTestBase::TearDown();
     }
     FString File(const TCHAR* Name) const { return FString(Dir.c_str()) + u"/" + Name; }
     // Writes Text with "{P}", "{C}" and "{S}" standing for the sections of ConfigProbe,
@@ -161,12 +176,12 @@ protected:
         Cache = std::make_unique<FConfigCacheIni>(EConfigCacheKind::OnDisk);
         GConfig = Cache.get();
     }
-    UConfigProbe* NewProbe(UClass* Class, const TCHAR* Name, EObjectFlags Flags = RF_NoFlags) {
-        UConfigProbe* Probe = new UConfigProbe(EC_InternalConstructor, Class, Flags, Pkg, FName(Name));
+    UConfigProbe* NewProbe(UClass* Class, const TCHAR* Name) {
+        UConfigProbe* Probe = static_cast<UConfigProbe*>(NewObject<UObject>(Pkg, Class, FName(Name)));
         Owned.Add(Probe);
-        if (Flags & RF_ClassDefaultObject) Class->ClassDefaultObject = Probe;
         return Probe;
     }
+    static UConfigProbe* DefaultsOf(UClass* Class) { return static_cast<UConfigProbe*>(Class->EnsureDefaultObject()); }
     static TArray<FString> Values(FConfigCacheIni& Config, const FString& FileName, const TCHAR* Section, const TCHAR* Key) {
         TArray<FString> Out;
         if (FConfigSection* Found = Config.FindSection(Section, false, true, FileName)) Found->MultiFind(FName(Key), Out, true);
@@ -266,7 +281,15 @@ TEST_F(ObjectConfigTest, SavedValuesLoadBackFromTheFile) {
     EXPECT_EQ(Text.find("+Items"), std::string::npos) << Text;
 
     ForgetCachedFiles();
+    // Saving through the global cache also updated the class default object, which a new object
+    // starts from: clear the values to see them come from the file.
+    EXPECT_EQ(DefaultsOf(P->Parent)->Speed, 12);
     UConfigProbe* Loaded = NewProbe(P->Parent, u"LoadedBack");
+    Loaded->Speed = 0;
+    Loaded->Title.Empty();
+    Loaded->Items.Empty();
+    Loaded->Slots[1] = 0;
+    Loaded->Secret = 0;
     Loaded->LoadConfig(nullptr, *Path);
     EXPECT_EQ(Loaded->Speed, 12);
     EXPECT_EQ(Loaded->Title, FString(u"Two words"));
@@ -299,10 +322,10 @@ TEST_F(ObjectConfigTest, DefaultLayerFilesTakeArrayAdditions) {
 }
 
 TEST_F(ObjectConfigTest, InheritedValuesEqualToTheParentDefaultsAreNotWritten) {
-    UConfigProbe* ParentDefaults = NewProbe(P->Parent, u"Default__ConfigProbe", RF_ClassDefaultObject);
+    UConfigProbe* ParentDefaults = DefaultsOf(P->Parent);
     ParentDefaults->Speed = 5;
     ParentDefaults->Title = u"Same";
-    UConfigProbe* ChildDefaults = NewProbe(P->Child, u"Default__ConfigProbeChild", RF_ClassDefaultObject);
+    UConfigProbe* ChildDefaults = DefaultsOf(P->Child);
     UConfigProbe* Child = NewProbe(P->Child, u"Child");
     Child->Speed = 5;
     Child->Title = u"Different";
@@ -333,7 +356,7 @@ TEST_F(ObjectConfigTest, PerObjectConfigUsesTheObjectsOwnSection) {
     UConfigProbe* Player = NewProbe(P->Solo, u"Player1");
     Player->LoadConfig(nullptr, *Path);
     EXPECT_EQ(Player->Speed, 4);
-    UConfigProbe* Defaults = NewProbe(P->Solo, u"Default__ConfigProbeSolo", RF_ClassDefaultObject);
+    UConfigProbe* Defaults = DefaultsOf(P->Solo);
     Defaults->LoadConfig(nullptr, *Path);
     EXPECT_EQ(Defaults->Speed, 9);
 
@@ -365,8 +388,8 @@ TEST_F(ObjectConfigTest, LoadsPropagateToParentsDefaultsAndInstances) {
 
     // Derived class defaults: every default object from the configuration class down, with the
     // notification; the object the call was made on is not one of them.
-    UConfigProbe* ParentDefaults = NewProbe(P->Parent, u"Default__ConfigProbe", RF_ClassDefaultObject);
-    UConfigProbe* ChildDefaults = NewProbe(P->Child, u"Default__ConfigProbeChild", RF_ClassDefaultObject);
+    UConfigProbe* ParentDefaults = DefaultsOf(P->Parent);
+    UConfigProbe* ChildDefaults = DefaultsOf(P->Child);
     UConfigProbe* Caller = NewProbe(P->Parent, u"Caller");
     Caller->LoadConfig(nullptr, nullptr, ELoadConfigFlags::ToDerivedClassDefaults | ELoadConfigFlags::NotifyAfterLoad);
     EXPECT_EQ(ParentDefaults->Speed, 1);
@@ -377,6 +400,7 @@ TEST_F(ObjectConfigTest, LoadsPropagateToParentsDefaultsAndInstances) {
 
     // Instances of the class and of derived classes when the parent has configuration too.
     UConfigProbe* Fresh = NewProbe(P->Child, u"Fresh");
+    Fresh->Extra = 0;  // as an instance made before the defaults were reloaded
     UConfigProbe* Again = NewProbe(P->Child, u"Again");
     Again->ReloadConfig(nullptr, nullptr, ELoadConfigFlags::ToInstances);
     EXPECT_EQ(Fresh->Extra, 0);  // ParentsFirst (added by ReloadConfig) hands the work to the parent
@@ -443,6 +467,19 @@ TEST_F(ObjectConfigTest, UserAndPerObjectFilesLiveInTheUserFolders) {
     const FString PlayerFile = Player->GetConfigFileNameForObject();
     EXPECT_TRUE(PlayerFile.StartsWith(FPaths::GeneratedConfigDir())) << ToUtf8(PlayerFile);
     EXPECT_TRUE(PlayerFile.EndsWith(Pkg->GetFName().ToString() + u".ini")) << ToUtf8(PlayerFile);
-    UConfigProbe* Defaults = NewProbe(P->Solo, u"Default__ConfigProbeSolo", RF_ClassDefaultObject);
+    UConfigProbe* Defaults = DefaultsOf(P->Solo);
     EXPECT_EQ(Defaults->GetConfigFileNameForObject(), GEngineIniFile);
+}
+
+// A class default object loads its configuration when it is made, its parents' sections first.
+TEST_F(ObjectConfigTest, DefaultObjectsLoadTheirConfigurationWhenMade) {
+    WriteFile(File(u"Engine.ini"), "[{P}]\nSpeed=1\nTitle=FromParent\n[{C}]\nSpeed=2\n");
+    delete P->Child->ClassDefaultObject;
+    P->Child->ClassDefaultObject = nullptr;
+    UConfigProbe* ChildDefaults = DefaultsOf(P->Child);
+    ASSERT_NE(ChildDefaults, nullptr);
+    EXPECT_EQ(ChildDefaults->Speed, 2);
+    EXPECT_EQ(ChildDefaults->Title, FString(u"FromParent"));
+    // Objects start from their class default object.
+    EXPECT_EQ(NewProbe(P->Child, u"Made")->Speed, 2);
 }

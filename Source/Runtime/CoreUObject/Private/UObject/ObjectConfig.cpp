@@ -11,6 +11,7 @@
 #include "UObject/ArrayProperty.h"
 #include "UObject/Class.h"
 #include "UObject/Object.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/Property.h"
 #include "UObject/UObjectHash.h"
@@ -31,22 +32,11 @@ UClass* DeclaringClass(const UProperty* Property) {
     return Outer != nullptr && HasAnyCastFlags(Outer, CASTCLASS_Class) ? static_cast<UClass*>(Outer) : nullptr;
 }
 
-// The configuration file that Class's ConfigName names: the global files by their base names,
-// any other name its generated file (loaded into the global cache on first use). Empty for a
-// class without a configuration name.
-FString ClassConfigFile(const UClass* Class) {
-    if (Class == nullptr || Class->ConfigName.IsNone()) return FString();
-    const FString Base = Class->ConfigName.ToString();
-    if (Base.Equals(u"Engine")) return GEngineIni;
-    if (Base.Equals(u"Game")) return GGameIni;
-    if (Base.Equals(u"Input")) return GInputIniFile;
-    if (Base.Equals(u"Editor") || Base.Equals(u"EditorSettings") || Base.Equals(u"EditorLayout") ||
-        Base.Equals(u"EditorKeyBindings")) {
-        return GEditorIni;
-    }
-    FString FileName;
-    FConfigCacheIni::LoadGlobalIni(FileName, *Base, nullptr, false, false, true, *FPaths::GeneratedConfigDir());
-    return FileName;
+// The configuration file of Class (its default object's GetConfigName); empty when the class
+// can have no default object.
+FString ClassConfigFile(UClass* Class) {
+    UObject* Defaults = Class != nullptr ? Class->EnsureDefaultObject() : nullptr;
+    return Defaults != nullptr ? Defaults->GetConfigName() : FString();
 }
 
 // "Name" for a single value, "Name[i]" for an element of a fixed-size array.
@@ -109,6 +99,18 @@ void LoadArrayProperty(UObject* Object, const UArrayProperty* Array, const FStri
     }
 }
 
+// Construction loads the configuration of class default objects (with their parents'
+// sections first) and of per-object-config objects.
+void LoadConfigAfterConstruction(UObject* Object, bool bParentsFirst) {
+    Object->LoadConfig(nullptr, nullptr, bParentsFirst ? ELoadConfigFlags::ParentsFirst : ELoadConfigFlags::None);
+}
+
+// The hook table is constant-initialised, so it is ready before this runs.
+const bool GLoadConfigHookBound = [] {
+    GObjectConstructionHooks.LoadConfig = &LoadConfigAfterConstruction;
+    return true;
+}();
+
 } // namespace ObjectConfigDetail
 
 using namespace ObjectConfigDetail;
@@ -123,7 +125,7 @@ FString UObject::GetConfigFileNameForObject() const {
             return FileName;
         }
     }
-    return ClassConfigFile(GetClass());
+    return GetConfigName();
 }
 
 void UObject::LoadConfig(UClass* ConfigClass, const TCHAR* InFileName, uint32 PropagationFlags, UProperty* OnlyProperty) {
@@ -142,8 +144,7 @@ void UObject::LoadConfig(UClass* ConfigClass, const TCHAR* InFileName, uint32 Pr
             CollectDerivedClasses(ConfigClass, Classes);
             const uint32 ChildFlags = PropagationFlags & (ELoadConfigFlags::ToInstances | ELoadConfigFlags::NotifyAfterLoad);
             for (UClass* Each : Classes) {
-                // Default objects are made by construction; a class without one has nothing to load.
-                if (UObject* Defaults = Each->ClassDefaultObject) Defaults->LoadConfig(Each, nullptr, ChildFlags, OnlyProperty);
+                if (UObject* Defaults = Each->EnsureDefaultObject()) Defaults->LoadConfig(Each, nullptr, ChildFlags, OnlyProperty);
             }
             return;
         } else if (PropagationFlags & ELoadConfigFlags::ToInstances) {
@@ -200,10 +201,9 @@ void UObject::SaveConfigProperties(uint64 RequiredFlags, const TCHAR* InFileName
     const bool bPerObject = IsPerObjectConfig(this);
     const FString ObjectSection = bPerObject ? PerObjectSection(this, false) : FString();
     const FString ClassSection = Class->GetPathString();
-    // Default objects are made by construction; without them nothing is compared or updated.
-    UObject* Defaults = Class->ClassDefaultObject;
+    UObject* Defaults = Class->EnsureDefaultObject();
     const bool bUpdateDefaults = Defaults != nullptr && Defaults != this && Config == GConfig;
-    UObject* ParentDefaults = Class->GetSuperClass() != nullptr ? Class->GetSuperClass()->ClassDefaultObject : nullptr;
+    UObject* ParentDefaults = Class->EnsureSuperDefaultObject();
     const bool bMayCompare = !Class->HasAnyClassFlags(CLF_ConfigDoNotCheckDefaults) && !bPerObject && ParentDefaults != nullptr;
     TArray<FString> FilesWritten;
 
