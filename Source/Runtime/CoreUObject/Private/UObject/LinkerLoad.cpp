@@ -30,6 +30,9 @@ constexpr int64 SummaryPrecacheBytes = 32768;
 // Object flags a loaded object starts with: needs load, needs post-load (and of its
 // subobjects), was loaded.
 constexpr uint32 LoadedObjectFlags = RF_NeedLoad | RF_NeedPostLoad | RF_NeedPostLoadSubobjects | RF_WasLoaded;
+// Deepest nesting of export creation, import creation and body reading on one thread. Real
+// packages nest a few dozen levels; a deeper chain comes from a damaged or hostile file.
+constexpr int32 MaxCreationDepth = 384;
 // Class flags the creation path tests.
 constexpr uint32 ClassFlag_Transient = 0x00000008u;
 constexpr uint32 ClassFlag_SkipSizeCheck = 0x02000000u;
@@ -61,6 +64,14 @@ UClass* FindCoreClass(FName Name) {
 enum EVisit : uint8 { Unvisited = 0, Visiting = 1, Done = 2 };
 
 } // namespace LinkerLoadDetail
+
+FLinkerLoad::FCreationDepthScope::FCreationDepthScope(FLinkerLoadThreadContext& InContext) : Context(InContext) {
+    ++Context.CreationDepth;
+}
+FLinkerLoad::FCreationDepthScope::~FCreationDepthScope() { --Context.CreationDepth; }
+bool FLinkerLoad::FCreationDepthScope::IsTooDeep() const {
+    return Context.CreationDepth > LinkerLoadDetail::MaxCreationDepth;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction and the package's linker field
@@ -774,6 +785,11 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
         if (ObjectLinker) ObjectLinker->ReadExportBody(Object);
         return;
     }
+    FCreationDepthScope Depth(FLinkerLoadThreadContext::Get());
+    if (Depth.IsTooDeep()) {
+        ReportCorruptBody(FString::Printf(u"Bodies nest deeper than %d levels", LinkerLoadDetail::MaxCreationDepth));
+        return;
+    }
     // Postponing default subobjects and deferring dependencies belong to the deferred loader,
     // which is not part of this program yet: every body is read now.
     if (HasAnyCastFlags(Object, CASTCLASS_Struct)) {
@@ -837,6 +853,12 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     using namespace LinkerLoadDetail;
     if (Index < 0 || Index >= ExportMap.Num()) return nullptr;
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
+    if (ExportMap[Index].Object || ExportMap[Index].bExportLoadFailed) return ExportMap[Index].Object;
+    FCreationDepthScope Depth(Context);
+    if (Depth.IsTooDeep()) {
+        ReportCorruptBody(FString::Printf(u"References nest deeper than %d levels at export %d", MaxCreationDepth, Index));
+        return nullptr;
+    }
     FLinkerLoad* PreviousLinker = Context.ExportLinker;
     const int32 PreviousIndex = Context.ExportIndex;
     Context.ExportLinker = this;
