@@ -1,6 +1,8 @@
 #include "PackageWriterTestHelper.h"
 
 #include "Logging/MessageLog.h"
+#include "Misc/PackageName.h"
+#include "Serialization/AsyncIOSystemBase.h"
 #include "Misc/CommandLine.h"
 #include "UObject/Package.h"
 
@@ -236,4 +238,53 @@ TEST_F(LinkerCreation, FindOrCreatePackageLinkerReportsAndChecksTheGuid) {
     EXPECT_EQ(FindOrCreatePackageLinker(Package, nullptr, 0, nullptr, &Right), Linker);
     EXPECT_EQ(FindOrCreatePackageLinker(Package, nullptr, 0, nullptr, &Wrong), nullptr);
     EXPECT_TRUE(Sink().Lines.Last().Contains(u"Asset '/Game/Guided' version mismatch")) << LinkerTestText(Sink().Lines.Last());
+}
+
+// The same package through each way of reading the file: a plain file reader, the whole file
+// in memory, the asynchronous reader, and a preloaded buffer (the file is gone before the
+// linker is made, so the bytes can only come from the preload).
+TEST_F(LinkerCreation, EveryReaderYieldsTheSameTables) {
+    FTestPackage P = MakeTwoExportPackage();
+    const TArray<uint8> Bytes = P.Build();
+    for (uint32 Flags : {0u, uint32(LoadFlag_MemoryReader), uint32(LoadFlag_Async)}) {
+        FLinkerLoad* Linker = Load(*FString::Printf(u"/Game/Reader%u", Flags), Bytes, Flags);
+        ASSERT_NE(Linker, nullptr) << Flags;
+        ASSERT_EQ(Linker->ExportMap.Num(), 2) << Flags;
+        EXPECT_EQ(Linker->ExportMap[1].ObjectName, FName(u"Door")) << Flags;
+    }
+
+    const std::string Dir = (std::filesystem::temp_directory_path() / ("linker-root-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(Dir);
+    FString DirText;
+    for (char Ch : Dir) DirText.AppendChar(TCHAR(Ch));
+    FPackageName::AddMountPoint(FString(u"/LinkerRoot/"), DirText + u"/");
+    const FString File = DirText + u"/Preloaded.uasset";
+    WritePackageFile(File, Bytes);
+    FLinkerLoad::PreloadPackageFile(u"/LinkerRoot/Preloaded");
+    FString Found;
+    ASSERT_TRUE(FPackageName::PackageFileExists(FString(u"/LinkerRoot/Preloaded"), nullptr, &Found));
+    FAsyncIOSystemBase::Get()->BlockUntilIdleAndFlushHandles();
+    GetFileManager().Delete(*Found);
+    UPackage* Package = MakePackage(u"/LinkerRoot/Preloaded");
+    FLinkerLoad* Linker = FLinkerLoad::CreateLinker(Package, *Found, 0);
+    ASSERT_NE(Linker, nullptr);
+    Linkers.Add(Linker);
+    EXPECT_EQ(Linker->ExportMap.Num(), 2);
+
+    // By file name through the mounted root: the package object is found or made for it.
+    const FString Second = DirText + u"/ByName.uasset";
+    WritePackageFile(Second, Bytes);
+    Files.Add(Second);
+    FLinkerLoad* ByName = FindOrCreatePackageLinker(nullptr, *Second, 0);
+    ASSERT_NE(ByName, nullptr);
+    Linkers.Add(ByName);
+    EXPECT_EQ(ByName->LinkerRoot->GetFName(), FName(u"/LinkerRoot/ByName"));
+    EXPECT_EQ(FindOrCreatePackageLinker(ByName->LinkerRoot, nullptr, 0), ByName);
+    std::filesystem::remove_all(Dir);
+}
+
+TEST_F(LinkerCreation, NativePackagesHaveNoLinkerAndNoError) {
+    FCommandLine::Set(u"-SavePackagesThatHaveFailedLoads");
+    EXPECT_EQ(FindOrCreatePackageLinker(World->ScriptPackage, nullptr, 0), nullptr);
+    EXPECT_EQ(Sink().Lines.Num(), 0);
 }

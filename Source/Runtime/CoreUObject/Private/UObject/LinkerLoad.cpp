@@ -513,7 +513,8 @@ void FLinkerLoad::PreloadPackageFile(const TCHAR* PackageName) {
         LowLevelFatalError(__FILE__, __LINE__, u"Failed to find file for package %s for async preloading.", PackageName);
     }
     FPreloadedFile Entry;
-    Entry.Counter = new int32(1);
+    // The IO system counts the request in when it is queued and out when it is served.
+    Entry.Counter = new int32(0);
     Entry.Size = GetFileManager().FileSize(*FoundFile);
     if (Entry.Size < 0) Entry.Size = 0;
     Entry.Buffer = static_cast<uint8*>(FMemoryOps::Malloc(SIZE_T(Entry.Size > 0 ? Entry.Size : 1)));
