@@ -253,34 +253,32 @@ TEST_F(LinkerCreation, EveryReaderYieldsTheSameTables) {
         EXPECT_EQ(Linker->ExportMap[1].ObjectName, FName(u"Door")) << Flags;
     }
 
-    const std::string Dir = (std::filesystem::temp_directory_path() / ("linker-root-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(Dir);
-    FString DirText;
-    for (char Ch : Dir) DirText.AppendChar(TCHAR(Ch));
-    FPackageName::AddMountPoint(FString(u"/LinkerRoot/"), DirText + u"/");
-    const FString File = DirText + u"/Preloaded.uasset";
+    // Files under the temporary root (the saved folder) so that no root needs mounting.
+    const FString File = FPackageName::LongPackageNameToFilename(FString(u"/Temp/LinkerPreloaded"),
+                                                                 FPackageName::GetAssetPackageExtension());
     WritePackageFile(File, Bytes);
-    FLinkerLoad::PreloadPackageFile(u"/LinkerRoot/Preloaded");
+    FLinkerLoad::PreloadPackageFile(u"/Temp/LinkerPreloaded");
     FString Found;
-    ASSERT_TRUE(FPackageName::PackageFileExists(FString(u"/LinkerRoot/Preloaded"), nullptr, &Found));
+    ASSERT_TRUE(FPackageName::PackageFileExists(FString(u"/Temp/LinkerPreloaded"), nullptr, &Found));
     FAsyncIOSystemBase::Get()->BlockUntilIdleAndFlushHandles();
     GetFileManager().Delete(*Found);
-    UPackage* Package = MakePackage(u"/LinkerRoot/Preloaded");
+    UPackage* Package = MakePackage(u"/Temp/LinkerPreloaded");
     FLinkerLoad* Linker = FLinkerLoad::CreateLinker(Package, *Found, 0);
     ASSERT_NE(Linker, nullptr);
     Linkers.Add(Linker);
     EXPECT_EQ(Linker->ExportMap.Num(), 2);
 
-    // By file name through the mounted root: the package object is found or made for it.
-    const FString Second = DirText + u"/ByName.uasset";
+    // By name alone: the file is found under its root, the package object made for it.
+    const FString Second = FPackageName::LongPackageNameToFilename(FString(u"/Temp/LinkerByName"),
+                                                                   FPackageName::GetAssetPackageExtension());
     WritePackageFile(Second, Bytes);
     Files.Add(Second);
-    FLinkerLoad* ByName = FindOrCreatePackageLinker(nullptr, *Second, 0);
+    FCommandLine::Set(u"-SavePackagesThatHaveFailedLoads");
+    FLinkerLoad* ByName = FindOrCreatePackageLinker(nullptr, u"/Temp/LinkerByName", 0);
     ASSERT_NE(ByName, nullptr);
     Linkers.Add(ByName);
-    EXPECT_EQ(ByName->LinkerRoot->GetFName(), FName(u"/LinkerRoot/ByName"));
+    EXPECT_EQ(ByName->LinkerRoot->GetFName(), FName(u"/Temp/LinkerByName"));
     EXPECT_EQ(FindOrCreatePackageLinker(ByName->LinkerRoot, nullptr, 0), ByName);
-    std::filesystem::remove_all(Dir);
 }
 
 TEST_F(LinkerCreation, NativePackagesHaveNoLinkerAndNoError) {

@@ -142,33 +142,32 @@ FLinkerLoad::ELinkerStatus FLinkerLoad::Tick(float InTimeLimit, bool bInUseTimeL
     bOutOfTime = false;
     SliceStartTime = FPlatformTime::Seconds();
 
-    // The creation steps in order; null marks the point where the tables have been read. A
+    // The creation steps in order; step 7 marks the point where the tables have been read. A
     // step that finished is never run again, so a tick always resumes with unfinished work
     // (a slice shorter than one step boundary still makes progress on every tick).
-    using FStep = ELinkerStatus (FLinkerLoad::*)();
-    static constexpr FStep Steps[] = {&FLinkerLoad::CreateLoader,
-                                      &FLinkerLoad::SerializePackageFileSummary,
-                                      &FLinkerLoad::SerializeNameMap,
-                                      &FLinkerLoad::SerializeImportMap,
-                                      &FLinkerLoad::SerializeExportMap,
-                                      &FLinkerLoad::ValidateTables,
-                                      &FLinkerLoad::StartTextureAllocations,
-                                      nullptr,
-                                      &FLinkerLoad::CreateExportHash,
-                                      &FLinkerLoad::LookForExistingExports,
-                                      &FLinkerLoad::FinishCreation};
-    constexpr int32 NumSteps = int32(sizeof(Steps) / sizeof(Steps[0]));
+    constexpr int32 NumSteps = 11;
+    auto RunStep = [this](int32 Step) -> ELinkerStatus {
+        switch (Step) {
+            case 0: return CreateLoader();
+            case 1: return SerializePackageFileSummary();
+            case 2: return SerializeNameMap();
+            case 3: return SerializeImportMap();
+            case 4: return SerializeExportMap();
+            case 5: return ValidateTables();
+            case 6: return StartTextureAllocations();
+            case 7: bHasReadTables = true; return LINKER_Loaded;
+            case 8: return CreateExportHash();
+            case 9: return LookForExistingExports();
+            default: return FinishCreation();
+        }
+    };
 
     ELinkerStatus Status = LINKER_Loaded;
     for (;;) {
         Status = LINKER_Loaded;
         for (int32 Step = StepsDone; Step < NumSteps; ++Step) {
-            if (Steps[Step]) {
-                Status = (this->*Steps[Step])();
-                if (Status != LINKER_Loaded) break;
-            } else {
-                bHasReadTables = true;
-            }
+            Status = RunStep(Step);
+            if (Status != LINKER_Loaded) break;
             StepsDone = Step + 1;
             if (StepsDone < NumSteps && HasTimeRunOut(u"step", 1)) {
                 Status = LINKER_TimedOut;
