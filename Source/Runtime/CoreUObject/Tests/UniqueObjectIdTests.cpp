@@ -1,4 +1,5 @@
 #include "ObjectTestHelpers.h"
+#include "UObject/UObjectGlobals.h"
 #include "UObject/UniqueObjectIdTable.h"
 
 using UniqueObjectIds = ObjectTest::ObjectTestBase;
