@@ -210,3 +210,32 @@ TEST_F(LinkerArchive, DeeplyNestedReferencesAreBounded) {
     EXPECT_GT(Sink().Lines.Num(), 0);
     EXPECT_NE(Linker->CreateExport(0), nullptr);
 }
+
+// Two entries of one path, and an export placed inside another package at the path of that
+// package's own export: the object is handed out to both but owned by its first entry, so
+// detaching either linker finds a consistent object table.
+TEST_F(LinkerArchive, EntriesOfOnePathShareTheFirstOwnersObject) {
+    FTestPackage P;
+    const int32 Class = AddThingClassImports(P);
+    P.AddExport(Class, 0, u"Twice");
+    P.AddExport(Class, 0, u"Twice");
+    UPackage* Package = nullptr;
+    FLinkerLoad* Linker = Load(u"/Game/Twice", P.Build(), 0, &Package);
+    ASSERT_NE(Linker, nullptr);
+    UObject* First = Linker->CreateExport(0);
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(Linker->CreateExport(1), First);
+    EXPECT_EQ(GetLinkerIndexOfObject(First), 0);
+
+    FTestPackage Intruder;
+    const int32 IntruderClass = AddThingClassImports(Intruder);
+    const int32 Victim = Intruder.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Game/Twice");
+    Intruder.AddExport(IntruderClass, Victim, u"Twice");
+    FLinkerLoad* Other = Load(u"/Game/Intruder", Intruder.Build());
+    ASSERT_NE(Other, nullptr);
+    EXPECT_EQ(Other->CreateExport(0), First);
+    EXPECT_EQ(GetLinkerOfObject(First), Linker);
+    Other->DetachLinker();
+    Linker->DetachLinker();
+    EXPECT_EQ(GetLinkerOfObject(First), nullptr);
+}

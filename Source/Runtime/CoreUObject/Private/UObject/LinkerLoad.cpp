@@ -976,6 +976,12 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     const FName ObjectName = ExportMap[Index].ObjectName;
     if (UObject* Existing = FindObjectInHashTables(nullptr, ThisParent, ObjectName, false, false, RF_NoFlags)) {
         if (Existing->GetClass() == LoadClass) {
+            // An object another entry already owns (a second entry of the same path in this
+            // package, or an export of another package) is handed out but not taken over:
+            // moving it would leave the owner's entry pointing at an object that is no longer
+            // its own, which detaching treats as a broken object table.
+            FLinkerLoad* Owner = GetLinkerOfObject(Existing);
+            if (Owner && (Owner != this || GetLinkerIndexOfObject(Existing) != Index)) return Existing;
             ExportMap[Index].Object = Existing;
             if (ExportMap[Index].bForcedExport) {
                 ++Context.CarriedExportCount;
