@@ -126,3 +126,55 @@ TEST_F(LinkerImport, ImportWithAnOuterThatCannotBeMadeIsNull) {
     EXPECT_TRUE(bContext);
     EXPECT_TRUE(bMissing);
 }
+
+// The provider keeps "OldLamp" as a redirector to "Lamp" (and "Loop" as one to itself); a
+// consumer still naming the old object reaches the new one.
+TEST_F(LinkerImport, ImportsFollowRedirectors) {
+    GLinkerRedirectorDestination = [](UObject* Redirector) { return static_cast<ULinkerTestObject*>(Redirector)->Ref; };
+    struct FRestoreHook {
+        ~FRestoreHook() { GLinkerRedirectorDestination = nullptr; }
+    } RestoreHook;
+
+    FTestPackage P;
+    const int32 Class = AddThingClassImports(P);
+    const int32 Core = P.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/CoreUObject");
+    const int32 RedirectorClass = P.AddImport(u"/Script/CoreUObject", u"Class", Core, u"ObjectRedirector");
+    const int32 Lamp = P.AddExport(Class, 0, u"Lamp", 0x1);
+    P.AddExport(RedirectorClass, 0, u"OldLamp", 0x1);
+    P.AddExport(RedirectorClass, 0, u"OldOther", 0x1);
+    TArray<uint8> Body;
+    FTestPackage::PutInt(Body, 0);
+    FTestPackage::PutInt(Body, Lamp);
+    FTestPackage::PutInt(Body, 0);
+    FTestPackage::PutInt(Body, 0);
+    P.Bodies[1] = Body;
+    P.Bodies[2] = Body;
+    Provider = Load(u"/Game/Redirecting", P.Build());
+    ASSERT_NE(Provider, nullptr);
+
+    FTestPackage C;
+    const int32 ProviderPackage = C.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Game/Redirecting");
+    const int32 Old = C.AddImport(u"/Script/LinkerTest", u"Thing", ProviderPackage, u"OldLamp");
+    const int32 Other = C.AddImport(u"/Script/LinkerTest", u"OtherThing", ProviderPackage, u"OldOther");
+    Consumer = Load(u"/Game/RedirectedConsumer", C.Build());
+    ASSERT_NE(Consumer, nullptr);
+
+    int32 Followed = 0;
+    FDelegateHandle Handle = FLinkerLoad::RedirectorFollowedEvent.AddLambda([&](const FString&, UObject*) { ++Followed; });
+    EXPECT_EQ(Consumer->VerifyImport(ImportIndexOf(Old)), 2);
+    const FObjectImport& Import = Consumer->ImportMap[ImportIndexOf(Old)];
+    EXPECT_EQ(Import.XObject, Provider->ExportMap[0].Object);
+    EXPECT_EQ(Import.ClassName, FName(u"Thing"));
+    EXPECT_EQ(Import.SourceLinker, Provider);
+    EXPECT_EQ(Import.SourceIndex, 0);
+    EXPECT_EQ(Followed, 1);
+
+    // A destination of another class is not followed, and the entry is put back as it was.
+    EXPECT_EQ(Consumer->VerifyImport(ImportIndexOf(Other)), 0);
+    const FObjectImport& Back = Consumer->ImportMap[ImportIndexOf(Other)];
+    EXPECT_EQ(Back.XObject, nullptr);
+    EXPECT_EQ(Back.ClassName, FName(u"OtherThing"));
+    EXPECT_EQ(Back.ClassPackage, FName(u"/Script/LinkerTest"));
+    EXPECT_EQ(Followed, 1);
+    FLinkerLoad::RedirectorFollowedEvent.Remove(Handle);
+}

@@ -3,6 +3,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/OutputDevice.h"
 #include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 
 namespace LinkerRegistryTests {
 
@@ -139,4 +140,26 @@ TEST(LinkerRedirects, ReadsTheEngineSection) {
     GConfig->Find(File, true)->ParseIniText(FString(u"[/Script/Engine.Engine]\nActiveStructRedirects=(OldStructName=\"X\",NewStructName=\"Y\")\n"));
     ReadRedirectTables(File);
     EXPECT_EQ(R.StructRedirects.Find(FName(u"X")), nullptr);
+}
+
+TEST_F(LinkerRegistry, ForgetLoadedImportsDropsCarriedExports) {
+    FTestPackage P;
+    const int32 Class = AddThingClassImports(P);
+    P.AddExport(Class, 0, u"/Game/CarriedAlong");
+    P.AddExport(Class, 0, u"Plain");
+    FPackageLayout Layout;
+    TArray<uint8> Bytes = P.Build(&Layout);
+    PatchInt(Bytes, Layout.ExportOffset + 32, 1); // bForcedExport of the first
+    FLinkerLoad* Linker = Load(u"/Game/Carrier", Bytes);
+    ASSERT_NE(Linker, nullptr);
+    UObject* Carried = Linker->CreateExport(0);
+    ASSERT_NE(Carried, nullptr);
+    EXPECT_TRUE(IsPackageObject(Carried));
+    EXPECT_EQ(Carried->GetFName(), FName(u"/Game/CarriedAlong"));
+    UObject* Plain = Linker->CreateExport(1);
+    ASSERT_NE(Plain, nullptr);
+    FLinkerRegistry::Get().ForgetLoadedImports();
+    EXPECT_EQ(Linker->ExportMap[0].Object, nullptr);
+    EXPECT_EQ(Linker->ExportMap[1].Object, Plain);
+    EXPECT_EQ(FLinkerLoadThreadContext::Get().CarriedExportCount, 0);
 }

@@ -218,6 +218,8 @@ struct FLinkerTestWorld {
     UPackage* ScriptPackage;
     UClass* Thing;
     UClass* OtherThing;
+    // A stand-in redirector class; its destination is the test object's Ref.
+    UClass* Redirector;
 };
 
 inline const FLinkerTestWorld& LinkerTestWorld() {
@@ -241,6 +243,7 @@ inline const FLinkerTestWorld& LinkerTestWorld() {
         R.ScriptPackage = ObjectTest::NewTestPackage(u"/Script/LinkerTest", 0x10);
         R.Thing = MakeClass(R.ScriptPackage, u"Thing");
         R.OtherThing = MakeClass(R.ScriptPackage, u"OtherThing");
+        R.Redirector = MakeClass(R.CorePackage, u"ObjectRedirector");
         return R;
     }();
     return W;
