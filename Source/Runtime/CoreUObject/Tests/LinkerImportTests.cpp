@@ -95,7 +95,10 @@ TEST_F(LinkerImport, NativePackagesResolveInMemory) {
     EXPECT_TRUE(Linker->IsImportFromNativePackage(1));
 }
 
-TEST_F(LinkerImport, ImportWithAnOuterThatCannotBeMadeIsNull) {
+class LinkerImportReport : public LinkerImport, public ::testing::WithParamInterface<uint32> {};
+
+TEST_P(LinkerImportReport, ImportWithAnOuterThatCannotBeMadeIsNull) {
+    const uint32 LoadFlags = GetParam();
     FCommandLine::Set(u"-SavePackagesThatHaveFailedLoads");
     FTestPackage P;
     const int32 Nowhere = P.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Game/NowhereAtAll");
@@ -109,7 +112,7 @@ TEST_F(LinkerImport, ImportWithAnOuterThatCannotBeMadeIsNull) {
     FTestPackage::PutInt(Body, 0);
     FTestPackage::PutInt(Body, 0);
     P.Bodies[0] = Body;
-    FLinkerLoad* Linker = Load(u"/Game/Referrer", P.Build());
+    FLinkerLoad* Linker = Load(LoadFlags ? u"/Game/QuietReferrer" : u"/Game/Referrer", P.Build(), LoadFlags);
     ASSERT_NE(Linker, nullptr);
     Linker->LoadAllExports(true);
     auto* Referrer = static_cast<ULinkerTestObject*>(Linker->ExportMap[0].Object);
@@ -117,15 +120,17 @@ TEST_F(LinkerImport, ImportWithAnOuterThatCannotBeMadeIsNull) {
     EXPECT_EQ(Referrer->Ref, nullptr);
     EXPECT_FALSE(Linker->ExportMap[0].bExportLoadFailed);
     // The missing package was reported with what was loading it: the import being created and
-    // the object whose body referred to it.
+    // the object whose body referred to it; without warnings, only the failure itself.
     bool bContext = false, bMissing = false;
     for (const FString& Line : Sink().Lines) {
         bContext |= Line.Contains(u"Failed to load /Game/NowhereAtAll.Ghost.Child Referenced by /Game/Referrer.Referrer");
         bMissing |= Line.Contains(u"Can't find file for asset '/Game/NowhereAtAll'");
     }
-    EXPECT_TRUE(bContext);
+    EXPECT_EQ(bContext, LoadFlags == 0);
     EXPECT_TRUE(bMissing);
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWarnings, LinkerImportReport, ::testing::Values(0u, uint32(LoadFlag_NoWarn)));
 
 // The provider keeps "OldLamp" as a redirector to "Lamp" (and "Loop" as one to itself); a
 // consumer still naming the old object reaches the new one.

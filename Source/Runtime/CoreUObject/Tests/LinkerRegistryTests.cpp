@@ -83,6 +83,18 @@ TEST_F(LinkerRegistry, ResetPackageLinkersDetachesAndQueues) {
     EXPECT_FALSE(FLinkerRegistry::Get().IsPendingDelete(Provider));
 }
 
+TEST_F(LinkerRegistry, ResetOfEveryLinker) {
+    LoadPair(u"/Game/ResetAll");
+    FLinkerRegistry::Get().ResetPackageLinkers(nullptr);
+    for (FLinkerLoad* Linker : {Provider, Consumer}) {
+        Release(Linker);
+        EXPECT_FALSE(FLinkerRegistry::Get().HasLoader(Linker));
+        EXPECT_TRUE(FLinkerRegistry::Get().IsPendingDelete(Linker));
+    }
+    EXPECT_EQ(GetPackageLinkerField(ProviderPackage), nullptr);
+    FLinkerRegistry::Get().DeleteQueuedLinkers();
+}
+
 TEST_F(LinkerRegistry, LinkersCommandListsEveryLoader) {
     LoadPair(u"/Game/Listed");
     FLinesDevice Out;
