@@ -286,3 +286,20 @@ TEST_F(LinkerCreation, NativePackagesHaveNoLinkerAndNoError) {
     EXPECT_EQ(FindOrCreatePackageLinker(World->ScriptPackage, nullptr, 0), nullptr);
     EXPECT_EQ(Sink().Lines.Num(), 0);
 }
+
+// A linker whose tables were refused hands out nothing, even when asked directly.
+TEST_F(LinkerCreation, RefusedTablesAreNeverUsed) {
+    FTestPackage P = MakeTwoExportPackage();
+    FPackageLayout Layout;
+    TArray<uint8> Bytes = P.Build(&Layout);
+    PatchInt(Bytes, Layout.ImportOffset + 16, -2); // import 0 inside import 1 inside import 0
+    UPackage* Package = MakePackage(u"/Game/Refused");
+    FLinkerLoad* Linker = new FLinkerLoad(Package, *WriteFile(u"Refused", Bytes), 0);
+    Linkers.Add(Linker);
+    EXPECT_EQ(Linker->Tick(0.0f, false, false), FLinkerLoad::LINKER_Failed);
+    EXPECT_EQ(GetPackageLinkerField(Package), nullptr);
+    EXPECT_EQ(Linker->CreateImport(0), nullptr);
+    EXPECT_EQ(Linker->VerifyImport(0), 0);
+    EXPECT_EQ(Linker->CreateExport(1), nullptr);
+    EXPECT_FALSE(FLinkerRegistry::Get().HasLoader(Linker));
+}

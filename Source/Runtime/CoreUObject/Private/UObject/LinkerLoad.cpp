@@ -851,7 +851,8 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
 
 UObject* FLinkerLoad::CreateExport(int32 Index) {
     using namespace LinkerLoadDetail;
-    if (Index < 0 || Index >= ExportMap.Num()) return nullptr;
+    // Entries are only trusted once every reference in the tables has been checked.
+    if (!bTablesValidated || Index < 0 || Index >= ExportMap.Num()) return nullptr;
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     if (ExportMap[Index].Object || ExportMap[Index].bExportLoadFailed) return ExportMap[Index].Object;
     FCreationDepthScope Depth(Context);
@@ -1058,6 +1059,7 @@ void FLinkerLoad::DetachLinker() {
     ExportMap.Empty();
     ExportBeingCreated.Empty();
     ImportBeingCreated.Empty();
+    bTablesValidated = false;
     for (int32& Head : ExportHash) Head = -1;
     if (LinkerRoot && LinkerRoot->LinkerLoad == this) LinkerRoot->LinkerLoad = nullptr;
     LinkerRoot = nullptr;

@@ -195,7 +195,7 @@ int32 FLinkerLoad::VerifyImportInner(int32 ImportIndex) {
 }
 
 int32 FLinkerLoad::VerifyImport(int32 ImportIndex) {
-    if (ImportIndex < 0 || ImportIndex >= ImportMap.Num()) return 0;
+    if (!bTablesValidated || ImportIndex < 0 || ImportIndex >= ImportMap.Num()) return 0;
     FCreationDepthScope Depth(FLinkerLoadThreadContext::Get());
     if (Depth.IsTooDeep()) {
         ReportCorruptBody(FString::Printf(u"Import outers nest too deep at import %d", ImportIndex));
@@ -246,7 +246,7 @@ int32 FLinkerLoad::VerifyImport(int32 ImportIndex) {
 
 UObject* FLinkerLoad::CreateImport(int32 Index) {
     using namespace LinkerLoadImportsDetail;
-    if (Index < 0 || Index >= ImportMap.Num()) return nullptr;
+    if (!bTablesValidated || Index < 0 || Index >= ImportMap.Num()) return nullptr;
     if (ImportBeingCreated.Num() != ImportMap.Num()) {
         ImportBeingCreated.Empty();
         ImportBeingCreated.AddZeroed(ImportMap.Num());
