@@ -102,7 +102,8 @@ FLinkerLoad::~FLinkerLoad() { DetachLinker(); }
 
 FLinkerLoad* FLinkerLoad::CreateLinker(UPackage* Parent, const TCHAR* InFilename, uint32 InLoadFlags) {
     FLinkerLoad* Linker = GetPackageLinkerField(Parent);
-    if (!Linker) Linker = new FLinkerLoad(Parent, InFilename, InLoadFlags & ~uint32(LoadFlag_DeferDependencyLoads));
+    const bool bMadeHere = Linker == nullptr;
+    if (bMadeHere) Linker = new FLinkerLoad(Parent, InFilename, InLoadFlags & ~uint32(LoadFlag_DeferDependencyLoads));
     const uint32 PreviousFlags = Linker->LoadFlags;
     Linker->LoadFlags |= InLoadFlags & LoadFlag_DeferDependencyLoads;
 
@@ -115,7 +116,8 @@ FLinkerLoad* FLinkerLoad::CreateLinker(UPackage* Parent, const TCHAR* InFilename
 
     if (Status == LINKER_Failed) {
         // A refused package is reported here (the file was found but cannot be used), and the
-        // linker, no longer reachable from its package, is released.
+        // linker, no longer reachable from its package, is released unless another owner (the
+        // one that made it) still holds it.
         const FString Reason = Linker->FailureReason.IsEmpty() ? FString(u"The package could not be read.")
                                                                 : Linker->FailureReason;
         FTextNamedArgs Args;
@@ -127,7 +129,7 @@ FLinkerLoad* FLinkerLoad::CreateLinker(UPackage* Parent, const TCHAR* InFilename
                                       Args),
                         FText::CreateLocalizedLiteral(u"Package refused", u"Linker", u"PackageRefusedShort"), Parent,
                         InLoadFlags);
-        delete Linker;
+        if (bMadeHere) delete Linker;
         return nullptr;
     }
     PackageLinkerCreatedEvent.Broadcast(Parent);
