@@ -1,7 +1,13 @@
 #include "PackageWriterTestHelper.h"
 
 #include "Misc/SecureHash.h"
+#include "UObject/NativeClass.h"
 #include "UObject/Package.h"
+
+namespace PackageWriterTest {
+IMPLEMENT_OBJECT_CLASS(ULinkerTestObject, u"/Script/LinkerTest", CLF_None) {}
+IMPLEMENT_OBJECT_CLASS(ULinkerOtherTestObject, u"/Script/LinkerTest", CLF_None) {}
+} // namespace PackageWriterTest
 
 namespace LinkerArchiveTests {
 
@@ -141,14 +147,15 @@ TEST_F(LinkerArchive, CreationReusesMissesAndFilters) {
     EXPECT_TRUE(Linker->ExportMap[3].bExportLoadFailed);
     // A server process never makes exports marked not-for-server.
     EXPECT_EQ(Linker->CreateExport(4), nullptr);
-    EXPECT_EQ(ConstructedByLinker().Num(), 0);
+    EXPECT_EQ(Linker->ExportMap[1].Object, nullptr);
+    EXPECT_EQ(Linker->ExportMap[4].Object, nullptr);
     Linker->DetachLinker();
     EXPECT_EQ(GetLinkerOfObject(Existing), nullptr);
 }
 
 TEST_F(LinkerArchive, TransientClassInstanceWarnsOnceAndIsStillMade) {
     FTestPackage P;
-    const int32 Class = AddThingClassImports(P, u"OtherThing");
+    const int32 Class = AddThingClassImports(P, u"LinkerOtherTestObject");
     P.AddExport(Class, 0, u"Ephemeral");
     FLinkerLoad* Linker = Load(u"/Game/Transient", P.Build());
     ASSERT_NE(Linker, nullptr);
@@ -176,9 +183,9 @@ TEST_F(LinkerArchive, EntryPathsAndScriptHash) {
     Linker->AppendEntryPath(Path, 3);
     EXPECT_EQ(Path, FString(u"A.B.C"));
     EXPECT_EQ(Linker->GetExportPathName(2), FString(u"/Game/Paths.A.B:C"));
-    EXPECT_EQ(Linker->GetExportFullName(0, u"Root"), FString(u"Thing Root.A"));
-    EXPECT_EQ(Linker->GetImportPathName(1), FString(u"/Script/LinkerTest.Thing"));
-    EXPECT_EQ(Linker->GetImportFullName(1), FString(u"Class /Script/LinkerTest.Thing"));
+    EXPECT_EQ(Linker->GetExportFullName(0, u"Root"), FString(u"LinkerTestObject Root.A"));
+    EXPECT_EQ(Linker->GetImportPathName(1), FString(u"/Script/LinkerTest.LinkerTestObject"));
+    EXPECT_EQ(Linker->GetImportFullName(1), FString(u"Class /Script/LinkerTest.LinkerTestObject"));
 
     uint8 Expected[20];
     FSHA1::HashBuffer("abc", 3, Expected);

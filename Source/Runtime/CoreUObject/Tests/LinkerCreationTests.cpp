@@ -41,7 +41,7 @@ TEST_F(LinkerCreation, ReadsTablesAndFillsThePackage) {
     ASSERT_EQ(Linker->ImportMap.Num(), 2);
     ASSERT_EQ(Linker->ExportMap.Num(), 2);
     EXPECT_EQ(Linker->NameMap.Num(), P.Names.Num());
-    EXPECT_EQ(Linker->ImportMap[1].ObjectName, FName(u"Thing"));
+    EXPECT_EQ(Linker->ImportMap[1].ObjectName, FName(u"LinkerTestObject"));
     EXPECT_EQ(Linker->ImportMap[1].OuterIndex, -1);
     EXPECT_EQ(Linker->ExportMap[1].ObjectName, FName(u"Door"));
     EXPECT_EQ(Linker->ExportMap[1].OuterIndex, 1);
@@ -109,7 +109,7 @@ TEST_F(LinkerCreation, ByteSwappedAndUnversionedFilesLoad) {
         EXPECT_TRUE(Linker->IsByteSwapping());
         ASSERT_EQ(Linker->ExportMap.Num(), 2);
         EXPECT_EQ(Linker->ExportMap[1].OuterIndex, 1);
-        EXPECT_EQ(Linker->ImportMap[1].ObjectName, FName(u"Thing"));
+        EXPECT_EQ(Linker->ImportMap[1].ObjectName, FName(u"LinkerTestObject"));
     }
     {
         FTestPackage P = MakeTwoExportPackage();

@@ -31,7 +31,7 @@ protected:
         ASSERT_NE(Provider, nullptr);
         FTestPackage C;
         const int32 Package = C.AddImport(u"/Script/CoreUObject", u"Package", 0, ProviderName);
-        C.AddImport(u"/Script/LinkerTest", u"Thing", Package, u"Lamp");
+        C.AddImport(u"/Script/LinkerTest", u"LinkerTestObject", Package, u"Lamp");
         AddThingClassImports(C);
         Consumer = Load(*(FString(ProviderName) + u"Consumer"), C.Build());
         ASSERT_NE(Consumer, nullptr);

@@ -15,13 +15,29 @@
 #include "Serialization/BufferReader.h"
 #include "Serialization/CustomVersion.h"
 #include "UObject/Class.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
+#include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
 FLinkerLoad::FOnPackageLinkerCreated FLinkerLoad::PackageLinkerCreatedEvent;
 FLinkerLoad::FOnRedirectorFollowed FLinkerLoad::RedirectorFollowedEvent;
-FLinkerConstructObjectFn GLinkerConstructObject = nullptr;
+
+namespace LinkerLoadDetail {
+UObject* ConstructExportObject(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template) {
+    return StaticNewObject(Class, Outer, Name, Flags, Template);
+}
+UObject* RedirectorDestination(UObject* Object) {
+    return (Object && UObjectRedirector::StaticClass() && Object->IsA(UObjectRedirector::StaticClass()))
+               ? static_cast<UObjectRedirector*>(Object)->DestinationObject
+               : nullptr;
+}
+} // namespace LinkerLoadDetail
+
+FLinkerConstructObjectFn GLinkerConstructObject = &LinkerLoadDetail::ConstructExportObject;
+FLinkerRedirectorDestinationFn GLinkerRedirectorDestination = &LinkerLoadDetail::RedirectorDestination;
 
 namespace LinkerLoadDetail {
 
@@ -50,7 +66,7 @@ TMap<FString, FPreloadedFile>& GetPreloadMap() {
 }
 
 bool IsObjectRedirector(const UObject* Object) {
-    return Object && Object->GetClass() && Object->GetClass()->GetFName() == NAME_ObjectRedirector;
+    return Object && UObjectRedirector::StaticClass() && Object->IsA(UObjectRedirector::StaticClass());
 }
 
 UClass* FindCoreClass(FName Name) {
@@ -80,11 +96,11 @@ FLinkerLoad* GetPackageLinkerField(UPackage* Package) { return Package ? Package
 
 UPackage* FindOrCreatePackageForLinker(FName PackageName) {
     if (PackageName.IsNone() || !UPackage::StaticClass()) return nullptr;
-    UObject* Existing = FindObjectInHashTables(UPackage::StaticClass(), nullptr, PackageName, false, false, RF_NoFlags);
-    if (Existing) return static_cast<UPackage*>(Existing);
-    // Until the object system's general creation path exists, packages are made the way the
-    // object core makes its own records.
-    return new UPackage(EC_InternalConstructor, UPackage::StaticClass(), RF_NoFlags, nullptr, PackageName);
+    // The name comes from a package file: it is taken as one top-level name, never parsed as a
+    // path (no outer packages, no configuration prefixes).
+    UObject* Existing = FindObjectInHashTables(nullptr, nullptr, PackageName, false, false, RF_NoFlags);
+    if (Existing) return IsPackageObject(Existing) ? static_cast<UPackage*>(Existing) : nullptr;
+    return static_cast<UPackage*>(StaticNewObject(UPackage::StaticClass(), nullptr, PackageName, RF_Public));
 }
 
 FLinkerLoad::FLinkerLoad(UPackage* InParent, const TCHAR* InFilename, uint32 InLoadFlags)
@@ -815,13 +831,14 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
 
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     Context.ObjectsBeingSerialized.Add(Object);
-    UObject* PreviousSerialized = Context.SerializedObject;
-    Context.SerializedObject = Object;
+    FObjectThreadContext& ObjectContext = FObjectThreadContext::Get();
+    UObject* PreviousSerialized = ObjectContext.SerializedObject;
+    ObjectContext.SerializedObject = Object;
     // The class's default-object reader and the object's own serialize meet here: both read the
     // body through this archive.
     Object->SerializeToArchive(*this);
     Object->SetFlags(RF_LoadCompleted);
-    Context.SerializedObject = PreviousSerialized;
+    ObjectContext.SerializedObject = PreviousSerialized;
     Context.ObjectsBeingSerialized.Pop();
     Context.ObjectsBeingSerialized.Shrink();
 
@@ -844,7 +861,7 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
     if (Object->HasAnyFlags(RF_ClassDefaultObject) && Object->GetClass() &&
         Object->GetClass()->HasAnyClassFlags(CLF_CompiledFromAsset)) {
         Object->SetFlags(RF_NeedPostLoad | RF_WasLoaded);
-        Context.LoadedObjects.AddUnique(Object);
+        FObjectThreadContext::Get().LoadedObjects.AddUnique(Object);
     }
 }
 
@@ -990,7 +1007,7 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
                 ++Context.CarriedExportCount;
             } else {
                 AttachObjectToLinker(Existing, this, Index, false);
-                Context.LoadedObjects.AddUnique(Existing);
+                FObjectThreadContext::Get().LoadedObjects.AddUnique(Existing);
                 if (!Existing->HasAnyFlags(RF_LoadCompleted) &&
                     (Existing->HasAnyFlags(RF_DefaultSubObject) ||
                      (Existing->GetOuter() && Existing->GetOuter()->HasAnyFlags(RF_ClassDefaultObject)))) {
@@ -1003,16 +1020,58 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     }
 
     EObjectFlags NewFlags = EObjectFlags((ExportMap[Index].ObjectFlags & PackageStoredObjectFlagsMask) | LoadedObjectFlags);
+    const bool bDefaultObject = (NewFlags & RF_ClassDefaultObject) != 0;
+    // A class that cannot make objects (no constructor), or an abstract class for anything but
+    // its default object, is named only by a damaged package: the export fails.
+    if (!LoadClass->ClassConstructorFn || (LoadClass->HasAnyClassFlags(CLF_Abstract) && !bDefaultObject)) {
+        ExportMap[Index].bExportLoadFailed = true;
+        return nullptr;
+    }
+
+    // The template the new object starts from; a template still waiting to post-load its
+    // subobjects is a default object here, which just drops the mark.
+    UObject* Template = FindArchetypeFor(LoadClass, ThisParent, ObjectName, NewFlags);
+    if (Template && Template->HasAnyFlags(RF_NeedPostLoadSubobjects) && Template->HasAnyFlags(RF_ClassDefaultObject)) {
+        Template->ClearFlags(RF_NeedPostLoadSubobjects);
+    }
+
+    // A default object of a class whose super is loaded, not native: the super's default object
+    // and the subobjects it still has to read come first.
+    if (bDefaultObject && LoadClass->GetSuperClass() && !LoadClass->GetSuperClass()->HasAnyClassFlags(CLF_Native)) {
+        if (UObject* SuperDefault = LoadClass->GetSuperClass()->EnsureDefaultObject()) {
+            TArray<UObject*> Subobjects;
+            CollectObjectsWithOuter(SuperDefault, Subobjects, false);
+            for (UObject* Subobject : Subobjects) {
+                if (Subobject->HasAnyFlags(RF_NeedLoad)) ReadExportBody(Subobject);
+            }
+        }
+        if (ExportMap[Index].Object) return ExportMap[Index].Object;
+    }
+    if (!bDefaultObject) LoadClass->EnsureDefaultObject();
+    if (ExportMap[Index].Object) return ExportMap[Index].Object;
+
+    // Constructing where an object of a derived class already stands tears that object down in
+    // place. Native objects and objects of compiled-in packages are never torn down for a
+    // package file's sake.
+    if (UObject* Standing = FindObjectInHashTables(nullptr, ThisParent, ObjectName, false, false, RF_NoFlags)) {
+        UObject* Outermost = Standing->GetOutermostObject();
+        if (Standing->HasAnyFlags(RF_Native) ||
+            (IsPackageObject(Outermost) && static_cast<UPackage*>(Outermost)->HasAnyPackageFlags(PackageFlag_CompiledIn))) {
+            ExportMap[Index].bExportLoadFailed = true;
+            return nullptr;
+        }
+    }
+
     if (GIsInitialLoad) NewFlags = EObjectFlags(NewFlags | RF_RootSet);
     if (!GLinkerConstructObject) return nullptr;
-    UObject* Made = GLinkerConstructObject(LoadClass, ThisParent, ObjectName, NewFlags, nullptr);
+    UObject* Made = GLinkerConstructObject(LoadClass, ThisParent, ObjectName, NewFlags, Template);
     if (!Made) {
         ExportMap[Index].bExportLoadFailed = true;
         return nullptr;
     }
     ExportMap[Index].Object = Made;
     AttachObjectToLinker(Made, this, Index, false);
-    Context.LoadedObjects.AddUnique(Made);
+    FObjectThreadContext::Get().LoadedObjects.AddUnique(Made);
 
     if (HasAnyCastFlags(Made, CASTCLASS_Struct)) {
         UStruct* Struct = static_cast<UStruct*>(Made);

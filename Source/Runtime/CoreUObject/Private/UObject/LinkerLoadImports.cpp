@@ -3,11 +3,11 @@
 #include "Misc/App.h"
 #include "Misc/PackageName.h"
 #include "UObject/Class.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
-FLinkerRedirectorDestinationFn GLinkerRedirectorDestination = nullptr;
 
 namespace LinkerLoadImportsDetail {
 
@@ -219,7 +219,7 @@ int32 FLinkerLoad::VerifyImport(int32 ImportIndex) {
         UObject* Destination = nullptr;
         if (Again.SourceIndex != -1 && Again.SourceLinker) {
             UObject* Redirector = Again.SourceLinker->CreateExport(Again.SourceIndex);
-            if (Redirector && Redirector->GetClass() && Redirector->GetClass()->GetFName() == NAME_ObjectRedirector) {
+            if (Redirector && UObjectRedirector::StaticClass() && Redirector->IsA(UObjectRedirector::StaticClass())) {
                 Redirector->SetFlags(RF_NeedLoad);
                 Again.SourceLinker->ReadExportBody(Redirector);
                 Destination = GLinkerRedirectorDestination(Redirector);
