@@ -246,3 +246,26 @@ TEST_F(LinkerArchive, EntriesOfOnePathShareTheFirstOwnersObject) {
     Linker->DetachLinker();
     EXPECT_EQ(GetLinkerOfObject(First), nullptr);
 }
+
+// A package cannot have the loader make objects of abstract classes, nor rebuild native objects
+// that happen to stand at an export's path.
+TEST_F(LinkerArchive, AbstractClassesAndNativeObjectsAreNotBuiltOver) {
+    FTestPackage P;
+    const int32 Core = P.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/CoreUObject");
+    const int32 ObjectClass = P.AddImport(u"/Script/CoreUObject", u"Class", Core, u"Object");
+    const int32 Thing = AddThingClassImports(P);
+    P.AddExport(ObjectClass, Core, u"Class"); // where the native class "Class" stands
+    P.AddExport(Thing, 0, u"Abstracted");
+    FLinkerLoad* Linker = Load(u"/Game/OverNative", P.Build());
+    ASSERT_NE(Linker, nullptr);
+    EXPECT_EQ(Linker->CreateExport(0), nullptr);
+    EXPECT_TRUE(Linker->ExportMap[0].bExportLoadFailed);
+    EXPECT_EQ(UClass::StaticClass()->GetClass(), UClass::StaticClass());
+    EXPECT_EQ(GetLinkerOfObject(UClass::StaticClass()), nullptr);
+
+    World->Thing->ClassFlags |= CLF_Abstract;
+    UObject* Made = Linker->CreateExport(1);
+    World->Thing->ClassFlags &= ~uint32(CLF_Abstract);
+    EXPECT_EQ(Made, nullptr);
+    EXPECT_TRUE(Linker->ExportMap[1].bExportLoadFailed);
+}
