@@ -12,6 +12,7 @@
 #include "UObject/Class.h"
 #include "UObject/DeferredRegistration.h"
 #include "UObject/ObjectInitializer.h"
+#include "../../Core/Tests/StringTestPrinters.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 
