@@ -4,6 +4,7 @@
 #include "Serialization/Archive.h"
 #include "Serialization/AsyncFileReaderArchive.h"
 #include "Serialization/AsyncIOSystemBase.h"
+#include "UObject/ObjectMacros.h"
 #include "UObject/PackageFileSummary.h"
 
 namespace WorldTileRecordDetail {
@@ -67,8 +68,8 @@ FArchive& operator<<(FArchive& Ar, FWorldTileRecord& Record) {
     }
     if (Version >= VerTileLODs) SerializeLODEntries(Ar, Record.LODEntries);
     if (Version >= VerTileDrawOrder) Ar << Record.DrawOrder;
-    // Only archives that carry the absolute position (mode flag 0x400000) have it.
-    if (Ar.GetModeFlag23()) SerializePoint(Ar, Record.AbsolutePosition);
+    // Only a duplication for play carries the absolute position.
+    if (Ar.ModeValue2 & PPF_DuplicatingForPlay) SerializePoint(Ar, Record.AbsolutePosition);
     return Ar;
 }
 

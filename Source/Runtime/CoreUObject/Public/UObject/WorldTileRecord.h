@@ -39,7 +39,7 @@ struct FWorldTileRecord {
 };
 
 // Both directions, in the layout of the archive's package file version: fields newer than the
-// data keep their defaults. A LOD count the remaining data cannot hold sets the archive's
+// data keep their defaults; the absolute position only under PPF_DuplicatingForPlay. A LOD count the remaining data cannot hold sets the archive's
 // error and leaves the list empty.
 FArchive& operator<<(FArchive& Ar, FWorldTileRecord& Record);
 
