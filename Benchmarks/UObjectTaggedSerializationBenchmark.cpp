@@ -112,8 +112,8 @@ FBenchWorld& World() {
         for (int32 i = 5; i >= 0; --i) Ints.Insert(AddMember<UIntProperty>(R.Struct, IntMeta, "Count" + std::to_string(i)), 0);
         R.Struct->LinkProperties(true);
 
-        R.Value = static_cast<uint8*>(FMemoryOps::Malloc(SIZE_T(R.Struct->StructSize), 16));
-        FMemoryOps::Memzero(R.Value, SIZE_T(R.Struct->StructSize));
+        R.Value = static_cast<uint8*>(FMemoryOps::Malloc(SIZE_T(R.Struct->GetStructStride()), 16));
+        FMemoryOps::Memzero(R.Value, SIZE_T(R.Struct->GetStructStride()));
         R.Struct->ConstructValues(R.Value);
         for (int32 i = 0; i < 6; ++i) *Ints[i]->ValueAddressIn<int32>(R.Value) = R.Hand.Ints[i] = 1000 * (i + 1);
         for (int32 i = 0; i < 4; ++i) *Floats[i]->ValueAddressIn<float>(R.Value) = R.Hand.Floats[i] = 0.5f + i;

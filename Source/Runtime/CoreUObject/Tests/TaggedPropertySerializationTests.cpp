@@ -45,8 +45,10 @@ public:
 class FStructValue {
 public:
     explicit FStructValue(const UScriptStruct* InStruct) : Struct(InStruct) {
-        Memory = static_cast<uint8*>(FMemoryOps::Malloc(SIZE_T(Struct->StructSize > 0 ? Struct->StructSize : 1), 16));
-        FMemoryOps::Memzero(Memory, SIZE_T(Struct->StructSize));
+        // Construction clears a whole stride, the size rounded up to the alignment.
+        const int32 Stride = Struct->GetStructStride();
+        Memory = static_cast<uint8*>(FMemoryOps::Malloc(SIZE_T(Stride > 0 ? Stride : 1), 16));
+        FMemoryOps::Memzero(Memory, SIZE_T(Stride));
         Struct->ConstructValues(Memory);
     }
     ~FStructValue() {

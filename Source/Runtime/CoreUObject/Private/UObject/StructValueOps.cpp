@@ -11,9 +11,10 @@
 namespace StructValueOpsDetail {
 
 // Owns every registered operations object for the life of the process; static initialisers
-// register before main, so the map is built on first use.
+// register before main, so the map is built on first use. Never destroyed, so the operations
+// stay reachable (and usable by other static destructors) until the process ends.
 TMap<FName, FNativeStructOps*>& NativeStructOpsMap() {
-    static TMap<FName, FNativeStructOps*> Map;
+    static TMap<FName, FNativeStructOps*>& Map = *new TMap<FName, FNativeStructOps*>();
     return Map;
 }
 

@@ -39,8 +39,8 @@ struct FWorldTileRecord {
 };
 
 // Both directions, in the layout of the archive's package file version: fields newer than the
-// data keep their defaults; the absolute position only under PPF_DuplicatingForPlay. A LOD count the remaining data cannot hold sets the archive's
-// error and leaves the list empty.
+// data keep their defaults; the absolute position travels only under PPF_DuplicatingForPlay. A
+// LOD count the remaining data cannot hold sets the archive's error and leaves the list empty.
 FArchive& operator<<(FArchive& Ar, FWorldTileRecord& Record);
 
 // Reads the record of the map package file FileName without loading the package. False, with
