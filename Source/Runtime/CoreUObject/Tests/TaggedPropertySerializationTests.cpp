@@ -590,3 +590,53 @@ TEST_F(TaggedSerializationTest, UntaggedFormsWriteStoredPropertiesInLinkOrder) {
     Struct->SerializeUntaggedDelta(DeltaWriter, Value.Memory, Defaults.Memory, Struct);
     EXPECT_EQ(Delta, (TArray<uint8>{3, 0, 0, 0}));
 }
+
+TEST_F(TaggedSerializationTest, StoredDataCannotNestListsWithoutBound) {
+    // A node holding an array of nodes: stored data decides how deep the lists nest.
+    UScriptStruct* Node = NewStruct(u"TaggedTreeNode");
+    UArrayProperty* Children = Member<UArrayProperty>(Node, K->ArrayProperty, u"Children");
+    UStructProperty* Element = Member<UStructProperty>(Children, K->StructProperty, u"Inner", CPF_None, Node);
+    Node->LinkProperties(true);
+    // Linking lays the node out while its own size is still being computed, so the element takes
+    // the node's stride afterwards.
+    Element->ElementSize = Node->GetStructStride();
+    ASSERT_GT(Element->ElementSize, 0);
+
+    // Each level: a "Children" tag holding one element, whose value is the next level's list.
+    auto WriteLevels = [&](int32 Levels) {
+        TArray<uint8> Bytes;
+        FMemoryWriter Writer(Bytes, true);
+        TArray<int64> SizeAt;
+        TArray<int64> ValueAt;
+        for (int32 Level = 0; Level < Levels; ++Level) {
+            FPropertyTag Tag = MakeTag(u"Children", NAME_ArrayProperty);
+            Tag.ElementType = FName(NAME_StructProperty);
+            Writer << Tag;
+            SizeAt.Add(Tag.SizePosition);
+            ValueAt.Add(Writer.Tell());
+            int32 One = 1;
+            Writer << One;
+        }
+        for (int32 Level = Levels - 1; Level >= 0; --Level) {
+            WriteEnd(Writer);
+            int32 Size = int32(Writer.Tell() - ValueAt[Level]);
+            const int64 End = Writer.Tell();
+            Writer.Seek(SizeAt[Level]);
+            Writer << Size;
+            Writer.Seek(End);
+        }
+        WriteEnd(Writer);
+        return Bytes;
+    };
+
+    {
+        FStructValue Shallow(Node);
+        Load(Node, WriteLevels(3), Shallow);
+        EXPECT_EQ(Shallow.At<FScriptArray>(Children).ArrayNum, 1);
+    }
+    FStructValue Deep(Node);
+    FMemoryReader Reader(WriteLevels(2000), true);
+    Node->SerializeTagged(Reader, Deep.Memory, Node, nullptr);
+    EXPECT_TRUE(Reader.IsError());
+    EXPECT_TRUE(ErrorText().Contains(u"nest too deeply")) << KindTestText(ErrorText());
+}

@@ -293,7 +293,25 @@ EStoredValue ReadStoredValue(FArchive& Ar, const UStruct* Struct, UProperty* Pro
     return EStoredValue::Consumed;
 }
 
+// Lists nest through struct values (a struct may hold an array of itself), so stored data
+// decides how deep loading recurses; deeper data than this is refused instead of running the
+// thread out of stack (loading threads have smaller stacks than the game thread). Real data
+// nests a handful of levels.
+constexpr int32 MaxNestedTaggedLists = 128;
+thread_local int32 GNestedTaggedLists = 0;
+
 void LoadTaggedList(FArchive& Ar, const UStruct* Struct, uint8* Data, const UStruct* DefaultsStruct, const uint8* Defaults) {
+    struct FNestingScope {
+        FNestingScope() { ++GNestedTaggedLists; }
+        ~FNestingScope() { --GNestedTaggedLists; }
+    } Nesting;
+    if (GNestedTaggedLists > MaxNestedTaggedLists) {
+        FPropertyTag Where;
+        Where.Name = Struct->GetFName();
+        ReportTaggedValue(Ar, Struct, Where, TEXT("stored values nest too deeply"));
+        Ar.SetError();
+        return;
+    }
     UProperty* Property = Struct->PropertyChain;
     int32 Remaining = Property ? Property->ArrayDim : 0;
     bool bAdvance = false;
