@@ -635,7 +635,8 @@ TEST_F(TaggedSerializationTest, StoredDataCannotNestListsWithoutBound) {
         EXPECT_EQ(Shallow.At<FScriptArray>(Children).ArrayNum, 1);
     }
     FStructValue Deep(Node);
-    FMemoryReader Reader(WriteLevels(2000), true);
+    const TArray<uint8> DeepBytes = WriteLevels(2000);
+    FMemoryReader Reader(DeepBytes, true);
     Node->SerializeTagged(Reader, Deep.Memory, Node, nullptr);
     EXPECT_TRUE(Reader.IsError());
     EXPECT_TRUE(ErrorText().Contains(u"nest too deeply")) << KindTestText(ErrorText());
