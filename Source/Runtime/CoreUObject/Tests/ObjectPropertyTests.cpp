@@ -224,7 +224,7 @@ TEST_F(ObjectPropertyTest, InterfaceReferences) {
     static UClass* Interface = ObjectTest::MakeClass(C->Class, u"ObjectPropertyTestInterface", C->Object, 1000, 0);
     static UClass* Implementer = [] {
         UClass* New = ObjectTest::MakeClass(ObjectTest::Classes().Class, u"ObjectPropertyTestImplementer",
-                                            ObjectTest::Classes().Thing, 1000, 0);
+                                            ObjectTest::Classes().Object, 1000, 0);
         New->Interfaces.Add(FInterfaceEntry{Interface, 16, false});
         return New;
     }();

@@ -132,8 +132,9 @@ TEST_F(ObjectReferenceTextTest, ClassReferencesMustFitTheMetaClass) {
 TEST_F(ObjectReferenceTextTest, InterfaceReferences) {
     static UClass* Interface = ObjectTest::MakeClass(C->Class, u"ReferenceTextInterface", C->Object, 1000, 0);
     static UClass* Implementer = [] {
-        // Placed in the test class tree (beside Gadget) so that it counts as an Object and a Thing.
-        UClass* New = ObjectTest::MakeClass(ObjectTest::Classes().Class, u"ReferenceTextImplementer", ObjectTest::Classes().Thing, 5, 0);
+        // Given a tree index inside Object's range so that it counts as an Object; derived from
+        // Object only, so the test class tree keeps its shape.
+        UClass* New = ObjectTest::MakeClass(ObjectTest::Classes().Class, u"ReferenceTextImplementer", ObjectTest::Classes().Object, 5, 0);
         New->Interfaces.Add(FInterfaceEntry{Interface, 8, false});
         return New;
     }();

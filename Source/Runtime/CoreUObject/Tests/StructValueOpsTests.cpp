@@ -60,7 +60,9 @@ protected:
 class FCountingOps : public FNativeStructOps {
 public:
     explicit FCountingOps(int32* InDeleted) : FNativeStructOps(4, 4), Deleted(InDeleted) {}
-    ~FCountingOps() override { ++*Deleted; }
+    ~FCountingOps() override {
+        if (Deleted) ++*Deleted;
+    }
     int32* Deleted;
 };
 
@@ -90,19 +92,24 @@ TEST_F(StructValueOpsTest, PreparationDerivesStructFlagsFromTheOperations) {
 }
 
 TEST_F(StructValueOpsTest, RegistryKeepsTheLaterOperationsAndBindsByName) {
+    // The registry lives for the whole process: a fresh name for every run of the test.
+    static int32 Run = 0;
+    const FString Name = FString::Printf(u"RegistryProbe%d", Run++);
     int32 Deleted = 0;
     FCountingOps* First = new FCountingOps(&Deleted);
     FCountingOps* Second = new FCountingOps(&Deleted);
-    DeferNativeStructOps(FName(u"RegistryProbe"), First);
-    DeferNativeStructOps(FName(u"RegistryProbe"), Second);
+    DeferNativeStructOps(FName(*Name), First);
+    DeferNativeStructOps(FName(*Name), Second);
     EXPECT_EQ(Deleted, 1);
-    EXPECT_EQ(FindNativeStructOps(FName(u"RegistryProbe")), Second);
+    EXPECT_EQ(FindNativeStructOps(FName(*Name)), Second);
+    Second->Deleted = nullptr;  // outlives this test in the registry
 
-    UScriptStruct* S = MakeStruct<UScriptStruct>(M->ScriptStruct, u"RegistryProbe");
+    UScriptStruct* S = MakeStruct<UScriptStruct>(M->ScriptStruct, *Name);
     S->StructFlags = SF_Native;
-    S->PrepareNativeStructOps();
+    S->LinkProperties(true);  // linking binds the operations registered under the struct's name
     EXPECT_EQ(S->NativeStructOps, Second);
     EXPECT_TRUE(S->bOpsPrepared);
+    EXPECT_EQ(S->StructSize, 4);
 }
 
 TEST_F(StructValueOpsTest, NativeStructWithoutRegisteredOperationsIsFatal) {

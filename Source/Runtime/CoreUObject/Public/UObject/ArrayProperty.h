@@ -60,6 +60,9 @@ public:
     void SerializeToArchive(FArchive& Ar) override;
 
     bool PassesCPPArgumentByReference() const override { return true; }
+    FString GetCPPMacroKind(FString& OutExtendedType) const override;
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
+    FString GetCPPTypeForwardDeclaration() const override;
     void LinkValueLayout(FArchive& Ar) override;
     int32 GetValueAlignment() const override { return 8; }
     bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;

@@ -109,6 +109,8 @@ public:
     void SerializeToArchive(FArchive& Ar) override;
 
     bool PassesCPPArgumentByReference() const override { return true; }
+    FString GetCPPMacroKind(FString& OutExtendedType) const override;
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
     void LinkValueLayout(FArchive& Ar) override;
     int32 GetValueAlignment() const override { return 8; }
     // The same multiset of pairs; order is only a fast path.

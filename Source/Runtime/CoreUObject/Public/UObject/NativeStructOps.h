@@ -249,3 +249,7 @@ public:
 void DeferNativeStructOps(FName Name, FNativeStructOps* Ops);
 // The operations registered under Name, or null.
 FNativeStructOps* FindNativeStructOps(FName Name);
+// Registers the operations of the object system's core structs ("Vector", "Rotator", "Quat",
+// "DateTime", "Guid", ...) under their names. Object-system start-up calls it once, before the
+// core structs prepare their operations.
+void RegisterCoreNativeStructOps();

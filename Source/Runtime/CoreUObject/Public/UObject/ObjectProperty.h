@@ -68,6 +68,9 @@ public:
     UObjectProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
                     UClass* InPropertyClass);
 
+    FString GetCPPMacroKind(FString& OutExtendedType) const override;
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
+    FString GetCPPTypeForwardDeclaration() const override;
     void LinkValueLayout(FArchive& Ar) override;
     int32 GetValueAlignment() const override { return 8; }
     uint32 GetValueHash(const void* Src) const override;
@@ -89,6 +92,9 @@ public:
                    UClass* InMetaClass);
 
     void SerializeToArchive(FArchive& Ar) override;
+    FString GetCPPMacroKind(FString& OutExtendedType) const override;
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
+    FString GetCPPTypeForwardDeclaration() const override;
     bool IsSameType(const UProperty* Other) const override;
     // Also refuses (with a message, value null) an object that is not a MetaClass class.
     const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
@@ -104,6 +110,9 @@ public:
     UWeakObjectProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
                         UClass* InPropertyClass);
 
+    FString GetCPPMacroKind(FString& OutExtendedType) const override;
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
+    FString GetCPPTypeForwardDeclaration() const override;
     void LinkValueLayout(FArchive& Ar) override;
     int32 GetValueAlignment() const override { return 4; }
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
@@ -130,6 +139,9 @@ public:
 
     void SerializeToArchive(FArchive& Ar) override;
 
+    FString GetCPPMacroKind(FString& OutExtendedType) const override;
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
+    FString GetCPPTypeForwardDeclaration() const override;
     void LinkValueLayout(FArchive& Ar) override;
     int32 GetValueAlignment() const override { return 8; }
     bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;

@@ -15,6 +15,9 @@ public:
     void SerializeToArchive(FArchive& Ar) override;
 
     void LinkValueLayout(FArchive& Ar) override;
+    FString GetCPPMacroKind(FString& OutExtendedType) const override;
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
+    FString GetCPPTypeForwardDeclaration() const override;
     int32 GetValueAlignment() const override;
     // Never identical to an absent value.
     bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
