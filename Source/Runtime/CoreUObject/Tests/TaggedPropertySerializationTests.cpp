@@ -641,3 +641,33 @@ TEST_F(TaggedSerializationTest, StoredDataCannotNestListsWithoutBound) {
     EXPECT_TRUE(Reader.IsError());
     EXPECT_TRUE(ErrorText().Contains(u"nest too deeply")) << KindTestText(ErrorText());
 }
+
+TEST_F(TaggedSerializationTest, ClassDefaultsKeepTransientValuesAndCompareWithTheSuperClass) {
+    // The super class describes the object's own part; the class adds two members after it.
+    UClass* Super = MakeStruct<UClass>(M->Class, u"TaggedDefaultsBase");
+    Super->LinkProperties(true);
+    Super->StructSize = 16;
+    Super->StructAlignment = 8;
+    UClass* Class = MakeStruct<UClass>(M->Class, u"TaggedDefaultsClass", Super);
+    UIntProperty* Cached = Member<UIntProperty>(Class, P->IntProperty, u"Cached", CPF_Transient);
+    UIntProperty* Count = Member<UIntProperty>(Class, P->IntProperty, u"Count");
+    Class->LinkProperties(true);
+    ASSERT_GE(Count->Offset, 16);
+
+    alignas(16) uint8 Defaults[32] = {};
+    *Count->ValueAddressIn<int32>(Defaults) = 7;
+    *Cached->ValueAddressIn<int32>(Defaults) = 3;
+    TArray<uint8> Bytes;
+    FMemoryWriter Writer(Bytes, true);
+    Class->SerializeClassDefaults(reinterpret_cast<UObject*>(Defaults), Writer);
+    EXPECT_EQ(Writer.ModeValue1, 0);
+
+    alignas(16) uint8 Loaded[32] = {};
+    FMemoryReader Reader(Bytes, true);
+    Class->SerializeClassDefaults(reinterpret_cast<UObject*>(Loaded), Reader);
+    EXPECT_FALSE(Reader.IsError());
+    EXPECT_TRUE(Reader.AtEnd());
+    EXPECT_EQ(*Count->ValueAddressIn<int32>(Loaded), 7);
+    // Transient members of class defaults are stored: the defaults counter is up meanwhile.
+    EXPECT_EQ(*Cached->ValueAddressIn<int32>(Loaded), 3);
+}
