@@ -90,7 +90,10 @@ bool ReadWorldTileRecord(const TCHAR* FileName, FWorldTileRecord& OutRecord) {
         if ((Summary.PackageFlags & PackageFlagStoredCompressed) &&
             !Reader->SetCompressionMap(&Summary.CompressedChunks, ECompressionFlags(Summary.CompressionFlags))) {
             delete Reader;
-            FAsyncFileReaderArchive* AsyncReader = new FAsyncFileReaderArchive(FileName, FAsyncIOSystemBase::Get());
+            // No IO system once it was shut down at exit: nothing can read the chunks.
+            FIOSystem* IOSystem = FAsyncIOSystemBase::Get();
+            if (!IOSystem) return false;
+            FAsyncFileReaderArchive* AsyncReader = new FAsyncFileReaderArchive(FileName, IOSystem);
             Reader = AsyncReader;
             // A chunk map the reader refuses (none at all) leaves nothing to read the record from.
             if (AsyncReader->IsError() ||
