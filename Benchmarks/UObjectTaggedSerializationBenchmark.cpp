@@ -84,7 +84,6 @@ FBenchWorld& World() {
         UClass* ClassClass = MakeBenchClass(nullptr, u"Class", Root, CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class);
         Root->CompleteRegistration(ClassClass, u"/Script/CoreUObject", u"Object");
         UClass* PackageClass = MakeBenchClass(ClassClass, u"Package", Root, 0);
-        UPackage::PrivateStaticClass = PackageClass;
         UClass* Field = MakeBenchClass(ClassClass, u"Field", Root, CASTCLASS_Field);
         UClass* ScriptStruct = MakeBenchClass(ClassClass, u"ScriptStruct", Field, CASTCLASS_Struct | CASTCLASS_ScriptStruct);
         UClass* Property = MakeBenchClass(ClassClass, u"Property", Field, CASTCLASS_Property);

@@ -182,6 +182,31 @@ TEST_F(ObjectAsPathProxyTest, ReferencesTravelAsPathsAndComeBackByLookup) {
     EXPECT_EQ(FPathLoadRecorder::Requests().Num(), 0);
 }
 
+TEST_F(ObjectAsPathProxyTest, AssetPointersTravelAsObjectsAndAreRebuiltOnLoading) {
+    UCopyTestNode* Target = New<UCopyTestNode>(Root, u"AssetTarget");
+    TArray<uint8> Bytes;
+    FMemoryWriter Inner(Bytes);
+    FObjectAsPathProxyArchive Writer(Inner, false);
+    FAssetPtr Set(Target);
+    FAssetPtr Empty;
+    Writer.SerializeAssetPtr(Set);
+    Writer.SerializeAssetPtr(Empty);
+
+    FMemoryReader InnerReader(Bytes);
+    FObjectAsPathProxyArchive Reader(InnerReader, false);
+    FAssetPtr ReadSet;
+    FAssetPtr ReadEmpty(Target);
+    Reader.SerializeAssetPtr(ReadSet);
+    Reader.SerializeAssetPtr(ReadEmpty);
+    EXPECT_EQ(ReadSet.Get(), Target);
+    EXPECT_EQ(ReadSet.GetUniqueID().ToString(), Target->GetPathString());
+    EXPECT_EQ(ReadSet.GetTag(), FAssetPtr::GetCurrentTag());
+    // A null object empties the pointer: no path, no weak pointer, tag 0.
+    EXPECT_FALSE(ReadEmpty.GetUniqueID().IsValid());
+    EXPECT_EQ(ReadEmpty.GetWeakPtr().GetObjectIndex(), -1);
+    EXPECT_EQ(ReadEmpty.GetTag(), 0);
+}
+
 TEST_F(ObjectAsPathProxyTest, OnlyContentPathsAreLoadedWhenMissing) {
     UCopyTestNode* Loaded = New<UCopyTestNode>(Root, u"LoadedStandIn");
     FPathLoadRecorder::Answer() = Loaded;

@@ -155,7 +155,7 @@ FDuplicateDataWriter::FDuplicateDataWriter(FDuplicatedObjectAnnotation& InDuplic
                                            UObject* SourceObject, UObject* DestObject, EObjectFlags InFlagMask,
                                            EObjectFlags InApplyFlags, FObjectInstancingGraph* InInstanceGraph,
                                            uint32 InPortFlags)
-    : DuplicatedObjects(InDuplicatedObjects), ObjectData(InObjectData), SourceRoot(SourceObject), FlagMask(InFlagMask),
+    : DuplicatedObjects(InDuplicatedObjects), ObjectData(InObjectData), FlagMask(InFlagMask),
       ApplyFlags(InApplyFlags), InstanceGraph(InInstanceGraph) {
     bSaving = true;
     bPersistent = true;
@@ -194,17 +194,10 @@ FString FDuplicateDataWriter::GetArchiveName() const { return FString(u"FDuplica
 UObject* FDuplicateDataWriter::GetDuplicatedObject(UObject* Object, bool bCreateIfMissing) {
     if (!Object || Object->IsPendingKill()) return nullptr;
     if (UObject* Existing = DuplicatedObjects.Get(Object).Duplicate) return Existing;
-    // Only objects owned by the source root are copied; references to anything else keep
-    // pointing at the original.
-    if (!bCreateIfMissing || !SourceRoot || Object == SourceRoot) return nullptr;
-    bool bInsideRoot = false;
-    for (UObject* Outer = Object->GetOuter(); Outer; Outer = Outer->GetOuter()) {
-        if (Outer == SourceRoot) {
-            bInsideRoot = true;
-            break;
-        }
-    }
-    if (!bInsideRoot) return nullptr;
+    // An object is copied only when its outer is (the root's copy is recorded from the start,
+    // seeds are given), so references to anything outside the copied tree keep pointing at the
+    // original: the walk up the outers ends at an object without outer, which has no copy.
+    if (!bCreateIfMissing) return nullptr;
     UObject* DupOuter = GetDuplicatedObject(Object->GetOuter(), true);
     if (!DupOuter) return nullptr;
     UObject* Dup = StaticNewObject(Object->GetClass(), DupOuter, Object->GetFName(),

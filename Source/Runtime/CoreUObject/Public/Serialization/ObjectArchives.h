@@ -87,8 +87,8 @@ public:
     virtual FString GetArchiveName() const override;
 
     // The duplicate of Object: null for null or pending-kill objects; an existing one from the
-    // map; otherwise, when bCreateIfMissing and Object lies inside the source root, a new one
-    // (its outer's duplicate first). Objects outside the source tree have none.
+    // map; otherwise, when bCreateIfMissing and Object's outer has (or gets) a duplicate, a new
+    // one in it. Objects outside the copied tree have none.
     UObject* GetDuplicatedObject(UObject* Object, bool bCreateIfMissing = true);
     // Duplicates of the class's own fields (a function's own fields before the function).
     void CreateDuplicatesForFields(UClass* Class);
@@ -102,7 +102,6 @@ private:
     FDuplicatedObjectAnnotation& DuplicatedObjects;
     TArray<uint8>& ObjectData;
     int64 Offset = 0;
-    UObject* SourceRoot = nullptr;
     EObjectFlags FlagMask;
     EObjectFlags ApplyFlags;
     FObjectInstancingGraph* InstanceGraph;
