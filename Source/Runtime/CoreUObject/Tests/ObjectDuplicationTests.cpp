@@ -132,6 +132,9 @@ TEST_F(ObjectDuplicationTest, CopiesKeepOnlyMaskedFlagsAndNeverRootOrDefaultObje
 
 TEST_F(ObjectDuplicationTest, SeededSourcesAreRedirectedAndLeftOutOfTheFinishingSteps) {
     UCopyTestNode* GivenPart = New<UCopyTestNode>(Dest, u"GivenPart");
+    // An object inside a seeded source is copied into the seed's copy.
+    UCopyTestNode* InsidePart = New<UCopyTestNode>(Source->Part, u"InsidePart");
+    Source->Refs.Add(InsidePart);
     TMap<UObject*, UObject*> Created;
     FObjectDuplicationParameters Parameters(Source, Dest);
     Parameters.DestinationName = FName(u"SeededCopy");
@@ -148,6 +151,9 @@ TEST_F(ObjectDuplicationTest, SeededSourcesAreRedirectedAndLeftOutOfTheFinishing
     EXPECT_EQ(Created[Source], Copy);
     ASSERT_TRUE(Created.Contains(Extra));
     EXPECT_EQ(static_cast<UCopyTestNode*>(Created[Extra])->Refs[0], GivenPart);
+    ASSERT_TRUE(Created.Contains(InsidePart));
+    EXPECT_EQ(Created[InsidePart]->GetOuter(), GivenPart);
+    EXPECT_EQ(Copy->Refs.Last(), Created[InsidePart]);
 }
 
 TEST_F(ObjectDuplicationTest, PlayInEditorModeTellsEveryCopy) {
