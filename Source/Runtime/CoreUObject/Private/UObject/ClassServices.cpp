@@ -2,6 +2,8 @@
 // class lookups.
 #include "UObject/NativeClass.h"
 
+#include "UObject/CoreUObjectReflection.h"
+
 #include "HAL/CriticalSection.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -434,8 +436,13 @@ bool UClass::SharesBaseWithOuterClass(const UObject* Object) const {
 // ---- The object system's own classes ----
 
 IMPLEMENT_OBJECT_CLASS_EX(UObject, u"/Script/CoreUObject", 0x101, CASTCLASS_None, u"Engine") {
+    BuildCoreUObjectPackage();
     UClass* Class = Builder.GetClass();
     Class->ClassFlags |= 0x20000081;
+    UFunction* Ubergraph = BuildObjectExecuteUbergraph();
+    Ubergraph->Next = Class->Children;
+    Class->Children = Ubergraph;
+    Class->FunctionsByName.Add(Ubergraph->GetFName(), Ubergraph);
 }
 IMPLEMENT_OBJECT_CLASS_EX(UField, u"/Script/CoreUObject", 0x10000001, CASTCLASS_Field, u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UStruct, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Struct, u"Engine") {}

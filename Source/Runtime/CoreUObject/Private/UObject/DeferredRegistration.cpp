@@ -1,3 +1,4 @@
+#include "UObject/NativeStructOps.h"
 #include "UObject/DeferredRegistration.h"
 
 #include "Containers/Map.h"
@@ -127,6 +128,8 @@ void ProcessRegistrants() {
 void InitObjectSystem() {
     if (!UObjectInitialized()) InitObjectSystemBase();
     if (GObjectSystemHooks.NotifyObjectSystemReady) GObjectSystemHooks.NotifyObjectSystemReady();
+    // Before any struct is built: a struct takes its native operations when it is made.
+    RegisterCoreNativeStructOps();
     ProcessRegistrants();
 }
 

@@ -4,6 +4,7 @@
 
 #include "UObject/Object.h"
 #include "Delegates/MulticastDelegate.h"
+#include "Misc/Guid.h"
 
 class UPackage : public UObject {
     DECLARE_OBJECT_CLASS(UPackage, UObject)
@@ -20,6 +21,8 @@ class UPackage : public UObject {
     void SetPackageFlags(uint32 Flags) { PackageFlags |= Flags; }
     void ClearPackageFlags(uint32 Flags) { PackageFlags &= ~Flags; }
     bool HasAnyPackageFlags(uint32 Flags) const { return (PackageFlags & Flags) != 0; }
+    // The package's identity; registration code sets it for script packages.
+    FGuid Guid;
 
 private:
     bool bDirty = false;
