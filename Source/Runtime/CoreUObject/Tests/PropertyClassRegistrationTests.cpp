@@ -5,6 +5,7 @@
 #include "Internationalization/Text.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NativeEnum.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <bit>
@@ -177,6 +178,19 @@ TEST_F(PropertyClassRegistrationTests, EveryKindIsAnIntrinsicClassOfTheCorePacka
     const uint64 ClassPropertyChain =
         CASTCLASS_ClassProperty | CASTCLASS_ObjectProperty | CASTCLASS_ObjectPropertyBase | CASTCLASS_Property | CASTCLASS_Field;
     EXPECT_EQ(UClassProperty::StaticClass()->CastFlags, ClassPropertyChain);
+}
+
+TEST_F(PropertyClassRegistrationTests, PackageAndRedirectorAreIntrinsicObjectClasses) {
+    for (UClass* Class : {UPackage::StaticClass(), UObjectRedirector::StaticClass()}) {
+        SCOPED_TRACE(ToUtf8ForTest(*Class->GetFName().ToString()));
+        EXPECT_TRUE(Class->HasAllClassFlags(CLF_Intrinsic | CLF_Native));
+        EXPECT_FALSE(Class->HasAnyClassFlags(CLF_Abstract));
+        EXPECT_EQ(Class->GetSuperClass(), UObject::StaticClass());
+        EXPECT_EQ(Class->ClassWithin, UObject::StaticClass());
+        EXPECT_EQ(Class->ConfigName, FName(u"Engine"));
+    }
+    EXPECT_EQ(UPackage::StaticClass()->CastFlags, uint64(CASTCLASS_Package));
+    EXPECT_EQ(UObjectRedirector::StaticClass()->CastFlags, uint64(CASTCLASS_None));
 }
 
 TEST_F(PropertyClassRegistrationTests, DefaultObjectsCarryTheKindsValueSize) {

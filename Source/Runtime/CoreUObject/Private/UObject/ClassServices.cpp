@@ -453,7 +453,7 @@ IMPLEMENT_OBJECT_CLASS_EX(UDelegateFunction, u"/Script/CoreUObject", 0x10000000,
 IMPLEMENT_OBJECT_CLASS_EX(UClass, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Class, u"Engine") {
     Builder.GetClass()->ReferenceCollectorFn = GClassObjectReferenceCollector;
 }
-IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_None, CASTCLASS_Package, u"Engine") {}
+IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_Intrinsic, CASTCLASS_Package, u"Engine") {}
 
 // ---- Configuration file of a class ----
 
