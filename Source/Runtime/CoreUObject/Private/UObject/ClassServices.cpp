@@ -436,9 +436,10 @@ bool UClass::SharesBaseWithOuterClass(const UObject* Object) const {
 // ---- The object system's own classes ----
 
 IMPLEMENT_OBJECT_CLASS_EX(UObject, u"/Script/CoreUObject", 0x101, CASTCLASS_None, u"Engine") {
-    BuildCoreUObjectPackage();
     UClass* Class = Builder.GetClass();
     Class->ClassFlags |= 0x20000081;
+    // The package and its types first, as for every class of the package; then the function.
+    BuildCoreUObjectPackage();
     UFunction* Ubergraph = BuildObjectExecuteUbergraph();
     Ubergraph->Next = Class->Children;
     Class->Children = Ubergraph;
