@@ -1,4 +1,3 @@
-#include "UObject/NativeStructOps.h"
 #include "UObject/DeferredRegistration.h"
 
 #include "Containers/Map.h"
@@ -7,6 +6,7 @@
 #include "Misc/AssertionMacros.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/Class.h"
+#include "UObject/NativeStructOps.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 
