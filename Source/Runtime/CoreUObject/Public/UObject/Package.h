@@ -26,9 +26,19 @@ public:
     void ClearPackageFlags(uint32 Flags) { PackageFlags &= ~Flags; }
     bool HasAnyPackageFlags(uint32 Flags) const { return (PackageFlags & Flags) != 0; }
 
+    // Loading marks: every object of the package is loaded; the seconds its asynchronous load
+    // took; the package whose file it was loaded from.
+    bool IsFullyLoaded() const { return bHasBeenFullyLoaded; }
+    void SetFullyLoaded(bool bLoaded) { bHasBeenFullyLoaded = bLoaded; }
+    float GetLoadTime() const { return LoadTime; }
+    void SetLoadTime(float Seconds) { LoadTime = Seconds; }
+    FName FileName;
+
 private:
     bool bDirty = false;
     uint32 PackageFlags = 0;
+    bool bHasBeenFullyLoaded = false;
+    float LoadTime = 0.0f;
 };
 
 // The package of objects that are never saved; null until the object system creates it.
