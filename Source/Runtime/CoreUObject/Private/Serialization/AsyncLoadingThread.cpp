@@ -12,8 +12,6 @@
 #include "HAL/ThreadingBase.h"
 #include "Logging/LogMacros.h"
 #include "Math/MathUtility.h"
-#include <utility>
-
 #include "Misc/App.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CommandLine.h"
@@ -23,6 +21,8 @@
 #include "Misc/Parse.h"
 #include "Serialization/AsyncIOSystemBase.h"
 #include "UObject/UObjectHash.h"
+
+#include <utility>
 
 DEFINE_LOG_CATEGORY_STATIC(LogAsyncLoadingThread, Log, All);
 

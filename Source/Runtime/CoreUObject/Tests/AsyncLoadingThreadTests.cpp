@@ -1,0 +1,101 @@
+// Asynchronous loading with the loading thread on. The choice is made once per process, so each
+// test runs in a fresh child process whose command line lacks "NoAsyncLoadingThread".
+#include "AsyncLoadingTestHelpers.h"
+
+#include "HAL/ThreadingBase.h"
+#include "Misc/App.h"
+#include "Misc/CommandLine.h"
+
+#include <cstdlib>
+
+using namespace AsyncLoadingTest;
+
+#define ASYNC_LOADING_IN_THREADED_CHILD(Body)                                                         \
+    EXPECT_EXIT(                                                                                      \
+        {                                                                                             \
+            FCommandLine::Set(u"");                                                                   \
+            ObjectTest::Classes();                                                                    \
+            GIsEngineStartupLoad = false;                                                             \
+            InstallScriptedLoader();                                                                  \
+            Body;                                                                                     \
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                                        \
+        },                                                                                            \
+        ::testing::ExitedWithCode(0), "")
+
+class AsyncLoadingThreaded : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        if (!FApp::ShouldUseThreading()) GTEST_SKIP() << "the loading thread needs threading";
+    }
+};
+
+TEST_F(AsyncLoadingThreaded, LoadingWorkRunsOnTheLoadingThreadAndFinishesOnTheGameThread) {
+    ASYNC_LOADING_IN_THREADED_CHILD({
+        FAsyncContentDir Content;
+        FPackageScript Script;
+        Script.NumExports = 2;
+        Script.ImportedPackages = {FString(u"/Plug/ThreadedLeaf")};
+        const FString Name = AddPackage(Content, u"Threaded", Script);
+        AddPackage(Content, u"ThreadedLeaf");
+        ASSERT_TRUE(FAsyncLoadingThread::IsMultithreaded());
+
+        TArray<FCallbackRecord> Calls;
+        uint32 CallbackThread = 0;
+        LoadPackageAsync(Name, FAsyncLoadCallback::CreateLambda([&](const FName& N, UPackage* P, EPackageLoadResult R) {
+            CallbackThread = FPlatformTLS::GetCurrentThreadId();
+            RecordingCallback(Calls, u"threaded").Execute(N, P, R);
+        }));
+        // Nothing becomes a package record before the object system says it is ready.
+        EXPECT_TRUE(IsLoadingAsync());
+        MarkReadyToLoad();
+        FlushAsyncLoading();
+
+        EXPECT_FALSE(IsLoadingAsync());
+        ASSERT_EQ(Calls.Num(), 1);
+        EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
+        ASSERT_NE(Calls[0].Package, nullptr);
+        EXPECT_TRUE(Calls[0].Package->IsFullyLoaded());
+        EXPECT_EQ(CallbackThread, FPlatformTLS::GetCurrentThreadId());
+        EXPECT_NE(State().CreatingThreadId, FPlatformTLS::GetCurrentThreadId());
+        EXPECT_NE(State().CreatingThreadId, 0u);
+        // Objects whose post-load must run on the game thread still got it.
+        UObject* Export = StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Export", 2));
+        ASSERT_NE(Export, nullptr);
+        EXPECT_FALSE(Export->HasAnyFlags(EObjectFlags(RF_NeedPostLoad | RF_AsyncLoading)));
+        EXPECT_FALSE(IsInAsyncLoadingWork());
+    });
+}
+
+TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
+    ASYNC_LOADING_IN_THREADED_CHILD({
+        FAsyncContentDir Content;
+        FPackageScript Held;
+        Held.bWaitForGate = true;
+        const FString Name = AddPackage(Content, u"HeldBack", Held);
+        MarkReadyToLoad();
+
+        // Cancelling with nothing loading returns promptly.
+        CancelAsyncLoading();
+        EXPECT_FALSE(IsLoadingAsync());
+
+        TArray<FCallbackRecord> Calls;
+        LoadPackageAsync(Name, RecordingCallback(Calls, u"held"));
+        while (State().LogCount() == 0) FPlatformProcess::Sleep(0.001f);
+        // The thread retries the unready loader without end; a suspension still brings it to
+        // its idle loop, and nested suspensions do not wait again.
+        SuspendAsyncLoading();
+        SuspendAsyncLoading();
+        State().GateOpen = true;
+        const int32 LogSize = State().LogCount();
+        FPlatformProcess::Sleep(0.05f);
+        EXPECT_EQ(State().LogCount(), LogSize);
+        EXPECT_EQ(ProcessAsyncLoading(false, false, 0.0f), EAsyncStepResult::TimedOut);
+        ResumeAsyncLoading();
+        ResumeAsyncLoading();
+
+        FlushAsyncLoading();
+        ASSERT_EQ(Calls.Num(), 1);
+        EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
+    });
+}
