@@ -150,7 +150,24 @@ inline void PostLoadScripted(UObject* Object) {
     if (State().OnPostLoad) State().OnPostLoad(Object);
 }
 
+// The real loader's operations while the scripted one is in place.
+struct FSavedLoader {
+    FAsyncLoadingLinkerHooks Linker;
+    FAsyncLoadingObjectHooks Objects;
+};
+inline FSavedLoader& SavedLoader() {
+    static FSavedLoader Saved;
+    return Saved;
+}
+
+inline void RestoreRealLoader() {
+    GAsyncLoadingLinkerHooks = SavedLoader().Linker;
+    GAsyncLoadingObjectHooks = SavedLoader().Objects;
+}
+
 inline void InstallScriptedLoader() {
+    SavedLoader().Linker = GAsyncLoadingLinkerHooks;
+    SavedLoader().Objects = GAsyncLoadingObjectHooks;
     FAsyncLoadingLinkerHooks& H = GAsyncLoadingLinkerHooks;
     H.FindExistingLinker = [](UPackage*) -> FLinkerLoad* { return nullptr; };
     H.CreateLinkerAsync = &CreateScripted;

@@ -37,6 +37,7 @@ protected:
         ASSERT_FALSE(FAsyncLoadingThread::IsMultithreaded());
     }
     static void TearDownTestSuite() {
+        RestoreRealLoader();
         delete Content;
         Content = nullptr;
     }
@@ -100,7 +101,7 @@ TEST_F(AsyncLoadingGameThread, RequestsForOneNameShareOneRecordAndCallBackInOrde
     }
     UPackage* Package = Calls[0].Package;
     EXPECT_EQ(Package->GetFName(), FName(*Name));
-    EXPECT_TRUE(Package->IsFullyLoaded());
+    EXPECT_TRUE(Package->bHasBeenFullyLoaded);
     EXPECT_TRUE(Package->HasAnyFlags(RF_WasLoaded));
     // Every export was serialized and post-loaded, and no object keeps its loading marks.
     UObject* Export = StaticFindObjectFast(nullptr, Package, FName(u"Export", 1));
@@ -128,7 +129,7 @@ TEST_F(AsyncLoadingGameThread, ImportedPackagesLoadFirstAndInheritPriority) {
                          UObject* LeafObject =
                              StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(u"/Plug/ImportedLeaf"));
                          bLeafLoadedFirst = Package && Result == EPackageLoadResult::Succeeded && LeafObject &&
-                                            static_cast<UPackage*>(LeafObject)->IsFullyLoaded();
+                                            static_cast<UPackage*>(LeafObject)->bHasBeenFullyLoaded;
                      }),
                      7);
     // One pass: the importer meets its import and makes a record for it at its own priority.

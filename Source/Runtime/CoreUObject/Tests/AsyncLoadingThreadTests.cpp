@@ -55,7 +55,7 @@ TEST_F(AsyncLoadingThreaded, LoadingWorkRunsOnTheLoadingThreadAndFinishesOnTheGa
         ASSERT_EQ(Calls.Num(), 1);
         EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
         ASSERT_NE(Calls[0].Package, nullptr);
-        EXPECT_TRUE(Calls[0].Package->IsFullyLoaded());
+        EXPECT_TRUE(Calls[0].Package->bHasBeenFullyLoaded);
         EXPECT_EQ(CallbackThread, FPlatformTLS::GetCurrentThreadId());
         EXPECT_NE(State().CreatingThreadId, FPlatformTLS::GetCurrentThreadId());
         EXPECT_NE(State().CreatingThreadId, 0u);

@@ -6,20 +6,17 @@
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformTime.h"
 #include "HAL/ThreadingBase.h"
-#include "Logging/LogMacros.h"
 #include "Math/MathUtility.h"
 #include "Misc/PackageName.h"
 #include "Serialization/AsyncIOSystemBase.h"
+#include "UObject/Linker.h"
+#include "UObject/LinkerLoad.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectResource.h"
 #include "UObject/Package.h"
 #include "UObject/PackageFileSummary.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
-
-DEFINE_LOG_CATEGORY_STATIC(LogAsyncPackage, Log, All);
-
-FAsyncLoadingLinkerHooks GAsyncLoadingLinkerHooks;
 
 namespace AsyncLoadingPackageDetail {
 
@@ -28,10 +25,7 @@ constexpr uint32 PkgFlagCompiledIn = 0x10;
 // Load flags of an asynchronous linker: async load, no verification.
 constexpr uint32 AsyncLinkerLoadFlags = 0x81;
 
-TArray<UObject*>& DefaultLoadedObjects() {
-    thread_local TArray<UObject*> Objects;
-    return Objects;
-}
+TArray<UObject*>& DefaultLoadedObjects() { return FLinkerLoadThreadContext::Get().LoadedObjects; }
 
 bool& DefaultIsRoutingPostLoad() {
     thread_local bool bRouting = false;
@@ -40,11 +34,7 @@ bool& DefaultIsRoutingPostLoad() {
 
 void DefaultLoadScope() {}
 
-UPackage* DefaultCreatePackage(FName Name) {
-    UObject* Found = StaticFindObjectFast(UPackage::StaticClass(), nullptr, Name, true);
-    if (Found) return static_cast<UPackage*>(Found);
-    return new UPackage(EC_InternalConstructor, UPackage::StaticClass(), RF_NoFlags, nullptr, Name);
-}
+UPackage* DefaultCreatePackage(FName Name) { return FindOrCreatePackageForLinker(Name); }
 
 void DefaultPostLoadIfNeeded(UObject* Object) {
     if (!Object->HasAnyFlags(RF_NeedPostLoad)) return;
@@ -57,7 +47,61 @@ double NowSeconds() { return FPlatformTime::Seconds(); }
 // The asynchronous IO system, without creating it (tests and tools may run without one).
 FIOSystem* ExistingIOSystemForPackage() { return FAsyncIOSystemBase::IsShutDown() ? nullptr : FAsyncIOSystemBase::Get(); }
 
+// ---- The package loader's operations ----
+
+FLinkerLoad* LinkerOfPackage(UPackage* Package) { return GetPackageLinkerField(Package); }
+
+// Creation runs in slices from the package's steps; the linker registers with its package.
+FLinkerLoad* StartLinker(UPackage* Package, const TCHAR* Filename, uint32 LoadFlags) {
+    if (FLinkerLoad* Existing = GetPackageLinkerField(Package)) return Existing;
+    return new FLinkerLoad(Package, Filename, LoadFlags);
+}
+
+ELinkerTickStatus TickLinkerCreation(FLinkerLoad* Linker, float TimeLeft, bool bUseTimeLimit, bool bUseWholeLimit) {
+    FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
+    FLinkerLoad* PreviousUnderCreation = Context.LinkerUnderCreation;
+    Context.LinkerUnderCreation = Linker;
+    const FLinkerLoad::ELinkerStatus Status = Linker->Tick(TimeLeft, bUseTimeLimit, bUseWholeLimit);
+    Context.LinkerUnderCreation = PreviousUnderCreation;
+    return Status == FLinkerLoad::LINKER_Loaded   ? ELinkerTickStatus::Loaded
+           : Status == FLinkerLoad::LINKER_Failed ? ELinkerTickStatus::Failed
+                                                  : ELinkerTickStatus::TimedOut;
+}
+
+bool LinkerFinished(const FLinkerLoad* Linker) { return Linker->HasFinishedInitialization(); }
+UPackage* LinkerRootOf(const FLinkerLoad* Linker) { return Linker->LinkerRoot; }
+FString LinkerFilename(const FLinkerLoad* Linker) { return Linker->Filename; }
+TArray<FObjectImport>& LinkerImports(FLinkerLoad* Linker) { return Linker->ImportMap; }
+TArray<FObjectExport>& LinkerExports(FLinkerLoad* Linker) { return Linker->ExportMap; }
+FPackageFileSummary& LinkerSummary(FLinkerLoad* Linker) { return Linker->Summary; }
+UObject* LinkerCreateImport(FLinkerLoad* Linker, int32 Index) { return Linker->CreateImport(Index); }
+UObject* LinkerCreateExport(FLinkerLoad* Linker, int32 Index) { return Linker->CreateExport(Index); }
+void LinkerPreload(FLinkerLoad* Linker, UObject* Object) { Linker->Preload(Object); }
+bool LinkerPrecache(FLinkerLoad* Linker, int64 Offset, int64 Size) { return Linker->Precache(Offset, Size); }
+void LinkerFlushCache(FLinkerLoad* Linker) {
+    if (Linker->FileArchive) Linker->FileArchive->FlushCache();
+}
+FLinkerLoad* LinkerOfObject(const UObject* Object) { return GetLinkerOfObject(Object); }
+void LinkerDetachAndDeleteLater(FLinkerLoad* Linker) {
+    Linker->DetachLinker();
+    FLinkerRegistry::Get().QueueLinkerForDeletion(Linker);
+}
+// The imports this thread resolved and the exports it carried are let go once a load ends.
+void LinkerEndOfLoadCleanup() { FLinkerRegistry::Get().ForgetLoadedImports(); }
+
 } // namespace AsyncLoadingPackageDetail
+
+FAsyncLoadingLinkerHooks GAsyncLoadingLinkerHooks = {
+    &AsyncLoadingPackageDetail::LinkerOfPackage,     &AsyncLoadingPackageDetail::StartLinker,
+    &AsyncLoadingPackageDetail::TickLinkerCreation,  &AsyncLoadingPackageDetail::LinkerFinished,
+    &AsyncLoadingPackageDetail::LinkerRootOf,        &AsyncLoadingPackageDetail::LinkerFilename,
+    &AsyncLoadingPackageDetail::LinkerImports,       &AsyncLoadingPackageDetail::LinkerExports,
+    &AsyncLoadingPackageDetail::LinkerSummary,       &AsyncLoadingPackageDetail::LinkerCreateImport,
+    &AsyncLoadingPackageDetail::LinkerCreateExport,  &AsyncLoadingPackageDetail::LinkerPreload,
+    &AsyncLoadingPackageDetail::LinkerPrecache,      &AsyncLoadingPackageDetail::LinkerFlushCache,
+    &AsyncLoadingPackageDetail::LinkerOfObject,      &AsyncLoadingPackageDetail::LinkerDetachAndDeleteLater,
+    &AsyncLoadingPackageDetail::LinkerEndOfLoadCleanup,
+};
 
 FAsyncLoadingObjectHooks GAsyncLoadingObjectHooks = {
     &AsyncLoadingPackageDetail::DefaultLoadedObjects,  &AsyncLoadingPackageDetail::DefaultIsRoutingPostLoad,
@@ -241,11 +285,6 @@ EAsyncStepResult FAsyncPackage::CreateLinker() {
         bFailed = true;
         return EAsyncStepResult::TimedOut;
     }
-    if (!GAsyncLoadingLinkerHooks.CreateLinkerAsync) {
-        FW_LOG(LogAsyncPackage, Error, u"No package loader is installed; cannot load %s", *Filename);
-        bFailed = true;
-        return EAsyncStepResult::TimedOut;
-    }
     Linker = GAsyncLoadingLinkerHooks.CreateLinkerAsync(Package, *Filename, AsyncLinkerLoadFlags);
     check(Linker != nullptr);
     return EAsyncStepResult::Done;
@@ -284,7 +323,7 @@ EAsyncStepResult FAsyncPackage::LoadImports() {
                 bool bAlreadyPending = false;
                 for (FAsyncPackage* Pending : PendingImports) bAlreadyPending |= (Pending->Name == ImportName);
                 if (!bAlreadyPending && !FPackageName::IsShortName(ImportName)) DependOnPackage(ImportName);
-            } else if (!ImportPackage->HasAnyPackageFlags(PkgFlagCompiledIn) && !ImportPackage->IsFullyLoaded()) {
+            } else if (!ImportPackage->HasAnyPackageFlags(PkgFlagCompiledIn) && !ImportPackage->bHasBeenFullyLoaded) {
                 if (FAsyncPackage* Other = Owner->FindActivePackage(ImportName)) {
                     if (Other->Linker && GAsyncLoadingLinkerHooks.HasFinishedInitialization(Other->Linker)) {
                         FPlatformAtomics::InterlockedIncrement(&Other->ImportRefCount);
@@ -506,8 +545,8 @@ EAsyncStepResult FAsyncPackage::PostLoadOnGameThread(double InStartTime, bool bU
         if (!bFailed && Linker) {
             if (UPackage* Root = GetLinkerRoot()) {
                 Root->AtomicallyClearFlags(RF_AsyncLoading);
-                Root->SetFullyLoaded(true);
-                Root->SetLoadTime(float(NowSeconds() - FirstStepTime));
+                Root->bHasBeenFullyLoaded = true;
+                Root->LoadTime = float(NowSeconds() - FirstStepTime);
             }
             if (FIOSystem* IO = ExistingIOSystemForPackage()) IO->ReleaseFile(GAsyncLoadingLinkerHooks.GetFilename(Linker));
         }
@@ -531,7 +570,7 @@ void FAsyncPackage::CancelLoad() {
         // new package rather than finding this half-loaded one.
         if (UPackage* Package = GetLinkerRoot()) {
             Package->ClearFlags(RF_WasLoaded);
-            Package->SetFullyLoaded(false);
+            Package->bHasBeenFullyLoaded = false;
             int32 Suffix = 1;
             FName Fresh(u"Package", Suffix);
             while (StaticFindObjectFast(nullptr, nullptr, Fresh, false) ||

@@ -107,9 +107,9 @@ void MarkReadyToLoad();
 extern bool GIsEngineStartupLoad;
 
 // ---- [SECTION] Services of the loader ----
-// The package loader and the object-creation path are built elsewhere; these are the operations
-// loading calls on them, installed by their owners. Until the loader installs its operations a
-// package whose file exists fails to load (logged as an error).
+// The operations the stages call on the package loader and on object creation. They start out
+// as FLinkerLoad's operations and the object system's defaults; a test (or a tool) may put a
+// loader of its own in their place before loading starts, and must put them back after.
 
 // Progress of the loader's creation tick.
 enum class ELinkerTickStatus : int32 { Failed = 0, Loaded = 1, TimedOut = 2 };
@@ -146,9 +146,9 @@ struct FAsyncLoadingLinkerHooks {
 // Game thread writes it once, before loading starts.
 extern FAsyncLoadingLinkerHooks GAsyncLoadingLinkerHooks;
 
-// What loading needs of object creation and loading scopes. Every entry has a working default
-// here (a per-thread list and flag, no-op load scopes, a plain package object, post-load once);
-// the object system replaces them with its thread context and load entry points.
+// What loading needs of object creation and loading scopes. Defaults: the linker thread context's
+// loaded objects, a per-thread flag, no-op load scopes (the synchronous load entry points are not
+// part of the object system yet), the linker's package creation and post-load once.
 struct FAsyncLoadingObjectHooks {
     // The calling thread's objects created by the loads in progress.
     TArray<UObject*>& (*LoadedObjects)() = nullptr;

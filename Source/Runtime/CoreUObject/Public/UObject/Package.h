@@ -4,6 +4,10 @@
 
 #include "UObject/Object.h"
 #include "Delegates/MulticastDelegate.h"
+#include "Misc/Guid.h"
+#include "Serialization/CustomVersion.h"
+
+class FLinkerLoad;
 
 class UPackage : public UObject {
 public:
@@ -26,19 +30,27 @@ public:
     void ClearPackageFlags(uint32 Flags) { PackageFlags &= ~Flags; }
     bool HasAnyPackageFlags(uint32 Flags) const { return (PackageFlags & Flags) != 0; }
 
-    // Loading marks: every object of the package is loaded; the seconds its asynchronous load
-    // took; the package whose file it was loaded from.
-    bool IsFullyLoaded() const { return bHasBeenFullyLoaded; }
-    void SetFullyLoaded(bool bLoaded) { bHasBeenFullyLoaded = bLoaded; }
-    float GetLoadTime() const { return LoadTime; }
-    void SetLoadTime(float Seconds) { LoadTime = Seconds; }
+    // ---- What loading keeps about the package's file (set from its summary) ----
+    // The package's loading linker: at most one, which points back here through LinkerRoot.
+    FLinkerLoad* LinkerLoad = nullptr;
+    FName FolderName;
+    FGuid Guid;
+    int64 FileSize = 0;
+    TArray<int32> ChunkIDs;
+    int32 LinkerPackageVersion = 0;
+    int32 LinkerLicenseeVersion = 0;
+    FCustomVersionContainer LinkerCustomVersions;
+    // Every export of the package has been created (and read where asked).
+    bool bHasBeenFullyLoaded = false;
+    // Seconds the package's asynchronous load took, from its first step to its finish.
+    float LoadTime = 0.0f;
+    // The package whose file was read for this one (differs from the name when loaded under
+    // another name).
     FName FileName;
 
 private:
     bool bDirty = false;
     uint32 PackageFlags = 0;
-    bool bHasBeenFullyLoaded = false;
-    float LoadTime = 0.0f;
 };
 
 // The package of objects that are never saved; null until the object system creates it.
