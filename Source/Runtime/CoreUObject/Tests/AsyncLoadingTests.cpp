@@ -4,6 +4,7 @@
 
 #include "Misc/CommandLine.h"
 #include "Misc/Exec.h"
+#include "Logging/MessageLog.h"
 #include "Misc/OutputDevice.h"
 
 using namespace AsyncLoadingTest;
@@ -291,4 +292,58 @@ TEST_F(AsyncLoadingGameThread, ConsoleCommands) {
     EXPECT_FALSE(IsLoadingAsync());
     // The request was still queued: dropped without a callback.
     EXPECT_TRUE(Calls.IsEmpty());
+}
+
+namespace AsyncLoadingGameThreadTests {
+
+class FCapturingSink : public IMessageLogSink {
+public:
+    void AddMessage(const TSharedRef<FMessageLogEntry>& Message) override { Texts.Add(Message->ToText().ToString()); }
+    void AddMessages(const TArray<TSharedRef<FMessageLogEntry>>& Messages) override {
+        for (const TSharedRef<FMessageLogEntry>& Message : Messages) AddMessage(Message);
+    }
+    void NewPage(const FText&) override {}
+    void Notify(const FText&) override {}
+    void Open() override {}
+    int32 NumMessages() override { return Texts.Num(); }
+    TArray<FString> Texts;
+};
+
+// Owned by the message-log registry once set.
+class FCapturingFactory : public IMessageLogSinkFactory {
+public:
+    explicit FCapturingFactory(TSharedPtr<FCapturingSink> InSink) : Sink(InSink) {}
+    bool HasSink(const FName& LogName) override { return LogName == FName(u"AsyncTestLog"); }
+    TSharedPtr<IMessageLogSink> GetSink(const FName&) override { return Sink; }
+    TSharedPtr<FCapturingSink> Sink;
+};
+
+} // namespace AsyncLoadingGameThreadTests
+
+TEST_F(AsyncLoadingGameThread, DeferredMessagesAreWrittenOnceLoadingIsIdle) {
+    TSharedPtr<FCapturingSink> Sink = MakeShared<FCapturingSink>();
+    SetMessageLogSinkFactory(new FCapturingFactory(Sink));
+    const FName LogName(u"AsyncTestLog");
+    FDeferredMessageLog::AddLog(LogName);
+    FDeferredMessageLog::AddMessage(LogName, FMessageLogEntry::Create(EMessageLogSeverity::Warning,
+                                                                      FText::FromString(FString(u"first"))));
+    // While a package is still in flight the messages stay deferred.
+    FPackageScript Slow;
+    Slow.TicksToLoad = 1;
+    LoadPackageAsync(AddPackage(*Content, u"WithMessages", Slow), FAsyncLoadCallback());
+    ProcessAsyncLoading(true, false, 0.0f);
+    EXPECT_EQ(Sink->NumMessages(), 0);
+    FDeferredMessageLog::AddMessage(LogName, FMessageLogEntry::Create(EMessageLogSeverity::Warning,
+                                                                      FText::FromString(FString(u"second"))));
+    FlushAsyncLoading();
+    ProcessAsyncLoading(false, false, 0.0f);
+    SetMessageLogSinkFactory(nullptr);
+    ASSERT_EQ(Sink->Texts.Num(), 2);
+    EXPECT_TRUE(Sink->Texts[0].Contains(u"first"));
+    EXPECT_TRUE(Sink->Texts[1].Contains(u"second"));
+    // Written once: the list is empty afterwards.
+    FDeferredMessageLog::Flush();
+    EXPECT_EQ(Sink->Texts.Num(), 2);
+    EXPECT_DEATH(FDeferredMessageLog::AddMessage(FName(u"NeverAdded"), FMessageLogEntry::Create(EMessageLogSeverity::Info, FText())),
+                 "");
 }

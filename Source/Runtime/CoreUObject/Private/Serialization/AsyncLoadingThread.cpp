@@ -15,6 +15,7 @@
 #include "Misc/App.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CommandLine.h"
+#include "Misc/CoreLoadingHooks.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Exec.h"
 #include "Misc/PackageName.h"
@@ -56,9 +57,16 @@ bool HandleAsyncLoadingCommand(UWorld*, const TCHAR* Cmd, FOutputDevice&) {
     return false;
 }
 
-// Object lookups ask whether the caller runs loading work; they must not create the instance.
+// Object lookups (and code below the object system) ask whether the caller runs loading work;
+// answering must not create the instance.
 struct FAsyncLoadingStaticHooks {
-    FAsyncLoadingStaticHooks() { GIsInLoadingWorkHook = &IsInAsyncLoadingWork; }
+    FAsyncLoadingStaticHooks() {
+        GIsInLoadingWorkHook = &IsInAsyncLoadingWork;
+        IsInAsyncLoadingThreadHook = &IsInAsyncLoadingWork;
+        IsAsyncLoadingHook = &IsLoadingAsync;
+        SuspendAsyncLoadingHook = &SuspendAsyncLoading;
+        ResumeAsyncLoadingHook = &ResumeAsyncLoading;
+    }
 };
 FAsyncLoadingStaticHooks GAsyncLoadingStaticHooks;
 FRegisteredExecFunction GAsyncLoadingExec(&HandleAsyncLoadingCommand);
@@ -326,7 +334,10 @@ EAsyncStepResult FAsyncLoadingThread::TickAsyncLoading(bool bUseTimeLimit, bool 
 
     FScopeLock QueueGuard(QueueLock);
     FScopeLock LoadedGuard(LoadedPackagesLock);
-    if (ActivePackageCount == 0 && PackagesToFinish.Num() == 0) FAsyncLoadedObjects::Get().ReleaseAll();
+    if (ActivePackageCount == 0 && PackagesToFinish.Num() == 0) {
+        FDeferredMessageLog::Flush();
+        FAsyncLoadedObjects::Get().ReleaseAll();
+    }
     return Result;
 }
 

@@ -14,10 +14,12 @@
 #include "Delegates/Delegate.h"
 #include "HAL/Runnable.h"
 #include "Misc/Guid.h"
+#include "Templates/SharedPointer.h"
 #include "UObject/NameTypes.h"
 #include "UObject/ObjectMacros.h"
 
 class FEvent;
+class FMessageLogEntry;
 class FLinkerLoad;
 class FRunnableThread;
 class FWindowsCriticalSection;
@@ -101,6 +103,19 @@ void ResumeAsyncLoading();
 void CancelAsyncLoading();
 // Lets queued requests turn into package records; the object system calls it once its base is up.
 void MarkReadyToLoad();
+
+// Messages for the message log that loading work records away from the game thread, kept per log
+// name and written out by the game-thread tick once no package is loading. Any thread.
+class FDeferredMessageLog {
+public:
+    // Makes sure LogName has a list (empty when new).
+    static void AddLog(const FName& LogName);
+    // Appends to the list of LogName, which AddLog must have made (fatal otherwise).
+    static void AddMessage(const FName& LogName, const TSharedRef<FMessageLogEntry>& Message);
+    // Game thread: for every name with messages, opens its message log, adds them all, empties
+    // the list and closes the log.
+    static void Flush();
+};
 
 // Set at program start; engine pre-initialisation clears it at its end. While set nothing counts
 // as loading asynchronously (a flush returns at once).
