@@ -60,6 +60,23 @@ inline UObject* NewTestObject(UClass* Class, UObject* Outer, const TCHAR* Name, 
     return new UObject(EC_InternalConstructor, Class, Flags, Outer, Name ? FName(Name) : FName());
 }
 
+// A real package object (UPackage) without an outer.
+inline UPackage* NewTestPackage(const TCHAR* Name, uint32 PackageFlags = 0) {
+    UPackage* Package = new UPackage(EC_InternalConstructor, Classes().Package, RF_NoFlags, nullptr, FName(Name));
+    Package->SetPackageFlags(PackageFlags);
+    return Package;
+}
+
+// A class object inside Outer (as registered script classes and loaded classes are), outside
+// the tree above (IsA of the tree's classes is false for it).
+inline UClass* MakeClassInPackage(UObject* Outer, const TCHAR* Name, UClass* Super) {
+    UClass* New = new UClass(EC_InternalConstructor, Classes().Class, RF_Public | RF_Native, Outer, FName(Name));
+    New->SetSuperStruct(Super);
+    New->ClassTreeIndex = 2000;
+    New->ClassTreeChildCount = 0;
+    return New;
+}
+
 class ObjectTestBase : public ::testing::Test {
 protected:
     void SetUp() override {

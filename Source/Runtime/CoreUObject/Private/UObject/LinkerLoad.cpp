@@ -131,23 +131,39 @@ FLinkerLoad::ELinkerStatus FLinkerLoad::Tick(float InTimeLimit, bool bInUseTimeL
     bOutOfTime = false;
     SliceStartTime = FPlatformTime::Seconds();
 
+    // The creation steps in order; null marks the point where the tables have been read. A
+    // step that finished is never run again, so a tick always resumes with unfinished work
+    // (a slice shorter than one step boundary still makes progress on every tick).
+    using FStep = ELinkerStatus (FLinkerLoad::*)();
+    static constexpr FStep Steps[] = {&FLinkerLoad::CreateLoader,
+                                      &FLinkerLoad::SerializePackageFileSummary,
+                                      &FLinkerLoad::SerializeNameMap,
+                                      &FLinkerLoad::SerializeImportMap,
+                                      &FLinkerLoad::SerializeExportMap,
+                                      &FLinkerLoad::ValidateTables,
+                                      &FLinkerLoad::StartTextureAllocations,
+                                      nullptr,
+                                      &FLinkerLoad::CreateExportHash,
+                                      &FLinkerLoad::LookForExistingExports,
+                                      &FLinkerLoad::FinishCreation};
+    constexpr int32 NumSteps = int32(sizeof(Steps) / sizeof(Steps[0]));
+
     ELinkerStatus Status = LINKER_Loaded;
     for (;;) {
-        Status = CreateLoader();
-        if (Status == LINKER_Loaded) Status = SerializePackageFileSummary();
-        if (Status == LINKER_Loaded) Status = SerializeNameMap();
-        if (Status == LINKER_Loaded) Status = SerializeImportMap();
-        if (Status == LINKER_Loaded) Status = SerializeExportMap();
-        if (Status == LINKER_Loaded) Status = ValidateTables();
-        if (Status == LINKER_Loaded) Status = StartTextureAllocations();
-        if (Status == LINKER_Loaded) {
-            bHasReadTables = true;
-            if (HasTimeRunOut(u"tables read", 1)) Status = LINKER_TimedOut;
+        Status = LINKER_Loaded;
+        for (int32 Step = StepsDone; Step < NumSteps; ++Step) {
+            if (Steps[Step]) {
+                Status = (this->*Steps[Step])();
+                if (Status != LINKER_Loaded) break;
+            } else {
+                bHasReadTables = true;
+            }
+            StepsDone = Step + 1;
+            if (StepsDone < NumSteps && HasTimeRunOut(u"step", 1)) {
+                Status = LINKER_TimedOut;
+                break;
+            }
         }
-        if (Status == LINKER_Loaded) Status = CreateExportHash();
-        if (Status == LINKER_Loaded) Status = LookForExistingExports();
-        if (Status == LINKER_Loaded) Status = FinishCreation();
-
         if (Status != LINKER_TimedOut) break;
         // A step that waits for data is repeated at once without a time limit; with the whole
         // slice it is repeated until the slice is used up.

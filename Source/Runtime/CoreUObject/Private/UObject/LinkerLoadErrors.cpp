@@ -72,8 +72,9 @@ void ReportLoadError(FArchive* Ar, const TCHAR* InFilename, const FText& FullTex
     (void)ShortText;
     // Shown only when asked for; with load warnings treated as errors it is shown as an error.
     // A report that is not shown leaves nothing in the log, its context included.
-    const bool bAsError = FParseHelpers::HasParam(FCommandLine::Get(), u"TREATLOADWARNINGSASERRORS");
-    const bool bShown = bAsError || FParseHelpers::HasParam(FCommandLine::Get(), u"SavePackagesThatHaveFailedLoads");
+    const TCHAR* CommandLine = FCommandLine::IsInitialized() ? FCommandLine::Get() : u"";
+    const bool bAsError = FParseHelpers::HasParam(CommandLine, u"TREATLOADWARNINGSASERRORS");
+    const bool bShown = bAsError || FParseHelpers::HasParam(CommandLine, u"SavePackagesThatHaveFailedLoads");
     if (!bShown) return;
 
     FMessageLog LoadErrors(LoadErrorsLogName());

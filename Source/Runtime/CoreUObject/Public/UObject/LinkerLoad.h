@@ -123,7 +123,8 @@ private:
     ELinkerStatus CreateExportHash();
     ELinkerStatus LookForExistingExports();
     ELinkerStatus FinishCreation();
-    ELinkerStatus StepResult() { return HasTimeRunOut(u"step", 1) ? LINKER_TimedOut : LINKER_Loaded; }
+    // A step's work is done; the clock is checked between steps.
+    ELinkerStatus StepResult() { return LINKER_Loaded; }
     // Refuses the package: records the reason and answers LINKER_Failed.
     ELinkerStatus Refuse(const TCHAR* Reason);
     // Reports a corrupt reference met while reading a body (load-error path) and marks the
@@ -137,6 +138,8 @@ private:
     FString FailureReason;
     // Where an interrupted table loop goes on.
     int64 TableResumePosition = 0;
+    // Creation steps finished so far.
+    int32 StepsDone = 0;
     bool bLoaderCreated = false;
     bool bNameMapPrecached = false;
     bool bImportSeekDone = false;
