@@ -7,9 +7,9 @@
 #include "Logging/MessageLog.h"
 #include "Misc/OutputDevice.h"
 
-using namespace AsyncLoadingTest;
-
 namespace AsyncLoadingGameThreadTests {
+
+using namespace AsyncLoadingTest;
 
 class FNullDevice : public FOutputDevice {
 public:
@@ -21,9 +21,6 @@ int32 IndexOfLine(const TCHAR* Line) {
     return State().Log.IndexOfByKey(Wanted);
 }
 
-} // namespace AsyncLoadingGameThreadTests
-
-using namespace AsyncLoadingGameThreadTests;
 
 class AsyncLoadingGameThread : public ObjectTest::ObjectTestBase {
 protected:
@@ -294,9 +291,7 @@ TEST_F(AsyncLoadingGameThread, ConsoleCommands) {
     EXPECT_TRUE(Calls.IsEmpty());
 }
 
-namespace AsyncLoadingGameThreadTests {
-
-class FCapturingSink : public IMessageLogSink {
+class FAsyncLoadingCaptureSink : public IMessageLogSink {
 public:
     void AddMessage(const TSharedRef<FMessageLogEntry>& Message) override { Texts.Add(Message->ToText().ToString()); }
     void AddMessages(const TArray<TSharedRef<FMessageLogEntry>>& Messages) override {
@@ -310,19 +305,17 @@ public:
 };
 
 // Owned by the message-log registry once set.
-class FCapturingFactory : public IMessageLogSinkFactory {
+class FAsyncLoadingCaptureFactory : public IMessageLogSinkFactory {
 public:
-    explicit FCapturingFactory(TSharedPtr<FCapturingSink> InSink) : Sink(InSink) {}
+    explicit FAsyncLoadingCaptureFactory(TSharedPtr<FAsyncLoadingCaptureSink> InSink) : Sink(InSink) {}
     bool HasSink(const FName& LogName) override { return LogName == FName(u"AsyncTestLog"); }
     TSharedPtr<IMessageLogSink> GetSink(const FName&) override { return Sink; }
-    TSharedPtr<FCapturingSink> Sink;
+    TSharedPtr<FAsyncLoadingCaptureSink> Sink;
 };
 
-} // namespace AsyncLoadingGameThreadTests
-
 TEST_F(AsyncLoadingGameThread, DeferredMessagesAreWrittenOnceLoadingIsIdle) {
-    TSharedPtr<FCapturingSink> Sink = MakeShared<FCapturingSink>();
-    SetMessageLogSinkFactory(new FCapturingFactory(Sink));
+    TSharedPtr<FAsyncLoadingCaptureSink> Sink = MakeShared<FAsyncLoadingCaptureSink>();
+    SetMessageLogSinkFactory(new FAsyncLoadingCaptureFactory(Sink));
     const FName LogName(u"AsyncTestLog");
     FDeferredMessageLog::AddLog(LogName);
     FDeferredMessageLog::AddMessage(LogName, FMessageLogEntry::Create(EMessageLogSeverity::Warning,
@@ -347,3 +340,5 @@ TEST_F(AsyncLoadingGameThread, DeferredMessagesAreWrittenOnceLoadingIsIdle) {
     EXPECT_DEATH(FDeferredMessageLog::AddMessage(FName(u"NeverAdded"), FMessageLogEntry::Create(EMessageLogSeverity::Info, FText())),
                  "");
 }
+
+} // namespace AsyncLoadingGameThreadTests

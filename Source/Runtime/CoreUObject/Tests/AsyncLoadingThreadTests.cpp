@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace AsyncLoadingThreadedTests {
+
 using namespace AsyncLoadingTest;
 
 #define ASYNC_LOADING_IN_THREADED_CHILD(Body)                                                         \
@@ -99,3 +101,5 @@ TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
         EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
     });
 }
+
+} // namespace AsyncLoadingThreadedTests
