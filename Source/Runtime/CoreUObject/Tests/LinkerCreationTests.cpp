@@ -19,51 +19,12 @@ FTestPackage MakeTwoExportPackage() {
     return P;
 }
 
-// Captures what reaches the "LoadErrors" log.
-class FCapturingSink : public IMessageLogSink {
-public:
-    void AddMessage(const TSharedRef<FMessageLogEntry>& Message) override { Lines.Add(Message->ToText().ToString()); }
-    void AddMessages(const TArray<TSharedRef<FMessageLogEntry>>& Messages) override {
-        for (const TSharedRef<FMessageLogEntry>& Message : Messages) AddMessage(Message);
-    }
-    void NewPage(const FText&) override {}
-    void Notify(const FText&) override {}
-    void Open() override {}
-    int32 NumMessages() override { return Lines.Num(); }
-    TArray<FString> Lines;
-};
-
-class FCapturingFactory : public IMessageLogSinkFactory {
-public:
-    explicit FCapturingFactory(TSharedPtr<IMessageLogSink> InSink) : Sink(InSink) {}
-    bool HasSink(const FName& LogName) override { return LogName == FName(u"LoadErrors"); }
-    TSharedPtr<IMessageLogSink> GetSink(const FName&) override { return Sink; }
-    TSharedPtr<IMessageLogSink> Sink;
-};
-
 } // namespace LinkerCreationTests
 
 using namespace LinkerCreationTests;
 using namespace PackageWriterTest;
 
-class LinkerCreation : public LinkerTestBase {
-protected:
-    void SetUp() override {
-        LinkerTestBase::SetUp();
-        SinkRef = TSharedRef<FCapturingSink>(new FCapturingSink());
-        SetMessageLogSinkFactory(new FCapturingFactory(TSharedPtr<IMessageLogSink>(SinkRef)));
-        if (!FCommandLine::IsInitialized()) FCommandLine::Set(u"");
-        SavedCommandLine = FCommandLine::Get();
-    }
-    void TearDown() override {
-        SetMessageLogSinkFactory(nullptr);
-        FCommandLine::Set(*SavedCommandLine);
-        LinkerTestBase::TearDown();
-    }
-    FCapturingSink& Sink() { return *SinkRef; }
-    TSharedRef<FCapturingSink> SinkRef = TSharedRef<FCapturingSink>(new FCapturingSink());
-    FString SavedCommandLine;
-};
+using LinkerCreation = LinkerTestBase;
 
 TEST_F(LinkerCreation, ReadsTablesAndFillsThePackage) {
     FTestPackage P = MakeTwoExportPackage();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "HAL/FileManager.h"
+#include "Logging/MessageLog.h"
+#include "Misc/CommandLine.h"
 #include "ObjectTestHelpers.h"
 #include "UObject/LinkerLoad.h"
 #include "UObject/UObjectHash.h"
@@ -37,6 +39,7 @@ public:
         Summary.LicenseeVersion = FArchiveVersions::LicenseeVersion;
         Summary.PackageFlags = PackageFlagFilterEditorOnly;
         Summary.Guid = FGuid(1, 2, 3, 4);
+        Names.Add(FString(u"None"));
     }
 
     // The name-table index of Name's text (added when new); numbers live in the references.
@@ -80,6 +83,7 @@ public:
     }
 
     TArray<uint8> Build(FPackageLayout* OutLayout = nullptr) {
+        Intern(FName()); // "None" first, as saved packages have it
         for (FObjectImport& Import : Imports) {
             Intern(Import.ClassPackage);
             Intern(Import.ClassName);
@@ -220,6 +224,8 @@ inline const FLinkerTestWorld& LinkerTestWorld() {
     static FLinkerTestWorld W = [] {
         const ObjectTest::FClasses& C = ObjectTest::Classes();
         FLinkerTestWorld R;
+        // Class objects are told apart by their class's cast flags (as the reflection tests set).
+        C.Class->CastFlags = CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class;
         R.CorePackage = ObjectTest::NewTestPackage(u"/Script/CoreUObject", 0x10);
         // A class-of-classes of its own, so that its instances are classes by their cast flags.
         R.MetaClass = new UClass(EC_InternalConstructor, C.Class, RF_Public | RF_Native, R.CorePackage, FName(u"Class"));
@@ -247,14 +253,42 @@ inline int32 AddThingClassImports(FTestPackage& Package, const TCHAR* ClassName 
     return Package.AddImport(u"/Script/CoreUObject", u"Class", ScriptPackage, ClassName);
 }
 
+// Captures what reaches the "LoadErrors" log.
+class FCapturingSink : public IMessageLogSink {
+public:
+    void AddMessage(const TSharedRef<FMessageLogEntry>& Message) override { Lines.Add(Message->ToText().ToString()); }
+    void AddMessages(const TArray<TSharedRef<FMessageLogEntry>>& Messages) override {
+        for (const TSharedRef<FMessageLogEntry>& Message : Messages) AddMessage(Message);
+    }
+    void NewPage(const FText&) override {}
+    void Notify(const FText&) override {}
+    void Open() override {}
+    int32 NumMessages() override { return Lines.Num(); }
+    TArray<FString> Lines;
+};
+
+class FCapturingFactory : public IMessageLogSinkFactory {
+public:
+    explicit FCapturingFactory(TSharedPtr<IMessageLogSink> InSink) : Sink(InSink) {}
+    bool HasSink(const FName& LogName) override { return LogName == FName(u"LoadErrors"); }
+    TSharedPtr<IMessageLogSink> GetSink(const FName&) override { return Sink; }
+    TSharedPtr<IMessageLogSink> Sink;
+};
+
+// Linker tests: the test world, the construction hook, and what reaches "LoadErrors" captured.
 class LinkerTestBase : public ObjectTest::ObjectTestBase {
 protected:
     void SetUp() override {
         ObjectTest::ObjectTestBase::SetUp();
         World = &LinkerTestWorld();
         GLinkerConstructObject = &ConstructLinkerTestObject;
+        SetMessageLogSinkFactory(new FCapturingFactory(TSharedPtr<IMessageLogSink>(SinkRef)));
+        if (!FCommandLine::IsInitialized()) FCommandLine::Set(u"");
+        SavedCommandLine = FCommandLine::Get();
     }
     void TearDown() override {
+        SetMessageLogSinkFactory(nullptr);
+        FCommandLine::Set(*SavedCommandLine);
         for (FLinkerLoad* Linker : Linkers) delete Linker;
         Linkers.Empty();
         FLinkerRegistry::Get().DeleteQueuedLinkers();
@@ -290,7 +324,11 @@ protected:
         return Linker;
     }
 
+    FCapturingSink& Sink() { return *SinkRef; }
+
     const FLinkerTestWorld* World = nullptr;
+    TSharedRef<FCapturingSink> SinkRef = TSharedRef<FCapturingSink>(new FCapturingSink());
+    FString SavedCommandLine;
     TArray<FLinkerLoad*> Linkers;
     TArray<FString> Files;
 };

@@ -266,10 +266,17 @@ UObject* FLinkerLoad::CreateImport(int32 Index) {
             ReadExportBody(FindClass);
             UObject* Outer = nullptr;
             if (Import.OuterIndex == 0) {
-                UPackage* Package = FindOrCreatePackageForLinker(Import.ObjectName);
-                if (Package) {
-                    ImportMap[Index].XObject = Package;
-                    RegisterResolvedImport();
+                // Only a package import is its own package: an object of any other class
+                // cannot stand at the top level, and handing out a package in its place would
+                // give the referrer an object of the wrong class.
+                if (Import.ClassName == NAME_Package) {
+                    UPackage* Package = FindOrCreatePackageForLinker(Import.ObjectName);
+                    if (Package) {
+                        ImportMap[Index].XObject = Package;
+                        RegisterResolvedImport();
+                    }
+                } else {
+                    bOuterMissing = true;
                 }
             } else {
                 const int32 OuterIndex = -Import.OuterIndex - 1;
