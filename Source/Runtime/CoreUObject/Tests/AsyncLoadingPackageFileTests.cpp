@@ -72,12 +72,6 @@ TEST_F(AsyncLoadingPackageFile, LoadsAPackageAndTheObjectsItImportsFromAnother) 
     EXPECT_TRUE(Root->bHasBeenFullyLoaded);
     EXPECT_TRUE(Root->HasAnyFlags(RF_WasLoaded));
 
-    {
-        TArray<UObject*> In;
-        CollectObjectsWithOuter(Root, In);
-        for (UObject* O : In) printf("DBG in root: %s flags %x\n", LinkerTestText(O->GetFName().ToString()).c_str(), O->GetFlags());
-        for (UObject* O : ConstructedByLinker()) printf("DBG made: %s\n", LinkerTestText(O->GetPathString()).c_str());
-    }
     auto* Room = static_cast<ULinkerTestObject*>(StaticFindObjectFast(nullptr, Root, FName(u"Room")));
     ASSERT_NE(Room, nullptr);
     EXPECT_EQ(Room->Value, 42);

@@ -1,4 +1,3 @@
-#include <cstdio>
 // The stages of one asynchronous package load, the holder of objects made by loads in progress,
 // and the default services loading uses until the object system installs its own.
 #include "Serialization/AsyncLoading.h"
@@ -248,8 +247,6 @@ EAsyncStepResult FAsyncPackage::TickStages(bool bUseTimeLimit, bool bInUseWholeL
         if (Result == EAsyncStepResult::Done) Result = CreateExportObjects();
         if (Result == EAsyncStepResult::Done) Result = PreloadObjects();
         if (Result == EAsyncStepResult::Done) Result = PostLoadObjects();
-        printf("DBGSTAGE %d failed %d imp %d exp %d linker %p\n", int(Result), int(bFailed), NextImportToLoad, NextExportToCreate, (void*)Linker);
-        if (Linker) printf("DBG counts %d %d\n", GAsyncLoadingLinkerHooks.GetImportMap(Linker).Num(), GAsyncLoadingLinkerHooks.GetExportMap(Linker).Num());
 
         GAsyncLoadingObjectHooks.EndLoad();
         if (bOnGameThread) Owner->SetGameThreadInLoad(false);
