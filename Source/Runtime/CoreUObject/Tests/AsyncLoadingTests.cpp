@@ -218,11 +218,11 @@ TEST_F(AsyncLoadingGameThread, LoadAfterCancelDuringPostLoadPostLoadsEverything)
     FPackageScript Three;
     Three.NumExports = 3;
     const FString First = AddPackage(*Content, u"PostLoadCancelled", Three);
-    State().OnPostLoad = [](UObject*) { SuspendAsyncLoading(); };
+    State().OnPostLoad = [](UObject*) { SuspendAsyncLoadingThread(); };
     LoadPackageAsync(First, FAsyncLoadCallback());
     ProcessAsyncLoading(false, false, 0.0f);
     State().OnPostLoad = nullptr;
-    ResumeAsyncLoading();
+    ResumeAsyncLoadingThread();
     CancelAsyncLoading();
 
     FPackageScript One;
@@ -240,14 +240,14 @@ TEST_F(AsyncLoadingGameThread, LoadAfterCancelDuringPostLoadPostLoadsEverything)
 TEST_F(AsyncLoadingGameThread, SuspensionNestsAndStopsTheTick) {
     const FString Name = AddPackage(*Content, u"WhileSuspended");
     LoadPackageAsync(Name, RecordingCallback(Calls, u"suspended"));
-    SuspendAsyncLoading();
-    SuspendAsyncLoading();
+    SuspendAsyncLoadingThread();
+    SuspendAsyncLoadingThread();
     EXPECT_EQ(FAsyncLoadingThread::Get().TickAsyncLoading(false, false, 0.0f), EAsyncStepResult::WaitingForImports);
     EXPECT_EQ(ProcessAsyncLoading(false, false, 0.0f), EAsyncStepResult::TimedOut);
     EXPECT_TRUE(State().Log.IsEmpty());
-    ResumeAsyncLoading();
+    ResumeAsyncLoadingThread();
     EXPECT_EQ(ProcessAsyncLoading(false, false, 0.0f), EAsyncStepResult::TimedOut);
-    ResumeAsyncLoading();
+    ResumeAsyncLoadingThread();
     FlushAsyncLoading();
     ASSERT_EQ(Calls.Num(), 1);
     EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
@@ -260,21 +260,21 @@ TEST_F(AsyncLoadingGameThread, MisuseIsFatal) {
                  "Async loading code requires long package names \\(Short\\)\\.");
     EXPECT_DEATH(
         {
-            SuspendAsyncLoading();
-            ResumeAsyncLoading();
-            ResumeAsyncLoading();
+            SuspendAsyncLoadingThread();
+            ResumeAsyncLoadingThread();
+            ResumeAsyncLoadingThread();
         },
         "Async loading was resumed more times than it was suspended");
     EXPECT_DEATH(
         {
             LoadPackageAsync(FString(u"/Plug/FlushWhileSuspended"), FAsyncLoadCallback());
-            SuspendAsyncLoading();
+            SuspendAsyncLoadingThread();
             FlushAsyncLoading();
         },
         "Cannot Flush Async Loading while async loading is suspended\\.");
     EXPECT_DEATH(
         {
-            SuspendAsyncLoading();
+            SuspendAsyncLoadingThread();
             CancelAsyncLoading();
         },
         "Cannot Cancel Async Loading while async loading is suspended\\.");

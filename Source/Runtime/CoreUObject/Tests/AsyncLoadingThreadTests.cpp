@@ -86,15 +86,15 @@ TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
         while (State().LogCount() == 0) FPlatformProcess::Sleep(0.001f);
         // The thread retries the unready loader without end; a suspension still brings it to
         // its idle loop, and nested suspensions do not wait again.
-        SuspendAsyncLoading();
-        SuspendAsyncLoading();
+        SuspendAsyncLoadingThread();
+        SuspendAsyncLoadingThread();
         State().GateOpen = true;
         const int32 LogSize = State().LogCount();
         FPlatformProcess::Sleep(0.05f);
         EXPECT_EQ(State().LogCount(), LogSize);
         EXPECT_EQ(ProcessAsyncLoading(false, false, 0.0f), EAsyncStepResult::TimedOut);
-        ResumeAsyncLoading();
-        ResumeAsyncLoading();
+        ResumeAsyncLoadingThread();
+        ResumeAsyncLoadingThread();
 
         FlushAsyncLoading();
         ASSERT_EQ(Calls.Num(), 1);

@@ -7,6 +7,7 @@
 #include "HAL/PlatformTime.h"
 #include "HAL/ThreadingBase.h"
 #include "Math/MathUtility.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/PackageName.h"
 #include "Serialization/AsyncIOSystemBase.h"
 #include "UObject/Linker.h"
@@ -182,6 +183,13 @@ double FAsyncPackage::ElapsedSinceSliceStart() const { return NowSeconds() - Sli
 bool FAsyncPackage::IsTimeLimitExceeded() {
     if (Owner->IsSuspended()) return true;
     if (!bHasTimeLimit) return false;
+    // Read once, when a limit is first tested; the setting has no further effect.
+    static const bool bWarnIfTimeLimitExceeded = [] {
+        bool bWarn = true;
+        if (GConfig) GConfig->GetBool(u"Core.System", u"WarnIfTimeLimitExceeded", bWarn, GEngineIniFile);
+        return bWarn;
+    }();
+    (void)bWarnIfTimeLimitExceeded;
     return ElapsedSinceSliceStart() > double(TimeLimit);
 }
 
@@ -407,24 +415,14 @@ EAsyncStepResult FAsyncPackage::CreateImportObjects() {
 }
 
 EAsyncStepResult FAsyncPackage::WaitForTextureAllocations() {
-    FTextureAllocations& Allocations = GAsyncLoadingLinkerHooks.GetSummary(Linker).TextureAllocations;
+    // Texture memory reserved ahead by the engine's texture code holds the package back while
+    // its size is pending. The loader reserves none in this program, so the size stays 0 unless
+    // that code raises it; releasing without force then has no allocation to cancel.
+    const FTextureAllocations& Allocations = GAsyncLoadingLinkerHooks.GetSummary(Linker).TextureAllocations;
     if (Allocations.PendingAllocationSize == 0) return EAsyncStepResult::Done;
-    if (!bHasTimeLimit || bUseWholeLimit) {
-        ReleaseTextureAllocations(false);
-        return EAsyncStepResult::Done;
-    }
+    if (!bHasTimeLimit || bUseWholeLimit) return EAsyncStepResult::Done;
     GiveUpSlice();
     return EAsyncStepResult::TimedOut;
-}
-
-void FAsyncPackage::ReleaseTextureAllocations(bool bForce) {
-    // The allocations themselves are made and claimed by the engine's texture code; the summary
-    // carries only their sizes here, so releasing gives back every pending size that is not
-    // claimed yet. Without force nothing is known to be complete, so everything goes.
-    (void)bForce;
-    FTextureAllocations& Allocations = GAsyncLoadingLinkerHooks.GetSummary(Linker).TextureAllocations;
-    Allocations.PendingAllocationSize = 0;
-    Allocations.PendingAllocationCount = 0;
 }
 
 EAsyncStepResult FAsyncPackage::CreateExportObjects() {
@@ -505,7 +503,6 @@ EAsyncStepResult FAsyncPackage::FinishAllObjects() {
     if (GAsyncLoadingLinkerHooks.EndOfLoadCleanup) GAsyncLoadingLinkerHooks.EndOfLoadCleanup();
     Owner->NextObjectToPreload = 0;
     Owner->NextObjectToPostLoad = 0;
-    if (!bFailed && Linker) ReleaseTextureAllocations(true);
     CallCompletionCallbacks(true, bFailed ? EPackageLoadResult::Failed : EPackageLoadResult::Succeeded);
     return EAsyncStepResult::Done;
 }

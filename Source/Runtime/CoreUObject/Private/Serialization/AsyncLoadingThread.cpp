@@ -64,8 +64,8 @@ struct FAsyncLoadingStaticHooks {
         GIsInLoadingWorkHook = &IsInAsyncLoadingWork;
         IsInAsyncLoadingThreadHook = &IsInAsyncLoadingWork;
         IsAsyncLoadingHook = &IsLoadingAsync;
-        SuspendAsyncLoadingHook = &SuspendAsyncLoading;
-        ResumeAsyncLoadingHook = &ResumeAsyncLoading;
+        SuspendAsyncLoadingHook = &SuspendAsyncLoadingThread;
+        ResumeAsyncLoadingHook = &ResumeAsyncLoadingThread;
     }
 };
 FAsyncLoadingStaticHooks GAsyncLoadingStaticHooks;
@@ -510,9 +510,9 @@ bool IsInAsyncLoadingWork() {
 
 float GetAsyncLoadProgress(const FName& PackageName) { return FAsyncLoadingThread::Get().GetProgress(PackageName); }
 
-void SuspendAsyncLoading() { FAsyncLoadingThread::Get().SuspendLoading(); }
+void SuspendAsyncLoadingThread() { FAsyncLoadingThread::Get().SuspendLoading(); }
 
-void ResumeAsyncLoading() { FAsyncLoadingThread::Get().ResumeLoading(); }
+void ResumeAsyncLoadingThread() { FAsyncLoadingThread::Get().ResumeLoading(); }
 
 void MarkReadyToLoad() { FAsyncLoadingThread::Get().MarkReadyToLoad(); }
 

@@ -96,8 +96,8 @@ bool IsInAsyncLoadingWork();
 float GetAsyncLoadProgress(const FName& PackageName);
 // Nested suspension of loading work; the first suspension with the loading thread waits until
 // the thread idles. Resuming more often than suspending is fatal. Game thread.
-void SuspendAsyncLoading();
-void ResumeAsyncLoading();
+void SuspendAsyncLoadingThread();
+void ResumeAsyncLoadingThread();
 // Cancels all asynchronous loading: every package record's callbacks (internal ones too) get
 // Cancelled; queued requests are dropped without a callback. Fatal while suspended. Game thread.
 void CancelAsyncLoading();
@@ -259,7 +259,6 @@ private:
     void InheritPendingImports(FAsyncPackage* Other, TArray<FAsyncPackage*>& Visited);
     void OnImportFinished(const FName& PackageName, UPackage* Package, EPackageLoadResult Result);
     void UpdateProgress();
-    void ReleaseTextureAllocations(bool bForce);
     UPackage* GetLinkerRoot() const;
     double ElapsedSinceSliceStart() const;
 
