@@ -6,10 +6,13 @@
 //
 // [SECTION] Results and callbacks    [SECTION] Entry points    [SECTION] Services of the loader
 // [SECTION] FAsyncPackage            [SECTION] FAsyncLoadingThread
+// [SECTION] Deferred dependency loading
 #pragma once
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/Set.h"
 #include "Containers/String.h"
 #include "Delegates/Delegate.h"
 #include "HAL/Runnable.h"
@@ -23,8 +26,10 @@ class FMessageLogEntry;
 class FLinkerLoad;
 class FRunnableThread;
 class FWindowsCriticalSection;
+class UClass;
 class UObject;
 class UPackage;
+class UStruct;
 struct FObjectExport;
 struct FObjectImport;
 struct FPackageFileSummary;
@@ -364,3 +369,49 @@ private:
     volatile int32 ReadyToLoad = 0;
     bool bGameThreadInLoad = false;
 };
+
+// ---- [SECTION] Deferred dependency loading ----
+// Switches of section "Derore" of the engine configuration, each read once on first use and
+// false when absent. Everything deferred is off unless they turn it on.
+struct FDeferredDependencySettings {
+    // "bDeferDependencyLoads" and not "bForceDisableCookedDependencyDeferring".
+    static bool IsDeferralEnabled();
+    // Not (deferral enabled and not "bForceDisableDeferredCDOInitialization").
+    static bool IsDeferredInitDisabled();
+    // "bForceDisableDeferredExportCreation".
+    static bool IsDeferredExportCreationDisabled();
+};
+
+// Per thread: for each linker, the exports whose class is being finalized right now. What one
+// thread records is invisible to the others, so a class is finalized on the thread loading it.
+class FExportResolutionTracker {
+public:
+    // The calling thread's tracker, made on first use.
+    static FExportResolutionTracker& Get();
+    void Add(const FLinkerLoad* Linker, int32 ExportIndex);
+    // Drops the linker's entry once its set is empty.
+    void Remove(const FLinkerLoad* Linker, int32 ExportIndex);
+    bool Contains(const FLinkerLoad* Linker, int32 ExportIndex) const;
+    void ForgetLinker(const FLinkerLoad* Linker);
+
+private:
+    TMap<const FLinkerLoad*, TSet<int32>> Exports;
+};
+
+// The structs being resolved, shared by every thread under one lock.
+void AddResolvingStruct(UStruct* Struct);
+void RemoveResolvingStruct(UStruct* Struct);
+bool IsResolvingStruct(UStruct* Struct);
+
+// Linker operations of deferred loading, over the loader:
+// Whether the export, or an export it is nested in (following export outers), is being
+// finalized on this thread.
+bool IsExportBeingResolved(const FLinkerLoad& Linker, int32 ExportIndex);
+// Whether any struct being resolved came from this linker.
+bool HasUnresolvedDependencies(const FLinkerLoad& Linker);
+// The first export holding a class default object whose class is the export Class came from;
+// -1 when there is none (or Class has no record in this linker).
+int32 FindClassDefaultObjectExport(const FLinkerLoad& Linker, const UClass* Class);
+// On detach: defer flag off, no deferred default object, this thread's tracker forgets the
+// linker, and every struct of this linker stops being resolved.
+void ResetDeferredLoading(FLinkerLoad& Linker);
