@@ -78,9 +78,11 @@ inline FLinkerLoad* CreateScripted(UPackage* Package, const TCHAR* Filename, uin
     Linker->Root = Package;
     Linker->Filename = Filename;
     const FString Name = Package->GetFName().ToString();
+    // The script belongs to the file read (a package may load from another name's file).
+    const FString FileLongName = FPackageName::FilenameToLongPackageName(Linker->Filename);
     {
         std::lock_guard<std::mutex> Guard(State().Lock);
-        auto Found = State().Scripts.find(std::u16string(*Name));
+        auto Found = State().Scripts.find(std::u16string(*FileLongName));
         if (Found != State().Scripts.end()) Linker->Script = Found->second;
         State().CreatingThreadId = FPlatformTLS::GetCurrentThreadId();
     }

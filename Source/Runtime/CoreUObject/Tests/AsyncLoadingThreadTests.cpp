@@ -1,6 +1,7 @@
 // Asynchronous loading with the loading thread on. The choice is made once per process, so each
 // test runs in a fresh child process whose command line lacks "NoAsyncLoadingThread".
 #include "AsyncLoadingTestHelpers.h"
+#include "PackageWriterTestHelper.h"
 
 #include "HAL/ThreadingBase.h"
 #include "Misc/App.h"
@@ -100,6 +101,45 @@ TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
         ASSERT_EQ(Calls.Num(), 1);
         EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
     });
+}
+
+class AsyncLoadingThreadedPackageFile : public PackageWriterTest::LinkerTestBase {
+protected:
+    void SetUp() override {
+        PackageWriterTest::LinkerTestBase::SetUp();
+        if (!FApp::ShouldUseThreading()) GTEST_SKIP() << "the loading thread needs threading";
+    }
+};
+
+TEST_F(AsyncLoadingThreadedPackageFile, TheLoadingThreadReadsARealPackage) {
+    EXPECT_EXIT(
+        {
+            FCommandLine::Set(u"");
+            GIsEngineStartupLoad = false;
+            FAsyncContentDir Content;
+            PackageWriterTest::FTestPackage P;
+            const int32 Class = PackageWriterTest::AddThingClassImports(P);
+            TArray<uint8> Body;
+            PackageWriterTest::FTestPackage::PutInt(Body, 99);
+            PackageWriterTest::FTestPackage::PutInt(Body, 0);
+            P.PutName(Body, FName(u"Threaded"));
+            P.AddExport(Class, 0, u"Crate", 0x1, Body);
+            PackageWriterTest::WritePackageFile(FString((Content.Path / "ThreadedFile.uasset").string().c_str()), P.Build());
+            MarkReadyToLoad();
+
+            TArray<FCallbackRecord> Calls;
+            LoadPackageAsync(FString(u"/Plug/ThreadedFile"), RecordingCallback(Calls, u"file"));
+            FlushAsyncLoading();
+            bool bOk = Calls.Num() == 1 && Calls[0].Result == EPackageLoadResult::Succeeded && Calls[0].Package;
+            if (bOk) {
+                auto* Crate = static_cast<PackageWriterTest::ULinkerTestObject*>(
+                    StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Crate")));
+                bOk = Crate && Crate->Value == 99 && Crate->Label == FName(u"Threaded") &&
+                      !Crate->HasAnyFlags(EObjectFlags(RF_NeedLoad | RF_NeedPostLoad));
+            }
+            std::_Exit(bOk && FAsyncLoadingThread::IsMultithreaded() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace AsyncLoadingThreadedTests
