@@ -111,8 +111,6 @@ FAsyncLoadingObjectHooks GAsyncLoadingObjectHooks = {
     nullptr,
 };
 
-using namespace AsyncLoadingPackageDetail;
-
 // ---- FAsyncLoadedObjects ----
 
 FAsyncLoadedObjects& FAsyncLoadedObjects::Get() {
@@ -178,7 +176,7 @@ UPackage* FAsyncPackage::GetLinkerRoot() const {
     return Linker && GAsyncLoadingLinkerHooks.GetLinkerRoot ? GAsyncLoadingLinkerHooks.GetLinkerRoot(Linker) : nullptr;
 }
 
-double FAsyncPackage::ElapsedSinceSliceStart() const { return NowSeconds() - SliceStartTime; }
+double FAsyncPackage::ElapsedSinceSliceStart() const { return AsyncLoadingPackageDetail::NowSeconds() - SliceStartTime; }
 
 bool FAsyncPackage::IsTimeLimitExceeded() {
     if (Owner->IsSuspended()) return true;
@@ -195,7 +193,7 @@ bool FAsyncPackage::IsTimeLimitExceeded() {
 
 void FAsyncPackage::GiveUpSlice() {
     if (!FAsyncLoadingThread::IsMultithreaded() && !SupportsMultithreading()) {
-        if (FIOSystem* IO = ExistingIOSystemForPackage()) IO->TickOnCaller();
+        if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->TickOnCaller();
     }
     if (bHasTimeLimit && !bUseWholeLimit) bGaveUpSlice = true;
 }
@@ -236,7 +234,7 @@ EAsyncStepResult FAsyncPackage::TickStages(bool bUseTimeLimit, bool bInUseWholeL
     bUseWholeLimit = bInUseWholeLimit;
     bGaveUpSlice = false;
     TimeLimit = InOutTimeLimit;
-    SliceStartTime = NowSeconds();
+    SliceStartTime = AsyncLoadingPackageDetail::NowSeconds();
     if (FirstStepTime == 0.0) FirstStepTime = SliceStartTime;
 
     EAsyncStepResult Result = EAsyncStepResult::TimedOut;
@@ -293,7 +291,7 @@ EAsyncStepResult FAsyncPackage::CreateLinker() {
         bFailed = true;
         return EAsyncStepResult::TimedOut;
     }
-    Linker = GAsyncLoadingLinkerHooks.CreateLinkerAsync(Package, *Filename, AsyncLinkerLoadFlags);
+    Linker = GAsyncLoadingLinkerHooks.CreateLinkerAsync(Package, *Filename, AsyncLoadingPackageDetail::AsyncLinkerLoadFlags);
     check(Linker != nullptr);
     return EAsyncStepResult::Done;
 }
@@ -331,7 +329,7 @@ EAsyncStepResult FAsyncPackage::LoadImports() {
                 bool bAlreadyPending = false;
                 for (FAsyncPackage* Pending : PendingImports) bAlreadyPending |= (Pending->Name == ImportName);
                 if (!bAlreadyPending && !FPackageName::IsShortName(ImportName)) DependOnPackage(ImportName);
-            } else if (!ImportPackage->HasAnyPackageFlags(PkgFlagCompiledIn) && !ImportPackage->bHasBeenFullyLoaded) {
+            } else if (!ImportPackage->HasAnyPackageFlags(AsyncLoadingPackageDetail::PkgFlagCompiledIn) && !ImportPackage->bHasBeenFullyLoaded) {
                 if (FAsyncPackage* Other = Owner->FindActivePackage(ImportName)) {
                     if (Other->Linker && GAsyncLoadingLinkerHooks.HasFinishedInitialization(Other->Linker)) {
                         FPlatformAtomics::InterlockedIncrement(&Other->ImportRefCount);
@@ -518,7 +516,7 @@ EAsyncStepResult FAsyncPackage::PostLoadOnGameThread(double InStartTime, bool bU
     TArray<UObject*>& Loaded = GAsyncLoadingObjectHooks.LoadedObjects();
     while (NextDeferredPostLoad < GameThreadPostLoads.Num()) {
         if (Owner->IsSuspended()) break;
-        if (bUseTimeLimit && NowSeconds() - InStartTime > double(InTimeLimit)) break;
+        if (bUseTimeLimit && AsyncLoadingPackageDetail::NowSeconds() - InStartTime > double(InTimeLimit)) break;
         UObject* Object = GameThreadPostLoads[NextDeferredPostLoad++];
         GAsyncLoadingObjectHooks.PostLoadIfNeeded(Object);
         // Post-load may load further objects; they are finished as part of this package.
@@ -543,9 +541,9 @@ EAsyncStepResult FAsyncPackage::PostLoadOnGameThread(double InStartTime, bool bU
             if (UPackage* Root = GetLinkerRoot()) {
                 Root->AtomicallyClearFlags(RF_AsyncLoading);
                 Root->bHasBeenFullyLoaded = true;
-                Root->LoadTime = float(NowSeconds() - FirstStepTime);
+                Root->LoadTime = float(AsyncLoadingPackageDetail::NowSeconds() - FirstStepTime);
             }
-            if (FIOSystem* IO = ExistingIOSystemForPackage()) IO->ReleaseFile(GAsyncLoadingLinkerHooks.GetFilename(Linker));
+            if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->ReleaseFile(GAsyncLoadingLinkerHooks.GetFilename(Linker));
         }
     }
     if (bOnGameThread) Owner->SetGameThreadInLoad(false);
@@ -561,7 +559,7 @@ void FAsyncPackage::CancelLoad() {
         Copy.ExecuteIfBound(Name, nullptr, EPackageLoadResult::Cancelled);
     }
     if (Linker) {
-        if (FIOSystem* IO = ExistingIOSystemForPackage()) IO->ReleaseFile(GAsyncLoadingLinkerHooks.GetFilename(Linker));
+        if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->ReleaseFile(GAsyncLoadingLinkerHooks.GetFilename(Linker));
         if (GAsyncLoadingLinkerHooks.FlushCache) GAsyncLoadingLinkerHooks.FlushCache(Linker);
         // The package object gives up its name so that a later load of the same name makes a
         // new package rather than finding this half-loaded one.

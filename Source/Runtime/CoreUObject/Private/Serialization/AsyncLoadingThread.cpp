@@ -73,12 +73,10 @@ FRegisteredExecFunction GAsyncLoadingExec(&HandleAsyncLoadingCommand);
 
 } // namespace AsyncLoadingThreadDetail
 
-using namespace AsyncLoadingThreadDetail;
-
 // ---- Instance ----
 
 bool FAsyncLoadingThread::IsMultithreaded() {
-    static const bool bMultithreaded = ComputeMultithreaded();
+    static const bool bMultithreaded = AsyncLoadingThreadDetail::ComputeMultithreaded();
     return bMultithreaded;
 }
 
@@ -90,7 +88,7 @@ FAsyncLoadingThread& FAsyncLoadingThread::Get() {
 FAsyncLoadingThread::FAsyncLoadingThread()
     : QueueLock(new FCriticalSection()), LoadedPackagesLock(new FCriticalSection()),
       ActivePackagesLock(new FCriticalSection()) {
-    GInstance = this;
+    AsyncLoadingThreadDetail::GInstance = this;
     RequestsQueuedEvent = FPlatformProcess::GetSyncEventFromPool();
     CancelDoneEvent = FPlatformProcess::GetSyncEventFromPool();
     SuspendedEvent = FPlatformProcess::GetSyncEventFromPool();
@@ -105,7 +103,7 @@ FAsyncLoadingThread::~FAsyncLoadingThread() {
         delete Thread;
         Thread = nullptr;
     }
-    GInstance = nullptr;
+    AsyncLoadingThreadDetail::GInstance = nullptr;
     FPlatformProcess::ReturnSyncEventToPool(RequestsQueuedEvent);
     FPlatformProcess::ReturnSyncEventToPool(CancelDoneEvent);
     FPlatformProcess::ReturnSyncEventToPool(SuspendedEvent);
@@ -119,7 +117,7 @@ void FAsyncLoadingThread::SetGameThreadInLoad(bool bValue) { bGameThreadInLoad =
 // ---- Loading thread ----
 
 uint32 FAsyncLoadingThread::Run() {
-    GLoadingThreadId = FPlatformTLS::GetCurrentThreadId();
+    AsyncLoadingThreadDetail::GLoadingThreadId = FPlatformTLS::GetCurrentThreadId();
     while (StopRequests == 0) {
         if (SuspendCount != 0) {
             bool bFirstCheck = true;
@@ -252,7 +250,7 @@ EAsyncStepResult FAsyncLoadingThread::TickActivePackages(int32& OutPackagesVisit
             ActivePackages.RemoveAt(Index);
         } else {
             if (!bUseTimeLimit && !SupportsMultithreading()) {
-                if (FIOSystem* IO = ExistingIOSystemForThread()) IO->TickOnCaller();
+                if (FIOSystem* IO = AsyncLoadingThreadDetail::ExistingIOSystemForThread()) IO->TickOnCaller();
             }
             ++Index;
         }
@@ -353,7 +351,7 @@ void FAsyncLoadingThread::FlushLoading() {
                int32(QueuedRequestCount));
         return;
     }
-    FIOSystem* IO = ExistingIOSystemForThread();
+    FIOSystem* IO = AsyncLoadingThreadDetail::ExistingIOSystemForThread();
     if (IO) IO->SetMinimumPriority(3);
     while (IsLoadingAsync()) {
         TickAsyncLoading(false, false, 0.0f);
@@ -429,7 +427,7 @@ bool FAsyncLoadingThread::IsLoadingAsync() const {
 }
 
 bool FAsyncLoadingThread::IsInLoadingWork() const {
-    if (IsMultithreaded() && FPlatformTLS::GetCurrentThreadId() == GLoadingThreadId && GLoadingThreadId != 0) return true;
+    if (IsMultithreaded() && FPlatformTLS::GetCurrentThreadId() == AsyncLoadingThreadDetail::GLoadingThreadId && AsyncLoadingThreadDetail::GLoadingThreadId != 0) return true;
     return bGameThreadInLoad && IsOnGameThread();
 }
 
@@ -504,7 +502,7 @@ void FlushAsyncLoading() { FAsyncLoadingThread::Get().FlushLoading(); }
 bool IsLoadingAsync() { return FAsyncLoadingThread::Get().IsLoadingAsync(); }
 
 bool IsInAsyncLoadingWork() {
-    const FAsyncLoadingThread* Instance = GInstance;
+    const FAsyncLoadingThread* Instance = AsyncLoadingThreadDetail::GInstance;
     return Instance != nullptr && Instance->IsInLoadingWork();
 }
 
