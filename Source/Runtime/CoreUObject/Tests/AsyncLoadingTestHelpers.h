@@ -30,6 +30,8 @@ struct FPackageScript {
     bool bFailInTick = false;
     // The loader stays unready (TimedOut) until FLoaderState::GateOpen is set.
     bool bWaitForGate = false;
+    // Import records taken as they stand (after those of ImportedPackages), damaged ones included.
+    TArray<FObjectImport> RawImports;
 };
 
 struct FScriptedLinker {
@@ -93,6 +95,7 @@ inline FLinkerLoad* CreateScripted(UPackage* Package, const TCHAR* Filename, uin
         Import.ObjectName = FName(*Imported);
         Linker->ImportMap.Add(Import);
     }
+    Linker->ImportMap.Append(Linker->Script.RawImports);
     for (int32 i = 0; i < Linker->Script.NumExports; ++i) {
         FObjectExport Export;
         Export.ObjectName = FName(u"Export", i + 1);
@@ -116,6 +119,7 @@ inline ELinkerTickStatus TickScripted(FLinkerLoad* InLinker, float, bool, bool) 
 
 inline UObject* CreateScriptedImport(FLinkerLoad* InLinker, int32 Index) {
     FObjectImport& Import = AsScripted(InLinker)->ImportMap[Index];
+    if (Import.ClassName != FName(NAME_Package)) return nullptr;
     Import.XObject = StaticFindObjectFast(UPackage::StaticClass(), nullptr, Import.ObjectName, true);
     return Import.XObject;
 }

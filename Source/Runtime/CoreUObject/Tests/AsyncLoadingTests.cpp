@@ -179,6 +179,26 @@ TEST_F(AsyncLoadingGameThread, ImportedPackagesLoadFirstAndInheritPriority) {
     EXPECT_EQ(IndexOfLine(u"create:/Script/AsyncCompiledIn"), INDEX_NONE);
 }
 
+TEST_F(AsyncLoadingGameThread, ImportOuterChainsThatLoopOrLeaveTheTableNameNoPackage) {
+    FPackageScript Damaged;
+    Damaged.NumExports = 1;
+    auto MakeImport = [](int32 OuterIndex, const char16_t* Name) {
+        FObjectImport Import;
+        Import.ClassPackage = FName(u"/Script/CoreUObject");
+        Import.ClassName = FName(u"Thing");
+        Import.OuterIndex = OuterIndex;
+        Import.ObjectName = FName(Name);
+        return Import;
+    };
+    Damaged.RawImports = {MakeImport(-2, u"LoopA"), MakeImport(-1, u"LoopB"), MakeImport(-100, u"Outside")};
+    const FString Name = AddPackage(*Content, u"DamagedImports", Damaged);
+    LoadPackageAsync(Name, RecordingCallback(Calls, u"damaged"));
+    FlushAsyncLoading();
+    ASSERT_EQ(Calls.Num(), 1);
+    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
+    EXPECT_EQ(State().Log.Num(), 2); // created and ticked once; nothing else was asked for
+}
+
 TEST_F(AsyncLoadingGameThread, LoaderFailureReportsFailed) {
     FPackageScript Broken;
     Broken.bFailInTick = true;

@@ -192,7 +192,7 @@ bool FAsyncPackage::IsTimeLimitExceeded() {
 }
 
 void FAsyncPackage::GiveUpSlice() {
-    if (!FAsyncLoadingThread::IsMultithreaded() && !SupportsMultithreading()) {
+    if (!SupportsMultithreading()) {
         if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->TickOnCaller();
     }
     if (bHasTimeLimit && !bUseWholeLimit) bGaveUpSlice = true;
