@@ -50,6 +50,8 @@ struct FLoaderState {
     std::mutex Lock;
     std::map<std::u16string, FPackageScript> Scripts;
     std::map<const UObject*, FScriptedLinker*> ObjectLinkers;
+    // Every scripted loader made; deleted when the real loader is put back.
+    TArray<FScriptedLinker*> Linkers;
     TArray<FString> Log;
     uint32 CreatingThreadId = 0;
     std::atomic<bool> GateOpen{false};
@@ -87,6 +89,7 @@ inline FLinkerLoad* CreateScripted(UPackage* Package, const TCHAR* Filename, uin
         auto Found = State().Scripts.find(std::u16string(*FileLongName));
         if (Found != State().Scripts.end()) Linker->Script = Found->second;
         State().CreatingThreadId = FPlatformTLS::GetCurrentThreadId();
+        State().Linkers.Add(Linker);
     }
     for (const FString& Imported : Linker->Script.ImportedPackages) {
         FObjectImport Import;
@@ -169,6 +172,10 @@ inline FSavedLoader& SavedLoader() {
 inline void RestoreRealLoader() {
     GAsyncLoadingLinkerHooks = SavedLoader().Linker;
     GAsyncLoadingObjectHooks = SavedLoader().Objects;
+    std::lock_guard<std::mutex> Guard(State().Lock);
+    for (FScriptedLinker* Linker : State().Linkers) delete Linker;
+    State().Linkers.Empty();
+    State().ObjectLinkers.clear();
 }
 
 inline void InstallScriptedLoader() {

@@ -154,8 +154,7 @@ TEST_F(AsyncLoadingGameThread, ImportedPackagesLoadFirstAndInheritPriority) {
     const FString ImporterName = AddPackage(*Content, u"Importer", Importer);
     AddPackage(*Content, u"ImportedLeaf", Leaf);
     // A compiled-in package exists with its flag: nothing to wait for.
-    UPackage* CompiledIn = static_cast<UPackage*>(Make(C->Package, nullptr, u"/Script/AsyncCompiledIn"));
-    CompiledIn->SetPackageFlags(0x10);
+    Owned.Add(ObjectTest::NewTestPackage(u"/Script/AsyncCompiledIn", 0x10));
 
     bool bLeafLoadedFirst = false;
     LoadPackageAsync(ImporterName,

@@ -120,6 +120,8 @@ FAsyncLoadedObjects& FAsyncLoadedObjects::Get() {
 
 FAsyncLoadedObjects::FAsyncLoadedObjects() : Lock(new FCriticalSection()) {}
 
+FAsyncLoadedObjects::~FAsyncLoadedObjects() { delete Lock; }
+
 void FAsyncLoadedObjects::AddObject(UObject* Object, bool bAlreadyMarked) {
     if (!bAlreadyMarked) Object->AtomicallySetFlags(RF_AsyncLoading);
     {

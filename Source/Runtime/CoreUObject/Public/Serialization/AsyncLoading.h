@@ -201,6 +201,7 @@ public:
 
 private:
     FAsyncLoadedObjects();
+    ~FAsyncLoadedObjects();
     TArray<UObject*> Objects;
     FCriticalSection* Lock;
 };
