@@ -191,3 +191,22 @@ TEST_F(LinkerArchive, EntryPathsAndScriptHash) {
     Linker->GetScriptHash(Hash);
     EXPECT_EQ(0, memcmp(Hash, Expected, 20));
 }
+
+// Exports nested thousands deep (each inside the one before) and imports likewise: loading
+// stops at a bounded depth with a report instead of exhausting the stack.
+TEST_F(LinkerArchive, DeeplyNestedReferencesAreBounded) {
+    FCommandLine::Set(u"-SavePackagesThatHaveFailedLoads");
+    FTestPackage P;
+    const int32 Class = AddThingClassImports(P);
+    int32 Outer = 0;
+    for (int32 i = 0; i < 3000; ++i) Outer = P.AddExport(Class, Outer, *FString::Printf(u"Level%d", i));
+    int32 ImportOuter = P.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Game/DeepImports");
+    for (int32 i = 0; i < 3000; ++i) ImportOuter = P.AddImport(u"/Script/LinkerTest", u"Thing", ImportOuter, u"Deep");
+    FLinkerLoad* Linker = Load(u"/Game/Deep", P.Build());
+    ASSERT_NE(Linker, nullptr);
+    EXPECT_EQ(Linker->CreateExport(2999), nullptr);
+    EXPECT_EQ(Linker->CreateImport(-ImportOuter - 1), nullptr);
+    Linker->VerifyImport(-ImportOuter - 1); // stops at the bound as well
+    EXPECT_GT(Sink().Lines.Num(), 0);
+    EXPECT_NE(Linker->CreateExport(0), nullptr);
+}

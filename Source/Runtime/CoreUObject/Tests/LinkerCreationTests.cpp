@@ -1,6 +1,8 @@
 #include "PackageWriterTestHelper.h"
 
 #include "Logging/MessageLog.h"
+#include "Misc/PackageName.h"
+#include "Serialization/AsyncIOSystemBase.h"
 #include "Misc/CommandLine.h"
 #include "UObject/Package.h"
 
@@ -236,4 +238,51 @@ TEST_F(LinkerCreation, FindOrCreatePackageLinkerReportsAndChecksTheGuid) {
     EXPECT_EQ(FindOrCreatePackageLinker(Package, nullptr, 0, nullptr, &Right), Linker);
     EXPECT_EQ(FindOrCreatePackageLinker(Package, nullptr, 0, nullptr, &Wrong), nullptr);
     EXPECT_TRUE(Sink().Lines.Last().Contains(u"Asset '/Game/Guided' version mismatch")) << LinkerTestText(Sink().Lines.Last());
+}
+
+// The same package through each way of reading the file: a plain file reader, the whole file
+// in memory, the asynchronous reader, and a preloaded buffer (the file is gone before the
+// linker is made, so the bytes can only come from the preload).
+TEST_F(LinkerCreation, EveryReaderYieldsTheSameTables) {
+    FTestPackage P = MakeTwoExportPackage();
+    const TArray<uint8> Bytes = P.Build();
+    for (uint32 Flags : {0u, uint32(LoadFlag_MemoryReader), uint32(LoadFlag_Async)}) {
+        FLinkerLoad* Linker = Load(*FString::Printf(u"/Game/Reader%u", Flags), Bytes, Flags);
+        ASSERT_NE(Linker, nullptr) << Flags;
+        ASSERT_EQ(Linker->ExportMap.Num(), 2) << Flags;
+        EXPECT_EQ(Linker->ExportMap[1].ObjectName, FName(u"Door")) << Flags;
+    }
+
+    // Files under the temporary root (the saved folder) so that no root needs mounting.
+    const FString File = FPackageName::LongPackageNameToFilename(FString(u"/Temp/LinkerPreloaded"),
+                                                                 FPackageName::GetAssetPackageExtension());
+    WritePackageFile(File, Bytes);
+    FLinkerLoad::PreloadPackageFile(u"/Temp/LinkerPreloaded");
+    FString Found;
+    ASSERT_TRUE(FPackageName::PackageFileExists(FString(u"/Temp/LinkerPreloaded"), nullptr, &Found));
+    FAsyncIOSystemBase::Get()->BlockUntilIdleAndFlushHandles();
+    GetFileManager().Delete(*Found);
+    UPackage* Package = MakePackage(u"/Temp/LinkerPreloaded");
+    FLinkerLoad* Linker = FLinkerLoad::CreateLinker(Package, *Found, 0);
+    ASSERT_NE(Linker, nullptr);
+    Linkers.Add(Linker);
+    EXPECT_EQ(Linker->ExportMap.Num(), 2);
+
+    // By name alone: the file is found under its root, the package object made for it.
+    const FString Second = FPackageName::LongPackageNameToFilename(FString(u"/Temp/LinkerByName"),
+                                                                   FPackageName::GetAssetPackageExtension());
+    WritePackageFile(Second, Bytes);
+    Files.Add(Second);
+    FCommandLine::Set(u"-SavePackagesThatHaveFailedLoads");
+    FLinkerLoad* ByName = FindOrCreatePackageLinker(nullptr, u"/Temp/LinkerByName", 0);
+    ASSERT_NE(ByName, nullptr);
+    Linkers.Add(ByName);
+    EXPECT_EQ(ByName->LinkerRoot->GetFName(), FName(u"/Temp/LinkerByName"));
+    EXPECT_EQ(FindOrCreatePackageLinker(ByName->LinkerRoot, nullptr, 0), ByName);
+}
+
+TEST_F(LinkerCreation, NativePackagesHaveNoLinkerAndNoError) {
+    FCommandLine::Set(u"-SavePackagesThatHaveFailedLoads");
+    EXPECT_EQ(FindOrCreatePackageLinker(World->ScriptPackage, nullptr, 0), nullptr);
+    EXPECT_EQ(Sink().Lines.Num(), 0);
 }

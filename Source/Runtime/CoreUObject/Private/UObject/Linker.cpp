@@ -393,7 +393,10 @@ void ReadRedirectTables(const FString& ConfigFilename) {
         const int32 Equals = Line.Find(u"=", ESearchCase::CaseSensitive);
         if (Equals == INDEX_NONE) continue;
         const FString Key = Line.Left(Equals);
-        const FString Value = Line.Mid(Equals + 1);
+        FString Value = Line.Mid(Equals + 1);
+        // Entries are written as "(Key=Value,...)": the closing parenthesis is not part of the
+        // last value.
+        if (Value.StartsWith(u"(") && Value.EndsWith(u")")) Value = Value.Mid(1, Value.Len() - 2);
         const TCHAR* Text = *Value;
         if (Key == u"ActiveClassRedirects") {
             bool bInstanceOnly = false;

@@ -30,6 +30,9 @@ constexpr int64 SummaryPrecacheBytes = 32768;
 // Object flags a loaded object starts with: needs load, needs post-load (and of its
 // subobjects), was loaded.
 constexpr uint32 LoadedObjectFlags = RF_NeedLoad | RF_NeedPostLoad | RF_NeedPostLoadSubobjects | RF_WasLoaded;
+// Deepest nesting of export creation, import creation and body reading on one thread. Real
+// packages nest a few dozen levels; a deeper chain comes from a damaged or hostile file.
+constexpr int32 MaxCreationDepth = 384;
 // Class flags the creation path tests.
 constexpr uint32 ClassFlag_Transient = 0x00000008u;
 constexpr uint32 ClassFlag_SkipSizeCheck = 0x02000000u;
@@ -61,6 +64,14 @@ UClass* FindCoreClass(FName Name) {
 enum EVisit : uint8 { Unvisited = 0, Visiting = 1, Done = 2 };
 
 } // namespace LinkerLoadDetail
+
+FLinkerLoad::FCreationDepthScope::FCreationDepthScope(FLinkerLoadThreadContext& InContext) : Context(InContext) {
+    ++Context.CreationDepth;
+}
+FLinkerLoad::FCreationDepthScope::~FCreationDepthScope() { --Context.CreationDepth; }
+bool FLinkerLoad::FCreationDepthScope::IsTooDeep() const {
+    return Context.CreationDepth > LinkerLoadDetail::MaxCreationDepth;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction and the package's linker field
@@ -131,33 +142,32 @@ FLinkerLoad::ELinkerStatus FLinkerLoad::Tick(float InTimeLimit, bool bInUseTimeL
     bOutOfTime = false;
     SliceStartTime = FPlatformTime::Seconds();
 
-    // The creation steps in order; null marks the point where the tables have been read. A
+    // The creation steps in order; step 7 marks the point where the tables have been read. A
     // step that finished is never run again, so a tick always resumes with unfinished work
     // (a slice shorter than one step boundary still makes progress on every tick).
-    using FStep = ELinkerStatus (FLinkerLoad::*)();
-    static constexpr FStep Steps[] = {&FLinkerLoad::CreateLoader,
-                                      &FLinkerLoad::SerializePackageFileSummary,
-                                      &FLinkerLoad::SerializeNameMap,
-                                      &FLinkerLoad::SerializeImportMap,
-                                      &FLinkerLoad::SerializeExportMap,
-                                      &FLinkerLoad::ValidateTables,
-                                      &FLinkerLoad::StartTextureAllocations,
-                                      nullptr,
-                                      &FLinkerLoad::CreateExportHash,
-                                      &FLinkerLoad::LookForExistingExports,
-                                      &FLinkerLoad::FinishCreation};
-    constexpr int32 NumSteps = int32(sizeof(Steps) / sizeof(Steps[0]));
+    constexpr int32 NumSteps = 11;
+    auto RunStep = [this](int32 Step) -> ELinkerStatus {
+        switch (Step) {
+            case 0: return CreateLoader();
+            case 1: return SerializePackageFileSummary();
+            case 2: return SerializeNameMap();
+            case 3: return SerializeImportMap();
+            case 4: return SerializeExportMap();
+            case 5: return ValidateTables();
+            case 6: return StartTextureAllocations();
+            case 7: bHasReadTables = true; return LINKER_Loaded;
+            case 8: return CreateExportHash();
+            case 9: return LookForExistingExports();
+            default: return FinishCreation();
+        }
+    };
 
     ELinkerStatus Status = LINKER_Loaded;
     for (;;) {
         Status = LINKER_Loaded;
         for (int32 Step = StepsDone; Step < NumSteps; ++Step) {
-            if (Steps[Step]) {
-                Status = (this->*Steps[Step])();
-                if (Status != LINKER_Loaded) break;
-            } else {
-                bHasReadTables = true;
-            }
+            Status = RunStep(Step);
+            if (Status != LINKER_Loaded) break;
             StepsDone = Step + 1;
             if (StepsDone < NumSteps && HasTimeRunOut(u"step", 1)) {
                 Status = LINKER_TimedOut;
@@ -502,7 +512,8 @@ void FLinkerLoad::PreloadPackageFile(const TCHAR* PackageName) {
         LowLevelFatalError(__FILE__, __LINE__, u"Failed to find file for package %s for async preloading.", PackageName);
     }
     FPreloadedFile Entry;
-    Entry.Counter = new int32(1);
+    // The IO system counts the request in when it is queued and out when it is served.
+    Entry.Counter = new int32(0);
     Entry.Size = GetFileManager().FileSize(*FoundFile);
     if (Entry.Size < 0) Entry.Size = 0;
     Entry.Buffer = static_cast<uint8*>(FMemoryOps::Malloc(SIZE_T(Entry.Size > 0 ? Entry.Size : 1)));
@@ -774,6 +785,11 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
         if (ObjectLinker) ObjectLinker->ReadExportBody(Object);
         return;
     }
+    FCreationDepthScope Depth(FLinkerLoadThreadContext::Get());
+    if (Depth.IsTooDeep()) {
+        ReportCorruptBody(FString::Printf(u"Bodies nest deeper than %d levels", LinkerLoadDetail::MaxCreationDepth));
+        return;
+    }
     // Postponing default subobjects and deferring dependencies belong to the deferred loader,
     // which is not part of this program yet: every body is read now.
     if (HasAnyCastFlags(Object, CASTCLASS_Struct)) {
@@ -837,6 +853,12 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     using namespace LinkerLoadDetail;
     if (Index < 0 || Index >= ExportMap.Num()) return nullptr;
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
+    if (ExportMap[Index].Object || ExportMap[Index].bExportLoadFailed) return ExportMap[Index].Object;
+    FCreationDepthScope Depth(Context);
+    if (Depth.IsTooDeep()) {
+        ReportCorruptBody(FString::Printf(u"References nest deeper than %d levels at export %d", MaxCreationDepth, Index));
+        return nullptr;
+    }
     FLinkerLoad* PreviousLinker = Context.ExportLinker;
     const int32 PreviousIndex = Context.ExportIndex;
     Context.ExportLinker = this;

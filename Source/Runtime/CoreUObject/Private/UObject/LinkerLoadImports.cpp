@@ -196,6 +196,11 @@ int32 FLinkerLoad::VerifyImportInner(int32 ImportIndex) {
 
 int32 FLinkerLoad::VerifyImport(int32 ImportIndex) {
     if (ImportIndex < 0 || ImportIndex >= ImportMap.Num()) return 0;
+    FCreationDepthScope Depth(FLinkerLoadThreadContext::Get());
+    if (Depth.IsTooDeep()) {
+        ReportCorruptBody(FString::Printf(u"Import outers nest too deep at import %d", ImportIndex));
+        return 0;
+    }
     if (ImportBeingCreated.Num() != ImportMap.Num()) {
         ImportBeingCreated.Empty();
         ImportBeingCreated.AddZeroed(ImportMap.Num());
@@ -251,6 +256,11 @@ UObject* FLinkerLoad::CreateImport(int32 Index) {
     if (ImportBeingCreated[Index]) return nullptr;
 
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
+    FCreationDepthScope Depth(Context);
+    if (Depth.IsTooDeep()) {
+        ReportCorruptBody(FString::Printf(u"References nest too deep at import %d", Index));
+        return nullptr;
+    }
     if (Context.ImportDepth++ == 0) {
         Context.ImportLinker = this;
         Context.ImportIndex = Index;

@@ -143,6 +143,9 @@ public:
     FLinkerLoad* ExportLinker = nullptr;
     int32 ExportIndex = -1;
     FLinkerLoad* LinkerUnderCreation = nullptr;
+    // Nested export and import creation and body reading on this thread; bounded so that a
+    // package whose references nest without end cannot exhaust the stack.
+    int32 CreationDepth = 0;
     // Imports resolved / carried exports created since the last ForgetLoadedImports.
     int32 ResolvedImportCount = 0;
     int32 CarriedExportCount = 0;

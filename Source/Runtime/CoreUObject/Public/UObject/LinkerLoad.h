@@ -131,6 +131,17 @@ private:
     // archive in error so the body is not trusted.
     void ReportCorruptBody(const FString& What);
 
+    // Counts one level of nested creation on this thread for the time of a call.
+    class FCreationDepthScope {
+    public:
+        explicit FCreationDepthScope(FLinkerLoadThreadContext& InContext);
+        ~FCreationDepthScope();
+        bool IsTooDeep() const;
+
+    private:
+        FLinkerLoadThreadContext& Context;
+    };
+
     int32 VerifyImportInner(int32 ImportIndex);
     int32 FindExportInBucket(int32 ImportIndex, FLinkerLoad* Providing, int32 OuterProvidingIndex, bool bOuterHasLinker);
     void RegisterResolvedImport();
