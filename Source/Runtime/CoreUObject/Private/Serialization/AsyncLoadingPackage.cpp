@@ -276,6 +276,11 @@ EAsyncStepResult FAsyncPackage::CreateLinker() {
     if (Linker) return EAsyncStepResult::Done;
     CurrentWork = u"creating Linker";
     UPackage* Package = GAsyncLoadingObjectHooks.CreatePackage(Name);
+    if (!Package) {
+        // No package object can be made (the package class is not registered yet).
+        bFailed = true;
+        return EAsyncStepResult::TimedOut;
+    }
     Package->SetPackageFlags(PackageFlags);
     Package->FileName = NameToLoad;
 
