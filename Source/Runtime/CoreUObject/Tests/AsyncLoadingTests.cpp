@@ -66,6 +66,19 @@ TEST_F(AsyncLoadingGameThread, MissingFileCallsBackOnceWithNullAndFailed) {
     EXPECT_EQ(GetAsyncLoadProgress(FName(u"/Plug/NoSuchPackage")), -1.0f);
 }
 
+TEST_F(AsyncLoadingGameThread, NothingCountsAsLoadingDuringStartUp) {
+    GIsEngineStartupLoad = true;
+    LoadPackageAsync(FString(u"/Plug/DuringStartUp"), RecordingCallback(Calls, u"start-up"));
+    EXPECT_FALSE(IsLoadingAsync());
+    FlushAsyncLoading();
+    EXPECT_TRUE(Calls.IsEmpty());
+    GIsEngineStartupLoad = false;
+    EXPECT_TRUE(IsLoadingAsync());
+    FlushAsyncLoading();
+    ASSERT_EQ(Calls.Num(), 1);
+    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Failed);
+}
+
 TEST_F(AsyncLoadingGameThread, HigherPriorityFirstAndNewestFirstAmongEqual) {
     LoadPackageAsync(FString(u"/Plug/PrioFirstFive"), RecordingCallback(Calls, u"first 5"), 5);
     LoadPackageAsync(FString(u"/Plug/PrioOne"), RecordingCallback(Calls, u"1"), 1);
@@ -89,6 +102,8 @@ TEST_F(AsyncLoadingGameThread, RequestsForOneNameShareOneRecordAndCallBackInOrde
     int32 Creations = 0;
     for (const FString& Line : State().Log) Creations += Line == FString(u"create:/Plug/Shared") ? 1 : 0;
     EXPECT_EQ(Creations, 1);
+    // Without the loading thread the work ran here.
+    EXPECT_EQ(State().CreatingThreadId, FPlatformTLS::GetCurrentThreadId());
     ASSERT_EQ(Calls.Num(), 2);
     EXPECT_EQ(Calls[0].Tag, FString(u"a"));
     EXPECT_EQ(Calls[1].Tag, FString(u"b"));
