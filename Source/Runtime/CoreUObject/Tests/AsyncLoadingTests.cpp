@@ -242,6 +242,24 @@ TEST_F(AsyncLoadingGameThread, ZeroTimeLimitMakesOnePassPerTick) {
     EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
 }
 
+TEST_F(AsyncLoadingGameThread, AStepHandsBackWhatIsLeftOfItsLimitNeverLess) {
+    FPackageScript Slow;
+    Slow.TicksToLoad = 5;
+    FAsyncLoadRequest Request;
+    Request.Name = FName(*AddPackage(*Content, u"StepLimit", Slow));
+    Request.NameToLoad = Request.Name;
+    FAsyncPackage Package(Request, &FAsyncLoadingThread::Get());
+    float Limit = 0.0f;
+    EXPECT_EQ(Package.TickStages(true, false, Limit), EAsyncStepResult::TimedOut);
+    EXPECT_EQ(Limit, 0.0f);
+    EXPECT_FALSE(Package.HasFinishedLoading());
+    // Without a limit the step keeps retrying the unready loader until it is ready.
+    Limit = 0.0f;
+    EXPECT_EQ(Package.TickStages(false, false, Limit), EAsyncStepResult::Done);
+    EXPECT_TRUE(Package.HasFinishedLoading());
+    EXPECT_EQ(State().Log.Num(), 1 + 6);
+}
+
 TEST_F(AsyncLoadingGameThread, PackageFileNameConvertsToItsLongName) {
     const FString File = FString(Content->Path.string().c_str()) + u"/FileNamed.umap";
     LoadPackageAsync(File, RecordingCallback(Calls, u"file"));
