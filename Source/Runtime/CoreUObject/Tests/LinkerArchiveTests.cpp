@@ -1,7 +1,13 @@
 #include "PackageWriterTestHelper.h"
 
 #include "Misc/SecureHash.h"
+#include "UObject/NativeClass.h"
 #include "UObject/Package.h"
+
+namespace PackageWriterTest {
+IMPLEMENT_OBJECT_CLASS(ULinkerTestObject, u"/Script/LinkerTest", CLF_None) {}
+IMPLEMENT_OBJECT_CLASS(ULinkerOtherTestObject, u"/Script/LinkerTest", CLF_None) {}
+} // namespace PackageWriterTest
 
 namespace LinkerArchiveTests {
 
@@ -141,14 +147,15 @@ TEST_F(LinkerArchive, CreationReusesMissesAndFilters) {
     EXPECT_TRUE(Linker->ExportMap[3].bExportLoadFailed);
     // A server process never makes exports marked not-for-server.
     EXPECT_EQ(Linker->CreateExport(4), nullptr);
-    EXPECT_EQ(ConstructedByLinker().Num(), 0);
+    EXPECT_EQ(Linker->ExportMap[1].Object, nullptr);
+    EXPECT_EQ(Linker->ExportMap[4].Object, nullptr);
     Linker->DetachLinker();
     EXPECT_EQ(GetLinkerOfObject(Existing), nullptr);
 }
 
 TEST_F(LinkerArchive, TransientClassInstanceWarnsOnceAndIsStillMade) {
     FTestPackage P;
-    const int32 Class = AddThingClassImports(P, u"OtherThing");
+    const int32 Class = AddThingClassImports(P, u"LinkerOtherTestObject");
     P.AddExport(Class, 0, u"Ephemeral");
     FLinkerLoad* Linker = Load(u"/Game/Transient", P.Build());
     ASSERT_NE(Linker, nullptr);
@@ -176,9 +183,9 @@ TEST_F(LinkerArchive, EntryPathsAndScriptHash) {
     Linker->AppendEntryPath(Path, 3);
     EXPECT_EQ(Path, FString(u"A.B.C"));
     EXPECT_EQ(Linker->GetExportPathName(2), FString(u"/Game/Paths.A.B:C"));
-    EXPECT_EQ(Linker->GetExportFullName(0, u"Root"), FString(u"Thing Root.A"));
-    EXPECT_EQ(Linker->GetImportPathName(1), FString(u"/Script/LinkerTest.Thing"));
-    EXPECT_EQ(Linker->GetImportFullName(1), FString(u"Class /Script/LinkerTest.Thing"));
+    EXPECT_EQ(Linker->GetExportFullName(0, u"Root"), FString(u"LinkerTestObject Root.A"));
+    EXPECT_EQ(Linker->GetImportPathName(1), FString(u"/Script/LinkerTest.LinkerTestObject"));
+    EXPECT_EQ(Linker->GetImportFullName(1), FString(u"Class /Script/LinkerTest.LinkerTestObject"));
 
     uint8 Expected[20];
     FSHA1::HashBuffer("abc", 3, Expected);
@@ -209,4 +216,56 @@ TEST_F(LinkerArchive, DeeplyNestedReferencesAreBounded) {
     Linker->VerifyImport(-ImportOuter - 1); // stops at the bound as well
     EXPECT_GT(Sink().Lines.Num(), 0);
     EXPECT_NE(Linker->CreateExport(0), nullptr);
+}
+
+// Two entries of one path, and an export placed inside another package at the path of that
+// package's own export: the object is handed out to both but owned by its first entry, so
+// detaching either linker finds a consistent object table.
+TEST_F(LinkerArchive, EntriesOfOnePathShareTheFirstOwnersObject) {
+    FTestPackage P;
+    const int32 Class = AddThingClassImports(P);
+    P.AddExport(Class, 0, u"Twice");
+    P.AddExport(Class, 0, u"Twice");
+    UPackage* Package = nullptr;
+    FLinkerLoad* Linker = Load(u"/Game/Twice", P.Build(), 0, &Package);
+    ASSERT_NE(Linker, nullptr);
+    UObject* First = Linker->CreateExport(0);
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(Linker->CreateExport(1), First);
+    EXPECT_EQ(GetLinkerIndexOfObject(First), 0);
+
+    FTestPackage Intruder;
+    const int32 IntruderClass = AddThingClassImports(Intruder);
+    const int32 Victim = Intruder.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Game/Twice");
+    Intruder.AddExport(IntruderClass, Victim, u"Twice");
+    FLinkerLoad* Other = Load(u"/Game/Intruder", Intruder.Build());
+    ASSERT_NE(Other, nullptr);
+    EXPECT_EQ(Other->CreateExport(0), First);
+    EXPECT_EQ(GetLinkerOfObject(First), Linker);
+    Other->DetachLinker();
+    Linker->DetachLinker();
+    EXPECT_EQ(GetLinkerOfObject(First), nullptr);
+}
+
+// A package cannot have the loader make objects of abstract classes, nor rebuild native objects
+// that happen to stand at an export's path.
+TEST_F(LinkerArchive, AbstractClassesAndNativeObjectsAreNotBuiltOver) {
+    FTestPackage P;
+    const int32 Core = P.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/CoreUObject");
+    const int32 ObjectClass = P.AddImport(u"/Script/CoreUObject", u"Class", Core, u"Object");
+    const int32 Thing = AddThingClassImports(P);
+    P.AddExport(ObjectClass, Core, u"Class"); // where the native class "Class" stands
+    P.AddExport(Thing, 0, u"Abstracted");
+    FLinkerLoad* Linker = Load(u"/Game/OverNative", P.Build());
+    ASSERT_NE(Linker, nullptr);
+    EXPECT_EQ(Linker->CreateExport(0), nullptr);
+    EXPECT_TRUE(Linker->ExportMap[0].bExportLoadFailed);
+    EXPECT_EQ(UClass::StaticClass()->GetClass(), UClass::StaticClass());
+    EXPECT_EQ(GetLinkerOfObject(UClass::StaticClass()), nullptr);
+
+    World->Thing->ClassFlags |= CLF_Abstract;
+    UObject* Made = Linker->CreateExport(1);
+    World->Thing->ClassFlags &= ~uint32(CLF_Abstract);
+    EXPECT_EQ(Made, nullptr);
+    EXPECT_TRUE(Linker->ExportMap[1].bExportLoadFailed);
 }

@@ -41,7 +41,7 @@ TEST_F(LinkerCreation, ReadsTablesAndFillsThePackage) {
     ASSERT_EQ(Linker->ImportMap.Num(), 2);
     ASSERT_EQ(Linker->ExportMap.Num(), 2);
     EXPECT_EQ(Linker->NameMap.Num(), P.Names.Num());
-    EXPECT_EQ(Linker->ImportMap[1].ObjectName, FName(u"Thing"));
+    EXPECT_EQ(Linker->ImportMap[1].ObjectName, FName(u"LinkerTestObject"));
     EXPECT_EQ(Linker->ImportMap[1].OuterIndex, -1);
     EXPECT_EQ(Linker->ExportMap[1].ObjectName, FName(u"Door"));
     EXPECT_EQ(Linker->ExportMap[1].OuterIndex, 1);
@@ -109,7 +109,7 @@ TEST_F(LinkerCreation, ByteSwappedAndUnversionedFilesLoad) {
         EXPECT_TRUE(Linker->IsByteSwapping());
         ASSERT_EQ(Linker->ExportMap.Num(), 2);
         EXPECT_EQ(Linker->ExportMap[1].OuterIndex, 1);
-        EXPECT_EQ(Linker->ImportMap[1].ObjectName, FName(u"Thing"));
+        EXPECT_EQ(Linker->ImportMap[1].ObjectName, FName(u"LinkerTestObject"));
     }
     {
         FTestPackage P = MakeTwoExportPackage();
@@ -285,4 +285,21 @@ TEST_F(LinkerCreation, NativePackagesHaveNoLinkerAndNoError) {
     FCommandLine::Set(u"-SavePackagesThatHaveFailedLoads");
     EXPECT_EQ(FindOrCreatePackageLinker(World->ScriptPackage, nullptr, 0), nullptr);
     EXPECT_EQ(Sink().Lines.Num(), 0);
+}
+
+// A linker whose tables were refused hands out nothing, even when asked directly.
+TEST_F(LinkerCreation, RefusedTablesAreNeverUsed) {
+    FTestPackage P = MakeTwoExportPackage();
+    FPackageLayout Layout;
+    TArray<uint8> Bytes = P.Build(&Layout);
+    PatchInt(Bytes, Layout.ImportOffset + 16, -2); // import 0 inside import 1 inside import 0
+    UPackage* Package = MakePackage(u"/Game/Refused");
+    FLinkerLoad* Linker = new FLinkerLoad(Package, *WriteFile(u"Refused", Bytes), 0);
+    Linkers.Add(Linker);
+    EXPECT_EQ(Linker->Tick(0.0f, false, false), FLinkerLoad::LINKER_Failed);
+    EXPECT_EQ(GetPackageLinkerField(Package), nullptr);
+    EXPECT_EQ(Linker->CreateImport(0), nullptr);
+    EXPECT_EQ(Linker->VerifyImport(0), 0);
+    EXPECT_EQ(Linker->CreateExport(1), nullptr);
+    EXPECT_FALSE(FLinkerRegistry::Get().HasLoader(Linker));
 }

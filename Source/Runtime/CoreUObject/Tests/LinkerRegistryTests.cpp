@@ -3,6 +3,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/OutputDevice.h"
 #include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 
 namespace LinkerRegistryTests {
 
@@ -30,7 +31,7 @@ protected:
         ASSERT_NE(Provider, nullptr);
         FTestPackage C;
         const int32 Package = C.AddImport(u"/Script/CoreUObject", u"Package", 0, ProviderName);
-        C.AddImport(u"/Script/LinkerTest", u"Thing", Package, u"Lamp");
+        C.AddImport(u"/Script/LinkerTest", u"LinkerTestObject", Package, u"Lamp");
         AddThingClassImports(C);
         Consumer = Load(*(FString(ProviderName) + u"Consumer"), C.Build());
         ASSERT_NE(Consumer, nullptr);
@@ -80,6 +81,18 @@ TEST_F(LinkerRegistry, ResetPackageLinkersDetachesAndQueues) {
     FLinkerRegistry::Get().QueueLinkerForDeletion(Provider); // queued once only
     FLinkerRegistry::Get().DeleteQueuedLinkers();
     EXPECT_FALSE(FLinkerRegistry::Get().IsPendingDelete(Provider));
+}
+
+TEST_F(LinkerRegistry, ResetOfEveryLinker) {
+    LoadPair(u"/Game/ResetAll");
+    FLinkerRegistry::Get().ResetPackageLinkers(nullptr);
+    for (FLinkerLoad* Linker : {Provider, Consumer}) {
+        Release(Linker);
+        EXPECT_FALSE(FLinkerRegistry::Get().HasLoader(Linker));
+        EXPECT_TRUE(FLinkerRegistry::Get().IsPendingDelete(Linker));
+    }
+    EXPECT_EQ(GetPackageLinkerField(ProviderPackage), nullptr);
+    FLinkerRegistry::Get().DeleteQueuedLinkers();
 }
 
 TEST_F(LinkerRegistry, LinkersCommandListsEveryLoader) {
@@ -139,4 +152,26 @@ TEST(LinkerRedirects, ReadsTheEngineSection) {
     GConfig->Find(File, true)->ParseIniText(FString(u"[/Script/Engine.Engine]\nActiveStructRedirects=(OldStructName=\"X\",NewStructName=\"Y\")\n"));
     ReadRedirectTables(File);
     EXPECT_EQ(R.StructRedirects.Find(FName(u"X")), nullptr);
+}
+
+TEST_F(LinkerRegistry, ForgetLoadedImportsDropsCarriedExports) {
+    FTestPackage P;
+    const int32 Class = AddThingClassImports(P);
+    P.AddExport(Class, 0, u"/Game/CarriedAlong");
+    P.AddExport(Class, 0, u"Plain");
+    FPackageLayout Layout;
+    TArray<uint8> Bytes = P.Build(&Layout);
+    PatchInt(Bytes, Layout.ExportOffset + 32, 1); // bForcedExport of the first
+    FLinkerLoad* Linker = Load(u"/Game/Carrier", Bytes);
+    ASSERT_NE(Linker, nullptr);
+    UObject* Carried = Linker->CreateExport(0);
+    ASSERT_NE(Carried, nullptr);
+    EXPECT_TRUE(IsPackageObject(Carried));
+    EXPECT_EQ(Carried->GetFName(), FName(u"/Game/CarriedAlong"));
+    UObject* Plain = Linker->CreateExport(1);
+    ASSERT_NE(Plain, nullptr);
+    FLinkerRegistry::Get().ForgetLoadedImports();
+    EXPECT_EQ(Linker->ExportMap[0].Object, nullptr);
+    EXPECT_EQ(Linker->ExportMap[1].Object, Plain);
+    EXPECT_EQ(FLinkerLoadThreadContext::Get().CarriedExportCount, 0);
 }

@@ -8,6 +8,8 @@
 #include "Misc/CommandLine.h"
 #include "ObjectTestHelpers.h"
 #include "UObject/LinkerLoad.h"
+#include "UObject/NativeClassMacros.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/UObjectHash.h"
 #include "Serialization/MemoryWriter.h"
 #include "UObject/ObjectResource.h"
@@ -183,11 +185,11 @@ inline void WritePackageFile(const FString& Filename, const TArray<uint8>& Bytes
     delete Writer;
 }
 
-// The object kind loaded packages are made of in these tests: its body is an int32, an object
-// reference and a name, read through the linker's archive.
+// The object kind loaded packages are made of in these tests ("/Script/LinkerTest"): its body
+// is an int32, an object reference and a name, read through the linker's archive.
 class ULinkerTestObject : public UObject {
+    DECLARE_OBJECT_CLASS(ULinkerTestObject, UObject)
 public:
-    using UObject::UObject;
     void SerializeToArchive(FArchive& Ar) override {
         ++SerializeCalls;
         Ar << Value << Ref << Label;
@@ -198,57 +200,38 @@ public:
     int32 SerializeCalls = 0;
 };
 
-inline TArray<UObject*>& ConstructedByLinker() {
-    static TArray<UObject*> Made;
-    return Made;
-}
+class ULinkerOtherTestObject : public ULinkerTestObject {
+    DECLARE_OBJECT_CLASS(ULinkerOtherTestObject, ULinkerTestObject)
+};
 
-inline UObject* ConstructLinkerTestObject(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject*) {
-    UObject* Made = new ULinkerTestObject(EC_InternalConstructor, Class, Flags, Outer, Name);
-    ConstructedByLinker().Add(Made);
-    return Made;
-}
-
-// Script packages the test packages import their classes from: "/Script/CoreUObject" holding
-// the class and package classes, "/Script/LinkerTest" holding the class "Thing".
 struct FLinkerTestWorld {
     UPackage* CorePackage;
-    UClass* MetaClass;
-    UClass* MetaPackage;
     UPackage* ScriptPackage;
     UClass* Thing;
     UClass* OtherThing;
+    UClass* Redirector;
 };
 
 inline const FLinkerTestWorld& LinkerTestWorld() {
     static FLinkerTestWorld W = [] {
-        const ObjectTest::FClasses& C = ObjectTest::Classes();
+        ObjectTest::Classes();
         FLinkerTestWorld R;
-        // Class objects are told apart by their class's cast flags (as the reflection tests set).
-        C.Class->CastFlags = CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class;
-        R.CorePackage = ObjectTest::NewTestPackage(u"/Script/CoreUObject", 0x10);
-        // A class-of-classes of its own, so that its instances are classes by their cast flags.
-        R.MetaClass = new UClass(EC_InternalConstructor, C.Class, RF_Public | RF_Native, R.CorePackage, FName(u"Class"));
-        R.MetaClass->CastFlags = CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class;
-        R.MetaClass->ClassTreeIndex = 3000;
-        auto MakeClass = [&](UObject* Outer, const TCHAR* Name) {
-            UClass* New = new UClass(EC_InternalConstructor, R.MetaClass, RF_Public | RF_Native, Outer, FName(Name));
-            New->SetSuperStruct(C.Object);
-            New->ClassTreeIndex = 3100;
-            return New;
-        };
-        R.MetaPackage = MakeClass(R.CorePackage, u"Package");
-        R.ScriptPackage = ObjectTest::NewTestPackage(u"/Script/LinkerTest", 0x10);
-        R.Thing = MakeClass(R.ScriptPackage, u"Thing");
-        R.OtherThing = MakeClass(R.ScriptPackage, u"OtherThing");
+        R.CorePackage = static_cast<UPackage*>(UClass::StaticClass()->GetOuter());
+        R.Thing = ULinkerTestObject::StaticClass();
+        R.OtherThing = ULinkerOtherTestObject::StaticClass();
+        R.Redirector = UObjectRedirector::StaticClass();
+        R.ScriptPackage = static_cast<UPackage*>(R.Thing->GetOuter());
+        // Script packages are made by code: imports resolve to them in memory.
+        R.ScriptPackage->SetPackageFlags(0x10);
+        R.CorePackage->SetPackageFlags(0x10);
         return R;
     }();
     return W;
 }
 
-// Adds the two imports that name the class "Thing" of "/Script/LinkerTest"; returns the class's
-// package index.
-inline int32 AddThingClassImports(FTestPackage& Package, const TCHAR* ClassName = u"Thing") {
+// Adds the two imports that name a class of "/Script/LinkerTest" (LinkerTestObject unless
+// told); returns the class's package index.
+inline int32 AddThingClassImports(FTestPackage& Package, const TCHAR* ClassName = u"LinkerTestObject") {
     const int32 ScriptPackage = Package.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/LinkerTest");
     return Package.AddImport(u"/Script/CoreUObject", u"Class", ScriptPackage, ClassName);
 }
@@ -281,7 +264,6 @@ protected:
     void SetUp() override {
         ObjectTest::ObjectTestBase::SetUp();
         World = &LinkerTestWorld();
-        GLinkerConstructObject = &ConstructLinkerTestObject;
         SetMessageLogSinkFactory(new FCapturingFactory(TSharedPtr<IMessageLogSink>(SinkRef)));
         if (!FCommandLine::IsInitialized()) FCommandLine::Set(u"");
         SavedCommandLine = FCommandLine::Get();
@@ -289,12 +271,21 @@ protected:
     void TearDown() override {
         SetMessageLogSinkFactory(nullptr);
         FCommandLine::Set(*SavedCommandLine);
+        // Objects the linkers made are destroyed after them, innermost (last made) first.
+        TArray<UObject*> Made;
+        for (FLinkerLoad* Linker : Linkers) {
+            for (int32 i = 0; i < Linker->ExportMap.Num(); ++i) {
+                UObject* Object = Linker->ExportMap[i].Object;
+                if (Object && GetLinkerOfObject(Object) == Linker && GetLinkerIndexOfObject(Object) == i &&
+                    !Owned.Contains(Object)) {
+                    Made.Add(Object);
+                }
+            }
+        }
         for (FLinkerLoad* Linker : Linkers) delete Linker;
         Linkers.Empty();
         FLinkerRegistry::Get().DeleteQueuedLinkers();
-        TArray<UObject*>& Made = ConstructedByLinker();
         for (int32 i = Made.Num() - 1; i >= 0; --i) delete Made[i];
-        Made.Empty();
         for (const FString& File : Files) GetFileManager().Delete(*File);
         ObjectTest::ObjectTestBase::TearDown();
     }

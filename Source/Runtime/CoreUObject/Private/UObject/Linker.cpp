@@ -8,6 +8,7 @@
 #include "Misc/Parse.h"
 #include "Misc/SecureHash.h"
 #include "UObject/LinkerLoad.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 
@@ -213,6 +214,31 @@ void AttachObjectToLinker(UObjectBase* Object, FLinkerLoad* Linker, int32 Linker
     Pair.LinkerIndex = Linker ? LinkerIndex : -1;
     LinkerDetail::GetLinkerAnnotation().Set(Object, Pair);
 }
+
+namespace LinkerDetail {
+
+// The creation path asks where an object it tears down in place came from, and gives the new
+// object at that address the same linker record.
+void GetLinkerForConstruction(const UObject* Object, FLinkerLoad*& OutLinker, int32& OutExportIndex) {
+    const FLinkerIndexPair Pair = GetLinkerAnnotation().Get(Object);
+    OutLinker = Pair.Linker;
+    OutExportIndex = Pair.LinkerIndex;
+}
+
+void ReattachForConstruction(UObject* Object, FLinkerLoad* Linker, int32 ExportIndex) {
+    AttachObjectToLinker(Object, Linker, ExportIndex, false);
+    if (Linker && ExportIndex >= 0 && ExportIndex < Linker->ExportMap.Num()) Linker->ExportMap[ExportIndex].Object = Object;
+}
+
+struct FInstallConstructionHooks {
+    FInstallConstructionHooks() {
+        GObjectConstructionHooks.GetLinkerOfObject = &GetLinkerForConstruction;
+        GObjectConstructionHooks.ReattachToLinker = &ReattachForConstruction;
+    }
+};
+FInstallConstructionHooks GInstallLinkerConstructionHooks;
+
+} // namespace LinkerDetail
 
 // ---------------------------------------------------------------------------------------------
 // Thread context

@@ -15,13 +15,29 @@
 #include "Serialization/BufferReader.h"
 #include "Serialization/CustomVersion.h"
 #include "UObject/Class.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
+#include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
 FLinkerLoad::FOnPackageLinkerCreated FLinkerLoad::PackageLinkerCreatedEvent;
 FLinkerLoad::FOnRedirectorFollowed FLinkerLoad::RedirectorFollowedEvent;
-FLinkerConstructObjectFn GLinkerConstructObject = nullptr;
+
+namespace LinkerLoadDetail {
+UObject* ConstructExportObject(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template) {
+    return StaticNewObject(Class, Outer, Name, Flags, Template);
+}
+UObject* RedirectorDestination(UObject* Object) {
+    return (Object && UObjectRedirector::StaticClass() && Object->IsA(UObjectRedirector::StaticClass()))
+               ? static_cast<UObjectRedirector*>(Object)->DestinationObject
+               : nullptr;
+}
+} // namespace LinkerLoadDetail
+
+FLinkerConstructObjectFn GLinkerConstructObject = &LinkerLoadDetail::ConstructExportObject;
+FLinkerRedirectorDestinationFn GLinkerRedirectorDestination = &LinkerLoadDetail::RedirectorDestination;
 
 namespace LinkerLoadDetail {
 
@@ -50,7 +66,7 @@ TMap<FString, FPreloadedFile>& GetPreloadMap() {
 }
 
 bool IsObjectRedirector(const UObject* Object) {
-    return Object && Object->GetClass() && Object->GetClass()->GetFName() == NAME_ObjectRedirector;
+    return Object && UObjectRedirector::StaticClass() && Object->IsA(UObjectRedirector::StaticClass());
 }
 
 UClass* FindCoreClass(FName Name) {
@@ -80,11 +96,11 @@ FLinkerLoad* GetPackageLinkerField(UPackage* Package) { return Package ? Package
 
 UPackage* FindOrCreatePackageForLinker(FName PackageName) {
     if (PackageName.IsNone() || !UPackage::StaticClass()) return nullptr;
-    UObject* Existing = FindObjectInHashTables(UPackage::StaticClass(), nullptr, PackageName, false, false, RF_NoFlags);
-    if (Existing) return static_cast<UPackage*>(Existing);
-    // Until the object system's general creation path exists, packages are made the way the
-    // object core makes its own records.
-    return new UPackage(EC_InternalConstructor, UPackage::StaticClass(), RF_NoFlags, nullptr, PackageName);
+    // The name comes from a package file: it is taken as one top-level name, never parsed as a
+    // path (no outer packages, no configuration prefixes).
+    UObject* Existing = FindObjectInHashTables(nullptr, nullptr, PackageName, false, false, RF_NoFlags);
+    if (Existing) return IsPackageObject(Existing) ? static_cast<UPackage*>(Existing) : nullptr;
+    return static_cast<UPackage*>(StaticNewObject(UPackage::StaticClass(), nullptr, PackageName, RF_Public));
 }
 
 FLinkerLoad::FLinkerLoad(UPackage* InParent, const TCHAR* InFilename, uint32 InLoadFlags)
@@ -102,7 +118,8 @@ FLinkerLoad::~FLinkerLoad() { DetachLinker(); }
 
 FLinkerLoad* FLinkerLoad::CreateLinker(UPackage* Parent, const TCHAR* InFilename, uint32 InLoadFlags) {
     FLinkerLoad* Linker = GetPackageLinkerField(Parent);
-    if (!Linker) Linker = new FLinkerLoad(Parent, InFilename, InLoadFlags & ~uint32(LoadFlag_DeferDependencyLoads));
+    const bool bMadeHere = Linker == nullptr;
+    if (bMadeHere) Linker = new FLinkerLoad(Parent, InFilename, InLoadFlags & ~uint32(LoadFlag_DeferDependencyLoads));
     const uint32 PreviousFlags = Linker->LoadFlags;
     Linker->LoadFlags |= InLoadFlags & LoadFlag_DeferDependencyLoads;
 
@@ -115,7 +132,8 @@ FLinkerLoad* FLinkerLoad::CreateLinker(UPackage* Parent, const TCHAR* InFilename
 
     if (Status == LINKER_Failed) {
         // A refused package is reported here (the file was found but cannot be used), and the
-        // linker, no longer reachable from its package, is released.
+        // linker, no longer reachable from its package, is released unless another owner (the
+        // one that made it) still holds it.
         const FString Reason = Linker->FailureReason.IsEmpty() ? FString(u"The package could not be read.")
                                                                 : Linker->FailureReason;
         FTextNamedArgs Args;
@@ -127,7 +145,7 @@ FLinkerLoad* FLinkerLoad::CreateLinker(UPackage* Parent, const TCHAR* InFilename
                                       Args),
                         FText::CreateLocalizedLiteral(u"Package refused", u"Linker", u"PackageRefusedShort"), Parent,
                         InLoadFlags);
-        delete Linker;
+        if (bMadeHere) delete Linker;
         return nullptr;
     }
     PackageLinkerCreatedEvent.Broadcast(Parent);
@@ -813,13 +831,14 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
 
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     Context.ObjectsBeingSerialized.Add(Object);
-    UObject* PreviousSerialized = Context.SerializedObject;
-    Context.SerializedObject = Object;
+    FObjectThreadContext& ObjectContext = FObjectThreadContext::Get();
+    UObject* PreviousSerialized = ObjectContext.SerializedObject;
+    ObjectContext.SerializedObject = Object;
     // The class's default-object reader and the object's own serialize meet here: both read the
     // body through this archive.
     Object->SerializeToArchive(*this);
     Object->SetFlags(RF_LoadCompleted);
-    Context.SerializedObject = PreviousSerialized;
+    ObjectContext.SerializedObject = PreviousSerialized;
     Context.ObjectsBeingSerialized.Pop();
     Context.ObjectsBeingSerialized.Shrink();
 
@@ -842,7 +861,7 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
     if (Object->HasAnyFlags(RF_ClassDefaultObject) && Object->GetClass() &&
         Object->GetClass()->HasAnyClassFlags(CLF_CompiledFromAsset)) {
         Object->SetFlags(RF_NeedPostLoad | RF_WasLoaded);
-        Context.LoadedObjects.AddUnique(Object);
+        FObjectThreadContext::Get().LoadedObjects.AddUnique(Object);
     }
 }
 
@@ -851,7 +870,8 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
 
 UObject* FLinkerLoad::CreateExport(int32 Index) {
     using namespace LinkerLoadDetail;
-    if (Index < 0 || Index >= ExportMap.Num()) return nullptr;
+    // Entries are only trusted once every reference in the tables has been checked.
+    if (!bTablesValidated || Index < 0 || Index >= ExportMap.Num()) return nullptr;
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     if (ExportMap[Index].Object || ExportMap[Index].bExportLoadFailed) return ExportMap[Index].Object;
     FCreationDepthScope Depth(Context);
@@ -976,12 +996,18 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     const FName ObjectName = ExportMap[Index].ObjectName;
     if (UObject* Existing = FindObjectInHashTables(nullptr, ThisParent, ObjectName, false, false, RF_NoFlags)) {
         if (Existing->GetClass() == LoadClass) {
+            // An object another entry already owns (a second entry of the same path in this
+            // package, or an export of another package) is handed out but not taken over:
+            // moving it would leave the owner's entry pointing at an object that is no longer
+            // its own, which detaching treats as a broken object table.
+            FLinkerLoad* Owner = GetLinkerOfObject(Existing);
+            if (Owner && (Owner != this || GetLinkerIndexOfObject(Existing) != Index)) return Existing;
             ExportMap[Index].Object = Existing;
             if (ExportMap[Index].bForcedExport) {
                 ++Context.CarriedExportCount;
             } else {
                 AttachObjectToLinker(Existing, this, Index, false);
-                Context.LoadedObjects.AddUnique(Existing);
+                FObjectThreadContext::Get().LoadedObjects.AddUnique(Existing);
                 if (!Existing->HasAnyFlags(RF_LoadCompleted) &&
                     (Existing->HasAnyFlags(RF_DefaultSubObject) ||
                      (Existing->GetOuter() && Existing->GetOuter()->HasAnyFlags(RF_ClassDefaultObject)))) {
@@ -994,16 +1020,58 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     }
 
     EObjectFlags NewFlags = EObjectFlags((ExportMap[Index].ObjectFlags & PackageStoredObjectFlagsMask) | LoadedObjectFlags);
+    const bool bDefaultObject = (NewFlags & RF_ClassDefaultObject) != 0;
+    // A class that cannot make objects (no constructor), or an abstract class for anything but
+    // its default object, is named only by a damaged package: the export fails.
+    if (!LoadClass->ClassConstructorFn || (LoadClass->HasAnyClassFlags(CLF_Abstract) && !bDefaultObject)) {
+        ExportMap[Index].bExportLoadFailed = true;
+        return nullptr;
+    }
+
+    // The template the new object starts from; a template still waiting to post-load its
+    // subobjects is a default object here, which just drops the mark.
+    UObject* Template = FindArchetypeFor(LoadClass, ThisParent, ObjectName, NewFlags);
+    if (Template && Template->HasAnyFlags(RF_NeedPostLoadSubobjects) && Template->HasAnyFlags(RF_ClassDefaultObject)) {
+        Template->ClearFlags(RF_NeedPostLoadSubobjects);
+    }
+
+    // A default object of a class whose super is loaded, not native: the super's default object
+    // and the subobjects it still has to read come first.
+    if (bDefaultObject && LoadClass->GetSuperClass() && !LoadClass->GetSuperClass()->HasAnyClassFlags(CLF_Native)) {
+        if (UObject* SuperDefault = LoadClass->GetSuperClass()->EnsureDefaultObject()) {
+            TArray<UObject*> Subobjects;
+            CollectObjectsWithOuter(SuperDefault, Subobjects, false);
+            for (UObject* Subobject : Subobjects) {
+                if (Subobject->HasAnyFlags(RF_NeedLoad)) ReadExportBody(Subobject);
+            }
+        }
+        if (ExportMap[Index].Object) return ExportMap[Index].Object;
+    }
+    if (!bDefaultObject) LoadClass->EnsureDefaultObject();
+    if (ExportMap[Index].Object) return ExportMap[Index].Object;
+
+    // Constructing where an object of a derived class already stands tears that object down in
+    // place. Native objects and objects of compiled-in packages are never torn down for a
+    // package file's sake.
+    if (UObject* Standing = FindObjectInHashTables(nullptr, ThisParent, ObjectName, false, false, RF_NoFlags)) {
+        UObject* Outermost = Standing->GetOutermostObject();
+        if (Standing->HasAnyFlags(RF_Native) ||
+            (IsPackageObject(Outermost) && static_cast<UPackage*>(Outermost)->HasAnyPackageFlags(PackageFlag_CompiledIn))) {
+            ExportMap[Index].bExportLoadFailed = true;
+            return nullptr;
+        }
+    }
+
     if (GIsInitialLoad) NewFlags = EObjectFlags(NewFlags | RF_RootSet);
     if (!GLinkerConstructObject) return nullptr;
-    UObject* Made = GLinkerConstructObject(LoadClass, ThisParent, ObjectName, NewFlags, nullptr);
+    UObject* Made = GLinkerConstructObject(LoadClass, ThisParent, ObjectName, NewFlags, Template);
     if (!Made) {
         ExportMap[Index].bExportLoadFailed = true;
         return nullptr;
     }
     ExportMap[Index].Object = Made;
     AttachObjectToLinker(Made, this, Index, false);
-    Context.LoadedObjects.AddUnique(Made);
+    FObjectThreadContext::Get().LoadedObjects.AddUnique(Made);
 
     if (HasAnyCastFlags(Made, CASTCLASS_Struct)) {
         UStruct* Struct = static_cast<UStruct*>(Made);
@@ -1052,6 +1120,7 @@ void FLinkerLoad::DetachLinker() {
     ExportMap.Empty();
     ExportBeingCreated.Empty();
     ImportBeingCreated.Empty();
+    bTablesValidated = false;
     for (int32& Head : ExportHash) Head = -1;
     if (LinkerRoot && LinkerRoot->LinkerLoad == this) LinkerRoot->LinkerLoad = nullptr;
     LinkerRoot = nullptr;

@@ -5,6 +5,7 @@
 #include "Misc/CommandLine.h"
 #include "Misc/Parse.h"
 #include "UObject/LinkerLoad.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Object.h"
 
 namespace LinkerLoadErrorsDetail {
@@ -53,7 +54,8 @@ FText LinkerText(const TCHAR* Key, const TCHAR* Source) { return FText::CreateLo
 void AddFailedLoadDetails(FArchive* Ar, FMessageLog& Log) {
     (void)Ar; // the archive's current property is not tracked by archives of this program yet
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
-    if (!Context.SerializedObject || !Context.ImportLinker || Context.ImportIndex < 0 ||
+    UObject* SerializedObject = FObjectThreadContext::Get().SerializedObject;
+    if (!SerializedObject || !Context.ImportLinker || Context.ImportIndex < 0 ||
         Context.ImportIndex >= Context.ImportLinker->ImportMap.Num()) {
         return;
     }
@@ -61,7 +63,7 @@ void AddFailedLoadDetails(FArchive* Ar, FMessageLog& Log) {
     Entry->AddToken(FMessageTextToken::Create(LinkerText(u"FailedLoad_Message", u"Failed to load")));
     Entry->AddToken(FLinkerAssetNameToken::Create(Context.ImportLinker->GetImportPathName(Context.ImportIndex), FText()));
     Entry->AddToken(FMessageTextToken::Create(LinkerText(u"FailedLoad_Referenced", u"Referenced by")));
-    Entry->AddToken(FLinkerObjectToken::Create(Context.SerializedObject, FText()));
+    Entry->AddToken(FLinkerObjectToken::Create(SerializedObject, FText()));
 }
 
 } // namespace LinkerLoadErrorsDetail

@@ -3,11 +3,11 @@
 #include "Misc/App.h"
 #include "Misc/PackageName.h"
 #include "UObject/Class.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
-FLinkerRedirectorDestinationFn GLinkerRedirectorDestination = nullptr;
 
 namespace LinkerLoadImportsDetail {
 
@@ -195,7 +195,7 @@ int32 FLinkerLoad::VerifyImportInner(int32 ImportIndex) {
 }
 
 int32 FLinkerLoad::VerifyImport(int32 ImportIndex) {
-    if (ImportIndex < 0 || ImportIndex >= ImportMap.Num()) return 0;
+    if (!bTablesValidated || ImportIndex < 0 || ImportIndex >= ImportMap.Num()) return 0;
     FCreationDepthScope Depth(FLinkerLoadThreadContext::Get());
     if (Depth.IsTooDeep()) {
         ReportCorruptBody(FString::Printf(u"Import outers nest too deep at import %d", ImportIndex));
@@ -219,7 +219,7 @@ int32 FLinkerLoad::VerifyImport(int32 ImportIndex) {
         UObject* Destination = nullptr;
         if (Again.SourceIndex != -1 && Again.SourceLinker) {
             UObject* Redirector = Again.SourceLinker->CreateExport(Again.SourceIndex);
-            if (Redirector && Redirector->GetClass() && Redirector->GetClass()->GetFName() == NAME_ObjectRedirector) {
+            if (Redirector && UObjectRedirector::StaticClass() && Redirector->IsA(UObjectRedirector::StaticClass())) {
                 Redirector->SetFlags(RF_NeedLoad);
                 Again.SourceLinker->ReadExportBody(Redirector);
                 Destination = GLinkerRedirectorDestination(Redirector);
@@ -246,7 +246,7 @@ int32 FLinkerLoad::VerifyImport(int32 ImportIndex) {
 
 UObject* FLinkerLoad::CreateImport(int32 Index) {
     using namespace LinkerLoadImportsDetail;
-    if (Index < 0 || Index >= ImportMap.Num()) return nullptr;
+    if (!bTablesValidated || Index < 0 || Index >= ImportMap.Num()) return nullptr;
     if (ImportBeingCreated.Num() != ImportMap.Num()) {
         ImportBeingCreated.Empty();
         ImportBeingCreated.AddZeroed(ImportMap.Num());

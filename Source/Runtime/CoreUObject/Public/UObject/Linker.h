@@ -128,13 +128,13 @@ int32 GetLinkerIndexOfObject(const UObjectBase* Object);
 void AttachObjectToLinker(UObjectBase* Object, FLinkerLoad* Linker, int32 LinkerIndex, bool bDetachExisting);
 
 // ---- Per-thread loading context ----
+// What the linker keeps per thread beyond the object system's thread context (which holds the
+// object being serialized and the loaded objects awaiting post-load).
 class FLinkerLoadThreadContext : public FTlsCleanupObject {
 public:
     // The calling thread's context, made on first use.
     static FLinkerLoadThreadContext& Get();
 
-    // The object whose body is being read.
-    UObject* SerializedObject = nullptr;
     // The outermost import being created (what a load error names) and the nesting depth.
     FLinkerLoad* ImportLinker = nullptr;
     int32 ImportIndex = -1;
@@ -149,8 +149,6 @@ public:
     // Imports resolved / carried exports created since the last ForgetLoadedImports.
     int32 ResolvedImportCount = 0;
     int32 CarriedExportCount = 0;
-    // Loaded objects awaiting post-load; each at most once.
-    TArray<UObject*> LoadedObjects;
     // Objects whose bodies are being read, innermost last.
     TArray<UObject*> ObjectsBeingSerialized;
 };

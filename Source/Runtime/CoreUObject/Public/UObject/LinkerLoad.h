@@ -164,13 +164,12 @@ private:
     TArray<uint8> ImportBeingCreated;
 };
 
-// How the linker makes the object of an export (class, outer, name, flags, template or null).
-// Installed by the object system's creation path; while none is installed, exports that are not
-// already in memory are not created (they read as null and are retried later).
+// How the linker makes the object of an export (class, outer, name, flags, template or null):
+// the object system's creation path (StaticNewObject) unless replaced.
 using FLinkerConstructObjectFn = UObject* (*)(UClass*, UObject*, FName, EObjectFlags, UObject*);
 extern FLinkerConstructObjectFn GLinkerConstructObject;
-// The destination of an object redirector; installed with the redirector class. While none is
-// installed, imports are not followed through redirectors.
+// The destination of an object redirector (null for anything else): the redirector's
+// DestinationObject unless replaced.
 using FLinkerRedirectorDestinationFn = UObject* (*)(UObject*);
 extern FLinkerRedirectorDestinationFn GLinkerRedirectorDestination;
 
