@@ -9,7 +9,7 @@ namespace AsyncLoadingPackageFileTests {
 
 using namespace PackageWriterTest;
 
-// A package whose single export "<ExportName>" of class Thing reads Value, then Ref as the
+// A package whose single export "<ExportName>" of the linker test class reads Value, then Ref as the
 // reference RefIndex (0 for none) and the name Label. AddImports may add imports first (and
 // returns the reference the body should hold).
 TArray<uint8> BuildThingPackage(const TCHAR* ExportName, int32 Value,
@@ -60,7 +60,7 @@ TEST_F(AsyncLoadingPackageFile, LoadsAPackageAndTheObjectsItImportsFromAnother) 
     WritePlugPackage("FileLeaf", BuildThingPackage(u"Lamp", 7));
     WritePlugPackage("FileRoot", BuildThingPackage(u"Room", 42, [](FTestPackage& P) {
                          const int32 LeafPackage = P.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Plug/FileLeaf");
-                         return P.AddImport(u"/Script/LinkerTest", u"Thing", LeafPackage, u"Lamp");
+                         return P.AddImport(u"/Script/LinkerTest", u"LinkerTestObject", LeafPackage, u"Lamp");
                      }));
     LoadPackageAsync(FString(u"/Plug/FileRoot"), AsyncLoadingTest::RecordingCallback(Calls, u"root"));
     FlushAsyncLoading();

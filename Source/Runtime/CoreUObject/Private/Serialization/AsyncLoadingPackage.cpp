@@ -13,6 +13,7 @@
 #include "UObject/Linker.h"
 #include "UObject/LinkerLoad.h"
 #include "UObject/Object.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectResource.h"
 #include "UObject/Package.h"
 #include "UObject/PackageFileSummary.h"
@@ -26,12 +27,9 @@ constexpr uint32 PkgFlagCompiledIn = 0x10;
 // Load flags of an asynchronous linker: async load, no verification.
 constexpr uint32 AsyncLinkerLoadFlags = 0x81;
 
-TArray<UObject*>& DefaultLoadedObjects() { return FLinkerLoadThreadContext::Get().LoadedObjects; }
+TArray<UObject*>& DefaultLoadedObjects() { return FObjectThreadContext::Get().LoadedObjects; }
 
-bool& DefaultIsRoutingPostLoad() {
-    thread_local bool bRouting = false;
-    return bRouting;
-}
+bool& DefaultIsRoutingPostLoad() { return FObjectThreadContext::Get().IsRoutingPostLoad; }
 
 void DefaultLoadScope() {}
 
