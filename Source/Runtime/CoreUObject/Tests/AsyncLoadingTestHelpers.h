@@ -127,8 +127,8 @@ inline UObject* CreateScriptedImport(FLinkerLoad* InLinker, int32 Index) {
     return Import.XObject;
 }
 
-// Exports are made the way the object system makes objects inside loading work: marked, held and
-// listed for preload and post-load.
+// Exports are made through the object system's creation path (which hands objects made inside
+// loading work to the loader) and listed for preload and post-load, as the linker does.
 inline UObject* CreateScriptedExport(FLinkerLoad* InLinker, int32 Index) {
     FScriptedLinker* Linker = AsScripted(InLinker);
     FObjectExport& Export = Linker->ExportMap[Index];
@@ -136,7 +136,6 @@ inline UObject* CreateScriptedExport(FLinkerLoad* InLinker, int32 Index) {
                                                 *Export.ObjectName.ToString(),
                                                 EObjectFlags(RF_Public | RF_NeedLoad | RF_NeedPostLoad));
     Export.Object = Object;
-    FAsyncLoadedObjects::Get().AddObject(Object);
     GAsyncLoadingObjectHooks.LoadedObjects().Add(Object);
     {
         std::lock_guard<std::mutex> Guard(State().Lock);

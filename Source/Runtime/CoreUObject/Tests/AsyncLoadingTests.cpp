@@ -275,8 +275,11 @@ TEST_F(AsyncLoadingGameThread, CancelCallsEveryRecordAndDropsQueuedRequests) {
     LoadPackageAsync(Name, RecordingCallback(Calls, u"record"));
     ProcessAsyncLoading(true, false, 0.0f);
     LoadPackageAsync(FString(u"/Plug/StillQueued"), RecordingCallback(Calls, u"queued"));
-    UObject* FirstPackage = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*Name));
+    // Still being loaded: hidden from lookups outside loading work, found by the raw lookup.
+    EXPECT_EQ(StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*Name)), nullptr);
+    UObject* FirstPackage = FindObjectInHashTables(UPackage::StaticClass(), nullptr, FName(*Name), true, false, RF_NoFlags);
     ASSERT_NE(FirstPackage, nullptr);
+    EXPECT_TRUE(FirstPackage->HasAnyFlags(RF_AsyncLoading));
 
     CancelAsyncLoading();
     ASSERT_EQ(Calls.Num(), 1);

@@ -21,6 +21,8 @@
 #include "Misc/PackageName.h"
 #include "Misc/Parse.h"
 #include "Serialization/AsyncIOSystemBase.h"
+#include "UObject/DeferredRegistration.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectHash.h"
 
 #include <utility>
@@ -57,10 +59,27 @@ bool HandleAsyncLoadingCommand(UWorld*, const TCHAR* Cmd, FOutputDevice&) {
     return false;
 }
 
-// Object lookups (and code below the object system) ask whether the caller runs loading work;
-// answering must not create the instance.
+// Readiness announced before the instance exists (the object system starts before anything is
+// loaded); the instance takes it over when it is made.
+volatile int32 GReadyBeforeInstance = 0;
+
+// The object system's per-frame tick. Without an instance nothing was ever requested, so there
+// is nothing to tick, and the loading thread is not started for it.
+void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit) {
+    if (GInstance) ProcessAsyncLoading(true, bUseWholeLimit, TimeLimit);
+}
+
+// Objects made inside loading work are held (and marked as loading) until their load finishes.
+void HandNewObjectToAsyncLoader(UObject* Object, bool) { FAsyncLoadedObjects::Get().AddObject(Object); }
+
+// Object lookups, object creation and code below the object system ask whether the caller runs
+// loading work; answering must not create the instance.
 struct FAsyncLoadingStaticHooks {
     FAsyncLoadingStaticHooks() {
+        GObjectSystemHooks.NotifyObjectSystemReady = &MarkReadyToLoad;
+        GObjectSystemHooks.TickAsyncLoading = &TickAsyncLoadingFromObjectSystem;
+        GObjectConstructionHooks.IsInAsyncLoadingThread = &IsInAsyncLoadingWork;
+        GObjectConstructionHooks.HandNewObjectToLoader = &HandNewObjectToAsyncLoader;
         GIsInLoadingWorkHook = &IsInAsyncLoadingWork;
         IsInAsyncLoadingThreadHook = &IsInAsyncLoadingWork;
         IsAsyncLoadingHook = &IsLoadingAsync;
@@ -89,6 +108,7 @@ FAsyncLoadingThread::FAsyncLoadingThread()
     : QueueLock(new FCriticalSection()), LoadedPackagesLock(new FCriticalSection()),
       ActivePackagesLock(new FCriticalSection()) {
     AsyncLoadingThreadDetail::GInstance = this;
+    ReadyToLoad = AsyncLoadingThreadDetail::GReadyBeforeInstance;
     RequestsQueuedEvent = FPlatformProcess::GetSyncEventFromPool();
     CancelDoneEvent = FPlatformProcess::GetSyncEventFromPool();
     SuspendedEvent = FPlatformProcess::GetSyncEventFromPool();
@@ -497,9 +517,15 @@ EAsyncStepResult ProcessAsyncLoading(bool bUseTimeLimit, bool bUseWholeLimit, fl
     return Loader.IsLoadingAsync() ? EAsyncStepResult::TimedOut : EAsyncStepResult::Done;
 }
 
-void FlushAsyncLoading() { FAsyncLoadingThread::Get().FlushLoading(); }
+// Without an instance nothing was ever requested: nothing is loading and nothing is flushed.
+void FlushAsyncLoading() {
+    if (AsyncLoadingThreadDetail::GInstance) AsyncLoadingThreadDetail::GInstance->FlushLoading();
+}
 
-bool IsLoadingAsync() { return FAsyncLoadingThread::Get().IsLoadingAsync(); }
+bool IsLoadingAsync() {
+    const FAsyncLoadingThread* Instance = AsyncLoadingThreadDetail::GInstance;
+    return Instance != nullptr && Instance->IsLoadingAsync();
+}
 
 bool IsInAsyncLoadingWork() {
     const FAsyncLoadingThread* Instance = AsyncLoadingThreadDetail::GInstance;
@@ -512,7 +538,13 @@ void SuspendAsyncLoadingThread() { FAsyncLoadingThread::Get().SuspendLoading(); 
 
 void ResumeAsyncLoadingThread() { FAsyncLoadingThread::Get().ResumeLoading(); }
 
-void MarkReadyToLoad() { FAsyncLoadingThread::Get().MarkReadyToLoad(); }
+void MarkReadyToLoad() {
+    if (FAsyncLoadingThread* Instance = AsyncLoadingThreadDetail::GInstance) {
+        Instance->MarkReadyToLoad();
+    } else {
+        FPlatformAtomics::InterlockedIncrement(&AsyncLoadingThreadDetail::GReadyBeforeInstance);
+    }
+}
 
 void CancelAsyncLoading() {
     FAsyncLoadingThread& Loader = FAsyncLoadingThread::Get();

@@ -90,6 +90,7 @@ void LoadPackageAsync(const FString& InName, FAsyncLoadCallback InCompletionDele
 // loading, Done when nothing is.
 EAsyncStepResult ProcessAsyncLoading(bool bUseTimeLimit, bool bUseWholeLimit, float TimeLimit);
 // Blocks the calling (game) thread until nothing is loading. Fatal while loading is suspended.
+// Returns at once when nothing was ever requested.
 void FlushAsyncLoading();
 // True from the moment a request is queued until every record it caused is finished on the game
 // thread; false while the start-up load mark GIsEngineStartupLoad is set. Any thread.
@@ -106,7 +107,8 @@ void ResumeAsyncLoadingThread();
 // Cancels all asynchronous loading: every package record's callbacks (internal ones too) get
 // Cancelled; queued requests are dropped without a callback. Fatal while suspended. Game thread.
 void CancelAsyncLoading();
-// Lets queued requests turn into package records; the object system calls it once its base is up.
+// Lets queued requests turn into package records; the object system calls it once its base is up
+// (before any request, so it does not start the loading thread itself).
 void MarkReadyToLoad();
 
 // Messages for the message log that loading work records away from the game thread, kept per log
