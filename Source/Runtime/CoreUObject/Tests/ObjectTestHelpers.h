@@ -97,16 +97,6 @@ inline UPackage* NewTestPackage(const TCHAR* Name, uint32 PackageFlags = 0) {
     return Package;
 }
 
-// A class object inside Outer (as registered script classes and loaded classes are), outside
-// the tree above (IsA of the tree's classes is false for it).
-inline UClass* MakeClassInPackage(UObject* Outer, const TCHAR* Name, UClass* Super) {
-    UClass* New = new UClass(EC_InternalConstructor, Classes().Class, RF_Public | RF_Native, Outer, FName(Name));
-    New->SetSuperStruct(Super);
-    New->ClassTreeIndex = 2000;
-    New->ClassTreeChildCount = 0;
-    return New;
-}
-
 class ObjectTestBase : public ::testing::Test {
 protected:
     void SetUp() override {
