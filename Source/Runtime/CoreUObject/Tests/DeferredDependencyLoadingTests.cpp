@@ -11,6 +11,13 @@ using namespace PackageWriterTest;
 
 class DeferredDependencyLoading : public LinkerTestBase {
 protected:
+    // A struct record (a class) inside Outer, destroyed after the test.
+    UClass* MakeStruct(UObject* Outer, const TCHAR* Name) {
+        UClass* New = new UClass(EC_InternalConstructor, C->Class, RF_Public, Outer, FName(Name));
+        New->SetSuperStruct(C->Object);
+        Owned.Add(New);
+        return New;
+    }
     // A package of three exports: a class "Door", its default object, and "Frame" inside
     // "Knob" inside the default object.
     FLinkerLoad* LoadDoorPackage(const TCHAR* Name) {
@@ -63,8 +70,7 @@ TEST_F(DeferredDependencyLoading, NestedExportsAreBeingResolvedWithTheirOuterOnT
 TEST_F(DeferredDependencyLoading, DefaultObjectExportOfAClassFromThisLinker) {
     FLinkerLoad* Linker = LoadDoorPackage(u"/Game/DeferDefaults");
     ASSERT_NE(Linker, nullptr);
-    UClass* Door = ObjectTest::MakeClassInPackage(Linker->LinkerRoot, u"Door", C->Object);
-    Owned.Add(Door);
+    UClass* Door = MakeStruct(Linker->LinkerRoot, u"Door");
     EXPECT_EQ(FindClassDefaultObjectExport(*Linker, Door), -1);
     AttachObjectToLinker(Door, Linker, 0, false);
     EXPECT_EQ(FindClassDefaultObjectExport(*Linker, Door), 1);
@@ -76,10 +82,8 @@ TEST_F(DeferredDependencyLoading, ResettingALinkerForgetsItsStructsAndDeferredSt
     FLinkerLoad* Other = LoadDoorPackage(u"/Game/DeferOther");
     ASSERT_NE(Mine, nullptr);
     ASSERT_NE(Other, nullptr);
-    UClass* MineStruct = ObjectTest::MakeClassInPackage(Mine->LinkerRoot, u"Door", C->Object);
-    UClass* OtherStruct = ObjectTest::MakeClassInPackage(Other->LinkerRoot, u"Door", C->Object);
-    Owned.Add(MineStruct);
-    Owned.Add(OtherStruct);
+    UClass* MineStruct = MakeStruct(Mine->LinkerRoot, u"Door");
+    UClass* OtherStruct = MakeStruct(Other->LinkerRoot, u"Door");
     AttachObjectToLinker(MineStruct, Mine, 0, false);
     AttachObjectToLinker(OtherStruct, Other, 0, false);
 
