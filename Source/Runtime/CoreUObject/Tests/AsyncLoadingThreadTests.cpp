@@ -6,6 +6,7 @@
 #include "HAL/ThreadingBase.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
+#include "UObject/DeferredRegistration.h"
 
 #include <cstdlib>
 
@@ -101,6 +102,27 @@ TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
         ASSERT_EQ(Calls.Num(), 1);
         EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
     });
+}
+
+// Not threaded, but it needs a process in which the object system has not yet said it is ready.
+TEST_F(AsyncLoadingThreaded, AFlushBeforeLoadingIsReadyReturnsInsteadOfWaitingForever) {
+    EXPECT_EXIT(
+        {
+            FCommandLine::Set(u"-NoAsyncLoadingThread");
+            // The object system starts without telling the loader it is ready.
+            GObjectSystemHooks.NotifyObjectSystemReady = nullptr;
+            ObjectTest::Classes();
+            GIsEngineStartupLoad = false;
+            TArray<FCallbackRecord> Calls;
+            LoadPackageAsync(FString(u"/Game/BeforeReady"), RecordingCallback(Calls, u"early"));
+            FlushAsyncLoading();
+            bool bOk = IsLoadingAsync() && Calls.IsEmpty();
+            MarkReadyToLoad();
+            FlushAsyncLoading();
+            bOk = bOk && !IsLoadingAsync() && Calls.Num() == 1 && Calls[0].Result == EPackageLoadResult::Failed;
+            std::_Exit(bOk ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 class AsyncLoadingThreadedPackageFile : public PackageWriterTest::LinkerTestBase {
