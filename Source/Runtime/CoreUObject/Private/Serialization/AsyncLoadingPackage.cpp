@@ -129,6 +129,14 @@ void FAsyncLoadedObjects::AddObject(UObject* Object, bool bAlreadyMarked) {
     Object->AtomicallyClearFlags(RF_Unreachable);
 }
 
+void FAsyncLoadedObjects::AddObjectUnderConstruction(UObject* Object) {
+    // Only the base record exists yet, so the flags are set through it.
+    UObjectBase* Base = reinterpret_cast<UObjectBase*>(Object);
+    Base->SetFlagsTo(EObjectFlags((Base->GetFlags() | RF_AsyncLoading) & ~uint32(RF_Unreachable)));
+    FScopeLock Guard(Lock);
+    Objects.Add(Object);
+}
+
 void FAsyncLoadedObjects::ReleaseAll() {
     FScopeLock Guard(Lock);
     for (UObject* Object : Objects) Object->AtomicallyClearFlags(EObjectFlags(RF_AsyncLoading | RF_CreatedOffGameThread));

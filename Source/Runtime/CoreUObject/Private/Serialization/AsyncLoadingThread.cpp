@@ -70,7 +70,9 @@ void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit) {
 }
 
 // Objects made inside loading work are held (and marked as loading) until their load finishes.
-void HandNewObjectToAsyncLoader(UObject* Object, bool) { FAsyncLoadedObjects::Get().AddObject(Object); }
+// Called from the base constructor of a new object, and for a reused object while it is being
+// made again: either way only its base record may be relied on.
+void HandNewObjectToAsyncLoader(UObject* Object, bool) { FAsyncLoadedObjects::Get().AddObjectUnderConstruction(Object); }
 
 // Object lookups, object creation and code below the object system ask whether the caller runs
 // loading work; answering must not create the instance.

@@ -194,6 +194,9 @@ public:
     static FAsyncLoadedObjects& Get();
     // Sets RF_AsyncLoading unless bAlreadyMarked, appends, then clears RF_Unreachable.
     void AddObject(UObject* Object, bool bAlreadyMarked = false);
+    // The same for an object whose base record is being constructed right now (only the base
+    // part exists; its flags are not yet shared with other threads).
+    void AddObjectUnderConstruction(UObject* Object);
     // Clears RF_AsyncLoading and RF_CreatedOffGameThread of every object; empties the list.
     void ReleaseAll();
     // As ReleaseAll; objects still needing load or post-load are also marked pending kill.
