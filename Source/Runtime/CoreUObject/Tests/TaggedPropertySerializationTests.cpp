@@ -671,3 +671,56 @@ TEST_F(TaggedSerializationTest, ClassDefaultsKeepTransientValuesAndCompareWithTh
     // Transient members of class defaults are stored: the defaults counter is up meanwhile.
     EXPECT_EQ(*Cached->ValueAddressIn<int32>(Loaded), 3);
 }
+
+namespace TaggedSerializationTests {
+// Reads a stored int point (two int32) into a struct of one int32 when the tag holds that type;
+// the "Broken" form reads eight bytes and then refuses.
+class FMismatchOps : public FNativeStructOps {
+public:
+    explicit FMismatchOps(bool bInBroken) : FNativeStructOps(4, 4), bBroken(bInBroken) {}
+    bool SerializeFromMismatchedTag(const FPropertyTag& Tag, FArchive& Ar, void* Data) const override {
+        int32 X = 0, Y = 0;
+        Ar << X;
+        if (bBroken) {
+            Ar << Y;
+            return false;
+        }
+        *static_cast<int32*>(Data) = X;
+        return true;
+    }
+    bool bBroken;
+};
+} // namespace TaggedSerializationTests
+
+TEST_F(TaggedSerializationTest, MismatchedStructTagsGoToTheNativeConversionAndStayInStep) {
+    for (bool bBroken : {false, true}) {
+        UScriptStruct* Scalar = NewStruct(bBroken ? u"TaggedScalarBroken" : u"TaggedScalar");
+        Member<UIntProperty>(Scalar, P->IntProperty, u"Value");
+        Scalar->LinkProperties(true);
+        FMismatchOps Ops(bBroken);
+        Scalar->NativeStructOps = &Ops;
+        Scalar->bOpsPrepared = true;
+        Scalar->StructFlags |= SF_NativeMismatchedTag;
+
+        UScriptStruct* Holder = NewStruct(bBroken ? u"TaggedMismatchHolderBroken" : u"TaggedMismatchHolder");
+        UIntProperty* After = Member<UIntProperty>(Holder, P->IntProperty, u"After");
+        UStructProperty* Point = Member<UStructProperty>(Holder, K->StructProperty, u"Point", CPF_None, Scalar);
+        Holder->LinkProperties(true);
+
+        TArray<uint8> Bytes;
+        FMemoryWriter Writer(Bytes, true);
+        FPropertyTag Tag = MakeTag(u"Point", NAME_StructProperty);
+        Tag.StructName = FName(u"IntPoint");
+        int32 X = 12;
+        WriteTaggedValue(Writer, Tag, [&](FArchive& Ar) { Ar << X; });
+        int32 Next = 34;
+        WriteTaggedValue(Writer, MakeTag(u"After", NAME_IntProperty), [&](FArchive& Ar) { Ar << Next; });
+        WriteEnd(Writer);
+
+        FStructValue Loaded(Holder);
+        Load(Holder, Bytes, Loaded);
+        EXPECT_EQ(Loaded.At<int32>(Point), bBroken ? 0 : 12);
+        EXPECT_EQ(Loaded.At<int32>(After), 34);
+        Scalar->NativeStructOps = nullptr;
+    }
+}

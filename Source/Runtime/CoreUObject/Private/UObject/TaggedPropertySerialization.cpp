@@ -41,11 +41,12 @@ void ReportTaggedValue(FArchive& Ar, const UStruct* Struct, const FPropertyTag& 
                                                          *Tag.Type.ToString(), *Struct->GetFName().ToString(), Problem)));
 }
 
-// Moves past the rest of a value: to ValueStart + Size when the position is known (nothing when
-// already there or beyond), else by reading and discarding Size bytes in small pieces.
+// Moves to the end of a value: to ValueStart + Size when the position is known (also back to it
+// when a failed conversion read past it, so the next tag is read where it starts), else by
+// reading and discarding Size bytes in small pieces.
 void PassOverValue(FArchive& Ar, int64 ValueStart, int32 Size) {
     if (ValueStart >= 0) {
-        if (Ar.Tell() < ValueStart + Size) Ar.Seek(ValueStart + Size);
+        if (Ar.Tell() != ValueStart + Size) Ar.Seek(ValueStart + Size);
         return;
     }
     uint8 Scratch[256];
