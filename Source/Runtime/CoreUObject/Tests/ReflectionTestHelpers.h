@@ -1,6 +1,6 @@
-// Metaclasses for the reflected type records and a configurable property kind, for the tests
-// of struct linking and of the property record. The metaclasses sit outside the class tree of
-// ObjectTestHelpers.h: the records are told apart by their cast flags only.
+// Metaclasses for the reflected type records (the registered Field, Struct, ScriptStruct,
+// Function and Class classes) and a configurable property kind, for the tests of struct
+// linking and of the property record.
 #pragma once
 
 #include "ObjectTestHelpers.h"
@@ -22,20 +22,23 @@ struct FMetaClasses {
 inline const FMetaClasses& MetaClasses() {
     static FMetaClasses M = [] {
         const ObjectTest::FClasses& C = ObjectTest::Classes();
+        // Stand-ins for property kinds, below the registered Field class.
         auto Make = [&](const TCHAR* Name, uint64 Cast) {
-            UClass* New = ObjectTest::MakeClass(C.Class, Name, C.Object, 1000, 0);
+            UClass* New = ObjectTest::MakeClass(C.Class, Name, UField::StaticClass());
             New->CastFlags = Cast;
             return New;
         };
         FMetaClasses R;
-        R.Field = Make(u"Field", CASTCLASS_Field);
-        R.Struct = Make(u"Struct", CASTCLASS_Field | CASTCLASS_Struct);
-        R.ScriptStruct = Make(u"ScriptStruct", CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_ScriptStruct);
-        R.Function = Make(u"Function", CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Function);
+        R.Field = UField::StaticClass();
+        R.Struct = UStruct::StaticClass();
+        R.ScriptStruct = UScriptStruct::StaticClass();
+        R.Function = UFunction::StaticClass();
         R.IntProperty = Make(u"IntProperty", CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_IntProperty);
         R.ObjectProperty = Make(u"ObjectProperty", CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_ObjectProperty);
-        C.Class->CastFlags = CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class;
         R.Class = C.Class;
+        for (UClass* Meta : {R.Struct, R.ScriptStruct, R.Function, R.Class, R.IntProperty, R.ObjectProperty}) {
+            Meta->EnsureDefaultObject();
+        }
         return R;
     }();
     return M;
@@ -88,7 +91,7 @@ inline const FPropertyClasses& PropertyClasses() {
         R.Int16Property = MakePropertyClass(u"Int16Property", CASTCLASS_Int16Property, R.NumericProperty);
         R.UInt16Property = MakePropertyClass(u"UInt16Property", CASTCLASS_UInt16Property, R.NumericProperty);
         R.IntProperty = M.IntProperty;
-        R.IntProperty->SetSuperStruct(R.NumericProperty);
+        R.IntProperty->SetSuper(R.NumericProperty); // moves it in the class tree too
         R.IntProperty->CastFlags |= R.NumericProperty->CastFlags;
         R.UInt32Property = MakePropertyClass(u"UInt32Property", CASTCLASS_UInt32Property, R.NumericProperty);
         R.Int64Property = MakePropertyClass(u"Int64Property", CASTCLASS_Int64Property, R.NumericProperty);
@@ -197,8 +200,12 @@ protected:
     }
     template <typename T = UStruct>
     T* MakeStruct(UClass* Meta, const TCHAR* Name, UStruct* Super = nullptr, UObject* Outer = nullptr) {
-        T* New = new T(EC_InternalConstructor, Meta, RF_Public, Outer ? Outer : Pkg, FName(Name));
-        New->SetSuperStruct(Super);
+        UObject* InOuter = Outer ? Outer : Pkg;
+        // Through the creation path when the metaclass constructs a T; a record whose metaclass
+        // stands for another kind is built directly, as a T.
+        T* New = Meta->IsChildOf(T::StaticClass()) ? NewObject<T>(InOuter, Meta, FName(Name), RF_Public)
+                                                   : new T(EC_InternalConstructor, Meta, RF_Public, InOuter, FName(Name));
+        New->SetSuper(Super);
         Owned.Add(New);
         return New;
     }

@@ -285,7 +285,10 @@ TEST_F(StructLinkTest, FieldWalkAndLookups) {
 }
 
 TEST_F(StructLinkTest, OwnersAndAssetCompiledClasses) {
-    UClass* Cls = MakeStruct<UClass>(M->Class, u"Owner");
+    UClass* Cls = MakeStruct<UClass>(M->Class, u"Owner", C->Object);
+    // A class made empty by the creation path takes what it lacks from its super.
+    Cls->Bind();
+    Cls->StructSize = C->Object->StructSize;
     UFunction* Fn = MakeStruct<UFunction>(M->Function, u"Fn", nullptr, Cls);
     UTestProperty* Param = AddProperty(Fn, u"Param");
     EXPECT_EQ(UObject::FindOwningClass(Param), Cls);
