@@ -9,6 +9,7 @@
 #include "Serialization/MemoryWriter.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
+#include "UObject/Linker.h"
 #include "UObject/MapProperty.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/PropertyTag.h"
@@ -723,4 +724,35 @@ TEST_F(TaggedSerializationTest, MismatchedStructTagsGoToTheNativeConversionAndSt
         EXPECT_EQ(Loaded.At<int32>(After), 34);
         Scalar->NativeStructOps = nullptr;
     }
+}
+
+TEST_F(TaggedSerializationTest, AStructRenamedThroughTheStructRedirectsStillLoads) {
+    UScriptStruct* Inner = NewStruct(u"TaggedRenamedInner");
+    UIntProperty* Value = Member<UIntProperty>(Inner, P->IntProperty, u"Value");
+    Inner->LinkProperties(true);
+    UScriptStruct* Holder = NewStruct(u"TaggedRenamedHolder");
+    UStructProperty* Member_ = Member<UStructProperty>(Holder, K->StructProperty, u"Part", CPF_None, Inner);
+    Holder->LinkProperties(true);
+
+    // The stored list names the struct by its old name; its nested list holds Value = 9.
+    TArray<uint8> Bytes;
+    FMemoryWriter Writer(Bytes, true);
+    FPropertyTag Tag = MakeTag(u"Part", NAME_StructProperty);
+    Tag.StructName = FName(u"TaggedOldInner");
+    WriteTaggedValue(Writer, Tag, [&](FArchive& Ar) {
+        int32 Nine = 9;
+        WriteTaggedValue(Ar, MakeTag(u"Value", NAME_IntProperty), [&](FArchive& Inside) { Inside << Nine; });
+        WriteEnd(Ar);
+    });
+    WriteEnd(Writer);
+
+    FStructValue Before(Holder);
+    Load(Holder, Bytes, Before);
+    EXPECT_EQ(*Value->ValueAddressIn<int32>(&Before.At<uint8>(Member_)), 0);
+
+    GetLinkerRedirects().StructRedirects.Add(FName(u"TaggedOldInner"), FName(u"TaggedRenamedInner"));
+    FStructValue After(Holder);
+    Load(Holder, Bytes, After);
+    EXPECT_EQ(*Value->ValueAddressIn<int32>(&After.At<uint8>(Member_)), 9);
+    GetLinkerRedirects().StructRedirects.Remove(FName(u"TaggedOldInner"));
 }

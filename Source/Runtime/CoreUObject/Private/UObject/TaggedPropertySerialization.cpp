@@ -9,6 +9,7 @@
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
 #include "UObject/Enum.h"
+#include "UObject/Linker.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/Property.h"
@@ -340,6 +341,13 @@ void LoadTaggedList(FArchive& Ar, const UStruct* Struct, uint8* Data, const UStr
             }
             Property = FindInChain(Struct->PropertyChain, Property, Tag.Name);
             Remaining = Property ? Property->ArrayDim : 0;
+        }
+
+        // A struct renamed through the engine's struct redirects still fits its property.
+        if (Property && Tag.Type == NAME_StructProperty && IsKind(Property, CASTCLASS_StructProperty)) {
+            const UScriptStruct* PropertyStruct = static_cast<const UStructProperty*>(Property)->Struct;
+            const FName* NewName = GetLinkerRedirects().StructRedirects.Find(Tag.StructName);
+            if (PropertyStruct && NewName && *NewName == PropertyStruct->GetFName()) Tag.StructName = *NewName;
         }
 
         const int64 ValueStart = Ar.Tell();
