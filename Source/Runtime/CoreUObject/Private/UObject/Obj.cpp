@@ -2,6 +2,7 @@
 
 #include "Misc/AssertionMacros.h"
 #include "UObject/Class.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/UObjectGlobals.h"
 
 namespace ObjDetail {
@@ -39,12 +40,28 @@ void UObject::PostLoad() {}
 void UObject::InstanceSubobjectsAfterLoad() { ClearFlags(RF_NeedPostLoadSubobjects); }
 
 void UObject::BeginDestroy() {
+    if (!HasAnyFlags(RF_BeginDestroyed)) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"Trying to call UObject::BeginDestroy from outside of UObject::ConditionalBeginDestroy on "
+                           u"object %s. Please fix up the calling code.",
+                           *GetFName().ToString());
+    }
     // Leaves the hash tables under None; the outer is kept for the remaining destruction steps.
     SetNameAndOuter(FName(), nullptr);
+    if (GDetachLinkerOfObjectHook != nullptr) GDetachLinkerOfObjectHook(this);
 }
 
 bool UObject::CanFinishDestroy() { return true; }
-void UObject::FinishDestroy() {}
+
+void UObject::FinishDestroy() {
+    if (!HasAnyFlags(RF_FinishDestroyed)) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"Trying to call UObject::FinishDestroy from outside of UObject::ConditionalFinishDestroy on "
+                           u"object %s. Please fix up the calling code.",
+                           *GetFName().ToString());
+    }
+    DestroyReflectedValues();
+}
 void UObject::SerializeToArchive(FArchive&) {}
 void UObject::ShutdownAfterFatalError() {}
 void UObject::OnInterpolatedPropertyChanged(UProperty*) {}
