@@ -203,6 +203,21 @@ protected:
         }
         for (const FProtected& Entry : Protected) Entry.Object->SetFlagsTo(Entry.Flags);
         ReflectionTestBase::TearDown();
+        RestoreAscendingIndexOrder();
+    }
+
+    // A purge frees indices in ascending order, so the recycling stack would hand them out in
+    // descending order afterwards; other tests expect later objects to get higher indices. Takes
+    // every recycled index and gives them back highest first.
+    void RestoreAscendingIndexOrder() {
+        TArray<UObject*> Drained;
+        for (;;) {
+            const int32 NumBefore = GUObjectArray.GetObjectArrayNum();
+            Drained.Add(ObjectTest::NewTestObject(C->Thing, nullptr, nullptr));
+            if (GUObjectArray.GetObjectArrayNum() != NumBefore) break;
+        }
+        Drained.Sort([](const UObject* A, const UObject* B) { return A->GetUniqueID() > B->GetUniqueID(); });
+        for (UObject* Object : Drained) delete Object;
     }
 
     // An object the collector may destroy; deleted after the test when it survived.
@@ -212,28 +227,45 @@ protected:
         Collectable.Add(FWeakObjectPtr(Object));
         return Object;
     }
-    // A class below the root object class, sized for UGCTestObject. Rooted (made the way native
-    // registration makes classes) and kept for the test program's life.
+    // A class below the root object class, sized for UGCTestObject. Classes, structs and
+    // properties made here are rooted (the test classes do not trace their own fields) and
+    // deleted after the test, last made first.
     UClass* MakeGCClass(const TCHAR* Name, UClass* Super = nullptr) {
         UClass* New = ObjectTest::MakeClass(C->Class, Name, Super ? Super : C->Object, 3000, 0);
         New->StructSize = int32(sizeof(UGCTestObject));
+        Owned.Add(New);
         return New;
     }
-    // Properties and structs are rooted: the test classes do not trace their own fields.
     UGCTestProperty* AddProp(UStruct* Owner, UClass* Kind, const TCHAR* Name, int32 Offset, int32 ElementSize = 8,
                              int32 ArrayDim = 1) {
         UGCTestProperty* New = new UGCTestProperty(Kind, Name, Owner, Offset, ElementSize, ArrayDim);
         New->AddToRoot();
+        Owned.Add(New);
         return New;
     }
     UGCTestProperty* MakeInner(UClass* Kind, UObject* Outer, int32 ElementSize) {
         UGCTestProperty* New = new UGCTestProperty(Kind, u"Inner", Outer, ElementSize);
         New->AddToRoot();
+        Owned.Add(New);
         return New;
     }
     UScriptStruct* MakeScriptStruct(const TCHAR* Name) {
         UScriptStruct* New = new UScriptStruct(EC_InternalConstructor, M->ScriptStruct, RF_RootSet, Pkg, FName(Name));
+        Owned.Add(New);
         return New;
+    }
+    UStruct* MakeHolderStruct(const TCHAR* Name) {
+        UStruct* New = MakeStruct(M->Struct, Name);
+        New->AddToRoot();
+        return New;
+    }
+    // An array-of-structs property of Owner at Offset whose element is Struct.
+    UGCTestProperty* AddStructArray(UStruct* Owner, const TCHAR* Name, int32 Offset, UScriptStruct* Struct, int32 Stride) {
+        UGCTestProperty* Array = AddProp(Owner, K->ArrayProperty, Name, Offset, 16);
+        UGCTestProperty* Inner = MakeInner(K->StructProperty, Array, Stride);
+        Inner->Struct = Struct;
+        Array->Inner = Inner;
+        return Array;
     }
 
     struct FProtected {

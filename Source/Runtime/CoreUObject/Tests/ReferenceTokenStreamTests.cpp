@@ -14,14 +14,6 @@ protected:
         S->LinkProperties(false);
         return S;
     }
-    // An array-of-structs property of Owner at Offset whose element is Struct.
-    UGCTestProperty* AddStructArray(UStruct* Owner, const TCHAR* Name, int32 Offset, UScriptStruct* Struct, int32 Stride) {
-        UGCTestProperty* Array = AddProp(Owner, K->ArrayProperty, Name, Offset, 16);
-        UGCTestProperty* Inner = MakeInner(K->StructProperty, Array, Stride);
-        Inner->Struct = Struct;
-        Array->Inner = Inner;
-        return Array;
-    }
 };
 
 void CollectNothingA(UObject*, FReferenceCollector&) {}
