@@ -159,7 +159,7 @@ public:
         if (Is(CASTCLASS_ObjectProperty | CASTCLASS_InterfaceProperty)) {
             EmitObjectPropertyTokens(this, *Stream, BaseOffset);
         } else if (Is(CASTCLASS_StructProperty)) {
-            EmitStructPropertyTokens(this, Struct, *Stream, BaseOffset);
+            EmitStructPropertyTokens(this, Struct, NativeReferences, *Stream, BaseOffset);
         } else if (Is(CASTCLASS_ArrayProperty)) {
             EmitArrayPropertyTokens(this, Inner, *Stream, BaseOffset);
         } else if (Is(CASTCLASS_MapProperty)) {
@@ -174,6 +174,7 @@ public:
     void DestroyValues(void*) const override { ++DestroyCalls; }
 
     UScriptStruct* Struct = nullptr;
+    FStructReferenceFn NativeReferences = nullptr;
     UProperty* Inner = nullptr;
     bool bMapHoldsReferences = false;
     bool bClaimsReferences = false;

@@ -191,3 +191,43 @@ TEST_F(ReachabilityTest, AStreamWithAnUnknownTokenIsFatal) {
     MakeCollectable(Broken, nullptr, u"Broken", RF_RootSet);
     EXPECT_DEATH(MarkReachableObjects(RF_NoFlags, true), "Unknown token");
 }
+
+namespace {
+// Reports the object pointer of an FElement.
+void ElementNativeReferences(const void* Value, FReferenceCollector& Collector) {
+    FElement* Element = static_cast<FElement*>(const_cast<void*>(Value));
+    Collector.AddReferencedObject(Element->Object);
+}
+} // namespace
+
+TEST_F(ReachabilityTest, NativeStructFunctionsReportTheirPointersAlsoAsLastTokenOfAnArray) {
+    // Elements (an array of a struct traced by its native function) comes before Single, so an
+    // empty array must hand the walk on to Single with the right returns.
+    UScriptStruct* Native = MakeScriptStruct(u"GCNativeElement");
+    Native->StructFlags |= SF_NativeReferences;
+    AddProp(Native, K->ObjectProperty, u"Object", 8);
+    Native->LinkProperties(false);
+    UClass* Class = MakeGCClass(u"GCNativeElements");
+    AddProp(Class, K->ObjectProperty, u"Single", L->Single);
+    UGCTestProperty* Elements = AddStructArray(Class, u"Elements", L->Elements, Native, int32(sizeof(FElement)));
+    static_cast<UGCTestProperty*>(Elements->Inner)->NativeReferences = &ElementNativeReferences;
+    AddProp(Class, K->ObjectProperty, u"Head", L->Nested);
+    Class->BuildReferenceTokens();
+
+    UGCTestObject* Empty = MakeCollectable(Class, nullptr, u"EmptyElements", RF_RootSet);
+    UGCTestObject* AfterEmpty = MakeCollectable(C->Thing);
+    Empty->Single = AfterEmpty;
+    UGCTestObject* Full = MakeCollectable(Class, nullptr, u"FullElements", RF_RootSet);
+    UGCTestObject* InElement = MakeCollectable(C->Thing);
+    UGCTestObject* DoomedInElement = MakeCollectable(C->Thing, nullptr, nullptr, RF_PendingKill);
+    UGCTestObject* AfterFull = MakeCollectable(C->Thing);
+    Full->Elements = {FElement{0, InElement}, FElement{0, DoomedInElement}};
+    Full->Single = AfterFull;
+
+    MarkReachableObjects(RF_NoFlags, true);
+    EXPECT_TRUE(Reached(AfterEmpty));
+    EXPECT_TRUE(Reached(InElement));
+    EXPECT_TRUE(Reached(AfterFull));
+    EXPECT_FALSE(Reached(DoomedInElement));
+    EXPECT_EQ(Full->Elements[1].Object, nullptr);
+}

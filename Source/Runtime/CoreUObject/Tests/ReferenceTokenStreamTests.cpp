@@ -18,13 +18,7 @@ protected:
 
 void CollectNothingA(UObject*, FReferenceCollector&) {}
 void CollectNothingB(UObject*, FReferenceCollector&) {}
-void StructReferencesNothing(void*, FReferenceCollector&) {}
-
-class FNativeOpsWithReferences : public FNativeStructOps {
-public:
-    FNativeOpsWithReferences() : FNativeStructOps(16, 8) {}
-    FStructReferenceFn GetStructReferenceFunction() const override { return &StructReferencesNothing; }
-};
+void StructReferencesNothing(const void*, FReferenceCollector&) {}
 
 } // namespace
 
@@ -158,12 +152,10 @@ TEST_F(ReferenceTokenStreamTest, StructsEmitTheirMembersOrTheirNativeFunction) {
     EXPECT_EQ(Words(Stream), Members);
 
     // A native reference function wins, even without reflected references.
-    FNativeOpsWithReferences Ops;
     UScriptStruct* Native = MakeScriptStruct(u"GCNativeRefs");
     Native->StructFlags |= SF_NativeReferences;
-    Native->NativeStructOps = &Ops;
-    Native->LinkProperties(false);
     Value->Struct = Native;
+    Value->NativeReferences = &StructReferencesNothing;
     Stream.Empty();
     Value->EmitGarbageCollectionTokens(&Stream, 0);
     const void* Function = reinterpret_cast<const void*>(&StructReferencesNothing);
@@ -176,14 +168,13 @@ TEST_F(ReferenceTokenStreamTest, StructsEmitTheirMembersOrTheirNativeFunction) {
 TEST_F(ReferenceTokenStreamTest, ArraysClosedAfterAPointerTokenNeverTouchThePointerWords) {
     // An array of structs whose only member is a native-reference struct: the element's last
     // token has pointer words after it, and the return belongs on the token.
-    FNativeOpsWithReferences Ops;
     UScriptStruct* Native = MakeScriptStruct(u"GCNativeElement");
     Native->StructFlags |= SF_NativeReferences;
-    Native->NativeStructOps = &Ops;
     AddProp(Native, K->ObjectProperty, u"Object", 0);
     Native->LinkProperties(false);
     UStruct* Holder = MakeStruct(M->Struct, u"GCNativeArrayHolder");
     UGCTestProperty* Array = AddStructArray(Holder, u"Natives", 8, Native, 16);
+    static_cast<UGCTestProperty*>(Array->Inner)->NativeReferences = &StructReferencesNothing;
     FGCReferenceTokenStream Stream;
     Array->EmitGarbageCollectionTokens(&Stream, 0);
     ASSERT_EQ(Stream.Num(), 6);

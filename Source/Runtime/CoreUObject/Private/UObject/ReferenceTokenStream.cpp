@@ -204,15 +204,13 @@ void EmitMapPropertyTokens(const UProperty* MapProperty, bool bHoldsObjectRefere
     if (bHoldsObjectReferences) Stream.EmitSerializedProperty(BaseOffset + MapProperty->Offset, MapProperty);
 }
 
-void EmitStructPropertyTokens(const UProperty* StructProperty, UScriptStruct* Struct, FGCReferenceTokenStream& Stream,
-                              int32 BaseOffset) {
+void EmitStructPropertyTokens(const UProperty* StructProperty, UScriptStruct* Struct, FStructReferenceFn NativeReferences,
+                              FGCReferenceTokenStream& Stream, int32 BaseOffset) {
     const int32 Offset = BaseOffset + StructProperty->Offset;
     const int32 ArrayDim = StructProperty->ArrayDim;
     if (Struct != nullptr && (Struct->StructFlags & SF_NativeReferences)) {
-        const FStructReferenceFn Function =
-            Struct->NativeStructOps ? Struct->NativeStructOps->GetStructReferenceFunction() : nullptr;
         Stream.BeginStaticArray(Offset, StructProperty->ElementSize, ArrayDim);
-        Stream.EmitStructFunction(Offset, Function);
+        Stream.EmitStructFunction(Offset, NativeReferences);
         Stream.EndStaticArray(ArrayDim);
         return;
     }

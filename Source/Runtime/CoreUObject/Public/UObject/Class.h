@@ -40,9 +40,6 @@ public:
     virtual ~FNativeStructOps() = default;
     FORCEINLINE int32 GetSize() const { return Size; }
     FORCEINLINE int32 GetAlignment() const { return Alignment; }
-    // The struct's native reference function (for structs with SF_NativeReferences); null when
-    // it has none.
-    virtual FStructReferenceFn GetStructReferenceFunction() const { return nullptr; }
 
 private:
     int32 Size;

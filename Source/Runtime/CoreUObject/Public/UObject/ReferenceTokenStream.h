@@ -33,7 +33,8 @@ enum class EReferenceTokenKind : uint32 {
 
 // A class's native reference function and a struct's.
 using FClassReferenceFn = void (*)(UObject* Object, FReferenceCollector& Collector);
-using FStructReferenceFn = void (*)(void* StructAddress, FReferenceCollector& Collector);
+// The struct's own pointers are reported through the collector, which may clear them.
+using FStructReferenceFn = void (*)(const void* StructAddress, FReferenceCollector& Collector);
 
 struct FGCReferenceTokenStream {
     static constexpr uint32 EndOfStreamToken = 0x900;
@@ -116,10 +117,11 @@ void EmitArrayPropertyTokens(const UProperty* ArrayProperty, UProperty* Inner, F
 // Maps holding object references: a SerializedProperty token with the map property.
 void EmitMapPropertyTokens(const UProperty* MapProperty, bool bHoldsObjectReferences, FGCReferenceTokenStream& Stream,
                            int32 BaseOffset);
-// Struct properties: the struct's native reference function when it has one (struct flag
-// 0x40), else the tokens of the struct's properties, inside the static-array wrapper.
-void EmitStructPropertyTokens(const UProperty* StructProperty, UScriptStruct* Struct, FGCReferenceTokenStream& Stream,
-                              int32 BaseOffset);
+// Struct properties: when the struct has native references (struct flag 0x40), a StructFunction
+// token with NativeReferences (the function its native operations answer); else the tokens of
+// the struct's properties. Both inside the static-array wrapper.
+void EmitStructPropertyTokens(const UProperty* StructProperty, UScriptStruct* Struct, FStructReferenceFn NativeReferences,
+                              FGCReferenceTokenStream& Stream, int32 BaseOffset);
 // Whether any property of Struct's property chain holds strong (or, with bWeak, weak)
 // references. StructProperty is the property asking; a struct reached again through itself
 // answers false. Game thread only: the cycle guards are process-wide.
