@@ -199,8 +199,8 @@ protected:
         UGCTestObject::Destructed = 0;
     }
     void TearDown() override {
-        for (const FWeakObjectPtr& Made : Collectable) {
-            if (UObject* Object = Made.GetEvenIfUnreachable()) delete Object;
+        for (int32 Index = Collectable.Num() - 1; Index >= 0; --Index) {
+            if (UObject* Object = Collectable[Index].GetEvenIfUnreachable()) delete Object;
         }
         for (const FProtected& Entry : Protected) Entry.Object->SetFlagsTo(Entry.Flags);
         ReflectionTestBase::TearDown();

@@ -231,3 +231,41 @@ TEST_F(ReachabilityTest, NativeStructFunctionsReportTheirPointersAlsoAsLastToken
     EXPECT_FALSE(Reached(DoomedInElement));
     EXPECT_EQ(Full->Elements[1].Object, nullptr);
 }
+
+TEST_F(ReachabilityTest, TypeRecordsKeepTheirFieldsSupersAndDefaultObjects) {
+    // A field / struct / class metaclass chain of its own, so the shared test metaclasses keep
+    // their streams.
+    UClass* FieldMeta = MakeGCClass(u"GCFieldMeta");
+    FieldMeta->CastFlags = CASTCLASS_Field;
+    UClass* StructMeta = MakeGCClass(u"GCStructMeta", FieldMeta);
+    StructMeta->CastFlags = CASTCLASS_Field | CASTCLASS_Struct;
+    UClass* ClassMeta = MakeGCClass(u"GCClassMeta", StructMeta);
+    ClassMeta->CastFlags = CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class;
+    UClass* PropertyMeta = MakeGCClass(u"GCPropertyMeta", FieldMeta);
+    PropertyMeta->CastFlags = CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_ObjectProperty;
+    EmitObjectSystemNativeReferenceTokens(FieldMeta, StructMeta, ClassMeta);
+
+    UClass* Super = new UClass(EC_InternalConstructor, ClassMeta, RF_NoFlags, Pkg, FName(u"GCSuperRecord"));
+    UClass* Record = new UClass(EC_InternalConstructor, ClassMeta, RF_RootSet, Pkg, FName(u"GCRecord"));
+    Record->SetSuperStruct(Super);
+    UGCTestProperty* First = new UGCTestProperty(PropertyMeta, u"First", Record, 0, 8, 1);
+    UGCTestProperty* Second = new UGCTestProperty(PropertyMeta, u"Second", Record, 8, 8, 1);
+    UGCTestObject* Default = MakeCollectable(C->Thing, Pkg, u"Default__GCRecord");
+    UGCTestObject* Referenced = MakeCollectable(C->Thing);
+    UGCTestObject* NotReferenced = MakeCollectable(C->Thing);
+    Record->ClassDefaultObject = Default;
+    Record->ScriptObjectReferences.Add(Referenced);
+    for (UObject* Made : {static_cast<UObject*>(Super), static_cast<UObject*>(Record), static_cast<UObject*>(First),
+                          static_cast<UObject*>(Second)}) {
+        Collectable.Add(FWeakObjectPtr(Made));
+    }
+
+    MarkReachableObjects(RF_NoFlags, true);
+    EXPECT_TRUE(Reached(Super));
+    EXPECT_TRUE(Reached(First)) << "Children";
+    EXPECT_TRUE(Reached(Second)) << "Next";
+    EXPECT_TRUE(Reached(Default));
+    EXPECT_TRUE(Reached(Referenced));
+    EXPECT_FALSE(Reached(NotReferenced));
+    EXPECT_TRUE(ClassMeta->HasAnyClassFlags(CLF_TokenStreamAssembled));
+}

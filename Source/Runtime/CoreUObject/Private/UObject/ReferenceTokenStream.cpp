@@ -278,3 +278,23 @@ void UClass::BuildReferenceTokens() {
     ReferenceTokens.Finish();
     ClassFlags |= CLF_TokenStreamAssembled;
 }
+
+void EmitObjectSystemNativeReferenceTokens(UClass* FieldClass, UClass* StructClass, UClass* ClassClass) {
+    // Offsets are measured on a class object: it is a field, a struct and a class at once.
+    UClass* Sample = FieldClass ? FieldClass : (StructClass ? StructClass : ClassClass);
+    if (Sample == nullptr) return;
+    const uint8* Base = reinterpret_cast<const uint8*>(static_cast<const UObjectBase*>(Sample));
+    auto At = [Base](const void* Member) { return int32(static_cast<const uint8*>(Member) - Base); };
+    if (FieldClass != nullptr) FieldClass->EmitObjectToken(At(&Sample->Next), u"Next");
+    if (StructClass != nullptr) {
+        StructClass->EmitObjectToken(At(&Sample->SuperStruct), u"SuperStruct");
+        StructClass->EmitObjectToken(At(&Sample->Children), u"Children");
+        StructClass->EmitObjectArrayToken(At(&Sample->ScriptObjectReferences), u"ScriptObjectReferences");
+    }
+    if (ClassClass != nullptr) {
+        ClassClass->EmitObjectToken(At(&Sample->ClassDefaultObject), u"ClassDefaultObject");
+        ClassClass->EmitObjectToken(At(&Sample->ClassWithin), u"ClassWithin");
+        ClassClass->EmitObjectToken(At(&Sample->ClassGeneratedBy), u"ClassGeneratedBy");
+        ClassClass->EmitObjectArrayToken(At(&Sample->NetFields), u"NetFields");
+    }
+}

@@ -126,3 +126,9 @@ void EmitStructPropertyTokens(const UProperty* StructProperty, UScriptStruct* St
 // references. StructProperty is the property asking; a struct reached again through itself
 // answers false. Game thread only: the cycle guards are process-wide.
 bool StructHoldsReferences(const UProperty* StructProperty, const UStruct* Struct, bool bWeak);
+
+// The native reference members of the object system's own type records, emitted into the
+// streams of their classes (before the streams are built): Field's Next; Struct's SuperStruct,
+// Children and ScriptObjectReferences; Class's ClassDefaultObject, ClassWithin, ClassGeneratedBy
+// and NetFields. Called once by the registration of those classes; any of them may be null.
+void EmitObjectSystemNativeReferenceTokens(UClass* FieldClass, UClass* StructClass, UClass* ClassClass);
