@@ -6,6 +6,7 @@
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/App.h"
+#include "Misc/ConfigCacheIni.h"
 
 #include <thread>
 #include <unistd.h>
@@ -266,4 +267,24 @@ TEST_F(GarbageCollectionTest, PermanentObjectsSurviveCollectionsAndExitDestroysF
             _exit(bOk ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GarbageCollectionTest, FlushStreamingOnGCFlushesLoadingBeforeEveryCollection) {
+    // Read once per process, at the first collection: each case runs in a fresh child process.
+    for (const bool bFlush : {true, false}) {
+        EXPECT_EXIT(
+            {
+                FConfigCacheIni Cache(EConfigCacheKind::InMemory);
+                GConfig = &Cache;
+                GEngineIniFile = FString(u"GCTestEngine.ini");
+                Cache.SetBool(u"Core.System", u"FlushStreamingOnGC", bFlush, GEngineIniFile);
+                static int32 Flushes = 0;
+                GFlushAsyncLoadingHook = [] { ++Flushes; };
+                CollectGarbageBlocking(RF_NoFlags, true);
+                CollectGarbageBlocking(RF_NoFlags, true);
+                _exit(Flushes == (bFlush ? 2 : 0) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (bFlush ? "flushing" : "not flushing");
+    }
 }
