@@ -71,6 +71,17 @@ enum EPropertyFlags : uint64 {
 static_assert(CPF_ComputedFlags == 0x1040000200ull, "stored property flags leave out exactly these bits");
 static_assert(CPF_StorageFilter == 0x800C20202000ull, "storage filter mask");
 
+// Flags of the C++ type texts (GetCPPType).
+enum ECppExportFlags : uint32 {
+    CPPF_None = 0,
+    // The text is for a function argument or return value.
+    CPPF_ArgumentOrReturnValue = 0x2,
+    // Together with CPPF_ArgumentOrReturnValue a bit-field boolean reads "bool".
+    CPPF_BitFieldAsBool = 0x4,
+    // A delegate's type text carries its kind suffix.
+    CPPF_DelegateKindSuffix = 0x8,
+};
+
 // Marks the constructor used by native registration code.
 enum ECppProperty { EC_CppProperty };
 
@@ -138,6 +149,22 @@ public:
     FORCEINLINE const T* ValueAddressIn(const void* Container, int32 Index = 0) const {
         return reinterpret_cast<const T*>(static_cast<const uint8*>(Container) + Offset + Index * ElementSize);
     }
+
+    // ---- Text of values (the shared rules; each kind's ExportTextItem / ImportText does the rest) ----
+    // The entry containers and assignment lines import through: null for a null Buffer or when
+    // CheckImportAllowed refuses, else ImportText.
+    const TCHAR* ImportTextChecked(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                                   FOutputDevice* ErrorText = nullptr) const;
+    // False, with a message to ErrorText (when given), for a CPF_Config property imported under
+    // PPF_RejectConfigProperties.
+    bool CheckImportAllowed(int32 PortFlags, FOutputDevice* ErrorText) const;
+    // Whether a struct member list writes the property and an assignment line may set it, under
+    // the transient, clipboard, play-in-editor, instanced-only and editable-only port flags.
+    bool TakesPartInText(int32 PortFlags) const;
+    // Appends the value unless it is Identical to Default (null: the kind's empty value) at
+    // another address; answers whether it wrote.
+    bool ExportTextUnlessDefault(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                                 int32 PortFlags, UObject* ExportRootScope = nullptr) const;
 
     // Sets Offset to the owner's current StructSize aligned up to the value alignment and
     // answers the end of the value, the owner's new StructSize.
