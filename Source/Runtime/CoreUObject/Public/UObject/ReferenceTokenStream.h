@@ -13,6 +13,7 @@
 #include "Containers/Array.h"
 
 class UObject;
+class UClass;
 class UProperty;
 class UStruct;
 class UScriptStruct;
