@@ -117,10 +117,14 @@ int32 LastTokenIndexIn(const uint32* Tokens, int32 Start, int32 End) {
     return Last;
 }
 
-FORCEINLINE void PrefetchObject(const UObject* Object) {
+// Two steps, so that finding an object's size never waits on memory: the first line of the
+// object after next is fetched without reading it, and the rest of the next object (whose first
+// line, holding its class, arrived meanwhile) as far as its class's size says.
+FORCEINLINE void PrefetchFirstLine(const UObject* Object) { __builtin_prefetch(Object); }
+FORCEINLINE void PrefetchRestOfObject(const UObject* Object) {
     const int32 Size = Object->GetClass()->StructSize;
     const char* Bytes = reinterpret_cast<const char*>(Object);
-    for (int32 Offset = 0; Offset < Size; Offset += CacheLineSize) __builtin_prefetch(Bytes + Offset);
+    for (int32 Offset = CacheLineSize; Offset < Size; Offset += CacheLineSize) __builtin_prefetch(Bytes + Offset);
 }
 
 void WalkObject(UObject* Object, FTokenStackFrame* Stack, FMarkingCollector& Collector, TArray<UObject*>& NewObjects) {
@@ -249,8 +253,10 @@ void TraceObjectReferences(const FMarkingContext& Context, TArray<UObject*>& Obj
         Collector.SetMayClearReferences(true);
         const int32 Count = ObjectsToSerialize.Num();
         UObject* const* Objects = ObjectsToSerialize.GetData();
+        if (Count > 0) PrefetchFirstLine(Objects[0]);
         for (int32 Position = 0; Position < Count; ++Position) {
-            if (Position + 1 < Count) PrefetchObject(Objects[Position + 1]);
+            if (Position + 2 < Count) PrefetchFirstLine(Objects[Position + 2]);
+            if (Position + 1 < Count) PrefetchRestOfObject(Objects[Position + 1]);
             WalkObject(Objects[Position], Stack, Collector, NewObjects);
         }
         if (GIsRunningParallelMarking && CurrentEvent != nullptr && NewObjects.Num() >= MinObjectsPerTask) {
