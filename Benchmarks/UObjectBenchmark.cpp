@@ -1,7 +1,8 @@
 // Object creation and lookup against std::unordered_map<std::u16string, void*> keyed by the
 // object's path text, in the same run: 1M objects in 1000 packages of 1000 objects each.
 // "Create" builds the objects (slot in the object array plus every hash table) against inserting
-// the path texts; "FindByOuter" is StaticFindObjectFast with outer and name against a find of the
+// the path texts; "NewObject" builds them through the whole creation path against the same
+// inserts; "FindByOuter" is StaticFindObjectFast with outer and name against a find of the
 // path text; "FindByPath" is FindObjectByNameAndPath (name bucket, then a path-text comparison)
 // against the same find. Each pair is "<Case>/Engine" and "<Case>/Std"; items are objects, so the
 // per-object cost is the time per item, and the summary prints Engine/Std time ratios (below 1
@@ -10,6 +11,8 @@
 #include "HAL/ThreadingBase.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
+#include "UObject/DeferredRegistration.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
@@ -43,12 +46,13 @@ struct FWorld {
     std::vector<UObject*> Objects;       // the live objects of the find cases
 };
 
-UClass* MakeClass(UClass* ClassClass, const TCHAR* Name, UClass* Super, int32 TreeIndex, int32 NumChildren) {
+UClass* MakeClass(const TCHAR* Name, UClass* Super) {
     UClass* New = new UClass(EC_StaticConstructor, RF_Public);
     New->SetSuperStruct(Super);
-    New->ClassTreeIndex = TreeIndex;
-    New->ClassTreeChildCount = NumChildren;
-    New->CompleteRegistration(ClassClass ? ClassClass : New, u"/Script/CoreUObject", Name);
+    New->ClassConstructorFn = Super->ClassConstructorFn;
+    New->StructSize = Super->StructSize;
+    New->CompleteRegistration(UClass::StaticClass(), u"/Script/Benchmark", Name);
+    UClass::AddClassToTree(New);
     return New;
 }
 
@@ -58,13 +62,11 @@ FWorld& World() {
         GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
         GGameThreadKnown = true;
         InitObjectSystemBase();
-        UClass* Root = new UClass(EC_StaticConstructor, RF_Public);
-        Root->ClassTreeChildCount = 3;
-        R.ClassClass = MakeClass(nullptr, u"Class", Root, 1, 0);
-        Root->CompleteRegistration(R.ClassClass, u"/Script/CoreUObject", u"Object");
-        R.ThingClass = MakeClass(R.ClassClass, u"Thing", Root, 2, 0);
-        R.PackageClass = MakeClass(R.ClassClass, u"Package", Root, 3, 0);
-        UPackage::PrivateStaticClass = R.PackageClass;
+        InitObjectSystem();
+        ProcessNewlyLoadedObjects();
+        R.ClassClass = UClass::StaticClass();
+        R.ThingClass = MakeClass(u"Thing", UObject::StaticClass());
+        R.PackageClass = UPackage::StaticClass();
         for (int32 p = 0; p < PackageCount; ++p) {
             const std::u16string Name = ToU16("/Game/Pack" + std::to_string(p));
             R.Packages.push_back(new UObject(EC_InternalConstructor, R.PackageClass, RF_NoFlags, nullptr, FName(Name.c_str())));
@@ -94,6 +96,23 @@ void CreateEngine(benchmark::State& State) {
     for (auto _ : State) {
         std::vector<UObject*> Made;
         CreateObjects(W, Made);
+        State.PauseTiming();
+        for (UObject* Object : Made) delete Object;
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * ObjectCount);
+}
+
+// The whole creation path: name check, allocation, constructor function with an initializer,
+// default-object archetype and property initialisation.
+void NewObjectEngine(benchmark::State& State) {
+    FWorld& W = World();
+    for (auto _ : State) {
+        std::vector<UObject*> Made;
+        Made.reserve(ObjectCount);
+        for (int32 i = 0; i < ObjectCount; ++i) {
+            Made.push_back(NewObject<UObject>(W.Packages[i / ObjectsPerPackage], W.ThingClass, W.Names[i]));
+        }
         State.PauseTiming();
         for (UObject* Object : Made) delete Object;
         State.ResumeTiming();
@@ -181,6 +200,8 @@ public:
 
 BENCHMARK(CreateEngine)->Name("Create1M/Engine")->Unit(benchmark::kMillisecond);
 BENCHMARK(CreateStd)->Name("Create1M/Std")->Unit(benchmark::kMillisecond);
+BENCHMARK(NewObjectEngine)->Name("NewObject1M/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(CreateStd)->Name("NewObject1M/Std")->Unit(benchmark::kMillisecond);
 BENCHMARK(FindByOuterEngine)->Name("FindByOuter1M/Engine")->Unit(benchmark::kMillisecond);
 BENCHMARK(FindStd)->Name("FindByOuter1M/Std")->Unit(benchmark::kMillisecond);
 BENCHMARK(FindByPathEngine)->Name("FindByPath1M/Engine")->Unit(benchmark::kMillisecond);

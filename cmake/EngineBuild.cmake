@@ -62,12 +62,14 @@ function(add_engine_module NAME)
   if(M_REGISTERS)
     set_property(GLOBAL APPEND PROPERTY FW_REGISTERING_MODULES ${NAME})
   else()
-    # A module registration the linker drops fails only at run time ("module not found"), so
-    # a module that registers one must say REGISTERS.
+    # A registration the linker drops fails only at run time ("module not found", a class
+    # never registered), so a module that registers a module, a class or a struct must say
+    # REGISTERS.
     foreach(_file ${_src})
-      file(STRINGS ${_file} _registrations REGEX "^[ \t]*IMPLEMENT_(GAME_)?MODULE[ \t]*\\(")
+      file(STRINGS ${_file} _registrations
+           REGEX "^[ \t]*IMPLEMENT_((GAME_)?MODULE|OBJECT_CLASS(_EX|_NATIVES)?|SCRIPT_STRUCT(_DERIVED)?)[ \t]*\\(")
       if(_registrations)
-        message(FATAL_ERROR "${_file} registers a module: declare ${NAME} with REGISTERS")
+        message(FATAL_ERROR "${_file} registers a module, class or struct: declare ${NAME} with REGISTERS")
       endif()
     endforeach()
   endif()
@@ -108,6 +110,9 @@ function(add_module_tests NAME)
   target_include_directories(${NAME}Tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
   if(FW_UNITY)
     set_target_properties(${NAME}Tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # A unity batch includes each test file, so the compiler takes every test fixture kept in an
+    # anonymous namespace for one declared in a header and warns about the generated test classes.
+    target_compile_options(${NAME}Tests PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
   add_test(NAME ${NAME}Tests COMMAND ${NAME}Tests --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

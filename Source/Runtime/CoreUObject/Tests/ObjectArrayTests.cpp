@@ -121,14 +121,15 @@ TEST_F(ObjectArrayTest, IteratorFiltersByClassAndFlags) {
         for (FObjectArrayIterator It(Filter, false, Exclude); It; ++It) Seen.Add(*It);
         return Seen;
     };
-    TArray<UObjectBase*> Widgets = Visit(C->Widget, RF_PendingKill);
+    TArray<UObjectBase*> Widgets = Visit(C->Widget, RF_PendingKill | RF_ClassDefaultObject);
     EXPECT_EQ(Widgets.Num(), 2);
     EXPECT_TRUE(Widgets.Contains(Widget) && Widgets.Contains(Gadget));
     TArray<UObjectBase*> All = Visit(C->Object, RF_NoFlags);
     EXPECT_TRUE(All.Contains(Thing) && All.Contains(Killed) && All.Contains(C->Object));
     EXPECT_FALSE(All.Contains(Dead));
-    // Every class is native here: nothing matches, so the iterator starts at its end.
-    FObjectArrayIterator None(C->Class, false, RF_Native);
+    // Every class is native and the class's default object is excluded: nothing matches, so the
+    // iterator starts at its end.
+    FObjectArrayIterator None(C->Class, false, RF_Native | RF_ClassDefaultObject);
     EXPECT_FALSE(bool(None));
     EXPECT_EQ(None.GetIndex(), GUObjectArray.GetObjectArrayNum());
     EXPECT_DEATH(FObjectArrayIterator(nullptr), "IsA\\(NULL\\) cannot yield meaningful results");

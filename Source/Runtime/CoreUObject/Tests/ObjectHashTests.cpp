@@ -72,7 +72,9 @@ TEST_F(ObjectHashTest, SharedNameBucketSurvivesRemovals) {
 
 TEST_F(ObjectHashTest, UnnamedObjectsAreNeverFoundOrCollected) {
     UObject* Pkg = Make(C->Package, nullptr, u"/Game/Unnamed");
-    UObject* Anonymous = Make(C->Gadget, Pkg, nullptr);
+    // The creation path names every object; the direct form can leave one unnamed.
+    UObject* Anonymous = new UObject(EC_InternalConstructor, C->Gadget, RF_NoFlags, Pkg, FName());
+    Owned.Add(Anonymous);
     EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName()), nullptr);
     TArray<UObject*> Inner, OfClass;
     CollectObjectsWithOuter(Pkg, Inner);

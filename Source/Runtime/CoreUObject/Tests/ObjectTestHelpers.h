@@ -1,13 +1,17 @@
-// A tiny hand-built class tree for the object core's tests, made the way native registration
-// makes records: deferred construction, then CompleteRegistration.
-//   Object (root) -+- Class
-//                  +- Package
+// The classes the object core's tests build on: the object system's own registered classes
+// (Object, Class, Package) and a small tree of hand-made classes below Object, made the way
+// native registration makes records (deferred construction, then CompleteRegistration), in
+// the test package "/Script/ObjectTest".
+//   Object (root) -+- Class (registered)
+//                  +- Package (registered)
 //                  +- Thing -- Widget -- Gadget
 #pragma once
 
 #include "HAL/PlatformTLS.h"
 #include "HAL/ThreadingBase.h"
 #include "UObject/Class.h"
+#include "UObject/DeferredRegistration.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 
@@ -24,40 +28,65 @@ struct FClasses {
     UClass* Gadget;
 };
 
-inline UClass* MakeClass(UClass* ClassClass, const TCHAR* Name, UClass* Super, int32 TreeIndex, int32 NumChildren) {
+// A hand-made class below Super whose objects are constructed as plain UObjects. The tree
+// arguments are kept for existing callers; the class tree places the class itself.
+inline UClass* MakeClass(UClass* ClassClass, const TCHAR* Name, UClass* Super, int32 TreeIndex = -1, int32 NumChildren = 0) {
+    (void)TreeIndex;
+    (void)NumChildren;
     UClass* New = new UClass(EC_StaticConstructor, RF_Public);
     New->SetSuperStruct(Super);
-    New->ClassTreeIndex = TreeIndex;
-    New->ClassTreeChildCount = NumChildren;
-    New->CompleteRegistration(ClassClass ? ClassClass : New, u"/Script/CoreUObject", Name);
+    New->ClassConstructorFn = Super ? Super->ClassConstructorFn : &UObject::InternalConstructor;
+    New->VTableHelperCtorFn = Super ? Super->VTableHelperCtorFn : nullptr;
+    New->StructSize = Super ? Super->StructSize : int32(sizeof(UObject));
+    New->StructAlignment = Super ? Super->StructAlignment : int32(alignof(UObject));
+    New->CastFlags = Super ? Super->CastFlags : CASTCLASS_None;
+    New->CompleteRegistration(ClassClass ? ClassClass : UClass::StaticClass(), u"/Script/ObjectTest", Name);
+    UClass::AddClassToTree(New);
     return New;
 }
 
-// Built once per test program, after the object system base is up.
+// How many objects existed when start-up began (static initialisers only queue: none).
+inline int32& ObjectsBeforeStartUp() {
+    static int32 Count = -1;
+    return Count;
+}
+
+// The object system as the engine starts it: base, deferred registrations, transient package.
+inline void StartObjectSystemForTests() {
+    ObjectsBeforeStartUp() = GUObjectArray.GetObjectArrayNum();
+    GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
+    GGameThreadKnown = true;
+    InitObjectSystemBase();
+    InitObjectSystem();
+    ProcessNewlyLoadedObjects();
+    if (GetTransientPackageObject() == nullptr) {
+        UPackage* Transient = CreatePackageObject(nullptr, u"/Engine/Transient");
+        Transient->AddToRoot();
+        SetTransientPackageObject(Transient);
+    }
+}
+
+// Built once per test program, after the object system is up.
 inline const FClasses& Classes() {
     static FClasses C = [] {
         FClasses R;
-        GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
-        GGameThreadKnown = true;
-        InitObjectSystemBase();
-        // Tree indices: Object 0 (5 below), Class 1, Package 2, Thing 3 (2 below), Widget 4 (1), Gadget 5.
-        R.Object = new UClass(EC_StaticConstructor, RF_Public);
-        R.Object->ClassTreeIndex = 0;
-        R.Object->ClassTreeChildCount = 5;
-        R.Class = MakeClass(nullptr, u"Class", R.Object, 1, 0);
-        R.Object->CompleteRegistration(R.Class, u"/Script/CoreUObject", u"Object");
-        R.Package = MakeClass(R.Class, u"Package", R.Object, 2, 0);
-        UPackage::PrivateStaticClass = R.Package;
-        R.Thing = MakeClass(R.Class, u"Thing", R.Object, 3, 2);
-        R.Widget = MakeClass(R.Class, u"Widget", R.Thing, 4, 1);
-        R.Gadget = MakeClass(R.Class, u"Gadget", R.Widget, 5, 0);
+        StartObjectSystemForTests();
+        R.Object = UObject::StaticClass();
+        R.Class = UClass::StaticClass();
+        R.Package = UPackage::StaticClass();
+        R.Thing = MakeClass(R.Class, u"Thing", R.Object);
+        R.Widget = MakeClass(R.Class, u"Widget", R.Thing);
+        R.Gadget = MakeClass(R.Class, u"Gadget", R.Widget);
+        // As after start-up: every class has its default object before tests make objects.
+        R.Gadget->EnsureDefaultObject();
         return R;
     }();
     return C;
 }
 
+// Through the creation path (NewObject); a null name gets a generated one.
 inline UObject* NewTestObject(UClass* Class, UObject* Outer, const TCHAR* Name, EObjectFlags Flags = RF_NoFlags) {
-    return new UObject(EC_InternalConstructor, Class, Flags, Outer, Name ? FName(Name) : FName());
+    return NewObject<UObject>(Outer, Class, Name ? FName(Name) : FName(), Flags);
 }
 
 class ObjectTestBase : public ::testing::Test {

@@ -1,6 +1,6 @@
-// Metaclasses for the reflected type records and a configurable property kind, for the tests
-// of struct linking and of the property record. The metaclasses sit outside the class tree of
-// ObjectTestHelpers.h: the records are told apart by their cast flags only.
+// Metaclasses for the reflected type records (the registered Field, Struct, ScriptStruct,
+// Function and Class classes) and a configurable property kind, for the tests of struct
+// linking and of the property record.
 #pragma once
 
 #include "ObjectTestHelpers.h"
@@ -22,20 +22,23 @@ struct FMetaClasses {
 inline const FMetaClasses& MetaClasses() {
     static FMetaClasses M = [] {
         const ObjectTest::FClasses& C = ObjectTest::Classes();
+        // Stand-ins for property kinds, below the registered Field class.
         auto Make = [&](const TCHAR* Name, uint64 Cast) {
-            UClass* New = ObjectTest::MakeClass(C.Class, Name, C.Object, 1000, 0);
+            UClass* New = ObjectTest::MakeClass(C.Class, Name, UField::StaticClass());
             New->CastFlags = Cast;
             return New;
         };
         FMetaClasses R;
-        R.Field = Make(u"Field", CASTCLASS_Field);
-        R.Struct = Make(u"Struct", CASTCLASS_Field | CASTCLASS_Struct);
-        R.ScriptStruct = Make(u"ScriptStruct", CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_ScriptStruct);
-        R.Function = Make(u"Function", CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Function);
+        R.Field = UField::StaticClass();
+        R.Struct = UStruct::StaticClass();
+        R.ScriptStruct = UScriptStruct::StaticClass();
+        R.Function = UFunction::StaticClass();
         R.IntProperty = Make(u"IntProperty", CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_IntProperty);
         R.ObjectProperty = Make(u"ObjectProperty", CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_ObjectProperty);
-        C.Class->CastFlags = CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class;
         R.Class = C.Class;
+        for (UClass* Meta : {R.Struct, R.ScriptStruct, R.Function, R.Class, R.IntProperty, R.ObjectProperty}) {
+            Meta->EnsureDefaultObject();
+        }
         return R;
     }();
     return M;
@@ -88,7 +91,7 @@ inline const FPropertyClasses& PropertyClasses() {
         R.Int16Property = MakePropertyClass(u"Int16Property", CASTCLASS_Int16Property, R.NumericProperty);
         R.UInt16Property = MakePropertyClass(u"UInt16Property", CASTCLASS_UInt16Property, R.NumericProperty);
         R.IntProperty = M.IntProperty;
-        R.IntProperty->SetSuperStruct(R.NumericProperty);
+        R.IntProperty->SetSuper(R.NumericProperty); // moves it in the class tree too
         R.IntProperty->CastFlags |= R.NumericProperty->CastFlags;
         R.UInt32Property = MakePropertyClass(u"UInt32Property", CASTCLASS_UInt32Property, R.NumericProperty);
         R.Int64Property = MakePropertyClass(u"Int64Property", CASTCLASS_Int64Property, R.NumericProperty);
@@ -104,12 +107,50 @@ inline const FPropertyClasses& PropertyClasses() {
     return P;
 }
 
+// Metaclasses of the compound and object-reference kinds, in the chains of the intrinsic
+// registrations: Property <- StructProperty / ArrayProperty / MapProperty / InterfaceProperty,
+// Property <- ObjectPropertyBase <- ObjectProperty (MetaClasses()'s) <- ClassProperty, and
+// ObjectPropertyBase <- WeakObjectProperty.
+struct FCompoundPropertyClasses {
+    UClass* StructProperty;
+    UClass* ArrayProperty;
+    UClass* MapProperty;
+    UClass* ObjectPropertyBase;
+    UClass* ObjectProperty;
+    UClass* ClassProperty;
+    UClass* WeakObjectProperty;
+    UClass* InterfaceProperty;
+};
+
+inline const FCompoundPropertyClasses& CompoundPropertyClasses() {
+    static FCompoundPropertyClasses K = [] {
+        const FPropertyClasses& P = PropertyClasses();
+        FCompoundPropertyClasses R;
+        R.StructProperty = MakePropertyClass(u"StructProperty", CASTCLASS_StructProperty, P.Property);
+        R.ArrayProperty = MakePropertyClass(u"ArrayProperty", CASTCLASS_ArrayProperty, P.Property);
+        R.MapProperty = MakePropertyClass(u"MapProperty", CASTCLASS_MapProperty, P.Property);
+        R.InterfaceProperty = MakePropertyClass(u"InterfaceProperty", CASTCLASS_InterfaceProperty, P.Property);
+        R.ObjectPropertyBase = MakePropertyClass(u"ObjectPropertyBase", CASTCLASS_ObjectPropertyBase, P.Property);
+        R.ObjectProperty = MetaClasses().ObjectProperty;
+        R.ObjectProperty->SetSuperStruct(R.ObjectPropertyBase);
+        R.ObjectProperty->CastFlags |= R.ObjectPropertyBase->CastFlags;
+        R.ClassProperty = MakePropertyClass(u"ClassProperty", CASTCLASS_ClassProperty, R.ObjectProperty);
+        R.WeakObjectProperty = MakePropertyClass(u"WeakObjectProperty", CASTCLASS_WeakObjectProperty, R.ObjectPropertyBase);
+        return R;
+    }();
+    return K;
+}
+
 // A property kind whose layout and capabilities the test chooses. Values are int32s; copies
 // and constructions are counted.
 class UTestProperty : public UProperty {
 public:
-    UTestProperty(UClass* Class, const TCHAR* Name, UField* Owner, uint64 Flags, int32 InSize = 4, int32 InAlign = 4)
-        : UProperty(EC_CppProperty, Class, FName(Name), Owner, 0, Flags), LayoutSize(InSize), LayoutAlign(InAlign) {}
+    // InOffset is what registration passes (a map's value property is told apart by a non-zero one).
+    UTestProperty(UClass* Class, const TCHAR* Name, UField* Owner, uint64 Flags, int32 InSize = 4, int32 InAlign = 4,
+                  int32 InOffset = 0)
+        : UProperty(EC_CppProperty, Class, FName(Name), Owner, InOffset, Flags), LayoutSize(InSize), LayoutAlign(InAlign) {}
+    // Hashes like the native int32 key, so native maps find what the property stored.
+    uint32 GetValueHash(const void* Src) const override { return GetTypeHash(*static_cast<const int32*>(Src)); }
 
     void LinkValueLayout(FArchive&) override {
         ++LayoutCalls;
@@ -159,8 +200,12 @@ protected:
     }
     template <typename T = UStruct>
     T* MakeStruct(UClass* Meta, const TCHAR* Name, UStruct* Super = nullptr, UObject* Outer = nullptr) {
-        T* New = new T(EC_InternalConstructor, Meta, RF_Public, Outer ? Outer : Pkg, FName(Name));
-        New->SetSuperStruct(Super);
+        UObject* InOuter = Outer ? Outer : Pkg;
+        // Through the creation path when the metaclass constructs a T; a record whose metaclass
+        // stands for another kind is built directly, as a T.
+        T* New = Meta->IsChildOf(T::StaticClass()) ? NewObject<T>(InOuter, Meta, FName(Name), RF_Public)
+                                                   : new T(EC_InternalConstructor, Meta, RF_Public, InOuter, FName(Name));
+        New->SetSuper(Super);
         Owned.Add(New);
         return New;
     }

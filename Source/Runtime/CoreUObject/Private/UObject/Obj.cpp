@@ -4,6 +4,8 @@
 #include "UObject/Class.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/UObjectGlobals.h"
+#include "UObject/ObjectInitializer.h"
+#include "Misc/ConfigCacheIni.h"
 
 namespace ObjDetail {
 // Set by ImplementsGetWorld, cleared by the root GetWorld: survives the call only when an
@@ -25,6 +27,55 @@ UObject::UObject(EStaticConstructor, EObjectFlags InFlags) : UObjectBaseUtility(
 UObject::UObject(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName)
     : UObjectBaseUtility(InClass, InFlags, InOuter, InName) {
     ObjDetail::FailIfRetrievingVTable();
+}
+
+UObject::UObject(const FObjectInitializer& Initializer) {
+    ObjDetail::FailIfRetrievingVTable();
+    FObjectInitializer& Mutable = const_cast<FObjectInitializer&>(Initializer);
+    if (Mutable.Object != nullptr && Mutable.Object != this) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"UObject(const FObjectInitializer&) constructor called but it's not the object that's currently "
+                           u"being constructed with NewObject. Maybe you trying to construct it on the stack which is not "
+                           u"supported.");
+    }
+    Mutable.Object = this;
+    Mutable.bSubobjectSetupAllowed = false;
+}
+
+UObject::UObject() {
+    ObjDetail::FailIfRetrievingVTable();
+    FObjectInitializer* Initializer = FObjectInitializer::GetTopInitializer();
+    if (Initializer == nullptr) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"%s is not being constructed with either NewObject, NewNamedObject or ConstructObject.",
+                           *GetFName().ToString());
+    }
+    if (Initializer->Object != nullptr && Initializer->Object != this) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"UObject() constructor called but it's not the object that's currently being constructed with "
+                           u"NewObject. Maybe you trying to construct it on the stack which is not supported.");
+    }
+    Initializer->Object = this;
+    Initializer->bSubobjectSetupAllowed = false;
+}
+
+namespace ObjDetail {
+// Read once per process: the dispatch-table constructors are a debugging aid that stays off
+// unless the configuration asks for it.
+bool AreVTableConstructorsEnabled() {
+    static const bool bEnabled = [] {
+        bool bValue = false;
+        if (GConfig) GConfig->GetBool(u"Core.System", u"UseVTableConstructors", bValue, GEngineIni);
+        return bValue;
+    }();
+    return bEnabled;
+}
+} // namespace ObjDetail
+
+UObject::UObject(FVTableHelper&) {
+    if (!ObjDetail::AreVTableConstructorsEnabled()) {
+        LowLevelFatalError(__FILE__, __LINE__, u"This constructor is disabled.");
+    }
 }
 
 UObject::~UObject() = default;

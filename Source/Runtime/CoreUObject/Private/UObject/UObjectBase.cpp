@@ -4,8 +4,10 @@
 #include "HAL/ThreadingBase.h"
 #include "Misc/CoreGlobals.h"
 #include "UObject/Class.h"
+#include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectHash.h"
+#include "UObject/ObjectInitializer.h"
 
 bool GIsRetrievingVTablePtr = false;
 
@@ -26,6 +28,30 @@ UObjectBase::UObjectBase(UClass* InClass, EObjectFlags InFlags, UObject* InOuter
     HashObject(this, /*bReadSuper=*/false);
 }
 
+UObjectBase::UObjectBase() : ObjectFlags(RF_NoFlags), InternalIndex(-1), Class(nullptr), Name(), Outer(nullptr) {
+    FObjectThreadContext::FPendingBase& Pending = FObjectThreadContext::Get().PendingBase;
+    if (Pending.Memory != this) return;
+    ObjectFlags = Pending.Flags & RF_AllFlags;
+    Class = Pending.Class;
+    Name = Pending.Name;
+    Outer = Pending.Outer;
+    FLinkerLoad* Linker = Pending.Linker;
+    const int32 ExportIndex = Pending.ExportIndex;
+    Pending = FObjectThreadContext::FPendingBase();
+    if (!IsOnGameThread()) ObjectFlags |= RF_CreatedOffGameThread;
+    GUObjectArray.AllocateIndex(this);
+    HashObject(this, /*bReadSuper=*/false);
+    const FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
+    if (Linker != nullptr && Hooks.ReattachToLinker) Hooks.ReattachToLinker(reinterpret_cast<UObject*>(this), Linker, ExportIndex);
+    // Objects made by the loading thread belong to the loader until it hands them over.
+    if (Hooks.IsInAsyncLoadingThread && Hooks.IsInAsyncLoadingThread() && Hooks.HandNewObjectToLoader) {
+        Hooks.HandNewObjectToLoader(reinterpret_cast<UObject*>(this), false);
+    }
+}
+
+void* UObjectBase::operator new(SIZE_T Size) { return GUObjectAllocator.AllocateObjectMemory(Size, 16, false); }
+void UObjectBase::operator delete(void* Memory) { GUObjectAllocator.FreeObjectMemory(Memory); }
+
 UObjectBase::~UObjectBase() {
     // A fatal error may be tearing down half-built state; touching the tables could recurse.
     if (UObjectInitialized() && Class != nullptr && !bCriticalErrorInProgress) {
@@ -35,7 +61,7 @@ UObjectBase::~UObjectBase() {
 }
 
 void UObjectBase::CompleteRegistration(UClass* InClass, const TCHAR* PackageName, const TCHAR* InName) {
-    (void)PackageName;
+    Outer = CreatePackageObject(nullptr, PackageName);
     Class = InClass;
     Name = FName(InName);
     if (!IsOnGameThread()) ObjectFlags |= RF_CreatedOffGameThread;

@@ -7,8 +7,8 @@
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectHash.h"
+#include "UObject/ObjectInitializer.h"
 
-UClass* UPackage::PrivateStaticClass = nullptr;
 UPackage::FOnPackageMarkedDirty UPackage::PackageMarkedDirtyEvent;
 bool GIsNormalRun = false;
 
@@ -117,7 +117,10 @@ const FString* ConfigFileOfPrefix(const FString& Path) {
 }
 } // namespace UObjectGlobalsDetail
 
-bool ResolveObjectPath(UObject*& InOutOuter, FString& InOutPath) {
+UObject* (*GLoadPackageHook)(UObject* Outer, const TCHAR* PackageName, uint32 LoadFlags) = nullptr;
+FName (*GScriptPackageLongNameHook)(FName ShortName) = nullptr;
+
+bool ResolveObjectPath(UObject*& InOutOuter, FString& InOutPath, bool bCreate, bool) {
     int32 Dot = INDEX_NONE;
     if (const FString* ConfigFile = UObjectGlobalsDetail::ConfigFileOfPrefix(InOutPath)) {
         if (InOutPath.FindChar(u'.', Dot)) {
@@ -140,20 +143,74 @@ bool ResolveObjectPath(UObject*& InOutOuter, FString& InOutPath) {
 
     bool bSubobjectPath = false;
     while (InOutPath.FindChar(u'.', Dot)) {
-        const FString PartialName = InOutPath.Left(Dot);
+        FString PartialName = InOutPath.Left(Dot);
         if (Dot + 1 < InOutPath.Len() && InOutPath[Dot + 1] == u'.') {
             InOutPath = PartialName + InOutPath.Mid(Dot + 1);
             bSubobjectPath = true;
+            bCreate = false;
         }
-        UObject* Found = nullptr;
-        if (UPackage::StaticClass() != nullptr) Found = StaticFindObject(UPackage::StaticClass(), InOutOuter, *PartialName);
-        if (Found == nullptr) Found = StaticFindObject(nullptr, InOutOuter ? InOutOuter : ANY_PACKAGE, *PartialName);
-        if (Found == nullptr) return bSubobjectPath;
-        InOutOuter = Found;
+        bool bScriptPackageName = false;
+        if (GScriptPackageLongNameHook != nullptr) {
+            const FName LongName = GScriptPackageLongNameHook(FName(*PartialName));
+            if (!LongName.IsNone()) {
+                PartialName = LongName.ToString();
+                bScriptPackageName = true;
+            }
+        }
+        if (!bCreate) {
+            UObject* Found = StaticFindObject(UPackage::StaticClass(), InOutOuter, *PartialName);
+            if (Found == nullptr) Found = StaticFindObject(nullptr, InOutOuter ? InOutOuter : ANY_PACKAGE, *PartialName);
+            if (Found == nullptr) return bSubobjectPath;
+            InOutOuter = Found;
+        } else {
+            int32 Slash = INDEX_NONE;
+            if (PartialName.FindChar(u'/', Slash)) {
+                UObject* Previous = InOutOuter;
+                if (!bScriptPackageName) {
+                    InOutOuter = GLoadPackageHook ? GLoadPackageHook(IsPackageObject(Previous) ? Previous : nullptr, *PartialName, 0)
+                                                  : nullptr;
+                }
+                if (InOutOuter == nullptr) InOutOuter = CreatePackageObject(nullptr, *PartialName);
+                (void)Previous;
+            }
+        }
         InOutPath = InOutPath.Mid(Dot + 1);
     }
     return true;
 }
+
+// ---- Packages by name ----
+
+UPackage* CreatePackageObject(UObject* InOuter, const TCHAR* PackageName) {
+    FString Name(PackageName ? PackageName : u"");
+    if (Name.Contains(u"//")) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"Attempted to create a package with name containing double slashes. PackageName: %s", *Name);
+    }
+    if (Name.EndsWith(u".")) Name = Name.Left(Name.Len() - 1);
+    if (Name.IsEmpty()) Name = MakeUniqueObjectName(InOuter, UPackage::StaticClass()).ToString();
+    ResolveObjectPath(InOuter, Name, true);
+    if (Name.IsEmpty()) LowLevelFatalError(__FILE__, __LINE__, u"Attempted to create a package with an empty package name.");
+    if (Name.Equals(u"None", ESearchCase::IgnoreCase)) {
+        LowLevelFatalError(__FILE__, __LINE__, u"Attempted to create a package named 'None'");
+    }
+    if (UObject* Found = StaticFindObject(UPackage::StaticClass(), InOuter, *Name)) return static_cast<UPackage*>(Found);
+    int32 Slash = INDEX_NONE;
+    if (!Name.FindChar(u'/', Slash)) return nullptr;
+    return static_cast<UPackage*>(StaticNewObject(UPackage::StaticClass(), InOuter, FName(*Name), RF_Public));
+}
+
+UPackage* FindPackageAlongPath(UObject* InOuter, const TCHAR* PackageName) {
+    FString Name = PackageName ? FString(PackageName) : MakeUniqueObjectName(InOuter, UPackage::StaticClass()).ToString();
+    ResolveObjectPath(InOuter, Name, true);
+    if (Name.Equals(u"None", ESearchCase::IgnoreCase)) {
+        LowLevelFatalError(__FILE__, __LINE__, u"Attempted to create a package named 'None'");
+        return nullptr;
+    }
+    return static_cast<UPackage*>(StaticFindObject(UPackage::StaticClass(), InOuter, *Name));
+}
+
+void SetTransientPackageObject(UPackage* Package) { UObjectGlobalsDetail::GTransientPackage = Package; }
 
 UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* OrigInName, bool bExactClass) {
     if (GIsGarbageCollecting && IsOnGameThread()) {

@@ -63,10 +63,14 @@ struct FHashScopeLock {
     }
 };
 
-FORCEINLINE bool PassesClass(const UObjectBaseUtility* Object, const UClass* Class, bool bExactClass) {
+// Entries are read through the base record only: another thread may be constructing or
+// destroying an entry, whose dynamic type is then the base's.
+FORCEINLINE bool PassesClass(const UObjectBase* Object, const UClass* Class, bool bExactClass) {
     if (Class == nullptr) return true;
-    return bExactClass ? Object->GetClass() == Class : Object->IsA(Class);
+    return bExactClass ? Object->GetClass() == Class : Object->GetClass()->IsChildOf(Class);
 }
+
+FORCEINLINE bool HasAnyOf(const UObjectBase* Object, EObjectFlags Flags) { return (Object->GetFlags() & Flags) != 0; }
 
 void AddToBucket(FHashBucket& Bucket, UObjectBase* Object) {
     if (Bucket.Set) {
@@ -177,8 +181,8 @@ UObject* FindObjectInHashTables(const UClass* Class, const UObject* InOuter, FNa
         const UObjectBase* Outer = InOuter;
         UObject* Found = nullptr;
         T.HashOuter.VisitKey(OuterKey(InName, Outer), [&](const TPair<int32, UObjectBase*>& Pair) {
-            const UObjectBaseUtility* Object = static_cast<const UObjectBaseUtility*>(Pair.Value);
-            if (Object->GetFName() == InName && !Object->HasAnyFlags(ExclusiveFlags) && Object->GetOuter() == InOuter &&
+            const UObjectBase* Object = Pair.Value;
+            if (Object->GetFName() == InName && !HasAnyOf(Object, ExclusiveFlags) && Object->GetOuter() == InOuter &&
                 PassesClass(Object, Class, bExactClass)) {
                 Found = (UObject*)Object;
                 return false;
@@ -203,10 +207,10 @@ UObject* FindObjectInHashTables(const UClass* Class, const UObject* InOuter, FNa
     FHashBucket* Bucket = T.Hash.Find(NameKey(ShortName));
     if (Bucket == nullptr) return nullptr;
     auto Accept = [&](UObjectBase* Candidate) {
-        const UObjectBaseUtility* Object = static_cast<const UObjectBaseUtility*>(Candidate);
-        return Object->GetFName() == ShortName && !Object->HasAnyFlags(ExclusiveFlags) &&
+        const UObjectBase* Object = Candidate;
+        return Object->GetFName() == ShortName && !HasAnyOf(Object, ExclusiveFlags) &&
                (bAnyPackage || Object->GetOuter() == nullptr) && PassesClass(Object, Class, bExactClass) &&
-               PathEndsWith(Object, FullText);
+               PathEndsWith(static_cast<const UObjectBaseUtility*>(Object), FullText);
     };
     if (Bucket->Set) {
         for (UObjectBase* Candidate : *Bucket->Set) {
@@ -235,11 +239,11 @@ UObject* FindObjectByNameAndPath(const UClass* Class, FName Name, const TCHAR* P
     FHashBucket* Bucket = T.Hash.Find(NameKey(Name));
     if (Bucket == nullptr) return nullptr;
     auto Accept = [&](UObjectBase* Candidate) {
-        const UObjectBaseUtility* Object = static_cast<const UObjectBaseUtility*>(Candidate);
-        if (Object->GetFName() != Name || Object->HasAnyFlags(ExclusiveFlags) || !PassesClass(Object, Class, bExactClass))
+        const UObjectBase* Object = Candidate;
+        if (Object->GetFName() != Name || HasAnyOf(Object, ExclusiveFlags) || !PassesClass(Object, Class, bExactClass))
             return false;
         FString Path;
-        UObjectBaseUtility::AppendPathName(Object, nullptr, Path);
+        UObjectBaseUtility::AppendPathName(static_cast<const UObjectBaseUtility*>(Object), nullptr, Path);
         return Path.Equals(PathName, ESearchCase::IgnoreCase);
     };
     if (Bucket->Set) {

@@ -9,6 +9,7 @@
 #include "UObject/Object.h"
 #include "UObject/ReferenceTokenStream.h"
 #include "Misc/AssertionMacros.h"
+#include "UObject/NativeStructOps.h"
 
 class UProperty;
 class UStruct;
@@ -20,8 +21,7 @@ class UFunction;
 using FNativeFuncPtr = void (*)(UObject* Context, FFrame& Stack, void* Result);
 
 class UField : public UObject {
-public:
-    using UObject::UObject;
+    DECLARE_OBJECT_CLASS(UField, UObject)
 
     // Only structs hold properties: fatal "UField::AddCppProperty" here.
     virtual void AddCppProperty(UProperty* Property);
@@ -32,28 +32,17 @@ public:
     UField* Next = nullptr;
 };
 
-// Native operations of a struct that also exists as a native type; the struct records only
-// rely on its size and alignment here.
-class FNativeStructOps {
-public:
-    FNativeStructOps(int32 InSize, int32 InAlignment) : Size(InSize), Alignment(InAlignment) {}
-    virtual ~FNativeStructOps() = default;
-    FORCEINLINE int32 GetSize() const { return Size; }
-    FORCEINLINE int32 GetAlignment() const { return Alignment; }
-
-private:
-    int32 Size;
-    int32 Alignment;
-};
-
 class UStruct : public UField {
-public:
-    using UField::UField;
+    DECLARE_OBJECT_CLASS(UStruct, UField)
+    // Registration code's form: size and alignment 0 take the super's (1 without a super).
+    UStruct(const FObjectInitializer& Initializer, UStruct* InSuperStruct, SIZE_T ParamsSize = 0, SIZE_T Alignment = 0);
 
     // Puts the property at the head of Children. Registration adds properties in reverse
     // declaration order, so the chain ends up in declaration order.
     void AddCppProperty(UProperty* Property) override;
     void TagSubobjects(EObjectFlags NewFlags) override;
+    // Empties Bytecode, then the object's last step.
+    void FinishDestroy() override;
 
     // The struct whose properties follow this struct's own in PropertyChain; null for functions.
     virtual UStruct* GetPropertySuper() const { return SuperStruct; }
@@ -64,6 +53,16 @@ public:
     virtual void SetSuper(UStruct* NewSuper) { SuperStruct = NewSuper; }
     // Saves or loads the SuperStruct reference.
     virtual void SerializeSuperReference(FArchive& Ar);
+    // ---- Struct value operations ----
+    // Constructs values in place; UStruct's form constructs one value whatever the count.
+    virtual void ConstructValues(void* Dest, int32 Count = 1) const;
+    // Destroys Count values (stride GetStructStride) in place.
+    virtual void DestructValues(void* Dest, int32 Count = 1) const;
+    // Appends "(Member=value,Array[i]=value)" for the members (super struct's first) that take
+    // part in text and differ from Defaults (null: from each kind's empty value); nothing at all
+    // when none is written.
+    void ExportMemberText(FString& ValueStr, const void* Value, const void* Defaults, UObject* Parent, int32 PortFlags,
+                          UObject* ExportRootScope = nullptr) const;
 
     // Link with a throw-away archive through which nothing is read or written.
     void LinkProperties(bool bRelinkExistingProperties);
@@ -74,7 +73,8 @@ public:
     UProperty* FindPropertyNamed(FName Name) const;
 
     FORCEINLINE UStruct* GetSuperStruct() const { return SuperStruct; }
-    void SetSuperStruct(UStruct* NewSuper) { SuperStruct = NewSuper; }
+    // Through SetSuper, so that a class also moves in the class tree.
+    void SetSuperStruct(UStruct* NewSuper) { SetSuper(NewSuper); }
     // The stride of an array of values: StructSize rounded up to StructAlignment.
     FORCEINLINE int32 GetStructStride() const { return (StructSize + StructAlignment - 1) & ~(StructAlignment - 1); }
 
@@ -95,10 +95,21 @@ public:
 };
 
 class UScriptStruct : public UStruct {
-public:
-    using UStruct::UStruct;
+    DECLARE_OBJECT_CLASS(UScriptStruct, UStruct)
 
     void Link(FArchive& Ar, bool bRelinkExistingProperties) override;
+
+    // ---- Struct value operations: through NativeStructOps where they cover the value, then
+    // property by property for what extends past them. Count values of stride GetStructStride.
+    void ConstructValues(void* Dest, int32 Count = 1) const override;
+    void DestructValues(void* Dest, int32 Count = 1) const override;
+    void ResetValues(void* Dest, int32 Count = 1) const;
+    // False when B is null.
+    bool ValuesEqual(const void* A, const void* B, uint32 PortFlags) const;
+    void CopyValues(void* Dest, const void* Src, int32 Count = 1) const;
+    // Binds NativeStructOps (registered under the struct's name, or the super struct's) once and
+    // derives the native struct flags from it.
+    void PrepareNativeStructOps();
 
     uint32 StructFlags = SF_NoFlags;
     bool bOpsFromSuperStruct = false;
@@ -108,8 +119,13 @@ public:
 };
 
 class UFunction : public UStruct {
-public:
-    using UStruct::UStruct;
+    DECLARE_OBJECT_CLASS_WITHIN(UFunction, UStruct, UClass)
+    // Registration code's form: parameter size 0 takes the super function's.
+    UFunction(const FObjectInitializer& Initializer, UFunction* InSuperFunction, uint32 InFunctionFlags = 0,
+              uint16 InRepOffset = 0, SIZE_T ParamsSize = 0);
+    // Points NativeThunk at the owner class's registered thunk of this name (native functions)
+    // or at the interpreter's entry for script functions.
+    void Bind() override;
 
     // A function's properties are its own: parameters first, then locals.
     UStruct* GetPropertySuper() const override { return nullptr; }
@@ -134,8 +150,7 @@ public:
 
 // The signature of a delegate; a function record of its own class.
 class UDelegateFunction : public UFunction {
-public:
-    using UFunction::UFunction;
+    DECLARE_OBJECT_CLASS_WITHIN(UDelegateFunction, UFunction, UObject)
 };
 
 // One element of a replicated property: fixed-size arrays replicate element by element.
@@ -159,9 +174,77 @@ struct FNativeFunctionEntry {
 class FObjectInitializer;
 class FReferenceCollector;
 
+class FRestoreForUObjectOverwrite;
+using FClassConstructorFn = void (*)(const FObjectInitializer&);
+using FVTableHelperCtorFn = UObject* (*)();
+using FReferenceCollectorFn = void (*)(UObject*, FReferenceCollector&);
+
 class UClass : public UStruct {
-public:
-    using UStruct::UStruct;
+    DECLARE_OBJECT_CLASS_WITHIN(UClass, UStruct, UPackage)
+    // Native registration (the class object of a native class): deferred object record with
+    // InFlags | RF_Native | RF_RootSet, StructSize = InSize, CLF_Native added, pending in the
+    // class tree until its super is set. The name arrives with the deferred registration.
+    UClass(EStaticConstructor, FName InName, uint32 InSize, uint32 InClassFlags, uint64 InCastFlags,
+           const TCHAR* InConfigName, EObjectFlags InFlags, FClassConstructorFn InClassConstructor,
+           FVTableHelperCtorFn InVTableHelperCtor, FReferenceCollectorFn InReferenceCollector);
+    // Hand-made records (tests, tools): the deferred form, outside the class tree.
+    UClass(EStaticConstructor, EObjectFlags InFlags);
+    // Creation path (loaded or generated classes): empty description, within the root class,
+    // pending in the class tree.
+    UClass(const FObjectInitializer& Initializer);
+    UClass(FVTableHelper& Helper);
+    // Leaves the class tree.
+    ~UClass() override;
+
+    // ---- Registration and binding ----
+    // The object completion, then the configuration name and what the super passes on.
+    void CompleteRegistration(UClass* InClass, const TCHAR* PackageName, const TCHAR* InName) override;
+    // The second half of a registration body: super (null when the class is its own super),
+    // within class, dependencies, then the deferred registration under PackageName / ClassName.
+    static void InitializeNativeClass(UClass* SuperClass, UClass* Class, UClass* WithinClass, const TCHAR* PackageName,
+                                      const TCHAR* ClassName);
+    // Fills the constructor, collector and dispatch-table functions from the super when missing.
+    void Bind() override;
+    // Out of the hash and the class tree, new super, back in both.
+    void SetSuper(UStruct* NewSuper) override;
+    void OnPropertiesInitialized() override;
+    void FinishDestroy() override;
+    bool Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr, uint32 Flags = 0) override;
+    FRestoreForUObjectOverwrite* CaptureStateForOverwrite() override;
+    void PostLoad() override;
+    void RegisterPrerequisites() override;
+
+    // ---- Class tree: every class and its descendants on consecutive indices ----
+    static void AddClassToTree(UClass* Class);
+    static void RemoveClassFromTree(UClass* Class);
+    // Whether this is SomeBase or derives from it (class tree test; SomeBase may be null).
+    FORCEINLINE bool IsChildOf(const UClass* SomeBase) const {
+        return SomeBase != nullptr &&
+               uint32(ClassTreeIndex - SomeBase->ClassTreeIndex) <= uint32(SomeBase->ClassTreeChildCount);
+    }
+
+    // ---- Default object ----
+    // The class default object, created on first request when bCreateIfNeeded (after its
+    // super's). Null when the super's cannot be made or a root class other than UObject's.
+    UObject* EnsureDefaultObject(bool bCreateIfNeeded = true);
+    // The super class's default object, created on demand; null without a super class.
+    UObject* EnsureSuperDefaultObject();
+    // "Default__" followed by the class name.
+    FName MakeDefaultObjectName() const;
+    template <typename T>
+    T* GetDefaultObject() { return static_cast<T*>(EnsureDefaultObject()); }
+
+    // ---- Lookups ----
+    UFunction* FindFunctionEntry(FName Name, bool bIncludeSupers = true) const;
+    bool HasInterface(const UClass* InterfaceClass) const;
+    bool SharesBaseWithOuterClass(const UObject* Object) const;
+    // Archetype of an object of Class named Name whose outer's archetype is of this class; the
+    // class version answers null (classes compiled from assets answer their templates).
+    virtual UObject* FindArchetypeForSubobject(UClass* Class, FName Name) const { return nullptr; }
+    // Empties the description for a rebuild; StructSize and PostConstructChain stay.
+    void ClearDescription(bool bRecompiling = false);
+    // The configuration name as text until registration completes; null after.
+    const TCHAR* ConfigNameText = nullptr;
 
     void TagSubobjects(EObjectFlags NewFlags) override;
     // "A" for the class named Actor and its descendants, "U" for the others; with CLF_Deprecated
@@ -196,8 +279,8 @@ public:
     // -1 while the class is not in the tree.
     int32 ClassTreeIndex = -1;
     int32 ClassTreeChildCount = 0;
-    void (*ClassConstructorFn)(const FObjectInitializer&) = nullptr;
-    UObject* (*VTableHelperCtorFn)() = nullptr;
+    FClassConstructorFn ClassConstructorFn = nullptr;
+    FVTableHelperCtorFn VTableHelperCtorFn = nullptr;
     void (*ReferenceCollectorFn)(UObject*, FReferenceCollector&) = nullptr;
     int32 UniqueNameCounter = 0;
     uint32 ClassFlags = CLF_None;
@@ -217,6 +300,22 @@ public:
     TArray<FNativeFunctionEntry> NativeFunctionTable;
     FGCReferenceTokenStream ReferenceTokens;
 };
+
+// The class-object reference collector (reports a class's interfaces, functions, within class,
+// generating asset and default object to the collector); set by the garbage collector, null
+// until then; set it during static initialisation: Class's builder (start-up) and every class
+// default object's class take it.
+extern FReferenceCollectorFn GClassObjectReferenceCollector;
+
+// The interpreter's entry for script functions, which UFunction::Bind gives every function
+// without FNF_Native; set by the interpreter, null until then.
+extern FNativeFuncPtr GScriptFunctionEntry;
+
+// Appends {Name, Thunk} to the class's native function table (first match wins at binding).
+void RegisterNativeFunction(UClass* Class, const ANSICHAR* Name, FNativeFuncPtr Thunk);
+// The script struct of that name in "/Script/CoreUObject" (the package is found once); null
+// when absent.
+UScriptStruct* FindCoreUObjectStruct(const TCHAR* StructName);
 
 // Walks a struct's fields whose class has CastFlag: own children first, then (when asked) the
 // fields of each implemented interface class, then (when asked) the super struct's, and so on.

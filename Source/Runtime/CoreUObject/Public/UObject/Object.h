@@ -4,6 +4,7 @@
 #pragma once
 
 #include "UObject/UObjectBaseUtility.h"
+#include "UObject/NativeClassMacros.h"
 #include "Containers/Array.h"
 #include "Containers/Map.h"
 #include "Containers/String.h"
@@ -40,8 +41,28 @@ enum EStaticConstructor { EC_StaticConstructor };
 // Marks the constructor that the object system's own creation path uses.
 enum EInternalConstructor { EC_InternalConstructor };
 
+struct FVTableHelper;
+
 class UObject : public UObjectBaseUtility {
 public:
+    // The root of the class tree: its own super and within class.
+    using Super = UObject;
+    using ThisClass = UObject;
+    using WithinClass = UObject;
+    static UClass* StaticClass();
+    static UClass* StaticClass(const TCHAR* PackageName);
+    static UClass* BuildNativeClass();
+    static void InternalConstructor(const FObjectInitializer& Initializer);
+    static UObject* VTableHelperConstructor();
+
+    // Creation path: the object the initializer names (fatal when it names another one); ends
+    // the time in which subobject classes may be overridden.
+    UObject(const FObjectInitializer& Initializer);
+    // Creation path through the innermost initializer of this thread; fatal without one.
+    UObject();
+    // Only sets up the dispatch table; fatal "This constructor is disabled." unless
+    // [Core.System] UseVTableConstructors is true.
+    UObject(FVTableHelper& Helper);
     // Static registration: deferred record with RF_Native | RF_RootSet added to InFlags.
     UObject(EStaticConstructor, EObjectFlags InFlags);
     // Creation path: the full record, joined to the object array and the name hash.
@@ -100,6 +121,20 @@ public:
     virtual void* GetNativeInterfaceAddress();                                            // 51
     virtual void PostEditUndo();                                                          // 52
     virtual bool CheckDefaultSubobjectsInternal();                                        // 53
+
+    // The object this object's property values start from (FindArchetypeFor).
+    UObject* GetArchetype() const;
+    // Whether the object is a default subobject: inside a class default object, or of an
+    // archetype other than its class's default object.
+    bool IsDefaultSubobject() const;
+
+    // The configuration file of the object's class: the global file for "Engine", "Editor",
+    // "Input" and "Game", otherwise the generated file of that base name (loaded on first use).
+    // Fatal for a class whose configuration name is None.
+    FString GetConfigName() const;
+
+    // The address of the object's implementation of the interface class, or null.
+    static void* FindInterfacePointer(const UObject* Object, const UClass* InterfaceClass);
 
     // Whether the object's class overrides GetWorld (calls it once to find out).
     bool ImplementsGetWorld() const;

@@ -93,6 +93,8 @@ enum EFunctionFlags : uint32 {
 enum EClassFlags : uint32 {
     CLF_None = 0x00000000,
     CLF_Abstract = 0x00000001,
+    // Objects of the class are never saved: they get RF_Transient unless they are archetypes.
+    CLF_Transient = 0x00000008,
     CLF_Native = 0x00000080,
     CLF_PerObjectConfig = 0x00000400,
     CLF_Interface = 0x00004000,

@@ -6,12 +6,7 @@
 #include "Delegates/MulticastDelegate.h"
 
 class UPackage : public UObject {
-public:
-    using UObject::UObject;
-
-    // The package class; set when the intrinsic classes are registered, null before.
-    static UClass* StaticClass() { return PrivateStaticClass; }
-    static UClass* PrivateStaticClass;
+    DECLARE_OBJECT_CLASS(UPackage, UObject)
 
     bool IsDirty() const { return bDirty; }
     // Stores the dirty flag; ignored for the transient package.
@@ -33,3 +28,12 @@ private:
 
 // The package of objects that are never saved; null until the object system creates it.
 UPackage* GetTransientPackageObject();
+// Set once by the object-system start-up ("/Engine/Transient").
+void SetTransientPackageObject(UPackage* Package);
+
+// The package of that name in Outer, created (public) when missing; a path names its outer
+// packages, which are loaded or created on the way. Null for a short name (no '/') that does
+// not exist. Fatal for names with "//", empty names and "None".
+UPackage* CreatePackageObject(UObject* Outer, const TCHAR* PackageName);
+// Resolves the outer packages of the name (creating them) and finds, never creates, the last.
+UPackage* FindPackageAlongPath(UObject* Outer, const TCHAR* PackageName);

@@ -87,6 +87,8 @@ enum ECppProperty { EC_CppProperty };
 
 class UProperty : public UField {
 public:
+    // The creation path's forms (initializer, dispatch-table helper) come from UObject.
+    using UField::UField;
     // The object system's creation path (for example loading): the kind's fields come from
     // SerializeToArchive.
     UProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);

@@ -18,6 +18,10 @@ public:
     // Full form, used by object allocation: stores the record, adds RF_CreatedOffGameThread off
     // the game thread, then takes a slot in the global object array and enters the name hash.
     UObjectBase(UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
+    // Creation-path form, reached from the constructors of objects made by the creation path:
+    // builds the full form from what AllocateOrReuseObject recorded for this memory on this
+    // thread. Memory nobody recorded (an object on the stack) is left unregistered, with no class.
+    UObjectBase();
     // Only when the object system is initialised, the object has a class and no fatal error is
     // being handled: leaves the name hash, becomes None and gives its slot back.
     virtual ~UObjectBase();
@@ -33,6 +37,13 @@ public:
     FORCEINLINE UClass* GetClass() const { return Class; }
     FORCEINLINE UObject* GetOuter() const { return Outer; }
     FORCEINLINE FName GetFName() const { return Name; }
+
+    // Object memory comes from the object allocator, so that objects made by the creation path
+    // and objects made with new are released the same way.
+    static void* operator new(SIZE_T Size);
+    static void* operator new(SIZE_T Size, void* Memory) { return Memory; }
+    static void operator delete(void* Memory);
+    static void operator delete(void*, void*) {}
 
     // Unhashes, stores the new name and (when not null) the new outer, hashes again.
     void SetNameAndOuter(FName NewName, UObject* NewOuter);

@@ -1,0 +1,257 @@
+#include "UObject/DeferredRegistration.h"
+
+#include "Containers/Map.h"
+#include "HAL/PlatformMisc.h"
+#include "Internationalization/Text.h"
+#include "Misc/AssertionMacros.h"
+#include "Modules/ModuleManager.h"
+#include "UObject/Class.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectArray.h"
+
+#include <utility>
+
+FObjectSystemHooks GObjectSystemHooks;
+int32 GDuplicateNativeOpcodeIndex = 0;
+int32 GDuplicateCastIndex = 0;
+
+namespace DeferredRegistrationDetail {
+
+struct FEnumOrStructEntry {
+    void* Getter;
+    const TCHAR* PackageName;
+};
+
+// Each list is made on first use: static initialisers of any module may queue before any other
+// static object of this module exists.
+TArray<const FDeferredClassRecord*>& QueuedClassRecords() {
+    static TArray<const FDeferredClassRecord*>* List = new TArray<const FDeferredClassRecord*>();
+    return *List;
+}
+TArray<FDeferredClassBuilder>& QueuedClassBuilders() {
+    static TArray<FDeferredClassBuilder>* List = new TArray<FDeferredClassBuilder>();
+    return *List;
+}
+TArray<FEnumOrStructEntry>& QueuedEnumRegistrations() {
+    static TArray<FEnumOrStructEntry>* List = new TArray<FEnumOrStructEntry>();
+    return *List;
+}
+TArray<FEnumOrStructEntry>& QueuedStructRegistrations() {
+    static TArray<FEnumOrStructEntry>* List = new TArray<FEnumOrStructEntry>();
+    return *List;
+}
+
+// Objects waiting for completion: a first-in first-out list giving the order, and a map holding
+// what completion needs (and whether an object is still pending).
+struct FPendingNode {
+    UObjectBase* Object;
+    FPendingNode* Next;
+};
+FPendingNode* GPendingHead = nullptr;
+FPendingNode* GPendingTail = nullptr;
+
+struct FPendingInfo {
+    const TCHAR* PackageName;
+    const TCHAR* ObjectName;
+};
+TMap<UObjectBase*, FPendingInfo>& PendingMap() {
+    static TMap<UObjectBase*, FPendingInfo>* Map = new TMap<UObjectBase*, FPendingInfo>();
+    return *Map;
+}
+
+// Moves the queued objects, in order, to the end of Out and empties the queue.
+void DrainQueueInto(TArray<UObjectBase*>& Out) {
+    FPendingNode* Node = GPendingHead;
+    GPendingHead = GPendingTail = nullptr;
+    while (Node != nullptr) {
+        FPendingNode* Next = Node->Next;
+        Out.Add(Node->Object);
+        delete Node;
+        Node = Next;
+    }
+}
+
+} // namespace DeferredRegistrationDetail
+
+void AddDeferredClassRecord(const FDeferredClassRecord* Record, const TCHAR* ClassName, uint32, uint32) {
+    (void)FName(ClassName);
+    DeferredRegistrationDetail::QueuedClassRecords().Add(Record);
+}
+
+void AddDeferredClassBuilder(FDeferredClassBuilder Builder, const TCHAR*) {
+    DeferredRegistrationDetail::QueuedClassBuilders().Add(Builder);
+}
+
+void AddDeferredEnumRegistration(FDeferredEnumGetter Getter, const TCHAR* PackageName) {
+    DeferredRegistrationDetail::QueuedEnumRegistrations().Add(
+        DeferredRegistrationDetail::FEnumOrStructEntry{reinterpret_cast<void*>(Getter), PackageName});
+}
+
+void AddDeferredStructRegistration(FDeferredStructGetter Getter, const TCHAR* PackageName) {
+    DeferredRegistrationDetail::QueuedStructRegistrations().Add(
+        DeferredRegistrationDetail::FEnumOrStructEntry{reinterpret_cast<void*>(Getter), PackageName});
+}
+
+void RegisterNativeObject(UObjectBase* Object, const TCHAR* PackageName, const TCHAR* ObjectName) {
+    DeferredRegistrationDetail::FPendingNode* Node = new DeferredRegistrationDetail::FPendingNode{Object, nullptr};
+    if (DeferredRegistrationDetail::GPendingTail) {
+        DeferredRegistrationDetail::GPendingTail->Next = Node;
+    } else {
+        DeferredRegistrationDetail::GPendingHead = Node;
+    }
+    DeferredRegistrationDetail::GPendingTail = Node;
+    DeferredRegistrationDetail::PendingMap().Add(Object,
+                                                 DeferredRegistrationDetail::FPendingInfo{PackageName, ObjectName});
+}
+
+bool IsDeferredObjectRegistrationPending(const UObjectBase* Object) {
+    return DeferredRegistrationDetail::PendingMap().Contains(const_cast<UObjectBase*>(Object));
+}
+
+void CompleteDeferredObjectRegistration(UObjectBase* Object) {
+    DeferredRegistrationDetail::FPendingInfo Info;
+    if (!DeferredRegistrationDetail::PendingMap().RemoveAndCopyValue(Object, Info)) return;
+    Object->CompleteRegistration(UClass::StaticClass(), Info.PackageName, Info.ObjectName);
+}
+
+void ProcessRegistrants() {
+    TArray<UObjectBase*> Pending;
+    DeferredRegistrationDetail::DrainQueueInto(Pending);
+    for (int32 Index = 0; Index < Pending.Num(); ++Index) {
+        CompleteDeferredObjectRegistration(Pending[Index]);
+        // Completing one may queue more (a package class, a super): same pass, at the end.
+        DeferredRegistrationDetail::DrainQueueInto(Pending);
+    }
+}
+
+void InitObjectSystem() {
+    if (!UObjectInitialized()) InitObjectSystemBase();
+    if (GObjectSystemHooks.NotifyObjectSystemReady) GObjectSystemHooks.NotifyObjectSystemReady();
+    ProcessRegistrants();
+}
+
+void RegisterCompiledInClasses() {
+    // Records may register further classes, which queue objects but no records.
+    for (int32 Index = 0; Index < DeferredRegistrationDetail::QueuedClassRecords().Num(); ++Index)
+        DeferredRegistrationDetail::QueuedClassRecords()[Index]->RegisterClass();
+    DeferredRegistrationDetail::QueuedClassRecords().Empty();
+}
+
+void LoadCompiledInStructs() {
+    if (DeferredRegistrationDetail::QueuedEnumRegistrations().Num() > 0) {
+        TArray<DeferredRegistrationDetail::FEnumOrStructEntry> Enums =
+            std::move(DeferredRegistrationDetail::QueuedEnumRegistrations());
+        DeferredRegistrationDetail::QueuedEnumRegistrations().Empty();
+        for (const DeferredRegistrationDetail::FEnumOrStructEntry& Entry : Enums)
+            CreatePackageObject(nullptr, Entry.PackageName);
+        for (const DeferredRegistrationDetail::FEnumOrStructEntry& Entry : Enums)
+            reinterpret_cast<FDeferredEnumGetter>(Entry.Getter)();
+    }
+    if (DeferredRegistrationDetail::QueuedStructRegistrations().Num() > 0) {
+        TArray<DeferredRegistrationDetail::FEnumOrStructEntry> Structs =
+            std::move(DeferredRegistrationDetail::QueuedStructRegistrations());
+        DeferredRegistrationDetail::QueuedStructRegistrations().Empty();
+        for (const DeferredRegistrationDetail::FEnumOrStructEntry& Entry : Structs)
+            CreatePackageObject(nullptr, Entry.PackageName);
+        for (const DeferredRegistrationDetail::FEnumOrStructEntry& Entry : Structs)
+            reinterpret_cast<FDeferredStructGetter>(Entry.Getter)();
+    }
+}
+
+void LoadCompiledInDefaultProperties() {
+    if (DeferredRegistrationDetail::QueuedClassBuilders().Num() == 0) return;
+    TArray<FDeferredClassBuilder> Builders = std::move(DeferredRegistrationDetail::QueuedClassBuilders());
+    DeferredRegistrationDetail::QueuedClassBuilders().Empty();
+    TArray<UClass*> Built;
+    for (FDeferredClassBuilder Builder : Builders) Built.Add(Builder());
+    for (UClass* Class : Built) {
+        if (Class != nullptr && Class->ClassDefaultObject == nullptr) Class->EnsureDefaultObject();
+    }
+    ReportDefaultPropertyMessages();
+}
+
+void ProcessNewlyLoadedObjects() {
+    RegisterCompiledInClasses();
+    while (DeferredRegistrationDetail::GPendingHead != nullptr ||
+           DeferredRegistrationDetail::QueuedClassBuilders().Num() > 0 ||
+           DeferredRegistrationDetail::QueuedStructRegistrations().Num() > 0 ||
+           DeferredRegistrationDetail::QueuedEnumRegistrations().Num() > 0) {
+        ProcessRegistrants();
+        LoadCompiledInStructs();
+        LoadCompiledInDefaultProperties();
+    }
+}
+
+void BindProcessNewlyLoadedObjectsToModuleLoads() {
+    static bool bBound = false;
+    if (bBound) return;
+    bBound = true;
+    FModuleManager::Get().OnModulesChanged().AddLambda([](FName, EModuleChangeReason Reason) {
+        if (Reason == EModuleChangeReason::ModuleLoaded) ProcessNewlyLoadedObjects();
+    });
+}
+
+void TickObjectSystem(bool bUseFullTimeLimit, float TimeLimitSeconds) {
+    if (GObjectSystemHooks.TickAsyncLoading) GObjectSystemHooks.TickAsyncLoading(bUseFullTimeLimit, TimeLimitSeconds);
+    if (GDuplicateNativeOpcodeIndex != 0) {
+        LowLevelFatalError(__FILE__, __LINE__, u"Duplicate native registered: %i", GDuplicateNativeOpcodeIndex);
+    }
+    if (GDuplicateCastIndex != 0) {
+        LowLevelFatalError(__FILE__, __LINE__, u"Duplicate cast registered: %i", GDuplicateCastIndex);
+    }
+}
+
+// ---- Default-property messages ----
+
+FDefaultPropertyMessages& GetDefaultPropertyMessages() {
+    static FDefaultPropertyMessages* Collector = new FDefaultPropertyMessages();
+    return *Collector;
+}
+
+void FDefaultPropertyMessages::Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName& Category) {
+    if (Verbosity == EVerbosityLevel::Error || Verbosity == EVerbosityLevel::Warning) {
+        FString Message;
+        if (Context != nullptr) {
+            Message += Context;
+            Message += u" : ";
+        }
+        Message += Text;
+        FString Line = FormatLogLine(Verbosity, Category, *Message);
+        if (Verbosity == EVerbosityLevel::Error || bTreatWarningsAsErrors) {
+            Errors.Add(std::move(Line));
+        } else {
+            Warnings.Add(std::move(Line));
+        }
+    }
+    if (ExtraDevice != nullptr) ExtraDevice->Serialize(Text, Verbosity, Category);
+    if (LogDevice != nullptr && LogDevice != this) LogDevice->Serialize(Text, Verbosity, Category);
+}
+
+FString FDefaultPropertyMessages::TakeLines() {
+    FString All;
+    for (const FString& Line : Errors) {
+        All += Line;
+        All += u"\n";
+    }
+    for (const FString& Line : Warnings) {
+        All += Line;
+        All += u"\n";
+    }
+    Errors.Empty();
+    Warnings.Empty();
+    return All;
+}
+
+void ReportDefaultPropertyMessages() {
+    FDefaultPropertyMessages& Collector = GetDefaultPropertyMessages();
+    if (!Collector.HasLines()) return;
+    const FString Lines = Collector.TakeLines();
+    const FText Pattern(FString(u"Default Property warnings and errors:\n{0}"), FString(u"Core"),
+                        FString(u"DefaultPropertyWarningAndErrors"), 0);
+    const FText Shown = FText::Format(Pattern, FText::FromString(Lines));
+    if (GObjectSystemHooks.ShowDefaultPropertyMessage) {
+        GObjectSystemHooks.ShowDefaultPropertyMessage(Shown.ToString());
+    } else {
+        FPlatformMisc::LowLevelOutputDebugString(*Shown.ToString());
+    }
+}

@@ -1,0 +1,95 @@
+// Deferred registration of native classes, structs and enums. Static initialisers only queue
+// (they run before the object system exists and must not create objects); start-up and every
+// later module load drain the queues in a fixed order: class records, then passes of pending
+// objects, enums and structs (packages first), class builders and class default objects.
+// Game thread; nothing here is locked.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Misc/OutputDevice.h"
+#include "UObject/ObjectMacros.h"
+
+class UObjectBase;
+class UEnum;
+class UScriptStruct;
+
+// One dispatch operation that registers a class (calls its StaticClass).
+class FDeferredClassRecord {
+public:
+    virtual void RegisterClass() const = 0;
+};
+
+using FDeferredClassBuilder = UClass* (*)();
+using FDeferredEnumGetter = UEnum* (*)();
+using FDeferredStructGetter = UScriptStruct* (*)();
+
+// ---- Called from static initialisers ----
+// The class name text ("UDoor") is interned; size and checksum are not used here.
+void AddDeferredClassRecord(const FDeferredClassRecord* Record, const TCHAR* ClassName, uint32 ClassSize, uint32 Checksum);
+void AddDeferredClassBuilder(FDeferredClassBuilder Builder, const TCHAR* ClassName);
+// PackageName such as "/Script/Engine"; the text must live as long as the process.
+void AddDeferredEnumRegistration(FDeferredEnumGetter Getter, const TCHAR* PackageName);
+void AddDeferredStructRegistration(FDeferredStructGetter Getter, const TCHAR* PackageName);
+
+// ---- Called while native objects are registered ----
+// Queues an object built in the deferred form; completion gives it class, package and name.
+// The texts must live as long as the process (they are literals of registration code).
+void RegisterNativeObject(UObjectBase* Object, const TCHAR* PackageName, const TCHAR* ObjectName);
+// Completes the object's registration when it is still pending; nothing otherwise.
+void CompleteDeferredObjectRegistration(UObjectBase* Object);
+// Whether the object waits for completion.
+bool IsDeferredObjectRegistrationPending(const UObjectBase* Object);
+
+// ---- Processing ----
+// After InitObjectSystemBase: tells the loader the object system is up and completes every
+// object queued so far.
+void InitObjectSystem();
+void ProcessRegistrants();
+void RegisterCompiledInClasses();
+void LoadCompiledInStructs();
+void LoadCompiledInDefaultProperties();
+// Class records, then passes until no pending object, builder or struct is left. Bound to the
+// module manager's module-loaded event by BindProcessNewlyLoadedObjectsToModuleLoads.
+void ProcessNewlyLoadedObjects();
+void BindProcessNewlyLoadedObjectsToModuleLoads();
+// One step of asynchronous loading, then the fatal checks for duplicate interpreter handlers.
+void TickObjectSystem(bool bUseFullTimeLimit, float TimeLimitSeconds);
+
+// Hooks filled by later subsystems; null until then.
+struct FObjectSystemHooks {
+    // The asynchronous loader: told that the object system is up; one time-sliced step.
+    void (*NotifyObjectSystemReady)() = nullptr;
+    void (*TickAsyncLoading)(bool bUseFullTimeLimit, float TimeLimitSeconds) = nullptr;
+    // Shows the collected default-property problems (a modal OK box; only logged unattended).
+    // Without it the text goes to the debugger output.
+    void (*ShowDefaultPropertyMessage)(const FString& Text) = nullptr;
+};
+extern FObjectSystemHooks GObjectSystemHooks;
+
+// The interpreter's registration counters: the last opcode / cast index whose handler was
+// registered over an existing one (0: none). TickObjectSystem fails fatally on either.
+extern int32 GDuplicateNativeOpcodeIndex;
+extern int32 GDuplicateCastIndex;
+
+// Collects default-property problems while class default objects are built. Error and
+// Warning lines are kept (warnings as errors while bTreatWarningsAsErrors); every line is
+// passed on to the extra device and the log device when set.
+class FDefaultPropertyMessages : public FOutputDevice {
+public:
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName& Category) override;
+    // Errors first, then warnings, each followed by a line feed; empties both lists.
+    FString TakeLines();
+    bool HasLines() const { return Errors.Num() + Warnings.Num() > 0; }
+
+    // Text put before each kept line followed by " : "; null for none.
+    const TCHAR* Context = nullptr;
+    bool bTreatWarningsAsErrors = true;
+    FOutputDevice* ExtraDevice = nullptr;
+    FOutputDevice* LogDevice = nullptr;
+    TArray<FString> Errors;
+    TArray<FString> Warnings;
+};
+FDefaultPropertyMessages& GetDefaultPropertyMessages();
+// Shows and empties the collected lines, when there are any, as
+// "Default Property warnings and errors:\n{0}".
+void ReportDefaultPropertyMessages();

@@ -1,0 +1,64 @@
+// The class-body half of declaring a native reflected class. Every class derived from UObject
+// puts one DECLARE_OBJECT_CLASS in its body and one IMPLEMENT_OBJECT_CLASS in its .cpp
+// (UObject/NativeClass.h):
+//
+//   class UDoor : public UObject {
+//       DECLARE_OBJECT_CLASS(UDoor, UObject)
+//   public:
+//       UDoor(const FObjectInitializer& Initializer);   // optional: inherited when absent
+//       int32 Hinges = 2;
+//   };
+//
+// The macro gives the class Super, ThisClass and WithinClass, both StaticClass forms (the
+// built-in package and the package given by registration code), the class builder, the
+// constructor function the creation path calls and the dispatch-table helper; it inherits the
+// super's constructors, so a class without its own constructor is constructed through its
+// super's initializer constructor. Members need default initializers: construction does not
+// rely on memory being zero.
+#pragma once
+
+class UClass;
+class UObject;
+class FObjectInitializer;
+
+#define DECLARE_OBJECT_CLASS_WITHIN(TClass, TSuperClass, TWithinClass)                                     \
+public:                                                                                                   \
+    using Super = TSuperClass;                                                                            \
+    using ThisClass = TClass;                                                                             \
+    using WithinClass = TWithinClass;                                                                     \
+    using TSuperClass::TSuperClass;                                                                       \
+    /* The class object, registered on first call under the class's own package. */                     \
+    static UClass* StaticClass();                                                                         \
+    /* The same class object; a first call registers it under PackageName. */                            \
+    static UClass* StaticClass(const TCHAR* PackageName);                                                 \
+    /* Builds the description once (super first) and answers the finished class. */                     \
+    static UClass* BuildNativeClass();                                                                    \
+    /* The class's constructor function: constructs the object the initializer names. */                 \
+    static void InternalConstructor(const FObjectInitializer& Initializer);                               \
+    /* Makes a throw-away instance through the dispatch-table constructor. */                            \
+    static UObject* VTableHelperConstructor();                                                            \
+                                                                                                          \
+public:
+
+// The common case: the within class is the super's.
+#define DECLARE_OBJECT_CLASS(TClass, TSuperClass) DECLARE_OBJECT_CLASS_WITHIN(TClass, TSuperClass, TSuperClass::WithinClass)
+
+// ---- Native structs ----
+// A C++ struct described to reflection: DECLARE_SCRIPT_STRUCT(FHinge) after the struct in its
+// header, IMPLEMENT_SCRIPT_STRUCT(FHinge, u"/Script/Engine", SF_Atomic) { Builder.Property(...); }
+// in its .cpp (UObject/NativeClass.h). TNativeStructOf<FHinge>::Get() answers the struct
+// description (built on first call; deferred registration calls it at start-up), which is what
+// a struct property kind uses to describe members of that type.
+class UScriptStruct;
+template <typename TStruct>
+struct TNativeStructOf; // specialised by DECLARE_SCRIPT_STRUCT only
+
+// Whether the type was declared with DECLARE_SCRIPT_STRUCT (visible where it was declared).
+template <typename TStruct>
+concept CNativeScriptStruct = requires { TNativeStructOf<TStruct>::Get(); };
+
+#define DECLARE_SCRIPT_STRUCT(TStruct)          \
+    template <>                                 \
+    struct TNativeStructOf<TStruct> {           \
+        static UScriptStruct* Get();            \
+    };
