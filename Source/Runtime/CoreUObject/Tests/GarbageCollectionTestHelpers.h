@@ -13,6 +13,9 @@
 #include "UObject/ReferenceTokenStream.h"
 #include "UObject/WeakObjectPtr.h"
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace GCTest {
 
 // One element of a struct array: the object pointer at offset 8.
@@ -219,6 +222,21 @@ protected:
         }
         Drained.Sort([](const UObject* A, const UObject* B) { return A->GetUniqueID() > B->GetUniqueID(); });
         for (UObject* Object : Drained) delete Object;
+    }
+
+    // Runs Body in a fresh child process (through the death-test machinery) and expects it to
+    // pass there. A collection walks every object in memory, and other tests may leave objects
+    // behind whose outers or members they have already deleted; a fresh process holds only what
+    // the object system and this test make.
+    template <typename FunctionType>
+    void RunIsolated(FunctionType&& Body) {
+        EXPECT_EXIT(
+            {
+                Body();
+                fflush(stderr);
+                _exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 
     // An object the collector may destroy; deleted after the test when it survived.

@@ -32,193 +32,209 @@ void RecordPost() { GCollectionEvents.Add(FString(u"post")); }
 } // namespace
 
 TEST_F(GarbageCollectionTest, CollectionDestroysExactlyTheUnreachableObjects) {
-    UClass* Link = MakeLinkClass(u"GCLinkFull");
-    UGCTestObject* Root = MakeCollectable(Link, nullptr, u"Root", RF_RootSet);
-    UGCTestObject* Kept = MakeCollectable(Link, nullptr, u"Kept");
-    UGCTestObject* Standalone = MakeCollectable(C->Thing, nullptr, u"Standalone", RF_Standalone);
-    UGCTestObject* Garbage = MakeCollectable(Link, nullptr, u"Garbage");
-    UGCTestObject* GarbageChild = MakeCollectable(C->Thing, Garbage, u"GarbageChild");
-    Root->Single = Kept;
-    Garbage->Single = Root;
-    const FWeakObjectPtr WeakGarbage(Garbage);
-    const FWeakObjectPtr WeakChild(GarbageChild);
-    const FWeakObjectPtr WeakKept(Kept);
+    RunIsolated([&] {
+        UClass* Link = MakeLinkClass(u"GCLinkFull");
+        UGCTestObject* Root = MakeCollectable(Link, nullptr, u"Root", RF_RootSet);
+        UGCTestObject* Kept = MakeCollectable(Link, nullptr, u"Kept");
+        UGCTestObject* Standalone = MakeCollectable(C->Thing, nullptr, u"Standalone", RF_Standalone);
+        UGCTestObject* Garbage = MakeCollectable(Link, nullptr, u"Garbage");
+        UGCTestObject* GarbageChild = MakeCollectable(C->Thing, Garbage, u"GarbageChild");
+        Root->Single = Kept;
+        Garbage->Single = Root;
+        const FWeakObjectPtr WeakGarbage(Garbage);
+        const FWeakObjectPtr WeakChild(GarbageChild);
+        const FWeakObjectPtr WeakKept(Kept);
 
-    GCollectionEvents.Empty();
-    const FDelegateHandle Pre = GPreCollectGarbageDelegate.AddStatic(&RecordPre);
-    const FDelegateHandle Post = GPostCollectGarbageDelegate.AddStatic(&RecordPost);
-    CollectGarbageBlocking(RF_Standalone, true);
-    GPreCollectGarbageDelegate.Remove(Pre);
-    GPostCollectGarbageDelegate.Remove(Post);
+        GCollectionEvents.Empty();
+        const FDelegateHandle Pre = GPreCollectGarbageDelegate.AddStatic(&RecordPre);
+        const FDelegateHandle Post = GPostCollectGarbageDelegate.AddStatic(&RecordPost);
+        CollectGarbageBlocking(RF_Standalone, true);
+        GPreCollectGarbageDelegate.Remove(Pre);
+        GPostCollectGarbageDelegate.Remove(Post);
 
-    EXPECT_EQ(GCollectionEvents, (TArray<FString>{FString(u"pre"), FString(u"post")}));
-    EXPECT_EQ(UGCTestObject::Destructed, 2);
-    EXPECT_EQ(WeakGarbage.Get(), nullptr);
-    EXPECT_EQ(WeakChild.GetEvenIfUnreachable(), nullptr);
-    EXPECT_EQ(WeakKept.Get(), Kept);
-    EXPECT_FALSE(Root->HasAnyFlags(RF_Unreachable | RF_BeginDestroyed));
-    EXPECT_FALSE(Standalone->HasAnyFlags(RF_Unreachable));
-    EXPECT_FALSE(IsPurgePending());
-    EXPECT_FALSE(IsCollectingGarbage());
+        EXPECT_EQ(GCollectionEvents, (TArray<FString>{FString(u"pre"), FString(u"post")}));
+        EXPECT_EQ(UGCTestObject::Destructed, 2);
+        EXPECT_EQ(WeakGarbage.Get(), nullptr);
+        EXPECT_EQ(WeakChild.GetEvenIfUnreachable(), nullptr);
+        EXPECT_EQ(WeakKept.Get(), Kept);
+        EXPECT_FALSE(Root->HasAnyFlags(RF_Unreachable | RF_BeginDestroyed));
+        EXPECT_FALSE(Standalone->HasAnyFlags(RF_Unreachable));
+        EXPECT_FALSE(IsPurgePending());
+        EXPECT_FALSE(IsCollectingGarbage());
 
-    // Without the keep flag the standalone object goes as well.
-    const FWeakObjectPtr WeakStandalone(Standalone);
-    CollectGarbageBlocking(RF_NoFlags, true);
-    EXPECT_EQ(WeakStandalone.GetEvenIfUnreachable(), nullptr);
-    EXPECT_EQ(WeakKept.Get(), Kept);
+        // Without the keep flag the standalone object goes as well.
+        const FWeakObjectPtr WeakStandalone(Standalone);
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_EQ(WeakStandalone.GetEvenIfUnreachable(), nullptr);
+        EXPECT_EQ(WeakKept.Get(), Kept);
+    });
 }
 
 TEST_F(GarbageCollectionTest, WithoutFullPurgeObjectsWaitBegunButAlive) {
-    UGCTestObject* A = MakeCollectable(C->Thing, nullptr, u"LaterA");
-    UGCTestObject* B = MakeCollectable(C->Thing, nullptr, u"LaterB");
-    const FWeakObjectPtr WeakA(A);
-    CollectGarbageBlocking(RF_NoFlags, false);
-    EXPECT_TRUE(IsPurgePending());
-    EXPECT_EQ(WeakA.Get(), nullptr);
-    ASSERT_EQ(WeakA.GetEvenIfUnreachable(), A);
-    EXPECT_EQ(A->BeginDestroyCalls, 1);
-    EXPECT_EQ(A->FinishDestroyCalls, 0);
-    EXPECT_EQ(B->BeginDestroyCalls, 1);
+    RunIsolated([&] {
+        UGCTestObject* A = MakeCollectable(C->Thing, nullptr, u"LaterA");
+        UGCTestObject* B = MakeCollectable(C->Thing, nullptr, u"LaterB");
+        const FWeakObjectPtr WeakA(A);
+        CollectGarbageBlocking(RF_NoFlags, false);
+        EXPECT_TRUE(IsPurgePending());
+        EXPECT_EQ(WeakA.Get(), nullptr);
+        ASSERT_EQ(WeakA.GetEvenIfUnreachable(), A);
+        EXPECT_EQ(A->BeginDestroyCalls, 1);
+        EXPECT_EQ(A->FinishDestroyCalls, 0);
+        EXPECT_EQ(B->BeginDestroyCalls, 1);
 
-    PurgeGarbageIncrementally(false);
-    EXPECT_FALSE(IsPurgePending());
-    EXPECT_EQ(WeakA.GetEvenIfUnreachable(), nullptr);
-    EXPECT_EQ(UGCTestObject::Destructed, 2);
-    // Nothing left to purge: a further call does nothing.
-    PurgeGarbageIncrementally(true, 0.002f);
-    EXPECT_EQ(UGCTestObject::Destructed, 2);
+        PurgeGarbageIncrementally(false);
+        EXPECT_FALSE(IsPurgePending());
+        EXPECT_EQ(WeakA.GetEvenIfUnreachable(), nullptr);
+        EXPECT_EQ(UGCTestObject::Destructed, 2);
+        // Nothing left to purge: a further call does nothing.
+        PurgeGarbageIncrementally(true, 0.002f);
+        EXPECT_EQ(UGCTestObject::Destructed, 2);
+    });
 }
 
 TEST_F(GarbageCollectionTest, ObjectsNotReadyToFinishKeepTheirPurgeWaiting) {
-    UGCTestObject* Slow = MakeCollectable(C->Thing, nullptr, u"Slow");
-    UGCTestObject* Quick = MakeCollectable(C->Thing, nullptr, u"Quick");
-    Slow->FinishDestroyRefusals = 1000000;
-    const FWeakObjectPtr WeakSlow(Slow);
-    const FWeakObjectPtr WeakQuick(Quick);
-    CollectGarbageBlocking(RF_NoFlags, false);
+    RunIsolated([&] {
+        UGCTestObject* Slow = MakeCollectable(C->Thing, nullptr, u"Slow");
+        UGCTestObject* Quick = MakeCollectable(C->Thing, nullptr, u"Quick");
+        Slow->FinishDestroyRefusals = 1000000;
+        const FWeakObjectPtr WeakSlow(Slow);
+        const FWeakObjectPtr WeakQuick(Quick);
+        CollectGarbageBlocking(RF_NoFlags, false);
 
-    // Time-limited purges leave the slow object pending and never reach deletion.
-    for (int32 Frame = 0; Frame < 3; ++Frame) {
-        PurgeGarbageIncrementally(true, 0.05f);
-        EXPECT_TRUE(IsPurgePending());
-        EXPECT_EQ(Quick->FinishDestroyCalls, 1);
-        EXPECT_EQ(Slow->FinishDestroyCalls, 0);
-        EXPECT_EQ(UGCTestObject::Destructed, 0);
-    }
-    // An unlimited purge retries until the object is ready.
-    Slow->FinishDestroyRefusals = 5;
-    PurgeGarbageIncrementally(false);
-    EXPECT_FALSE(IsPurgePending());
-    EXPECT_EQ(WeakSlow.GetEvenIfUnreachable(), nullptr);
-    EXPECT_EQ(WeakQuick.GetEvenIfUnreachable(), nullptr);
+        // Time-limited purges leave the slow object pending and never reach deletion.
+        for (int32 Frame = 0; Frame < 3; ++Frame) {
+            PurgeGarbageIncrementally(true, 0.05f);
+            EXPECT_TRUE(IsPurgePending());
+            EXPECT_EQ(Quick->FinishDestroyCalls, 1);
+            EXPECT_EQ(Slow->FinishDestroyCalls, 0);
+            EXPECT_EQ(UGCTestObject::Destructed, 0);
+        }
+        // An unlimited purge retries until the object is ready.
+        Slow->FinishDestroyRefusals = 5;
+        PurgeGarbageIncrementally(false);
+        EXPECT_FALSE(IsPurgePending());
+        EXPECT_EQ(WeakSlow.GetEvenIfUnreachable(), nullptr);
+        EXPECT_EQ(WeakQuick.GetEvenIfUnreachable(), nullptr);
+    });
 }
 
 TEST_F(GarbageCollectionTest, ACollectionFirstCompletesTheUnfinishedPurge) {
-    UGCTestObject* Slow = MakeCollectable(C->Thing, nullptr, u"OldSlow");
-    Slow->FinishDestroyRefusals = 3;
-    const FWeakObjectPtr WeakSlow(Slow);
-    CollectGarbageBlocking(RF_NoFlags, false);
-    PurgeGarbageIncrementally(true, 0.05f);
-    ASSERT_TRUE(IsPurgePending());
-    ASSERT_EQ(WeakSlow.GetEvenIfUnreachable(), Slow);
+    RunIsolated([&] {
+        UGCTestObject* Slow = MakeCollectable(C->Thing, nullptr, u"OldSlow");
+        Slow->FinishDestroyRefusals = 3;
+        const FWeakObjectPtr WeakSlow(Slow);
+        CollectGarbageBlocking(RF_NoFlags, false);
+        PurgeGarbageIncrementally(true, 0.05f);
+        ASSERT_TRUE(IsPurgePending());
+        ASSERT_EQ(WeakSlow.GetEvenIfUnreachable(), Slow);
 
-    UGCTestObject* Fresh = MakeCollectable(C->Thing, nullptr, u"NewGarbage");
-    const FWeakObjectPtr WeakFresh(Fresh);
-    CollectGarbageBlocking(RF_NoFlags, true);
-    EXPECT_EQ(WeakSlow.GetEvenIfUnreachable(), nullptr);
-    EXPECT_EQ(WeakFresh.GetEvenIfUnreachable(), nullptr);
-    EXPECT_FALSE(IsPurgePending());
+        UGCTestObject* Fresh = MakeCollectable(C->Thing, nullptr, u"NewGarbage");
+        const FWeakObjectPtr WeakFresh(Fresh);
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_EQ(WeakSlow.GetEvenIfUnreachable(), nullptr);
+        EXPECT_EQ(WeakFresh.GetEvenIfUnreachable(), nullptr);
+        EXPECT_FALSE(IsPurgePending());
+    });
 }
 
 TEST_F(GarbageCollectionTest, ManyObjectsPurgeInSlices) {
-    TArray<FWeakObjectPtr> Weak;
-    for (int32 i = 0; i < 3000; ++i) Weak.Add(FWeakObjectPtr(MakeCollectable(C->Thing)));
-    CollectGarbageBlocking(RF_NoFlags, false);
-    int32 Calls = 0;
-    while (IsPurgePending() && Calls < 100000) {
-        PurgeGarbageIncrementally(true, 0.0001f);
-        ++Calls;
-    }
-    EXPECT_FALSE(IsPurgePending());
-    EXPECT_GT(Calls, 1);
-    EXPECT_EQ(UGCTestObject::Destructed, 3000);
-    for (const FWeakObjectPtr& Each : Weak) ASSERT_EQ(Each.GetEvenIfUnreachable(), nullptr);
+    RunIsolated([&] {
+        TArray<FWeakObjectPtr> Weak;
+        for (int32 i = 0; i < 3000; ++i) Weak.Add(FWeakObjectPtr(MakeCollectable(C->Thing)));
+        CollectGarbageBlocking(RF_NoFlags, false);
+        int32 Calls = 0;
+        while (IsPurgePending() && Calls < 100000) {
+            PurgeGarbageIncrementally(true, 0.0001f);
+            ++Calls;
+        }
+        EXPECT_FALSE(IsPurgePending());
+        EXPECT_GT(Calls, 1);
+        EXPECT_EQ(UGCTestObject::Destructed, 3000);
+        for (const FWeakObjectPtr& Each : Weak) ASSERT_EQ(Each.GetEvenIfUnreachable(), nullptr);
+    });
 }
 
 TEST_F(GarbageCollectionTest, LoadingWorkHoldsOffIdleCollections) {
-    UGCTestObject* Garbage = MakeCollectable(C->Thing, nullptr, u"WhileLoading");
-    const FWeakObjectPtr Weak(Garbage);
-    volatile int32 Stage = 0;
-    std::thread Loader([&] {
+    RunIsolated([&] {
+        UGCTestObject* Garbage = MakeCollectable(C->Thing, nullptr, u"WhileLoading");
+        const FWeakObjectPtr Weak(Garbage);
+        volatile int32 Stage = 0;
+        std::thread Loader([&] {
+            LockCollectionForLoading();
+            Stage = 1;
+            while (Stage != 2) FPlatformProcess::Sleep(0.0f);
+            UnlockCollectionForLoading();
+            Stage = 3;
+        });
+        while (Stage != 1) FPlatformProcess::Sleep(0.0f);
+        EXPECT_FALSE(CollectGarbageIfIdle(RF_NoFlags, true));
+        EXPECT_EQ(Weak.Get(), Garbage);
+        EXPECT_FALSE(Garbage->HasAnyFlags(RF_Unreachable | RF_BeginDestroyed));
+        Stage = 2;
+        Loader.join();
+        // On the game thread the bracket does nothing.
         LockCollectionForLoading();
-        Stage = 1;
-        while (Stage != 2) FPlatformProcess::Sleep(0.0f);
+        EXPECT_TRUE(CollectGarbageIfIdle(RF_NoFlags, true));
         UnlockCollectionForLoading();
-        Stage = 3;
+        EXPECT_EQ(Weak.GetEvenIfUnreachable(), nullptr);
     });
-    while (Stage != 1) FPlatformProcess::Sleep(0.0f);
-    EXPECT_FALSE(CollectGarbageIfIdle(RF_NoFlags, true));
-    EXPECT_EQ(Weak.Get(), Garbage);
-    EXPECT_FALSE(Garbage->HasAnyFlags(RF_Unreachable | RF_BeginDestroyed));
-    Stage = 2;
-    Loader.join();
-    // On the game thread the bracket does nothing.
-    LockCollectionForLoading();
-    EXPECT_TRUE(CollectGarbageIfIdle(RF_NoFlags, true));
-    UnlockCollectionForLoading();
-    EXPECT_EQ(Weak.GetEvenIfUnreachable(), nullptr);
 }
 
 TEST_F(GarbageCollectionTest, ParallelMarkingFollowsTheConsoleVariable) {
-    if (GetTaskGraph() == nullptr) StartupTaskGraph(4);
-    ShouldMarkInParallel();
-    IConsoleVariable* Variable = FConsoleManager::Get().FindConsoleVariable(u"AllowParallelGC");
-    ASSERT_NE(Variable, nullptr);
-    EXPECT_EQ(Variable->GetInt(), 1);
-    EXPECT_TRUE(FString(Variable->GetHelpText()).Equals(u"Used to control parallel GC."));
-    Variable->Set(0, EConsoleSetBy::Console);
-    EXPECT_FALSE(ShouldMarkInParallel());
-    Variable->Set(1, EConsoleSetBy::Console);
-    EXPECT_EQ(ShouldMarkInParallel(), FApp::ShouldUseThreading() && FPlatformMisc::NumberOfCores() > 1);
+    RunIsolated([&] {
+        if (GetTaskGraph() == nullptr) StartupTaskGraph(4);
+        ShouldMarkInParallel();
+        IConsoleVariable* Variable = FConsoleManager::Get().FindConsoleVariable(u"AllowParallelGC");
+        ASSERT_NE(Variable, nullptr);
+        EXPECT_EQ(Variable->GetInt(), 1);
+        EXPECT_TRUE(FString(Variable->GetHelpText()).Equals(u"Used to control parallel GC."));
+        Variable->Set(0, EConsoleSetBy::Console);
+        EXPECT_FALSE(ShouldMarkInParallel());
+        Variable->Set(1, EConsoleSetBy::Console);
+        EXPECT_EQ(ShouldMarkInParallel(), FApp::ShouldUseThreading() && FPlatformMisc::NumberOfCores() > 1);
 
-    // A collection gives the same result either way.
-    UClass* Link = MakeLinkClass(u"GCLinkParallel");
-    UGCTestObject* Root = MakeCollectable(Link, nullptr, u"Root", RF_RootSet);
-    UGCTestObject* Tail = Root;
-    for (int32 i = 0; i < 500; ++i) Tail = static_cast<UGCTestObject*>(Tail->Single = MakeCollectable(Link));
-    for (int32 i = 0; i < 500; ++i) MakeCollectable(Link);
-    CollectGarbageBlocking(RF_NoFlags, true);
-    EXPECT_EQ(UGCTestObject::Destructed, 500);
+        // A collection gives the same result either way.
+        UClass* Link = MakeLinkClass(u"GCLinkParallel");
+        UGCTestObject* Root = MakeCollectable(Link, nullptr, u"Root", RF_RootSet);
+        UGCTestObject* Tail = Root;
+        for (int32 i = 0; i < 500; ++i) Tail = static_cast<UGCTestObject*>(Tail->Single = MakeCollectable(Link));
+        for (int32 i = 0; i < 500; ++i) MakeCollectable(Link);
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_EQ(UGCTestObject::Destructed, 500);
+    });
 }
 
 TEST_F(GarbageCollectionTest, StartupRootsLiveObjectsAndBuildsEveryClassStream) {
-    UClass* Fresh = MakeLinkClass(u"GCStartupClass");
-    UGCTestObject* Live = MakeCollectable(Fresh, nullptr, u"Live");
-    UGCTestObject* Dying = MakeCollectable(C->Thing, nullptr, u"Dying", RF_PendingKill | RF_RootSet);
-    // A script-compiled class with a generating object: its default object is not rooted.
-    UClass* Generated = MakeGCClass(u"GCGenerated");
-    Generated->ClassFlags |= CLF_CompiledFromAsset;
-    Generated->ClassGeneratedBy = Pkg;
-    UGCTestObject* GeneratedDefault = MakeCollectable(Generated, nullptr, u"Default__GCGenerated", RF_ClassDefaultObject);
+    RunIsolated([&] {
+        UClass* Fresh = MakeLinkClass(u"GCStartupClass");
+        UGCTestObject* Live = MakeCollectable(Fresh, nullptr, u"Live");
+        UGCTestObject* Dying = MakeCollectable(C->Thing, nullptr, u"Dying", RF_PendingKill | RF_RootSet);
+        // A script-compiled class with a generating object: its default object is not rooted.
+        UClass* Generated = MakeGCClass(u"GCGenerated");
+        Generated->ClassFlags |= CLF_CompiledFromAsset;
+        Generated->ClassGeneratedBy = Pkg;
+        UGCTestObject* GeneratedDefault = MakeCollectable(Generated, nullptr, u"Default__GCGenerated", RF_ClassDefaultObject);
 
-    static TArray<UClass*> AskedForDefaults;
-    AskedForDefaults.Empty();
-    GCreateClassDefaultObjectHook = [](UClass* Class) { AskedForDefaults.Add(Class); };
-    RootStartupObjects();
-    GCreateClassDefaultObjectHook = nullptr;
+        static TArray<UClass*> AskedForDefaults;
+        AskedForDefaults.Empty();
+        GCreateClassDefaultObjectHook = [](UClass* Class) { AskedForDefaults.Add(Class); };
+        RootStartupObjects();
+        GCreateClassDefaultObjectHook = nullptr;
 
-    EXPECT_TRUE(Fresh->HasAnyClassFlags(CLF_TokenStreamAssembled));
-    EXPECT_TRUE(AskedForDefaults.Contains(Fresh));
-    EXPECT_TRUE(Live->IsRooted());
-    EXPECT_FALSE(Dying->IsRooted());
-    EXPECT_FALSE(GeneratedDefault->IsRooted());
-    // The generated class itself counts as generated; the test still owns it.
-    EXPECT_FALSE(Generated->IsRooted());
-    Generated->AddToRoot();
-    // Rooted objects stay until someone unroots them.
-    CollectGarbageBlocking(RF_NoFlags, true);
-    EXPECT_FALSE(Live->HasAnyFlags(RF_Unreachable));
-    Live->RemoveFromRoot();
+        EXPECT_TRUE(Fresh->HasAnyClassFlags(CLF_TokenStreamAssembled));
+        EXPECT_TRUE(AskedForDefaults.Contains(Fresh));
+        EXPECT_TRUE(Live->IsRooted());
+        EXPECT_FALSE(Dying->IsRooted());
+        EXPECT_FALSE(GeneratedDefault->IsRooted());
+        // The generated class itself counts as generated; the test still owns it.
+        EXPECT_FALSE(Generated->IsRooted());
+        Generated->AddToRoot();
+        // Rooted objects stay until someone unroots them.
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_FALSE(Live->HasAnyFlags(RF_Unreachable));
+        Live->RemoveFromRoot();
+    });
 }
 
 TEST_F(GarbageCollectionTest, PermanentObjectsSurviveCollectionsAndExitDestroysFieldsLast) {

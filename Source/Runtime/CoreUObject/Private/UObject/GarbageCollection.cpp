@@ -177,6 +177,27 @@ void RunDeletionPhase(const FPurgeClock& Clock) {
     GOnlyCollectable = true;
 }
 
+// The reference function of class objects: what a class holds beyond its token-traced members.
+// The interface and function tables keep their entries (never cleared), the single pointers may
+// be cleared.
+void CollectClassObjectReferences(UObject* Object, FReferenceCollector& Collector) {
+    if (!HasAnyCastFlags(Object, CASTCLASS_Class)) return;
+    UClass* Class = static_cast<UClass*>(Object);
+    Collector.AddReferencedObject(Class->ClassWithin, Class);
+    Collector.AddReferencedObject(Class->ClassGeneratedBy, Class);
+    Collector.AddReferencedObject(Class->ClassDefaultObject, Class);
+    Collector.SetMayClearReferences(false);
+    for (FInterfaceEntry& Entry : Class->Interfaces) Collector.AddReferencedObject(Entry.Class, Class);
+    for (auto& Pair : Class->FunctionsByName) Collector.AddReferencedObject(Pair.Value, Class);
+    Collector.SetMayClearReferences(true);
+}
+
+// Installed before the class records are built at start-up.
+struct FInstallClassObjectReferenceCollector {
+    FInstallClassObjectReferenceCollector() { GClassObjectReferenceCollector = &CollectClassObjectReferences; }
+};
+FInstallClassObjectReferenceCollector GInstallClassObjectReferenceCollector;
+
 // The base test of whether an object existing at the end of start-up is rooted: not pending kill
 // and not made by (or the default object of) a script-compiled class.
 bool IsLiveAndNotGenerated(const UObject* Object) {

@@ -153,7 +153,7 @@ void UObjectPropertyBase::ExportTextItem(FString& ValueStr, const void* Property
         ValueStr += Object->GetClassAndPathName();
         return;
     }
-    if (Parent != nullptr && !Parent->HasAnyFlags(RF_ClassDefaultObject) && IsDefaultSubobject(Object)) {
+    if (Parent != nullptr && !Parent->HasAnyFlags(RF_ClassDefaultObject) && ObjectPropertyText::IsDefaultSubobject(Object)) {
         const FString Name = Object->GetFName().ToString();
         ValueStr += ((PortFlags & PPF_NestedValue) && ContainsQuotingCharacter(Name)) ? Quoted(Name) : Name;
         return;
