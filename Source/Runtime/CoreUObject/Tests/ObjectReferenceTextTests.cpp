@@ -51,6 +51,9 @@ TEST_F(ObjectReferenceTextTest, ExportForms) {
 
     // A default subobject of a parent that is not a default object is written by its name.
     UObject* Parent = Make(C->Thing, Pkg, u"Parent");
+    // A default subobject is one whose archetype is not its class's default object: here the
+    // same-named object inside the parent class's default object.
+    Make(C->Widget, C->Thing->EnsureDefaultObject(), u"Sub Part");
     UObject* Sub = Make(C->Widget, Parent, u"Sub Part", RF_DefaultSubObject);
     EXPECT_EQ(Export(Property, &Sub, Parent), FString(u"Sub Part"));
     EXPECT_EQ(Export(Property, &Sub, Parent, PPF_NestedValue), FString(u"\"Sub Part\""));
@@ -126,7 +129,7 @@ TEST_F(ObjectReferenceTextTest, ClassReferencesMustFitTheMetaClass) {
     EXPECT_EQ(Property->ImportText(u"Package", &Value, 0, nullptr, &Errors), nullptr);
     EXPECT_EQ(Value, nullptr);
     ASSERT_EQ(Errors.Lines.Num(), 1);
-    EXPECT_EQ(Errors.Lines[0], FString(u"Invalid object 'Class Package' specified for property 'ClassRef'"));
+    EXPECT_EQ(Errors.Lines[0], FString(u"Invalid object 'Class /Script/CoreUObject.Package' specified for property 'ClassRef'"));
 }
 
 TEST_F(ObjectReferenceTextTest, InterfaceReferences) {

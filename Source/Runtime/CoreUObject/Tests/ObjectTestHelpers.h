@@ -12,6 +12,7 @@
 #include "UObject/Class.h"
 #include "UObject/DeferredRegistration.h"
 #include "UObject/ObjectInitializer.h"
+#include "../../Core/Tests/StringTestPrinters.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 
@@ -87,6 +88,13 @@ inline const FClasses& Classes() {
 // Through the creation path (NewObject); a null name gets a generated one.
 inline UObject* NewTestObject(UClass* Class, UObject* Outer, const TCHAR* Name, EObjectFlags Flags = RF_NoFlags) {
     return NewObject<UObject>(Outer, Class, Name ? FName(Name) : FName(), Flags);
+}
+
+// A real package object (UPackage) without an outer.
+inline UPackage* NewTestPackage(const TCHAR* Name, uint32 PackageFlags = 0) {
+    UPackage* Package = new UPackage(EC_InternalConstructor, Classes().Package, RF_NoFlags, nullptr, FName(Name));
+    Package->SetPackageFlags(PackageFlags);
+    return Package;
 }
 
 class ObjectTestBase : public ::testing::Test {

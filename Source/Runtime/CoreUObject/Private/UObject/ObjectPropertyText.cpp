@@ -26,12 +26,6 @@ bool IsInside(const UObject* Object, const UObject* Outer) {
     return false;
 }
 
-// Created as a default subobject, or held directly by a class default object.
-bool IsDefaultSubobject(const UObject* Object) {
-    return Object->HasAnyFlags(RF_DefaultSubObject) ||
-           (Object->GetOuter() != nullptr && Object->GetOuter()->HasAnyFlags(RF_ClassDefaultObject));
-}
-
 // A template, or an object inside one.
 bool IsInsideTemplate(const UObject* Object) { return Object->OuterChainHasAnyFlags(RF_ClassDefaultObject); }
 
@@ -153,7 +147,7 @@ void UObjectPropertyBase::ExportTextItem(FString& ValueStr, const void* Property
         ValueStr += Object->GetClassAndPathName();
         return;
     }
-    if (Parent != nullptr && !Parent->HasAnyFlags(RF_ClassDefaultObject) && ObjectPropertyText::IsDefaultSubobject(Object)) {
+    if (Parent != nullptr && !Parent->HasAnyFlags(RF_ClassDefaultObject) && Object->IsDefaultSubobject()) {
         const FString Name = Object->GetFName().ToString();
         ValueStr += ((PortFlags & PPF_NestedValue) && ContainsQuotingCharacter(Name)) ? Quoted(Name) : Name;
         return;
