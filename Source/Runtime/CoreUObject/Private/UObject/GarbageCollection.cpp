@@ -320,8 +320,12 @@ void RootStartupObjects() {
             continue;
         }
         UClass* Class = static_cast<UClass*>(Object);
-        if (Class->ClassDefaultObject == nullptr && GCreateClassDefaultObjectHook != nullptr) {
-            GCreateClassDefaultObjectHook(Class);
+        if (Class->ClassDefaultObject == nullptr) {
+            if (GCreateClassDefaultObjectHook != nullptr) {
+                GCreateClassDefaultObjectHook(Class);
+            } else {
+                Class->EnsureDefaultObject();
+            }
         }
         Class->BuildReferenceTokens();
     }

@@ -2,6 +2,7 @@
 
 #include "Misc/AssertionMacros.h"
 #include "UObject/Class.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectHash.h"
 
 UObject* (*GGetArchetypeHook)(const UObject* Object) = nullptr;
@@ -16,8 +17,23 @@ namespace InstancingGraphDetail {
 constexpr EObjectFlags InheritedFlags = EObjectFlags(0x69);
 
 FORCEINLINE UObject* ArchetypeOf(const UObject* Object) {
-    return (Object != nullptr && GGetArchetypeHook != nullptr) ? GGetArchetypeHook(Object) : nullptr;
+    if (Object == nullptr) return nullptr;
+    return GGetArchetypeHook != nullptr ? GGetArchetypeHook(Object) : Object->GetArchetype();
 }
+
+// The graph as object construction uses it (a pass of its own when the caller gives none).
+struct FInstallInstancingGraphInConstruction {
+    FInstallInstancingGraphInConstruction() {
+        FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
+        Hooks.CreateInstancingGraph = [] { return new FObjectInstancingGraph(); };
+        Hooks.DestroyInstancingGraph = [](FObjectInstancingGraph* Graph) { delete Graph; };
+        Hooks.AddNewObjectToGraph = [](FObjectInstancingGraph* Graph, UObject* Object, UObject* Template) {
+            Graph->AddNewObject(Object, Template);
+        };
+        Hooks.IsSubobjectInstancingEnabled = [](FObjectInstancingGraph* Graph) { return Graph->IsSubobjectInstancingEnabled(); };
+    }
+};
+FInstallInstancingGraphInConstruction GInstallInstancingGraphInConstruction;
 
 bool IsInside(const UObject* Object, const UObject* Outer) {
     if (Outer == nullptr) return false;
@@ -107,10 +123,12 @@ UObject* FObjectInstancingGraph::GetInstancedSubobject(UObject* SourceSubobject,
         UObject* Existing = StaticFindObjectFast(nullptr, Outer, SourceSubobject->GetFName());
         if (Existing != nullptr && (!bCreatingArchetype || bLoadingObject)) return Existing;
     }
-    checkf(GNewInstancedObjectHook != nullptr, u"No object construction to instance subobject '%s'",
-           *SourceSubobject->GetPathString());
-    return GNewInstancedObjectHook(SourceSubobject->GetClass(), Outer, SourceSubobject->GetFName(),
-                                   Outer->GetMaskedFlags(InheritedFlags), SourceSubobject, true, this);
+    if (GNewInstancedObjectHook != nullptr) {
+        return GNewInstancedObjectHook(SourceSubobject->GetClass(), Outer, SourceSubobject->GetFName(),
+                                       Outer->GetMaskedFlags(InheritedFlags), SourceSubobject, true, this);
+    }
+    return StaticNewObject(SourceSubobject->GetClass(), Outer, SourceSubobject->GetFName(),
+                           Outer->GetMaskedFlags(InheritedFlags), SourceSubobject, true, this);
 }
 
 UObject* FObjectInstancingGraph::InstancePropertyValue(UObject* ComponentTemplate, UObject* CurrentValue, UObject* Owner,

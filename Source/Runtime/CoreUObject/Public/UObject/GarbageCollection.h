@@ -87,7 +87,7 @@ extern UObject* GGCObjectReferencer;
 extern void (*GFlushAsyncLoadingHook)();
 // Destroys the linkers queued for deletion.
 extern void (*GDeleteQueuedLinkersHook)();
-// Creates a class's default object (when it has none yet).
+// Creates a class's default object (when it has none yet); null: UClass::EnsureDefaultObject.
 extern void (*GCreateClassDefaultObjectHook)(UClass* Class);
 // Clears the object's linker record and the linker's export entry for it.
 extern void (*GDetachLinkerOfObjectHook)(UObject* Object);

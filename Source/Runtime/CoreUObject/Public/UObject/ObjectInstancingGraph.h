@@ -57,12 +57,12 @@ struct FObjectInstancingGraph {
 // Whether Candidate lies on Object's archetype chain (Object itself excluded).
 bool IsBasedOnArchetype(const UObject* Object, const UObject* Candidate);
 
-// ---- Hooks into object construction and the process role (null: not present) ----
-// The object's archetype (null without the hook).
+// ---- Overrides of object construction (null: UObject::GetArchetype and StaticNewObject) and
+// the process role (null: the process is both client and server) ----
+// The object's archetype.
 extern UObject* (*GGetArchetypeHook)(const UObject* Object);
 // Creates an object of Class in Outer from Template, registering it with Graph.
 extern UObject* (*GNewInstancedObjectHook)(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template,
                                           bool bCopyTransientsFromDefaults, FObjectInstancingGraph* Graph);
-// The process's roles; without the hooks the process is both (a standalone game).
 extern bool (*GIsClientProcessHook)();
 extern bool (*GIsServerProcessHook)();
