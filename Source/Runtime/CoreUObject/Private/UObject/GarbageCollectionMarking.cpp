@@ -2,6 +2,7 @@
 // the objects reached from the roots, on the game thread or spread over task-graph workers.
 #include "Async/TaskGraphInterfaces.h"
 #include "HAL/PlatformAtomics.h"
+#include "Math/MathUtility.h"
 #include "Misc/AssertionMacros.h"
 #include "Serialization/Archive.h"
 #include "UObject/Class.h"
