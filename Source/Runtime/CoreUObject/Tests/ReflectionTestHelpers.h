@@ -40,6 +40,69 @@ inline const FMetaClasses& MetaClasses() {
     return M;
 }
 
+// A metaclass whose cast flags are its own bit and all of its super chain's, as registration
+// makes them.
+inline UClass* MakePropertyClass(const TCHAR* Name, uint64 OwnCastFlag, UClass* Super) {
+    const ObjectTest::FClasses& C = ObjectTest::Classes();
+    UClass* New = ObjectTest::MakeClass(C.Class, Name, Super, 1000, 0);
+    New->CastFlags = OwnCastFlag | (Super ? Super->CastFlags : CASTCLASS_None);
+    return New;
+}
+
+// Metaclasses of the property kinds and of the enumeration class, with the super chains of the
+// intrinsic registrations: Field <- Property <- NumericProperty <- the numeric kinds, Field <-
+// Property <- the other kinds, Field <- Enum. "IntProperty" is MetaClasses()'s, put into its
+// place in the chain.
+struct FPropertyClasses {
+    UClass* Field;
+    UClass* Enum;
+    UClass* Property;
+    UClass* NumericProperty;
+    UClass* ByteProperty;
+    UClass* Int8Property;
+    UClass* Int16Property;
+    UClass* UInt16Property;
+    UClass* IntProperty;
+    UClass* UInt32Property;
+    UClass* Int64Property;
+    UClass* UInt64Property;
+    UClass* FloatProperty;
+    UClass* DoubleProperty;
+    UClass* BoolProperty;
+    UClass* StrProperty;
+    UClass* NameProperty;
+    UClass* TextProperty;
+};
+
+inline const FPropertyClasses& PropertyClasses() {
+    static FPropertyClasses P = [] {
+        const FMetaClasses& M = MetaClasses();
+        FPropertyClasses R;
+        R.Field = M.Field;
+        R.Enum = MakePropertyClass(u"Enum", CASTCLASS_Enum, R.Field);
+        R.Property = MakePropertyClass(u"Property", CASTCLASS_Property, R.Field);
+        R.NumericProperty = MakePropertyClass(u"NumericProperty", CASTCLASS_NumericProperty, R.Property);
+        R.ByteProperty = MakePropertyClass(u"ByteProperty", CASTCLASS_ByteProperty, R.NumericProperty);
+        R.Int8Property = MakePropertyClass(u"Int8Property", CASTCLASS_Int8Property, R.NumericProperty);
+        R.Int16Property = MakePropertyClass(u"Int16Property", CASTCLASS_Int16Property, R.NumericProperty);
+        R.UInt16Property = MakePropertyClass(u"UInt16Property", CASTCLASS_UInt16Property, R.NumericProperty);
+        R.IntProperty = M.IntProperty;
+        R.IntProperty->SetSuperStruct(R.NumericProperty);
+        R.IntProperty->CastFlags |= R.NumericProperty->CastFlags;
+        R.UInt32Property = MakePropertyClass(u"UInt32Property", CASTCLASS_UInt32Property, R.NumericProperty);
+        R.Int64Property = MakePropertyClass(u"Int64Property", CASTCLASS_Int64Property, R.NumericProperty);
+        R.UInt64Property = MakePropertyClass(u"UInt64Property", CASTCLASS_UInt64Property, R.NumericProperty);
+        R.FloatProperty = MakePropertyClass(u"FloatProperty", CASTCLASS_FloatProperty, R.NumericProperty);
+        R.DoubleProperty = MakePropertyClass(u"DoubleProperty", CASTCLASS_DoubleProperty, R.NumericProperty);
+        R.BoolProperty = MakePropertyClass(u"BoolProperty", CASTCLASS_BoolProperty, R.Property);
+        R.StrProperty = MakePropertyClass(u"StrProperty", CASTCLASS_StrProperty, R.Property);
+        R.NameProperty = MakePropertyClass(u"NameProperty", CASTCLASS_NameProperty, R.Property);
+        R.TextProperty = MakePropertyClass(u"TextProperty", CASTCLASS_TextProperty, R.Property);
+        return R;
+    }();
+    return P;
+}
+
 // A property kind whose layout and capabilities the test chooses. Values are int32s; copies
 // and constructions are counted.
 class UTestProperty : public UProperty {

@@ -71,6 +71,17 @@ enum EPropertyFlags : uint64 {
 static_assert(CPF_ComputedFlags == 0x1040000200ull, "stored property flags leave out exactly these bits");
 static_assert(CPF_StorageFilter == 0x800C20202000ull, "storage filter mask");
 
+// Flags of the C++ type texts (GetCPPType).
+enum ECppExportFlags : uint32 {
+    CPPF_None = 0,
+    // The text is for a function argument or return value.
+    CPPF_ArgumentOrReturnValue = 0x2,
+    // Together with CPPF_ArgumentOrReturnValue a bit-field boolean reads "bool".
+    CPPF_BitFieldAsBool = 0x4,
+    // A delegate's type text carries its kind suffix.
+    CPPF_DelegateKindSuffix = 0x8,
+};
+
 // Marks the constructor used by native registration code.
 enum ECppProperty { EC_CppProperty };
 
