@@ -8,6 +8,7 @@
 #include "Misc/CoreGlobals.h"
 #include "Misc/FeedbackContext.h"
 #include "Misc/Parse.h"
+#include "UObject/BoolProperty.h"
 #include "UObject/Property.h"
 #include "UObject/ScriptDelegates.h"
 #include "UObject/ScriptOpcodes.h"
@@ -117,7 +118,14 @@ void UObject::CallFunctionFromFrame(UObject* Context, FFrame& Stack, void* Resul
             for (FFieldWalk It(Function, CASTCLASS_Property, FFieldWalk::IncludeSupers | FFieldWalk::IncludeDeprecated); It; ++It) {
                 UProperty* Property = static_cast<UProperty*>(*It);
                 if (!Property->HasAnyPropertyFlags(CPF_Parm) || Property->HasAnyPropertyFlags(CPF_ReturnParm)) break;
-                Stack.ExecuteNextOpcode(Stack.Self, Buffer + Property->Offset);
+                if (HasAnyCastFlags(Property, CASTCLASS_BoolProperty) && Property->ArrayDim == 1) {
+                    // A bit field shares its byte: only its own bit is set.
+                    uint8 Flag = 0;
+                    Stack.ExecuteNextOpcode(Stack.Self, &Flag);
+                    if (Flag) static_cast<UBoolProperty*>(Property)->SetPropertyValue(Buffer + Property->Offset, true);
+                } else {
+                    Stack.ExecuteNextOpcode(Stack.Self, Buffer + Property->Offset);
+                }
             }
             Context->SendRemoteFunctionCall(Function, Buffer, Stack.OutParamChain, &Stack);
         }

@@ -5,6 +5,7 @@
 
 #include "Internationalization/Text.h"
 #include "Misc/AssertionMacros.h"
+#include "UObject/BoolProperty.h"
 #include "UObject/Property.h"
 #include "UObject/Script.h"
 #include "UObject/ScriptDelegates.h"
@@ -82,6 +83,13 @@ FScriptInterfaceValue InterfaceOf(UObject* Object, UClass* InterfaceClass) {
         Out.Interface = ScriptLookup::FindInterfacePointer(Object, InterfaceClass);
     }
     return Out;
+}
+
+// The bool property a LetBool destination names: the variable's own property, or the element
+// property of an array variable.
+const UBoolProperty* AsBoolProperty(const UProperty* Property) {
+    if (HasAnyCastFlags(Property, CASTCLASS_BoolProperty)) return static_cast<const UBoolProperty*>(Property);
+    return nullptr;
 }
 
 // Where Let writes a value whose destination turned out to be None. 1024 bytes hold every value
@@ -429,6 +437,41 @@ FW_SCRIPT_HANDLER(Let) {
     Stack.ExecuteNextOpcode(Stack.Self, Stack.LastAddress);
 }
 FW_REGISTER_OPCODE(EX_Let, Let, Let);
+
+FW_SCRIPT_HANDLER(LetBool) {
+    uint8* Address = EvaluateDestination(Stack);
+    const UBoolProperty* Property = AsBoolProperty(Stack.LastProperty);
+    uint8 Flag = 0;
+    Stack.ExecuteNextOpcode(Stack.Self, &Flag);
+    // A destination through None is skipped without a fault.
+    if (Address != nullptr && Property != nullptr) Property->SetPropertyValue(Address, Flag != 0);
+}
+FW_REGISTER_OPCODE(EX_LetBool, LetBool, LetBool);
+
+// LetObj and LetWeakObjPtr: the object-reference family stores an object through its
+// script-memory copy, which is the family's SetObjectValue (a strong, weak, lazy or asset
+// reference as the kind keeps it).
+static void LetObjectReference(UObject* Context, FFrame& Stack, const FFixedFault& NoneFault) {
+    uint8* Address = EvaluateDestination(Stack);
+    if (Address == nullptr) NotifyScriptFault(Context, Stack, NoneFault.Info);
+    const UProperty* Property =
+        HasAnyCastFlags(Stack.LastProperty, CASTCLASS_ObjectPropertyBase) ? Stack.LastProperty : nullptr;
+    UObject* Object = nullptr;
+    Stack.ExecuteNextOpcode(Stack.Self, &Object);
+    if (Address != nullptr && Property != nullptr) Property->CopySingleFromScriptMemory(Address, &Object);
+}
+
+FW_SCRIPT_HANDLER(LetObj) {
+    static const FFixedFault Fault(u"Attempt to assign variable through None");
+    LetObjectReference(Context, Stack, Fault);
+}
+FW_REGISTER_OPCODE(EX_LetObj, LetObj, LetObj);
+
+FW_SCRIPT_HANDLER(LetWeakObjPtr) {
+    static const FFixedFault Fault(u"Attempt to assign variable through None");
+    LetObjectReference(Context, Stack, Fault);
+}
+FW_REGISTER_OPCODE(EX_LetWeakObjPtr, LetWeakObjPtr, LetWeakObjPtr);
 
 FW_SCRIPT_HANDLER(LetValueOnPersistentFrame) {
     Stack.LastProperty = nullptr;
