@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ObjectTestHelpers.h"
+#include "Serialization/Archive.h"
 #include "UObject/Property.h"
 
 namespace ReflectionTest {
