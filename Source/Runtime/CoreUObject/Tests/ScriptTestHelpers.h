@@ -86,17 +86,12 @@ struct FScriptMetaClasses {
 
 inline const FScriptMetaClasses& ScriptMetaClasses() {
     static FScriptMetaClasses M = [] {
-        const ObjectTest::FClasses& C = ObjectTest::Classes();
-        ReflectionTest::MetaClasses();
-        auto Make = [&](const TCHAR* Name, uint64 Cast) {
-            UClass* New = ObjectTest::MakeClass(C.Class, Name, C.Object, 1000, 0);
-            New->CastFlags = CASTCLASS_Field | CASTCLASS_Property | Cast;
-            return New;
-        };
+        const ReflectionTest::FPropertyClasses& P = ReflectionTest::PropertyClasses();
         FScriptMetaClasses R;
-        R.StrProperty = Make(u"StrProperty", CASTCLASS_StrProperty);
-        R.DelegateProperty = Make(u"DelegateProperty", CASTCLASS_DelegateProperty);
-        R.MulticastDelegateProperty = Make(u"MulticastDelegateProperty", CASTCLASS_MulticastDelegateProperty);
+        R.StrProperty = P.StrProperty;
+        R.DelegateProperty = ReflectionTest::MakePropertyClass(u"DelegateProperty", CASTCLASS_DelegateProperty, P.Property);
+        R.MulticastDelegateProperty =
+            ReflectionTest::MakePropertyClass(u"MulticastDelegateProperty", CASTCLASS_MulticastDelegateProperty, P.Property);
         return R;
     }();
     return M;

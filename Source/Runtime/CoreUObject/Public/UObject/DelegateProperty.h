@@ -1,0 +1,65 @@
+// The two script-delegate property kinds: UDelegateProperty ("DelegateProperty") holds one
+// FScriptBinding, UMulticastDelegateProperty ("MulticastDelegateProperty") one
+// FMulticastScriptDelegate. SignatureFunction gives the call signature of the bound functions.
+// Same threading rules as every property.
+#pragma once
+
+#include "UObject/Property.h"
+
+class UDelegateProperty : public UProperty {
+public:
+    UDelegateProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
+    UDelegateProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
+                      UFunction* InSignatureFunction);
+
+    // The base form, then SignatureFunction as an object reference.
+    void SerializeToArchive(FArchive& Ar) override;
+
+    bool PassesCPPArgumentByReference() const override { return true; }
+    // 16 bytes, no destruction, zero construction.
+    void LinkValueLayout(FArchive& Ar) override;
+    // Same name and same object; with PPF_StaleBindingsEqual also when exactly one side's
+    // object is gone. B null: identical when A's name is None.
+    bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
+    // The weak pointer (as the object it designates), then the function name.
+    void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
+    // Bindings do not travel: nothing is transferred.
+    bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    void CopyValues(void* Dest, const void* Src, int32 Count) const override;
+    void ResetValue(void* Data) const override;
+    void InitializeValues(void* Dest) const override;
+    int32 GetValueAlignment() const override { return 4; }
+    bool HoldsWeakObjectReference() const override { return true; }
+    bool IsSameType(const UProperty* Other) const override;
+
+    UFunction* SignatureFunction = nullptr;
+};
+
+class UMulticastDelegateProperty : public UProperty {
+public:
+    UMulticastDelegateProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
+    UMulticastDelegateProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset,
+                               uint64 InFlags, UFunction* InSignatureFunction);
+
+    void SerializeToArchive(FArchive& Ar) override;
+
+    bool PassesCPPArgumentByReference() const override { return true; }
+    // 16 bytes, zero construction; the list needs destruction.
+    void LinkValueLayout(FArchive& Ar) override;
+    // B null: identical when A's list is empty. Two non-empty lists are identical only under
+    // PPF_StaleBindingsEqual with every object gone on both sides (names are not compared).
+    bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
+    // Stale bindings are dropped before saving and after loading; the list travels as an int32
+    // count and then each binding as the delegate kind writes it.
+    void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
+    bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    void CopyValues(void* Dest, const void* Src, int32 Count) const override;
+    void ResetValue(void* Data) const override;
+    void DestroyValues(void* Dest) const override;
+    void InitializeValues(void* Dest) const override;
+    int32 GetValueAlignment() const override { return 8; }
+    bool HoldsWeakObjectReference() const override { return true; }
+    bool IsSameType(const UProperty* Other) const override;
+
+    UFunction* SignatureFunction = nullptr;
+};
