@@ -79,6 +79,8 @@ TEST_F(ObjectAnnotationTest, DenseAnnotationAnswersDefaultBeyondItsArray) {
     FDenseObjectAnnotation<int32, true> Dense;
     UObject* Low = Make(C->Thing, nullptr, u"DenseLow");
     UObject* High = Make(C->Thing, nullptr, u"DenseHigh");
+    // Slots freed by earlier tests come back in any order.
+    if (High->GetUniqueID() < Low->GetUniqueID()) std::swap(Low, High);
     ASSERT_LT(Low->GetUniqueID(), High->GetUniqueID());
     Dense.Add(Low, 5);
     EXPECT_EQ(Dense.Get(Low), 5);
