@@ -428,3 +428,44 @@ TEST_F(ScriptOpcodeTest, PersistentFrameAssignment) {
     FrameClass->Frame = nullptr;
     EXPECT_DEATH(Run(F, Holder, nullptr), "No persistent frame for Graph on FrameClass");
 }
+
+TEST_F(ScriptOpcodeTest, SetArrayFreesTheOldElementsBeforeFillingNewOnes) {
+    UFunction* F = MakeFunction(u"F");
+    UScriptPodProperty* Array = Append(F, new UScriptPodProperty(SM->ArrayProperty, u"Strings", F, CPF_None, 16));
+    // The element property lives inside the array property.
+    UStruct* Holder = MakeStruct(M->Struct, u"Holder");
+    UScriptStringProperty* Element = AddString(Holder, u"Element");
+    Element->SetNameAndOuter(Element->GetFName(), Array);
+    FArchive Ar;
+    Element->LinkValueLayout(Ar);
+    FScriptAsm A;
+    A.Op(EX_SetArray).Local(Array).Op(EX_StringConst).Str("x").Op(EX_StringConst).Str("y").Op(EX_StringConst).Str("z");
+    A.Op(EX_EndArray);
+    A.Op(EX_SetArray).Local(Array).Op(EX_StringConst).Str("a").Op(EX_StringConst).Str("b").Op(EX_EndArray);
+    A.Op(EX_Return).Local(Array);
+    Finish(F, A);
+    TArray<FString> Result;
+    Run(F, Obj, &Result);
+    EXPECT_EQ(Element->Destroyed, 3);
+    ASSERT_EQ(Result.Num(), 2);
+    EXPECT_EQ(Result[0], FString(u"a"));
+    EXPECT_EQ(Result[1], FString(u"b"));
+}
+
+TEST_F(ScriptOpcodeTest, LetObjStoresThroughTheObjectKind) {
+    FFaultRecorder Faults;
+    UScriptPodProperty* Reference =
+        AtOffset(Append(Class, new UScriptPodProperty(SM->ObjectProperty, u"Reference", Class, CPF_None, 8)),
+                 SCRIPT_TEST_OFFSET(Target));
+    FScriptAsm A;
+    A.Op(EX_LetObj).Instance(Reference).Op(EX_ObjectConst).Ptr(Other);
+    A.Op(EX_LetWeakObjPtr).Op(EX_Context_FailSilent).Op(EX_NoObject).Int(9).Ptr(Reference).Byte(0).Instance(Reference);
+    A.Op(EX_Self);
+    A.Op(EX_LetObj).Instance(Value).Op(EX_Self);  // not an object kind: nothing is written
+    A.ReturnNothing();
+    Run(ScriptFunction(u"F", A), Obj, nullptr);
+    EXPECT_EQ(Obj->Target, Other);
+    EXPECT_EQ(Obj->Ints[0], 0);
+    ASSERT_EQ(Faults.Messages.Num(), 1);
+    EXPECT_EQ(Faults.Messages[0], FString(u"Attempt to assign variable through None"));
+}

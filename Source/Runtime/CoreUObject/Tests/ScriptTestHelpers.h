@@ -82,6 +82,9 @@ struct FScriptMetaClasses {
     UClass* StrProperty;
     UClass* DelegateProperty;
     UClass* MulticastDelegateProperty;
+    // Stand-ins for kinds of other files: only their cast flags matter to the interpreter.
+    UClass* ArrayProperty;
+    UClass* ObjectProperty;
 };
 
 inline const FScriptMetaClasses& ScriptMetaClasses() {
@@ -92,6 +95,9 @@ inline const FScriptMetaClasses& ScriptMetaClasses() {
         R.DelegateProperty = ReflectionTest::MakePropertyClass(u"DelegateProperty", CASTCLASS_DelegateProperty, P.Property);
         R.MulticastDelegateProperty =
             ReflectionTest::MakePropertyClass(u"MulticastDelegateProperty", CASTCLASS_MulticastDelegateProperty, P.Property);
+        R.ArrayProperty = ReflectionTest::MakePropertyClass(u"ScriptTestArrayProperty", CASTCLASS_ArrayProperty, P.Property);
+        R.ObjectProperty = ReflectionTest::MakePropertyClass(
+            u"ScriptTestObjectProperty", CASTCLASS_ObjectPropertyBase | CASTCLASS_ObjectProperty, P.Property);
         return R;
     }();
     return M;

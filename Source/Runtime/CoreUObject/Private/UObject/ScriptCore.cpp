@@ -3,6 +3,7 @@
 #include "Misc/AssertionMacros.h"
 #include "UObject/Property.h"
 #include "UObject/ScriptOpcodes.h"
+#include "UObject/UObjectHash.h"
 #include "ScriptLookup.h"
 
 // ---- Tables ----
@@ -314,6 +315,16 @@ void* FindInterfacePointer(UObject* Object, const UClass* InterfaceClass) {
                 return reinterpret_cast<uint8*>(Object) + Entry.PointerOffset;
             }
         }
+    }
+    return nullptr;
+}
+
+UProperty* FindArrayElementProperty(const UProperty* Property) {
+    if (!HasAnyCastFlags(Property, CASTCLASS_ArrayProperty)) return nullptr;
+    TArray<UObject*> Inside;
+    CollectObjectsWithOuter(Property, Inside, false);
+    for (UObject* Object : Inside) {
+        if (HasAnyCastFlags(Object, CASTCLASS_Property)) return static_cast<UProperty*>(Object);
     }
     return nullptr;
 }

@@ -19,6 +19,9 @@ bool IsRootInterfaceClass(const UClass* Class);
 bool ClassHasInterface(const UClass* Class, const UClass* InterfaceClass);
 // The address of Object's implementation of InterfaceClass; null when it has none.
 void* FindInterfacePointer(UObject* Object, const UClass* InterfaceClass);
+// The element property of an array property: the property whose outer is the array property.
+// Null when Property is not an array property or has no element property yet.
+UProperty* FindArrayElementProperty(const UProperty* Property);
 // The parameter with CPF_ReturnParm; null when the function returns nothing.
 UProperty* FindReturnProperty(const UFunction* Function);
 

@@ -88,8 +88,15 @@ FScriptInterfaceValue InterfaceOf(UObject* Object, UClass* InterfaceClass) {
 // The bool property a LetBool destination names: the variable's own property, or the element
 // property of an array variable.
 const UBoolProperty* AsBoolProperty(const UProperty* Property) {
+    if (HasAnyCastFlags(Property, CASTCLASS_ArrayProperty)) Property = ScriptLookup::FindArrayElementProperty(Property);
     if (HasAnyCastFlags(Property, CASTCLASS_BoolProperty)) return static_cast<const UBoolProperty*>(Property);
     return nullptr;
+}
+
+// Likewise for LetObj: the object-reference family, directly or as an array's elements.
+const UProperty* AsObjectProperty(const UProperty* Property) {
+    if (HasAnyCastFlags(Property, CASTCLASS_ArrayProperty)) Property = ScriptLookup::FindArrayElementProperty(Property);
+    return HasAnyCastFlags(Property, CASTCLASS_ObjectPropertyBase) ? Property : nullptr;
 }
 
 // Where Let writes a value whose destination turned out to be None. 1024 bytes hold every value
@@ -423,6 +430,27 @@ FW_SCRIPT_HANDLER(ArrayConst) {
 }
 FW_REGISTER_OPCODE(EX_ArrayConst, ArrayConst, ArrayConst);
 
+FW_SCRIPT_HANDLER(SetArray) {
+    uint8* Address = EvaluateDestination(Stack);
+    const UProperty* Element = ScriptLookup::FindArrayElementProperty(Stack.LastProperty);
+    if (Address == nullptr || Element == nullptr) {
+        // Nowhere to put the elements: they are still evaluated, into the scratch area that
+        // assignments through None use.
+        while (Stack.PeekByte() != EX_EndArray) {
+            FMemoryOps::Memzero(GLetNoneScratch, 16);
+            Stack.ExecuteNextOpcode(Stack.Self, GLetNoneScratch);
+        }
+        Stack.SkipCode(1);
+        return;
+    }
+    FScriptArrayValue& Array = *reinterpret_cast<FScriptArrayValue*>(Address);
+    DestroyArrayElements(Array, Element);
+    Array.Num = 0;
+    SetArrayCapacity(Array, 0, Element);
+    FillArrayElements(Stack, Array, Element, EX_EndArray);
+}
+FW_REGISTER_OPCODE(EX_SetArray, SetArray, SetArray);
+
 // ---- Assignment ----
 
 FW_SCRIPT_HANDLER(Let) {
@@ -454,8 +482,7 @@ FW_REGISTER_OPCODE(EX_LetBool, LetBool, LetBool);
 static void LetObjectReference(UObject* Context, FFrame& Stack, const FFixedFault& NoneFault) {
     uint8* Address = EvaluateDestination(Stack);
     if (Address == nullptr) NotifyScriptFault(Context, Stack, NoneFault.Info);
-    const UProperty* Property =
-        HasAnyCastFlags(Stack.LastProperty, CASTCLASS_ObjectPropertyBase) ? Stack.LastProperty : nullptr;
+    const UProperty* Property = AsObjectProperty(Stack.LastProperty);
     UObject* Object = nullptr;
     Stack.ExecuteNextOpcode(Stack.Self, &Object);
     if (Address != nullptr && Property != nullptr) Property->CopySingleFromScriptMemory(Address, &Object);
