@@ -50,6 +50,17 @@ void execTestProbe(UObject*, FFrame& Stack, void*) {
     GProbe.ActiveNative = Stack.ActiveNativeFunction;
 }
 
+// Returns a 256-byte value: all of it is written.
+void execBigValue(UObject*, FFrame& Stack, void* Result) {
+    FinishParameters(Stack);
+    FMemoryOps::Memset(Result, 0xAB, 256);
+}
+
+void execStringValue(UObject*, FFrame& Stack, void* Result) {
+    FinishParameters(Stack);
+    *static_cast<FString*>(Result) = FString(u"returned and dropped");
+}
+
 } // namespace ScriptInterpreterTestsDetail
 
 using namespace ScriptInterpreterTestsDetail;
@@ -318,4 +329,39 @@ TEST_F(ScriptInterpreterTest, HandlersAreRegisteredByCodeAndName) {
             CheckScriptHandlerDuplicates();
         },
         "Duplicate cast registered: 71");
+}
+
+TEST_F(ScriptInterpreterTest, DroppedValuesNeverOverrunTheirArea) {
+    UFunction* Big = MakeFunction(u"Big", FNF_Native);
+    Append(Big, new UScriptPodProperty(M->IntProperty, u"ReturnValue", Big, CPF_Parm | CPF_OutParm | CPF_ReturnParm, 256));
+    Finish(Big, FScriptAsm(), &execBigValue);
+    UFunction* Str = MakeFunction(u"Str", FNF_Native);
+    UScriptStringProperty* StrReturn = AddString(Str, u"ReturnValue", CPF_Parm | CPF_OutParm | CPF_ReturnParm);
+    Finish(Str, FScriptAsm(), &execStringValue);
+
+    UFunction* F = MakeFunction(u"F");
+    UScriptPodProperty* Huge = Append(F, new UScriptPodProperty(M->IntProperty, u"Huge", F, CPF_None, 2048));
+    UScriptStringProperty* Text = AddString(F, u"Text");
+    UScriptStruct* Pair = MakeStruct<UScriptStruct>(M->ScriptStruct, u"Pair");
+    UScriptStringProperty* PairText = AddString(Pair, u"PairText");
+    Pair->LinkProperties(true);
+    FScriptAsm A;
+    A.Call(Big).EndParms();                                  // 256 bytes returned as a statement
+    A.Call(Str).EndParms();                                  // a string returned and destroyed
+    A.Local(Huge);                                           // a bare 2 KiB variable
+    A.Local(Text);                                           // a bare string variable
+    A.Op(EX_StringConst).Str("dropped");
+    A.Op(EX_TextConst).Op(EX_StringConst).Str("S").Op(EX_StringConst).Str("K").Op(EX_StringConst).Str("N");
+    A.Op(EX_StructConst).Ptr(Pair).Int(0).Op(EX_StringConst).Str("member").Op(EX_EndStructConst);
+    A.Op(EX_ArrayConst).Ptr(Text).Int(1).Op(EX_StringConst).Str("element").Op(EX_EndArrayConst);
+    A.Let().Op(EX_Context_FailSilent).Op(EX_NoObject).Int(9).Ptr(Huge).Byte(0).Local(Huge).Local(Huge);  // 2 KiB through None
+    A.Let().Op(EX_Context_FailSilent).Op(EX_NoObject).Int(9).Ptr(Huge).Byte(0).Local(Huge).Call(Big).EndParms();
+    A.Op(EX_Return).Op(EX_IntOne);
+    Finish(F, A);
+    int32 Result = 0;
+    Run(F, Obj, &Result);
+    EXPECT_EQ(Result, 1);
+    EXPECT_EQ(StrReturn->Destroyed, 1);
+    EXPECT_EQ(PairText->Destroyed, 1);
+    EXPECT_EQ(Text->Destroyed, 1);  // the array literal's element
 }

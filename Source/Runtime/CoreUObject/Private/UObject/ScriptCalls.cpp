@@ -107,7 +107,26 @@ void UObject::InvokeReflectedFunction(UFunction* Function, void* Parms) {
 
 // ---- From bytecode ----
 
+namespace ScriptCallsDetail {
+void CallFromFrameInto(UObject* Context, FFrame& Stack, void* Result, UFunction* Function);
+}
+
 void UObject::CallFunctionFromFrame(UObject* Context, FFrame& Stack, void* Result, UFunction* Function) {
+    if (ScriptDiscard::IsDiscardArea(Result)) {
+        // A call whose value is dropped returns into a buffer of the value's own size, and the
+        // value is destroyed afterwards.
+        if (UProperty* ReturnProperty = ScriptLookup::FindReturnProperty(Function)) {
+            uint8* Value = FW_SCRIPT_STACK_ALLOC(ReturnProperty->GetSize());
+            FMemoryOps::Memzero(Value, SIZE_T(ReturnProperty->GetSize()));
+            ScriptCallsDetail::CallFromFrameInto(Context, Stack, Value, Function);
+            ReturnProperty->DestroyElements(Value);
+            return;
+        }
+    }
+    ScriptCallsDetail::CallFromFrameInto(Context, Stack, Result, Function);
+}
+
+void ScriptCallsDetail::CallFromFrameInto(UObject* Context, FFrame& Stack, void* Result, UFunction* Function) {
     if (Function->FunctionFlags & FNF_Native) {
         uint8* Buffer = FW_SCRIPT_STACK_ALLOC(Function->ParameterBlockSize);
         const int32 Where = Context->ResolveFunctionCallSpace(Function, Buffer, &Stack);
@@ -134,7 +153,7 @@ void UObject::CallFunctionFromFrame(UObject* Context, FFrame& Stack, void* Resul
             if (SavedCode != nullptr) Stack.CodePtr = SavedCode;
             Function->Invoke(Context, Stack, Result);
         } else {
-            SkipFunctionArguments(Context, Stack, Result, Function);
+            UObject::SkipFunctionArguments(Context, Stack, Result, Function);
         }
         return;
     }
@@ -172,7 +191,7 @@ void UObject::CallFunctionFromFrame(UObject* Context, FFrame& Stack, void* Resul
     }
     Stack.SkipCode(1);
     if (!bPersistentFrame) InitializeLocals(Function, Frame);
-    if (Function->Bytecode.Num() > 0) RunScriptBody(Context, NewStack, Result);
+    if (Function->Bytecode.Num() > 0) UObject::RunScriptBody(Context, NewStack, Result);
     if (!bPersistentFrame) {
         for (UProperty* Property = Function->DestructorChain; Property != nullptr; Property = Property->NextInDestructorLink) {
             if (!Property->HasAnyPropertyFlags(CPF_OutParm | CPF_NoDestructor)) Property->DestroyValues(Frame + Property->Offset);

@@ -225,6 +225,9 @@ void FFrame::ReportScriptMessage(const TCHAR* Message, EVerbosityLevel::Type Ver
 
 // ---- Script body ----
 
+thread_local void* ScriptDiscard::GStatementArea = nullptr;
+alignas(16) uint8 ScriptDiscard::GNoneArea[ScriptDiscard::NoneAreaSize];
+
 void UObject::RunScriptBody(UObject* Context, FFrame& Stack, void* Result) {
     if (Context->GetClass()->HasAnyClassFlags(CLF_NewerVersionExists)) return;
     UFunction* Function = static_cast<UFunction*>(Stack.Function);
@@ -238,8 +241,11 @@ void UObject::RunScriptBody(UObject* Context, FFrame& Stack, void* Result) {
         return;
     }
     // Every statement's value lands here and is dropped.
-    alignas(16) uint8 StatementResult[64];
+    alignas(16) uint8 StatementResult[ScriptDiscard::StatementAreaSize];
+    void* const OuterStatementArea = ScriptDiscard::GStatementArea;
+    ScriptDiscard::GStatementArea = StatementResult;
     while (Stack.PeekByte() != EX_Return) Stack.ExecuteNextOpcode(Stack.Self, StatementResult);
+    ScriptDiscard::GStatementArea = OuterStatementArea;
     ++Stack.CodePtr;
     const uint8 ReturnCode = Stack.ReadByte();
     if (ReturnCode != EX_Nothing) GScriptOpcodeHandlers[ReturnCode](Stack.Self, Stack, Result);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "UObject/Class.h"
+#include "UObject/Property.h"
 
 class UProperty;
 
@@ -26,3 +27,26 @@ UProperty* FindArrayElementProperty(const UProperty* Property);
 UProperty* FindReturnProperty(const UFunction* Function);
 
 } // namespace ScriptLookup
+
+// Places whose value is thrown away: the statement area of the running body loop (64 bytes) and
+// the area that assignments through None write to (1024 bytes). Values that own memory are not
+// built there (they would leak or be assigned over garbage), values larger than the area are not
+// written at all, and calls returning into them use a buffer of the return value's own size.
+namespace ScriptDiscard {
+
+constexpr int32 StatementAreaSize = 64;
+constexpr int32 NoneAreaSize = 1024;
+extern thread_local void* GStatementArea;
+extern uint8 GNoneArea[NoneAreaSize];
+
+FORCEINLINE bool IsDiscardArea(const void* Result) {
+    return Result != nullptr && (Result == GStatementArea || Result == static_cast<const void*>(GNoneArea));
+}
+// Whether copying a value of Property into Result must be left out: plain bytes that fit the
+// statement area do no harm there, anything else does.
+FORCEINLINE bool SkipCopy(const UProperty* Property, const void* Result) {
+    return (Property->GetSize() > StatementAreaSize || !Property->HasAnyPropertyFlags(CPF_IsPlainOldData)) &&
+           IsDiscardArea(Result);
+}
+
+} // namespace ScriptDiscard

@@ -11,6 +11,8 @@
 #include "UObject/ScriptDelegates.h"
 #include "ScriptLookup.h"
 
+#include <alloca.h>
+
 namespace ScriptOpcodesDetail {
 
 // A fault whose message never changes keeps one record for the process.
@@ -99,10 +101,9 @@ const UProperty* AsObjectProperty(const UProperty* Property) {
     return HasAnyCastFlags(Property, CASTCLASS_ObjectPropertyBase) ? Property : nullptr;
 }
 
-// Where Let writes a value whose destination turned out to be None. 1024 bytes hold every value
-// the bytecode producer assigns; the first 16 are cleared before each use so that string and
-// array assignments into it start from an empty value.
-alignas(16) uint8 GLetNoneScratch[1024];
+// Where Let writes a value whose destination turned out to be None; its first 16 bytes are
+// cleared before each use.
+uint8* const GLetNoneScratch = ScriptDiscard::GNoneArea;
 
 } // namespace ScriptOpcodesDetail
 
@@ -122,7 +123,7 @@ FW_SCRIPT_HANDLER(LocalVariable) {
     UProperty* Property = Stack.ReadObject<UProperty>();
     Stack.LastProperty = Property;
     Stack.LastAddress = Stack.FrameData + Property->Offset;
-    if (Result) Property->CopyAllToScriptMemory(Result, Stack.LastAddress);
+    if (Result && !ScriptDiscard::SkipCopy(Property, Result)) Property->CopyAllToScriptMemory(Result, Stack.LastAddress);
 }
 FW_REGISTER_OPCODE(EX_LocalVariable, LocalVariable, LocalVariable);
 
@@ -130,7 +131,7 @@ FW_SCRIPT_HANDLER(InstanceVariable) {
     UProperty* Property = Stack.ReadObject<UProperty>();
     Stack.LastProperty = Property;
     Stack.LastAddress = reinterpret_cast<uint8*>(Context) + Property->Offset;
-    if (Result) Property->CopyAllToScriptMemory(Result, Stack.LastAddress);
+    if (Result && !ScriptDiscard::SkipCopy(Property, Result)) Property->CopyAllToScriptMemory(Result, Stack.LastAddress);
 }
 FW_REGISTER_OPCODE(EX_InstanceVariable, InstanceVariable, InstanceVariable);
 
@@ -141,7 +142,9 @@ FW_SCRIPT_HANDLER(LocalOutVariable) {
     while (Record != nullptr && Record->Property != Property) Record = Record->Next;
     // Without a record the output lives in the frame's own slot.
     Stack.LastAddress = Record ? Record->Address : Stack.FrameData + Property->Offset;
-    if (Result && Result != Stack.LastAddress) Property->CopyAllToScriptMemory(Result, Stack.LastAddress);
+    if (Result && Result != Stack.LastAddress && !ScriptDiscard::SkipCopy(Property, Result)) {
+        Property->CopyAllToScriptMemory(Result, Stack.LastAddress);
+    }
 }
 FW_REGISTER_OPCODE(EX_LocalOutVariable, LocalOutVariable, LocalOutVariable);
 
@@ -153,7 +156,7 @@ FW_SCRIPT_HANDLER(StructMemberContext) {
     if (Stack.LastProperty != nullptr) {
         Stack.LastProperty = Member;
         Stack.LastAddress += Member->Offset;
-        if (Result) Member->CopyAllToScriptMemory(Result, Stack.LastAddress);
+        if (Result && !ScriptDiscard::SkipCopy(Member, Result)) Member->CopyAllToScriptMemory(Result, Stack.LastAddress);
         return;
     }
     static const FFixedFault Fault(u"Struct expression was None");
@@ -197,7 +200,7 @@ void UObject::EvaluateContextExpression(UObject* Context, FFrame& Stack, void* R
     Stack.SkipCode(Skip);
     Stack.LastAddress = nullptr;
     Stack.LastProperty = nullptr;
-    if (Result != nullptr && HasAnyCastFlags(Field, CASTCLASS_Property)) {
+    if (Result != nullptr && HasAnyCastFlags(Field, CASTCLASS_Property) && !ScriptDiscard::IsDiscardArea(Result)) {
         UProperty* Property = static_cast<UProperty*>(Field);
         if (Property->HasAllPropertyFlags(CPF_ZeroConstructor | CPF_NoDestructor)) {
             FMemoryOps::Memzero(Result, SIZE_T(Property->ElementSize));
@@ -320,7 +323,7 @@ FW_SCRIPT_HANDLER(StringConst) {
     Chars[Length] = 0;
     if (Length == 0) Chars.Empty();
     Stack.CodePtr += Length + 1;
-    *static_cast<FString*>(Result) = std::move(Value);
+    if (!ScriptDiscard::IsDiscardArea(Result)) *static_cast<FString*>(Result) = std::move(Value);
 }
 FW_REGISTER_OPCODE(EX_StringConst, StringConst, StringConst);
 
@@ -341,7 +344,7 @@ FW_SCRIPT_HANDLER(UnicodeStringConst) {
         Chars[Length] = 0;
     }
     Stack.CodePtr += (Length + 1) * 2;
-    *static_cast<FString*>(Result) = std::move(Value);
+    if (!ScriptDiscard::IsDiscardArea(Result)) *static_cast<FString*>(Result) = std::move(Value);
 }
 FW_REGISTER_OPCODE(EX_UnicodeStringConst, UnicodeStringConst, UnicodeStringConst);
 
@@ -393,6 +396,7 @@ FW_SCRIPT_HANDLER(TextConst) {
     Stack.ExecuteNextOpcode(Stack.Self, &Source);
     Stack.ExecuteNextOpcode(Stack.Self, &Key);
     Stack.ExecuteNextOpcode(Stack.Self, &Namespace);
+    if (ScriptDiscard::IsDiscardArea(Result)) return;
     *static_cast<FText*>(Result) = FText(std::move(Source), std::move(Namespace), std::move(Key), 0);
 }
 FW_REGISTER_OPCODE(EX_TextConst, TextConst, TextConst);
@@ -409,24 +413,42 @@ FW_REGISTER_OPCODE(EX_NullInterface, NullInterface, NullInterface);
 FW_SCRIPT_HANDLER(StructConst) {
     UStruct* Struct = Stack.ReadObject<UStruct>();
     Stack.ReadInt32();
+    const bool bDiscard = ScriptDiscard::IsDiscardArea(Result);
     uint8* Out = static_cast<uint8*>(Result);
+    if (bDiscard) {
+        // The members are still evaluated, into a value of the struct's own size, then dropped.
+        Out = static_cast<uint8*>(alloca(SIZE_T(Struct->StructSize) + 16));
+        Out = reinterpret_cast<uint8*>((UPTRINT(Out) + 15) & ~UPTRINT(15));
+        FMemoryOps::Memzero(Out, SIZE_T(Struct->StructSize));
+    }
     for (UProperty* Property = Struct->PropertyChain; Property != nullptr; Property = Property->NextInPropertyLink) {
         for (int32 Index = 0; Index < Property->ArrayDim; ++Index) {
             Stack.ExecuteNextOpcode(Stack.Self, Out + Property->Offset + Index * Property->ElementSize);
         }
     }
     Stack.SkipCode(1);
+    if (bDiscard) {
+        for (UProperty* Property = Struct->PropertyChain; Property != nullptr; Property = Property->NextInPropertyLink) {
+            Property->DestroyElements(Out + Property->Offset);
+        }
+    }
 }
 FW_REGISTER_OPCODE(EX_StructConst, StructConst, StructConst);
 
 FW_SCRIPT_HANDLER(ArrayConst) {
     UProperty* Element = Stack.ReadObject<UProperty>();
     Stack.ReadInt32();
-    FScriptArrayValue& Array = *static_cast<FScriptArrayValue*>(Result);
+    FScriptArrayValue Discarded{nullptr, 0, 0};
+    const bool bDiscard = ScriptDiscard::IsDiscardArea(Result);
+    FScriptArrayValue& Array = bDiscard ? Discarded : *static_cast<FScriptArrayValue*>(Result);
     DestroyArrayElements(Array, Element);
     Array.Num = 0;
     SetArrayCapacity(Array, 0, Element);
     FillArrayElements(Stack, Array, Element, EX_EndArrayConst);
+    if (bDiscard) {
+        DestroyArrayElements(Array, Element);
+        SetArrayCapacity(Array, 0, Element);
+    }
 }
 FW_REGISTER_OPCODE(EX_ArrayConst, ArrayConst, ArrayConst);
 
