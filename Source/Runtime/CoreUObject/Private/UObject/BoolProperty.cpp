@@ -1,6 +1,8 @@
 #include "UObject/BoolProperty.h"
 
+#include "Internationalization/Text.h"
 #include "Serialization/Archive.h"
+#include "UObject/PropertyPortText.h"
 
 namespace BoolKind {
 
@@ -11,6 +13,16 @@ FW_NORETURN void UnsupportedSize(const UBoolProperty* Property) {
 
 FORCEINLINE uint8* ElementByte(const UBoolProperty* Property, void* Base, int32 Element) {
     return static_cast<uint8*>(Base) + Element * Property->ElementSize + Property->ByteIndex;
+}
+
+// The display string of the localized word of namespace "Core".
+FString LocalizedCoreWord(const TCHAR* Key) { return FText::CreateLocalizedLiteral(Key, u"Core", Key).ToString(); }
+
+bool MatchesAnyWord(const FString& Token, const TCHAR* Digit, const TCHAR* Word, const TCHAR* Answer) {
+    return Token.Equals(FString(Digit), ESearchCase::IgnoreCase) || Token.Equals(FString(Word), ESearchCase::IgnoreCase) ||
+           Token.Equals(LocalizedCoreWord(Word), ESearchCase::IgnoreCase) ||
+           Token.Equals(FString(Answer), ESearchCase::IgnoreCase) ||
+           Token.Equals(LocalizedCoreWord(Answer), ESearchCase::IgnoreCase);
 }
 
 } // namespace BoolKind
@@ -144,4 +156,25 @@ void UBoolProperty::InitializeValues(void* Dest) const {
 int32 UBoolProperty::GetValueAlignment() const {
     if (ElementSize == 1 || ElementSize == 2 || ElementSize == 4 || ElementSize == 8) return ElementSize;
     BoolKind::UnsupportedSize(this);
+}
+
+void UBoolProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32,
+                                   UObject*) const {
+    ValueStr += GetPropertyValue(PropertyValue) ? u"True" : u"False";
+}
+
+const TCHAR* UBoolProperty::ImportText(const TCHAR* Buffer, void* Data, int32, UObject*, FOutputDevice*) const {
+    if (Buffer == nullptr) return nullptr;
+    FString Token;
+    const TCHAR* End = ReadToken(Buffer, Token, false);
+    if (End == nullptr) return nullptr;
+    uint8& Byte = static_cast<uint8*>(Data)[ByteIndex];
+    if (BoolKind::MatchesAnyWord(Token, u"1", u"True", u"Yes")) {
+        Byte |= ValueMask;
+    } else if (BoolKind::MatchesAnyWord(Token, u"0", u"False", u"No")) {
+        Byte &= uint8(~FieldBits);
+    } else {
+        return nullptr;
+    }
+    return End;
 }

@@ -1,9 +1,11 @@
 #include "UObject/NumericProperty.h"
 
 #include "HAL/MemoryOps.h"
+#include "Misc/Char.h"
 #include "Misc/CString.h"
 #include "Serialization/Archive.h"
 #include "UObject/Enum.h"
+#include "UObject/PropertyPortText.h"
 
 #include <cstring>
 #include <type_traits>
@@ -115,6 +117,38 @@ int64 UNumericProperty::GetAsSignedInteger(const void*) const { return 0; }
 uint64 UNumericProperty::GetAsUnsignedInteger(const void*) const { return 0; }
 double UNumericProperty::GetAsFloatingPoint(const void*) const { return 0.0; }
 FString UNumericProperty::GetAsText(const void*) const { return FString(); }
+
+void UNumericProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32,
+                                      UObject*) const {
+    ValueStr += GetAsText(PropertyValue);
+}
+
+const TCHAR* UNumericProperty::ImportText(const TCHAR* Buffer, void* Data, int32, UObject*, FOutputDevice*) const {
+    if (Buffer == nullptr) return nullptr;
+    const TCHAR* End = Buffer;
+    if (IsInteger()) {
+        if (FChar::IsAlpha(*Buffer)) {
+            // An enumerator of any enumeration; the word is never added to the name table.
+            const int32 EnumIndex = UEnum::ParseEnum(End);
+            if (EnumIndex == INDEX_NONE) return nullptr;
+            SetFromSignedInteger(Data, EnumIndex);
+            return End;
+        }
+        if (Buffer[0] == u'0' && (Buffer[1] == u'x' || Buffer[1] == u'X')) {
+            End += 2;
+            while (FChar::IsHexDigit(*End)) ++End;
+        } else {
+            while (*End == u'+' || *End == u'-') ++End;
+            while (FChar::IsDigit(*End)) ++End;
+            if (End == Buffer) return nullptr;
+        }
+    } else {
+        while (*End == u'+' || *End == u'-' || *End == u'.' || FChar::IsDigit(*End)) ++End;
+        if (*End == u'f' || *End == u'F') ++End;
+    }
+    SetFromText(Data, Buffer);
+    return End;
+}
 
 // ---- TProperty_Numeric ----
 
@@ -376,4 +410,32 @@ int32 UByteProperty::GetNetBitCount() const {
 bool UByteProperty::SerializeItemForNetwork(FArchive& Ar, UPackageMap*, void* Data) const {
     Ar.SerializeBits(Data, GetNetBitCount());
     return true;
+}
+
+void UByteProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue,
+                                   UObject* Parent, int32 PortFlags, UObject* ExportRootScope) const {
+    if (Enum == nullptr || (PortFlags & PPF_EnumsAsNumbers)) {
+        TProperty_Numeric<uint8>::ExportTextItem(ValueStr, PropertyValue, DefaultValue, Parent, PortFlags, ExportRootScope);
+        return;
+    }
+    const int32 Value = *static_cast<const uint8*>(PropertyValue);
+    // The last name is the marker; copy and paste may carry it.
+    const int32 Limit = Enum->NumNames() - ((PortFlags & PPF_ClipboardCopy) ? 0 : 1);
+    ValueStr += Value < Limit ? Enum->GetShortNameByIndex(Value) : FString(u"(INVALID)");
+}
+
+const TCHAR* UByteProperty::ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                                       FOutputDevice* ErrorText) const {
+    if (Buffer == nullptr) return nullptr;
+    if (Enum != nullptr && !(PortFlags & PPF_EnumsAsNumbers)) {
+        FString Token;
+        if (const TCHAR* End = ReadToken(Buffer, Token, true)) {
+            const int32 EnumIndex = Enum->FindEnumIndex(FName(*Token));
+            if (EnumIndex != INDEX_NONE) {
+                *static_cast<uint8*>(Data) = uint8(EnumIndex);
+                return End;
+            }
+        }
+    }
+    return TProperty_Numeric<uint8>::ImportText(Buffer, Data, PortFlags, OwnerObject, ErrorText);
 }

@@ -38,6 +38,13 @@ public:
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
     // One bit.
     bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    // "True" or "False". Import reads one token: 1, True, Yes and the localized true and yes
+    // words set the value, 0, False, No and the localized false and no words clear it (ignoring
+    // case); any other token fails and leaves the value.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     // Only the FieldBits of each destination byte change.
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     void ResetValue(void* Data) const override;

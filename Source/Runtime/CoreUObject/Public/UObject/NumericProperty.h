@@ -15,6 +15,14 @@ class UNumericProperty : public UProperty {
 public:
     using UProperty::UProperty;
 
+    // Text: GetAsText on export. Import reads an integer as an enumerator name (any
+    // enumeration's), as "0x" and hexadecimal digits, or as signs and decimal digits, without
+    // skipping white space; a floating-point value as signs, digits and '.' and one optional
+    // 'f'. The text is converted with SetFromText.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     // ---- Dispatch table: the numeric family's slots, after UProperty's ----
     virtual bool IsFloatingPoint() const;                                    // 1
     virtual bool IsInteger() const;                                          // 2
@@ -101,6 +109,13 @@ public:
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
     // 8 bits, or with an enumeration of N names CeilLog2(N - 1) bits.
     bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    // Unless PPF_EnumsAsNumbers: the enumerator's short name, or "(INVALID)" for the marker
+    // (written under PPF_ClipboardCopy) and values beyond it; import takes one of Enum's names
+    // before the number reading rule.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     UEnum* GetEnum() const override;
 
     // Bits a network archive carries for one value.

@@ -150,6 +150,22 @@ public:
         return reinterpret_cast<const T*>(static_cast<const uint8*>(Container) + Offset + Index * ElementSize);
     }
 
+    // ---- Text of values (the shared rules; each kind's ExportTextItem / ImportText does the rest) ----
+    // The entry containers and assignment lines import through: null for a null Buffer or when
+    // CheckImportAllowed refuses, else ImportText.
+    const TCHAR* ImportTextChecked(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                                   FOutputDevice* ErrorText = nullptr) const;
+    // False, with a message to ErrorText (when given), for a CPF_Config property imported under
+    // PPF_RejectConfigProperties.
+    bool CheckImportAllowed(int32 PortFlags, FOutputDevice* ErrorText) const;
+    // Whether a struct member list writes the property and an assignment line may set it, under
+    // the transient, clipboard, play-in-editor, instanced-only and editable-only port flags.
+    bool TakesPartInText(int32 PortFlags) const;
+    // Appends the value unless it is Identical to Default (null: the kind's empty value) at
+    // another address; answers whether it wrote.
+    bool ExportTextUnlessDefault(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                                 int32 PortFlags, UObject* ExportRootScope = nullptr) const;
+
     // Sets Offset to the owner's current StructSize aligned up to the value alignment and
     // answers the end of the value, the owner's new StructSize.
     int32 PlaceInOwner();
