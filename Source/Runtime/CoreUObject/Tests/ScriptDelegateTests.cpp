@@ -43,6 +43,16 @@ public:
     }
 };
 
+class FDelegateTextErrors : public FOutputDevice {
+public:
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName&) override {
+        Lines.Add(FString(Text));
+        Verbosities.Add(Verbosity);
+    }
+    TArray<FString> Lines;
+    TArray<int32> Verbosities;
+};
+
 class ScriptDelegateTest : public ScriptTestBase {
 protected:
     void SetUp() override {
@@ -299,4 +309,89 @@ TEST_F(ScriptDelegateTest, StoredFormDropsStaleBindings) {
     Multi->SerializeItem(Reader, &Refused, nullptr);
     EXPECT_TRUE(Reader.GetError());
     EXPECT_EQ(Refused.InvocationList.Num(), 0);
+}
+
+TEST_F(ScriptDelegateTest, BindingsAsText) {
+    FString Text;
+    const FScriptBinding Live(Other, HandleName());
+    Single->ExportTextItem(Text, &Live, nullptr, nullptr, 0);
+    EXPECT_EQ(Text, FString(u"Other.Handle"));
+    UScriptTestObject* Doomed = NewObject(u"Doomed");
+    const FScriptBinding Stale(Doomed, HandleName());
+    Destroy(Doomed);
+    Text = FString();
+    Single->ExportTextItem(Text, &Stale, nullptr, nullptr, 0);
+    EXPECT_EQ(Text, FString(u"(null).Handle"));
+
+    FDelegateTextErrors Errors;
+    FScriptBinding Read;
+    const TCHAR* Source = u"  (Other.Handle), rest";
+    const TCHAR* After = Single->ImportText(Source, &Read, 0, nullptr, &Errors);
+    ASSERT_NE(After, nullptr);
+    EXPECT_EQ(FString(After), FString(u"), rest"));
+    EXPECT_EQ(Read, Live);
+
+    const TCHAR* Unqualified = u"Handle";
+    After = Single->ImportText(Unqualified, &Read, 0, Third, &Errors);
+    EXPECT_EQ(After, Unqualified + 6);
+    EXPECT_EQ(Read, FScriptBinding(Third, HandleName()));
+    EXPECT_EQ(Single->ImportText(Unqualified, &Read, 0, nullptr, &Errors), nullptr);
+    EXPECT_EQ(Errors.Lines.Last(), FString(u"Cannot import unqualified delegate name; no object to search"));
+    EXPECT_EQ(Errors.Verbosities.Last(), int32(EVerbosityLevel::Warning));
+
+    UFunction* TwoParams = MakeFunction(u"TwoParams", FNF_Native);
+    AddInt(TwoParams, u"A", CPF_Parm);
+    AddInt(TwoParams, u"B", CPF_Parm);
+    Finish(TwoParams, FScriptAsm(), &execHandle);
+    UFunction* OutParam = MakeFunction(u"OutParam", FNF_Native);
+    AddInt(OutParam, u"A", CPF_Parm | CPF_OutParm);
+    Finish(OutParam, FScriptAsm(), &execHandle);
+    struct FCase {
+        const TCHAR* Text;
+        const TCHAR* Message;
+    };
+    const FCase Failures[] = {
+        {u"Other.TwoParams", u"Function TwoParams does not match number of params with delegate signature Signature"},
+        {u"Other.OutParam", u"Function OutParam does not match param types with delegate signature Signature"},
+        {u"Other.Missing", u"Unable to find function Missing in object Other for delegate (found class: ScriptTestClass)"},
+        {u"Nobody.Handle", u"Unable to find function Handle in object Nobody for delegate (found class: None)"},
+    };
+    for (const FCase& Case : Failures) {
+        Read = Live;
+        EXPECT_EQ(Single->ImportText(Case.Text, &Read, 0, nullptr, &Errors), nullptr);
+        EXPECT_EQ(Errors.Lines.Last(), FString(Case.Message));
+        EXPECT_TRUE(Read.FunctionName.IsNone());
+    }
+
+    FMulticastScriptDelegate List;
+    List.InvocationList.Add(FScriptBinding(Obj, HandleName()));
+    List.InvocationList.Add(FScriptBinding(Third, FName(u"NotAFunction")));
+    List.InvocationList.Add(Live);
+    Text = FString();
+    Multi->ExportTextItem(Text, &List, nullptr, nullptr, 0);
+    EXPECT_EQ(Text, FString(u"(Obj.Handle,Other.Handle)"));
+    FMulticastScriptDelegate Empty;
+    Text = FString();
+    Multi->ExportTextItem(Text, &Empty, nullptr, nullptr, 0);
+    EXPECT_EQ(Text, FString(u"()"));
+
+    FMulticastScriptDelegate Imported;
+    const TCHAR* ListText = u"(Obj.Handle, Other.Handle)x";
+    After = Multi->ImportText(ListText, &Imported, 0, nullptr, &Errors);
+    ASSERT_NE(After, nullptr);
+    EXPECT_EQ(*After, u'x');
+    ASSERT_EQ(Imported.InvocationList.Num(), 2);
+    EXPECT_EQ(Imported.InvocationList[1], Live);
+    EXPECT_EQ(Multi->ImportText(u"()", &Imported, 0, Obj, &Errors), nullptr);
+    EXPECT_EQ(Multi->ImportText(u"Obj.Handle", &Imported, 0, nullptr, &Errors), nullptr);
+    EXPECT_EQ(Multi->ImportText(u"(Obj.Handle", &Imported, 0, nullptr, &Errors), nullptr);
+
+    FMulticastScriptDelegate Edited;
+    EXPECT_NE(Multi->AddBindingFromText(u"Other.Handle", &Edited, 0, nullptr, &Errors), nullptr);
+    const TCHAR* AddText = u"Handle,";
+    EXPECT_EQ(Multi->AddBindingFromText(AddText, &Edited, 0, Third, &Errors), AddText + 6);
+    const TCHAR* RemoveText = u"Other.Handle";
+    EXPECT_EQ(Multi->RemoveBindingFromText(RemoveText, &Edited, 0, nullptr, &Errors), RemoveText + 12);
+    ASSERT_EQ(Edited.InvocationList.Num(), 1);
+    EXPECT_EQ(Edited.InvocationList[0].GetObject(), Third);
 }

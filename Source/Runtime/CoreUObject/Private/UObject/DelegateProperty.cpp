@@ -1,7 +1,11 @@
 #include "UObject/DelegateProperty.h"
 
+#include "Misc/Char.h"
+#include "Misc/OutputDevice.h"
 #include "Serialization/Archive.h"
 #include "UObject/ScriptDelegates.h"
+#include "UObject/UObjectGlobals.h"
+#include "ScriptLookup.h"
 
 namespace DelegatePropertyDetail {
 
@@ -27,7 +31,112 @@ bool SameSignature(const UProperty* Other, uint64 CastFlag, UFunction* Signature
     return static_cast<const UMulticastDelegateProperty*>(Other)->SignatureFunction == Signature;
 }
 
+// Words of a binding text hold at most this many characters.
+constexpr int32 MaxBindingWord = 1023;
+
+// Copies characters up to the end of the text or one of the stop characters; false when the
+// word is longer than MaxBindingWord.
+bool ReadBindingWord(const TCHAR*& Cursor, FString& Out, const TCHAR* StopCharacters) {
+    const TCHAR* Start = Cursor;
+    while (*Cursor) {
+        bool bStop = false;
+        for (const TCHAR* Stop = StopCharacters; *Stop && !bStop; ++Stop) bStop = *Cursor == *Stop;
+        if (bStop) break;
+        ++Cursor;
+    }
+    if (Cursor - Start > MaxBindingWord) return false;
+    Out = FString();
+    for (const TCHAR* At = Start; At < Cursor; ++At) Out += FString::Printf(u"%c", *At);
+    return true;
+}
+
+void Warn(FOutputDevice* ErrorText, const FString& Message) {
+    if (ErrorText) ErrorText->LogWithVerbosity(EVerbosityLevel::Warning, Message);
+}
+
+const TCHAR* SkipWhitespace(const TCHAR* Cursor) {
+    while (*Cursor && FChar::IsWhitespace(*Cursor)) ++Cursor;
+    return Cursor;
+}
+
+// Whether Function's parameters match Signature's one for one: same property class, same
+// output flag.
+bool SameParameters(const UFunction* Function, const UFunction* Signature, bool& bCountMatches) {
+    bCountMatches = Function->ParameterCount == Signature->ParameterCount;
+    if (!bCountMatches) return false;
+    const UField* A = Function->Children;
+    const UField* B = Signature->Children;
+    for (int32 Index = 0; Index < Function->ParameterCount; ++Index, A = A->Next, B = B->Next) {
+        if (A == nullptr || B == nullptr || A->GetClass() != B->GetClass()) return false;
+        const bool bOutA = static_cast<const UProperty*>(A)->HasAnyPropertyFlags(CPF_OutParm);
+        const bool bOutB = static_cast<const UProperty*>(B)->HasAnyPropertyFlags(CPF_OutParm);
+        if (bOutA != bOutB) return false;
+    }
+    return true;
+}
+
 } // namespace DelegatePropertyDetail
+
+const TCHAR* ParseDelegateBinding(FScriptBinding& Out, UFunction* Signature, const TCHAR* Buffer, UObject* OwnerObject,
+                                  FOutputDevice* ErrorText) {
+    using namespace DelegatePropertyDetail;
+    const TCHAR* Cursor = SkipWhitespace(Buffer);
+    while (*Cursor == '(') ++Cursor;
+    FString ObjectWord;
+    if (!ReadBindingWord(Cursor, ObjectWord, u").,")) return nullptr;
+
+    FString FunctionWord;
+    UObject* Object = nullptr;
+    const UClass* Class = nullptr;
+    if (*Cursor == '.') {
+        ++Cursor;
+        if (!ReadBindingWord(Cursor, FunctionWord, u"),")) return nullptr;
+        UObject* Found = StaticFindObject(nullptr, ANY_PACKAGE, *ObjectWord);
+        if (HasAnyCastFlags(Found, CASTCLASS_Class)) {
+            // A class names its default object.
+            Class = static_cast<UClass*>(Found);
+            Object = Class->ClassDefaultObject;
+        } else if (Found != nullptr) {
+            Object = Found;
+            Class = Found->GetClass();
+        }
+    } else {
+        if (OwnerObject == nullptr) {
+            Warn(ErrorText, FString(u"Cannot import unqualified delegate name; no object to search"));
+            return nullptr;
+        }
+        if (!OwnerObject->HasAnyFlags(RF_ClassDefaultObject) && OwnerObject->GetOuter() != nullptr &&
+            OwnerObject->GetOuter()->HasAnyFlags(RF_ClassDefaultObject)) {
+            OwnerObject = OwnerObject->GetOuter();
+        }
+        FunctionWord = ObjectWord;
+        Object = OwnerObject;
+        Class = OwnerObject->GetClass();
+    }
+
+    const FName FunctionName(*FunctionWord, ENameFindMode::Find);
+    UFunction* Function = (Class != nullptr && !FunctionName.IsNone())
+                              ? ScriptLookup::FindFunctionEntry(Class, FunctionName, true)
+                              : nullptr;
+    bool bAccepted = false;
+    if (Function != nullptr) {
+        bool bCountMatches = false;
+        bAccepted = Signature == nullptr || SameParameters(Function, Signature, bCountMatches);
+        if (!bAccepted) {
+            const FString SignatureName = Signature->GetFName().ToString();
+            Warn(ErrorText, bCountMatches ? FString::Printf(u"Function %s does not match param types with delegate signature %s",
+                                                            *Function->GetFName().ToString(), *SignatureName)
+                                          : FString::Printf(u"Function %s does not match number of params with delegate signature %s",
+                                                            *Function->GetFName().ToString(), *SignatureName));
+        }
+    } else {
+        Warn(ErrorText, FString::Printf(u"Unable to find function %s in object %s for delegate (found class: %s)", *FunctionWord,
+                                        *ObjectWord, Class ? *Class->GetFName().ToString() : u"None"));
+    }
+    Out.Object = bAccepted ? Object : nullptr;
+    Out.FunctionName = bAccepted ? Function->GetFName() : FName();
+    return (bAccepted && Object != nullptr) ? Cursor : nullptr;
+}
 
 using namespace DelegatePropertyDetail;
 
@@ -69,6 +178,19 @@ void UDelegateProperty::SerializeItem(FArchive& Ar, void* Value, const void*) co
 }
 
 bool UDelegateProperty::SerializeItemForNetwork(FArchive&, UPackageMap*, void*) const { return true; }
+
+void UDelegateProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32,
+                                       UObject*) const {
+    const FScriptBinding& Binding = *static_cast<const FScriptBinding*>(PropertyValue);
+    const UObject* Object = Binding.Object.Get();
+    ValueStr += FString::Printf(u"%s.%s", Object ? *Object->GetFName().ToString() : u"(null)",
+                                *Binding.FunctionName.ToString());
+}
+
+const TCHAR* UDelegateProperty::ImportText(const TCHAR* Buffer, void* Data, int32, UObject* OwnerObject,
+                                           FOutputDevice* ErrorText) const {
+    return ParseDelegateBinding(*static_cast<FScriptBinding*>(Data), SignatureFunction, Buffer, OwnerObject, ErrorText);
+}
 
 void UDelegateProperty::CopyValues(void* Dest, const void* Src, int32 Count) const {
     for (int32 Index = 0; Index < Count; ++Index) {
@@ -144,6 +266,69 @@ void UMulticastDelegateProperty::SerializeItem(FArchive& Ar, void* Value, const 
 }
 
 bool UMulticastDelegateProperty::SerializeItemForNetwork(FArchive&, UPackageMap*, void*) const { return true; }
+
+void UMulticastDelegateProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*,
+                                                int32, UObject*) const {
+    const FMulticastScriptDelegate& Delegate = *static_cast<const FMulticastScriptDelegate*>(PropertyValue);
+    ValueStr += u"(";
+    bool bFirst = true;
+    for (const FScriptBinding& Binding : Delegate.InvocationList) {
+        const UObject* Object = Binding.Object.Get();
+        if (Binding.FunctionName.IsNone() || Object == nullptr ||
+            ScriptLookup::FindFunctionEntry(Object->GetClass(), Binding.FunctionName, true) == nullptr) {
+            continue;
+        }
+        if (!bFirst) ValueStr += u",";
+        bFirst = false;
+        ValueStr += FString::Printf(u"%s.%s", *Object->GetFName().ToString(), *Binding.FunctionName.ToString());
+    }
+    ValueStr += u")";
+}
+
+const TCHAR* UMulticastDelegateProperty::ImportText(const TCHAR* Buffer, void* Data, int32, UObject* OwnerObject,
+                                                    FOutputDevice* ErrorText) const {
+    if (Buffer == nullptr || *Buffer != '(') return nullptr;
+    FMulticastScriptDelegate& Delegate = *static_cast<FMulticastScriptDelegate*>(Data);
+    Delegate.InvocationList.Empty();
+    const TCHAR* Cursor = Buffer;
+    for (;;) {
+        FScriptBinding Binding;
+        Cursor = ParseDelegateBinding(Binding, SignatureFunction, Cursor, OwnerObject, ErrorText);
+        if (Cursor == nullptr) return nullptr;
+        Delegate.RemoveStaleBindings();
+        Delegate.InvocationList.Add(Binding);
+        Cursor = SkipWhitespace(Cursor);
+        if (*Cursor != ',') break;
+        ++Cursor;
+    }
+    if (*Cursor != ')' || Delegate.InvocationList.Num() == 0) return nullptr;
+    return Cursor + 1;
+}
+
+const TCHAR* UMulticastDelegateProperty::AddBindingFromText(const TCHAR* Buffer, void* ListAddress, int32 PortFlags,
+                                                            UObject* OwnerObject, FOutputDevice* ErrorText) const {
+    if (!CheckImportAllowed(PortFlags, ErrorText)) return nullptr;
+    FScriptBinding Binding;
+    const TCHAR* After = ParseDelegateBinding(Binding, SignatureFunction, Buffer, OwnerObject, ErrorText);
+    if (After == nullptr) return nullptr;
+    FMulticastScriptDelegate& Delegate = *static_cast<FMulticastScriptDelegate*>(ListAddress);
+    Delegate.RemoveStaleBindings();
+    Delegate.InvocationList.Add(Binding);
+    return SkipWhitespace(After);
+}
+
+const TCHAR* UMulticastDelegateProperty::RemoveBindingFromText(const TCHAR* Buffer, void* ListAddress, int32 PortFlags,
+                                                               UObject* OwnerObject, FOutputDevice* ErrorText) const {
+    if (!CheckImportAllowed(PortFlags, ErrorText)) return nullptr;
+    FScriptBinding Binding;
+    const TCHAR* After = ParseDelegateBinding(Binding, SignatureFunction, Buffer, OwnerObject, ErrorText);
+    if (After == nullptr) return nullptr;
+    FMulticastScriptDelegate& Delegate = *static_cast<FMulticastScriptDelegate*>(ListAddress);
+    const int32 Index = Delegate.FindBinding(Binding);
+    if (Index != INDEX_NONE) Delegate.InvocationList.RemoveAt(Index);
+    Delegate.RemoveStaleBindings();
+    return SkipWhitespace(After);
+}
 
 void UMulticastDelegateProperty::CopyValues(void* Dest, const void* Src, int32 Count) const {
     for (int32 Index = 0; Index < Count; ++Index) {

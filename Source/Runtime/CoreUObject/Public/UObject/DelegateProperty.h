@@ -6,6 +6,15 @@
 
 #include "UObject/Property.h"
 
+struct FScriptBinding;
+
+// Reads "Object.Function" (or "Function" alone, on the owner object) into Out, checking the
+// function's parameters against Signature. Leading white space and '(' are skipped. Answers the
+// position after the function word, or null when no object or no matching function was found
+// (Out is then unbound); the reasons go to ErrorText at verbosity Warning.
+const TCHAR* ParseDelegateBinding(FScriptBinding& Out, UFunction* Signature, const TCHAR* Buffer, UObject* OwnerObject,
+                                  FOutputDevice* ErrorText);
+
 class UDelegateProperty : public UProperty {
 public:
     UDelegateProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
@@ -25,6 +34,12 @@ public:
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
     // Bindings do not travel: nothing is transferred.
     bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    // "Object.Function", "(null)" for an object that is gone.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    // ParseDelegateBinding against SignatureFunction.
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     void ResetValue(void* Data) const override;
     void InitializeValues(void* Dest) const override;
@@ -53,6 +68,13 @@ public:
     // count and then each binding as the delegate kind writes it.
     void SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const override;
     bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
+    // "(Object.Function,...)" with the bindings that can be called; "()" for none.
+    void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+                        int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+    // "(" then bindings separated by ",", then ")"; the list is replaced. A list that ends up
+    // empty fails.
+    const TCHAR* ImportText(const TCHAR* Buffer, void* Data, int32 PortFlags, UObject* OwnerObject,
+                            FOutputDevice* ErrorText = nullptr) const override;
     void CopyValues(void* Dest, const void* Src, int32 Count) const override;
     void ResetValue(void* Data) const override;
     void DestroyValues(void* Dest) const override;
@@ -60,6 +82,14 @@ public:
     int32 GetValueAlignment() const override { return 8; }
     bool HoldsWeakObjectReference() const override { return true; }
     bool IsSameType(const UProperty* Other) const override;
+
+    // Default-property operations on one list: read a binding and append it (after dropping
+    // stale ones), or remove the first equal binding. The position after the binding and any
+    // white space, or null when the import is not allowed or no binding was read.
+    const TCHAR* AddBindingFromText(const TCHAR* Buffer, void* ListAddress, int32 PortFlags, UObject* OwnerObject,
+                                    FOutputDevice* ErrorText) const;
+    const TCHAR* RemoveBindingFromText(const TCHAR* Buffer, void* ListAddress, int32 PortFlags, UObject* OwnerObject,
+                                       FOutputDevice* ErrorText) const;
 
     UFunction* SignatureFunction = nullptr;
 };
