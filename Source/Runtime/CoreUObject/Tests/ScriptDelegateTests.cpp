@@ -219,6 +219,16 @@ TEST_F(ScriptDelegateTest, DelegatePropertyValueOperations) {
     EXPECT_FALSE(Single->IsSameType(OtherSignature));
     EXPECT_FALSE(Single->IsSameType(Multi));
 
+    UFunction* OnHit = MakeStruct<UFunction>(M->Function, u"OnHit__DelegateSignature");
+    UMulticastDelegateProperty* Typed = new UMulticastDelegateProperty(EC_CppProperty, SM->MulticastDelegateProperty,
+                                                                       FName(u"T"), Class, 0, CPF_None, OnHit);
+    Owned.Add(Typed);
+    OtherSignature->SignatureFunction = OnHit;
+    EXPECT_EQ(OtherSignature->GetCPPType(), FString(u"FOnHit"));
+    EXPECT_EQ(OtherSignature->GetCPPType(nullptr, 0x8), FString(u"FOnHit__SinglecastDelegate"));
+    EXPECT_EQ(Typed->GetCPPType(nullptr, 0x8), FString(u"FOnHit__MulticastDelegate"));
+    EXPECT_TRUE(Typed->GetCPPTypeForwardDeclaration().IsEmpty());
+
     UScriptTestObject* Doomed = NewObject(u"Doomed");
     const FScriptBinding Live(Other, HandleName());
     const FScriptBinding LiveCopy(Other, HandleName());

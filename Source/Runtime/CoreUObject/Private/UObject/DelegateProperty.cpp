@@ -75,6 +75,17 @@ bool SameParameters(const UFunction* Function, const UFunction* Signature, bool&
     return true;
 }
 
+// Generated signature functions are named "<Delegate>__DelegateSignature": the type is F<Delegate>.
+FString DelegateTypeText(const UFunction* Signature, uint32 CPPExportFlags, const TCHAR* KindSuffix) {
+    constexpr int32 SignatureSuffixLength = 19;  // "__DelegateSignature"
+    const FString Name = Signature ? Signature->GetFName().ToString() : FString();
+    const int32 Keep = Name.Len() > SignatureSuffixLength ? Name.Len() - SignatureSuffixLength : 0;
+    FString Out(u"F");
+    Out += Name.Left(Keep);
+    if (CPPExportFlags & 0x8) Out += KindSuffix;
+    return Out;
+}
+
 } // namespace DelegatePropertyDetail
 
 const TCHAR* ParseDelegateBinding(FScriptBinding& Out, UFunction* Signature, const TCHAR* Buffer, UObject* OwnerObject,
@@ -179,6 +190,10 @@ void UDelegateProperty::SerializeItem(FArchive& Ar, void* Value, const void*) co
 
 bool UDelegateProperty::SerializeItemForNetwork(FArchive&, UPackageMap*, void*) const { return true; }
 
+FString UDelegateProperty::GetCPPType(FString*, uint32 CPPExportFlags) const {
+    return DelegateTypeText(SignatureFunction, CPPExportFlags, u"__SinglecastDelegate");
+}
+
 void UDelegateProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32,
                                        UObject*) const {
     const FScriptBinding& Binding = *static_cast<const FScriptBinding*>(PropertyValue);
@@ -266,6 +281,10 @@ void UMulticastDelegateProperty::SerializeItem(FArchive& Ar, void* Value, const 
 }
 
 bool UMulticastDelegateProperty::SerializeItemForNetwork(FArchive&, UPackageMap*, void*) const { return true; }
+
+FString UMulticastDelegateProperty::GetCPPType(FString*, uint32 CPPExportFlags) const {
+    return DelegateTypeText(SignatureFunction, CPPExportFlags, u"__MulticastDelegate");
+}
 
 void UMulticastDelegateProperty::ExportTextItem(FString& ValueStr, const void* PropertyValue, const void*, UObject*,
                                                 int32, UObject*) const {

@@ -25,6 +25,10 @@ public:
     void SerializeToArchive(FArchive& Ar) override;
 
     bool PassesCPPArgumentByReference() const override { return true; }
+    // "F" + the signature's name without "__DelegateSignature"; with export flag 0x8 followed by
+    // "__SinglecastDelegate".
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
+    FString GetCPPTypeForwardDeclaration() const override { return FString(); }
     // 16 bytes, no destruction, zero construction.
     void LinkValueLayout(FArchive& Ar) override;
     // Same name and same object; with PPF_StaleBindingsEqual also when exactly one side's
@@ -59,6 +63,9 @@ public:
     void SerializeToArchive(FArchive& Ar) override;
 
     bool PassesCPPArgumentByReference() const override { return true; }
+    // As the delegate kind, with "__MulticastDelegate" for export flag 0x8.
+    FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
+    FString GetCPPTypeForwardDeclaration() const override { return FString(); }
     // 16 bytes, zero construction; the list needs destruction.
     void LinkValueLayout(FArchive& Ar) override;
     // B null: identical when A's list is empty. Two non-empty lists are identical only under
