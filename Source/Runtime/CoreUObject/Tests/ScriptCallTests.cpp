@@ -2,6 +2,8 @@
 // return values, remote and skipped calls), and by name from a line of text.
 #include "ScriptTestHelpers.h"
 
+#include "UObject/StrProperty.h"
+
 using namespace ScriptTest;
 
 namespace ScriptCallTestsDetail {
@@ -44,6 +46,16 @@ void execSay(UObject*, FFrame& Stack, void*) {
     FinishParameters(Stack);
     ++GCall.Calls;
     GCall.Text = Text;
+}
+
+// (FString Who, int32 N).
+void execTell(UObject*, FFrame& Stack, void*) {
+    FString Who;
+    Stack.ReadNextParameter(&Who);
+    Stack.ReadNextParameter(&GCall.A);
+    FinishParameters(Stack);
+    ++GCall.Calls;
+    GCall.Text = Who;
 }
 
 // (int32 EntryPoint).
@@ -89,7 +101,7 @@ using namespace ScriptCallTestsDetail;
 TEST_F(ScriptCallTest, ParameterBlockCallsCopyInAndWriteOutputsInPlace) {
     // Script function (int32 A, FString S) -> int32: S = "changed", returns A.
     UFunction* F = MakeFunction(u"Script");
-    UScriptPodProperty* A = AddInt(F, u"A", CPF_Parm);
+    UIntProperty* A = AddInt(F, u"A", CPF_Parm);
     UScriptStringProperty* S = AddString(F, u"S", CPF_Parm);
     AddInt(F, u"ReturnValue", CPF_Parm | CPF_OutParm | CPF_ReturnParm);
     AddString(F, u"Scratch");  // a local that needs destruction
@@ -140,7 +152,7 @@ TEST_F(ScriptCallTest, EventGraphReceivesOnlyTheEntryOffset) {
 TEST_F(ScriptCallTest, PersistentFrameKeepsLocalsBetweenCalls) {
     UPersistentFrameClass* FrameClass = MakeScriptClass<UPersistentFrameClass>(u"FrameClass");
     UFunction* F = MakeFunction(u"Count", FNF_None, FrameClass);
-    UScriptPodProperty* Counter = AddInt(F, u"Counter");
+    UIntProperty* Counter = AddInt(F, u"Counter");
     UFunction* Sub = Subtract(u"Sub");
     FScriptAsm Code;
     Code.Let().Local(Counter).Call(Sub).Local(Counter).IntConst(-1).EndParms().ReturnNothing();
@@ -157,8 +169,8 @@ TEST_F(ScriptCallTest, PersistentFrameKeepsLocalsBetweenCalls) {
 TEST_F(ScriptCallTest, BytecodeCallsPassArgumentsOutputsAndResults) {
     // Callee (int32 A, out int32 B) -> int32: B = A, returns A.
     UFunction* Callee = MakeFunction(u"Callee", FNF_HasOutParams);
-    UScriptPodProperty* A = AddInt(Callee, u"A", CPF_Parm);
-    UScriptPodProperty* B = AddInt(Callee, u"B", CPF_Parm | CPF_OutParm);
+    UIntProperty* A = AddInt(Callee, u"A", CPF_Parm);
+    UIntProperty* B = AddInt(Callee, u"B", CPF_Parm | CPF_OutParm);
     AddInt(Callee, u"ReturnValue", CPF_Parm | CPF_OutParm | CPF_ReturnParm);
     FScriptAsm CalleeCode;
     CalleeCode.Let().Op(EX_LocalOutVariable).Ptr(B).Local(A);
@@ -167,9 +179,9 @@ TEST_F(ScriptCallTest, BytecodeCallsPassArgumentsOutputsAndResults) {
     UFunction* D = Double();
 
     UFunction* Caller = MakeFunction(u"Caller");
-    UScriptPodProperty* X = AddInt(Caller, u"X");
-    UScriptPodProperty* Y = AddInt(Caller, u"Y");
-    UScriptPodProperty* Z = AddInt(Caller, u"Z");
+    UIntProperty* X = AddInt(Caller, u"X");
+    UIntProperty* Y = AddInt(Caller, u"Y");
+    UIntProperty* Z = AddInt(Caller, u"Z");
     FScriptAsm NoObject;
     NoObject.Op(EX_NoObject);
     FScriptAsm Code;
@@ -256,11 +268,25 @@ TEST_F(ScriptCallTest, CallByNameParsesOneArgumentPerParameter) {
     EXPECT_FALSE(Obj->CallFunctionByNameWithArguments(u"Package 1 2", Out, nullptr, true));  // a name, no function
 
     // A trailing string takes the rest of the line.
+    UClass* StrMeta = ReflectionTest::PropertyClasses().StrProperty;
     UFunction* Say = MakeFunction(u"Say", FNF_Native | FNF_Exec);
     AddInt(Say, u"N", CPF_Parm);
-    AddString(Say, u"Text", CPF_Parm);
+    Append(Say, new UStrProperty(EC_CppProperty, StrMeta, FName(u"Text"), Say, 0, CPF_Parm));
     Finish(Say, FScriptAsm(), &execSay);
     EXPECT_TRUE(Obj->CallFunctionByNameWithArguments(u"Say 3 hello big world", Out, nullptr, false));
     EXPECT_EQ(GCall.A, 3);
     EXPECT_EQ(GCall.Text, FString(u"hello big world"));
+
+    // Any other string is one delimited value: quoted.
+    UFunction* Tell = MakeFunction(u"Tell", FNF_Native | FNF_Exec);
+    Append(Tell, new UStrProperty(EC_CppProperty, StrMeta, FName(u"Who"), Tell, 0, CPF_Parm));
+    AddInt(Tell, u"N", CPF_Parm);
+    Finish(Tell, FScriptAsm(), &execTell);
+    EXPECT_TRUE(Obj->CallFunctionByNameWithArguments(u"Tell \"Bob Smith\" 4", Out, nullptr, false));
+    EXPECT_EQ(GCall.Text, FString(u"Bob Smith"));
+    EXPECT_EQ(GCall.A, 4);
+    const int32 CallsBefore = GCall.Calls;
+    EXPECT_TRUE(Obj->CallFunctionByNameWithArguments(u"Tell Bob 4", Out, nullptr, false));
+    EXPECT_EQ(GCall.Calls, CallsBefore);
+    EXPECT_EQ(Out.Lines.Last(), FString(u"'Tell': Bad or missing property 'Who'"));
 }

@@ -82,7 +82,7 @@ protected:
     static FName HandleName() { return FName(u"Handle"); }
 
     UFunction* Signature = nullptr;
-    UScriptPodProperty* SignatureValue = nullptr;
+    UIntProperty* SignatureValue = nullptr;
     UFunction* Handle = nullptr;
     UDelegateProperty* Single = nullptr;
     UMulticastDelegateProperty* Multi = nullptr;

@@ -69,8 +69,8 @@ TEST_F(ScriptInterpreterTest, LoopWithNativeArithmeticRunsToTheReturnExpression)
     UFunction* Add = NativeIntFunction(u"Add", &execTestAdd);
     UFunction* Less = NativeIntFunction(u"Less", &execTestLess);
     UFunction* Sum = MakeFunction(u"SumBelow");
-    UScriptPodProperty* I = AddInt(Sum, u"I");
-    UScriptPodProperty* Total = AddInt(Sum, u"Total");
+    UIntProperty* I = AddInt(Sum, u"I");
+    UIntProperty* Total = AddInt(Sum, u"Total");
     FScriptAsm A;
     A.Let().Local(I).IntConst(0);
     A.Let().Local(Total).Op(EX_IntZero);
@@ -138,7 +138,7 @@ TEST_F(ScriptInterpreterTest, FlowStackMovesToTheHeapBeyondEightEntries) {
     UFunction* Probe = MakeFunction(u"Probe", FNF_Native);
     Finish(Probe, FScriptAsm(), &execTestProbe);
     UFunction* F = MakeFunction(u"F");
-    UScriptPodProperty* Count = AddInt(F, u"Count");
+    UIntProperty* Count = AddInt(F, u"Count");
     FScriptAsm A;
     TArray<int32> Slots;
     for (int32 i = 0; i < 9; ++i) {
@@ -209,7 +209,7 @@ TEST_F(ScriptInterpreterTest, ContextResultSizesFollowTheTypeTable) {
     }
 
     UStruct* Holder = MakeStruct(M->Struct, u"Holder");
-    UScriptPodProperty* Three = AddInt(Holder, u"Three");
+    UIntProperty* Three = AddInt(Holder, u"Three");
     Three->ElementSize = 4;
     Three->ArrayDim = 3;
     FScriptAsm A;

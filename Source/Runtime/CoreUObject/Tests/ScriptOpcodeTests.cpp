@@ -27,7 +27,7 @@ protected:
         for (uint8 Byte : ValueExpr.Code) A.Byte(Byte);
         return A;
     }
-    UScriptPodProperty* Value = nullptr;
+    UIntProperty* Value = nullptr;
     UScriptPodProperty* Target = nullptr;
     UScriptTestObject* Other = nullptr;
 };
@@ -155,7 +155,7 @@ TEST_F(ScriptOpcodeTest, ContextEvaluatesOnTheObjectOrSkipsAndReportsNone) {
     FScriptAsm Five;
     Five.IntConst(5);
     UFunction* F = MakeFunction(u"GoesOn");
-    UScriptPodProperty* Local = AddInt(F, u"Local");
+    UIntProperty* Local = AddInt(F, u"Local");
     FScriptAsm Body;
     Body.Let().Local(Local);
     Context(Body, EX_Context, TargetExpr, Five, Value);
@@ -212,7 +212,7 @@ TEST_F(ScriptOpcodeTest, ContextEvaluatesOnTheObjectOrSkipsAndReportsNone) {
 TEST_F(ScriptOpcodeTest, AssignmentThroughNoneIsReportedAndTheScriptGoesOn) {
     FFaultRecorder Faults;
     UFunction* F = MakeFunction(u"F");
-    UScriptPodProperty* Local = AddInt(F, u"Local");
+    UIntProperty* Local = AddInt(F, u"Local");
     FScriptAsm NoObject;
     NoObject.Op(EX_NoObject);
     FScriptAsm ValueExpr;
@@ -256,7 +256,7 @@ TEST_F(ScriptOpcodeTest, StructMemberAccessFollowsTheStructVariable) {
     FFaultRecorder Faults;
     UScriptStruct* Pair = MakeStruct<UScriptStruct>(M->ScriptStruct, u"Pair");
     AddInt(Pair, u"First");
-    UScriptPodProperty* Second = AddInt(Pair, u"Second");
+    UIntProperty* Second = AddInt(Pair, u"Second");
     Pair->LinkProperties(true);
     ASSERT_EQ(Second->Offset, 4);
 
@@ -286,7 +286,7 @@ TEST_F(ScriptOpcodeTest, StructMemberAccessFollowsTheStructVariable) {
 TEST_F(ScriptOpcodeTest, StructAndArrayLiterals) {
     UScriptStruct* Pair = MakeStruct<UScriptStruct>(M->ScriptStruct, u"Pair");
     AddInt(Pair, u"First");
-    UScriptPodProperty* Second = AddInt(Pair, u"Second");
+    UIntProperty* Second = AddInt(Pair, u"Second");
     Second->ArrayDim = 2;
     Pair->LinkProperties(true);
     FScriptAsm S;
@@ -388,7 +388,7 @@ TEST_F(ScriptOpcodeTest, CastsBetweenClassesObjectsAndInterfaces) {
 
 TEST_F(ScriptOpcodeTest, ComputedJumpsAndConditionalFlowPops) {
     UFunction* F = MakeFunction(u"F");
-    UScriptPodProperty* Local = AddInt(F, u"Local");
+    UIntProperty* Local = AddInt(F, u"Local");
     FScriptAsm A;
     A.Op(EX_PushExecutionFlow);
     const int32 AfterPop = A.OffsetSlot();
@@ -411,7 +411,7 @@ TEST_F(ScriptOpcodeTest, PersistentFrameAssignment) {
     UPersistentFrameClass* FrameClass = MakeScriptClass<UPersistentFrameClass>(u"FrameClass");
     UFunction* Graph = MakeFunction(u"Graph", FNF_None, FrameClass);
     AddInt(Graph, u"Pad");
-    UScriptPodProperty* Kept = AddInt(Graph, u"Kept");
+    UIntProperty* Kept = AddInt(Graph, u"Kept");
     Finish(Graph, FScriptAsm().ReturnNothing());
     int32 Frame[4] = {};
     FrameClass->FrameFunction = Graph;

@@ -6,6 +6,7 @@
 
 #include "ReflectionTestHelpers.h"
 #include "Misc/CString.h"
+#include "UObject/NumericProperty.h"
 #include "UObject/Script.h"
 #include "UObject/ScriptDelegates.h"
 #include "UObject/ScriptOpcodes.h"
@@ -279,8 +280,10 @@ protected:
         Owned.Add(Property);
         return Property;
     }
-    UScriptPodProperty* AddInt(UStruct* Owner, const TCHAR* Name, uint64 Flags = CPF_None) {
-        return Append(Owner, new UScriptPodProperty(M->IntProperty, Name, Owner, Flags, 4));
+    // The engine's own int32 kind.
+    UIntProperty* AddInt(UStruct* Owner, const TCHAR* Name, uint64 Flags = CPF_None) {
+        return Append(Owner, new UIntProperty(EC_CppProperty, ReflectionTest::PropertyClasses().IntProperty, FName(Name),
+                                              Owner, 0, Flags));
     }
     UScriptPodProperty* AddPointer(UStruct* Owner, const TCHAR* Name, uint64 Flags = CPF_None) {
         return Append(Owner, new UScriptPodProperty(M->IntProperty, Name, Owner, Flags, 8));
