@@ -290,3 +290,18 @@ TEST_F(ScriptCallTest, CallByNameParsesOneArgumentPerParameter) {
     EXPECT_EQ(GCall.Calls, CallsBefore);
     EXPECT_EQ(Out.Lines.Last(), FString(u"'Tell': Bad or missing property 'Who'"));
 }
+
+TEST_F(ScriptCallTest, ExecutionPermissionGuardsNest) {
+    EXPECT_FALSE(GAllowScriptExecution);
+    {
+        FScriptExecutionPermissionGuard Outer;
+        EXPECT_TRUE(GAllowScriptExecution);
+        GAllowScriptExecution = false;
+        {
+            FScriptExecutionPermissionGuard Inner;
+            EXPECT_TRUE(GAllowScriptExecution);
+        }
+        EXPECT_FALSE(GAllowScriptExecution);  // the inner guard restored what it found
+    }
+    EXPECT_FALSE(GAllowScriptExecution);
+}

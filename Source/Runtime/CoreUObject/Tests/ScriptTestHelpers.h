@@ -249,7 +249,7 @@ protected:
         Obj = NewObject(u"Obj");
     }
 
-    // A class between Gadget's tree slot: its objects are Things, Widgets and Gadgets.
+    // A class in Gadget's slot of the class tree: its objects are Things, Widgets and Gadgets.
     template <typename T>
     T* MakeScriptClass(const TCHAR* Name) {
         T* New = MakeStruct<T>(C->Class, Name, C->Gadget);
