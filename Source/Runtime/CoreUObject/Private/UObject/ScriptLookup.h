@@ -6,6 +6,12 @@
 #include "UObject/Class.h"
 #include "UObject/Property.h"
 
+#include <alloca.h>
+
+// Stack memory of the calling function, 16-byte aligned; released when that function returns.
+#define FW_SCRIPT_STACK_ALLOC(Size) \
+    reinterpret_cast<uint8*>((UPTRINT(alloca(SIZE_T(Size) + 15)) + 15) & ~UPTRINT(15))
+
 class UProperty;
 
 namespace ScriptLookup {
