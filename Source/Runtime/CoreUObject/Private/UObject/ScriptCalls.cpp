@@ -1,6 +1,6 @@
 // Calling reflected functions: with a parameter block from native code, with arguments read from
-// the caller's bytecode, and from a line of text; plus script delegate broadcasts. All frame
-// memory, parameter blocks and out-parameter records are stack memory of the call.
+// the caller's bytecode, and from a line of text. All frame memory, parameter blocks and
+// out-parameter records are stack memory of the call.
 #include "UObject/Script.h"
 
 #include "Internationalization/Text.h"
