@@ -253,6 +253,11 @@ TEST_F(ScriptInterpreterTest, FatalErrorsCarryTheScriptPosition) {
         },
         "Unhandled property type in FFrame::ReadVariableSize\\(\\): 15");
 
+    FScriptAsm BadName;
+    BadName.Op(EX_VirtualFunction).Int(0x7FFFFFF0).Int(0).Int(0).Op(EX_EndFunctionParms).ReturnNothing();
+    UFunction* BadNameFunction = ScriptFunction(u"BadName", BadName);
+    EXPECT_DEATH(Run(BadNameFunction, Obj, nullptr), "Bad name index 2147483632 in script.*BadName:000D");
+
     FScriptAsm End;
     End.Op(EX_EndOfScript);
     UFunction* EndFunction = ScriptFunction(u"Ends", End);

@@ -136,7 +136,14 @@ FName FFrame::ReadName() {
     int32 Words[3];
     FMemoryOps::Memcpy(Words, CodePtr, sizeof(Words));
     CodePtr += sizeof(Words);
-    // The stored pair is the name itself (index, number); FName is exactly those two words.
+    // The stored pair is the name itself (index, number); FName is exactly those two words. An
+    // index the name table never handed out would be read past the table later, when the name
+    // is compared as text or printed: such bytecode stops here.
+    const int32 Index = Words[0];
+    const FNameTable& Table = FName::GetNameTable();
+    if (Index != 0 && (Index < 0 || Index >= Table.Num() || Table.GetEntry(Index) == nullptr)) {
+        LogFormatWithVerbosity(EVerbosityLevel::Error, u"Bad name index %i in script", Index);
+    }
     const int32 Pair[2] = {Words[0], Words[2]};
     FName Name;
     static_assert(sizeof(FName) == sizeof(Pair), "a name is its index and number");
