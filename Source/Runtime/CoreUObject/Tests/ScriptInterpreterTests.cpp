@@ -258,6 +258,16 @@ TEST_F(ScriptInterpreterTest, FatalErrorsCarryTheScriptPosition) {
     UFunction* BadNameFunction = ScriptFunction(u"BadName", BadName);
     EXPECT_DEATH(Run(BadNameFunction, Obj, nullptr), "Bad name index 2147483632 in script.*BadName:000D");
 
+    UFunction* Big = MakeFunction(u"BigFrame");
+    AddInt(Big, u"First");
+    UIntProperty* Far = AddInt(Big, u"Far");
+    Finish(Big, FScriptAsm().ReturnNothing());
+    FScriptAsm Foreign;
+    Foreign.Op(EX_Return).Local(Far);  // a local of another, larger function
+    UFunction* Small = ScriptFunction(u"SmallFrame", Foreign);
+    int32 Out = 0;
+    EXPECT_DEATH(Run(Small, Obj, &Out), "Local variable Far lies outside the frame of SmallFrame");
+
     FScriptAsm End;
     End.Op(EX_EndOfScript);
     UFunction* EndFunction = ScriptFunction(u"Ends", End);

@@ -119,8 +119,18 @@ using namespace ScriptOpcodesDetail;
 
 // ---- Variables ----
 
+// Frame memory is StructSize bytes of the caller's stack: a property of another struct must not
+// address past it.
+FORCEINLINE void CheckLocalInFrame(FFrame& Stack, const UProperty* Property) {
+    if (FW_UNLIKELY(uint32(Property->Offset) + uint32(Property->GetSize()) > uint32(Stack.Function->StructSize))) {
+        Stack.LogFormatWithVerbosity(EVerbosityLevel::Error, u"Local variable %s lies outside the frame of %s",
+                                     *NameOrNone(Property), *NameOrNone(Stack.Function));
+    }
+}
+
 FW_SCRIPT_HANDLER(LocalVariable) {
     UProperty* Property = Stack.ReadObject<UProperty>();
+    CheckLocalInFrame(Stack, Property);
     Stack.LastProperty = Property;
     Stack.LastAddress = Stack.FrameData + Property->Offset;
     if (Result && !ScriptDiscard::SkipCopy(Property, Result)) Property->CopyAllToScriptMemory(Result, Stack.LastAddress);
@@ -141,6 +151,7 @@ FW_SCRIPT_HANDLER(LocalOutVariable) {
     FOutParamRecord* Record = Stack.OutParamChain;
     while (Record != nullptr && Record->Property != Property) Record = Record->Next;
     // Without a record the output lives in the frame's own slot.
+    if (Record == nullptr) CheckLocalInFrame(Stack, Property);
     Stack.LastAddress = Record ? Record->Address : Stack.FrameData + Property->Offset;
     if (Result && Result != Stack.LastAddress && !ScriptDiscard::SkipCopy(Property, Result)) {
         Property->CopyAllToScriptMemory(Result, Stack.LastAddress);
