@@ -1,5 +1,6 @@
 #include "PropertyKindTestHelpers.h"
 
+#include "Internationalization/Text.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
@@ -207,6 +208,27 @@ TEST_F(EnumTest, OldStoredFormAndDuplication) {
     EXPECT_EQ(EnumNamesText(Copy), FString(u"ECopied::A,ECopied::ECopied_MAX"));
     EXPECT_EQ(UEnum::LookupEnumName(FName(u"ECopied::A")), 0);
     EXPECT_EQ(Copy->FindEnumIndex(FName(u"A")), 0);
+}
+
+TEST_F(EnumTest, LoadingOverOldNamesTakesThemOutOfTheMap) {
+    UEnum* Source = MakeEnum(u"EReloaded", {u"New_A"});
+    TArray<uint8> Bytes;
+    FMemoryWriter Writer(Bytes);
+    Source->SerializeToArchive(Writer);
+    Destroy(Source);
+
+    UEnum* Target = MakeEnum(u"EReloaded", {u"Old_A"});
+    FMemoryReader Reader(Bytes);
+    Target->SerializeToArchive(Reader);
+    EXPECT_EQ(EnumNamesText(Target), FString(u"New_A,New_MAX"));
+    // No entry may keep pointing at the enumeration for a name it no longer holds: the old name
+    // is free for the next enumeration that has it.
+    UEnum* Other = MakeEnum(u"EOtherReloaded", {u"Old_A", u"Old_B"});
+    UEnum* Found = nullptr;
+    EXPECT_EQ(UEnum::LookupEnumName(FName(u"Old_A"), &Found), 0);
+    EXPECT_EQ(Found, Other);
+    Destroy(Target);
+    EXPECT_EQ(UEnum::LookupEnumName(FName(u"New_A")), INDEX_NONE);
 }
 
 TEST_F(EnumTest, CorruptNameCountIsRefused) {

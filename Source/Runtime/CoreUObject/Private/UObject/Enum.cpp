@@ -1,6 +1,7 @@
 #include "UObject/Enum.h"
 
 #include "Containers/Map.h"
+#include "Internationalization/Text.h"
 #include "Misc/Char.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Parse.h"

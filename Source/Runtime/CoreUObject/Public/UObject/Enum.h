@@ -8,7 +8,8 @@
 #pragma once
 
 #include "UObject/Class.h"
-#include "Internationalization/Text.h"
+
+class FText;
 
 class UEnum : public UField {
 public:
