@@ -115,7 +115,8 @@ public:
     // An 8-byte object address.
     template <typename T = UObject>
     FORCEINLINE T* ReadObject() { return reinterpret_cast<T*>(ReadValue<UPTRINT>()); }
-    // Index, an ignored word, number.
+    // Index, an ignored word, number. An index the name table never handed out is fatal ("Bad
+    // name index %i in script").
     FName ReadName();
     // A code offset from the first byte of Function's bytecode.
     FORCEINLINE int32 ReadCodeOffset() { return ReadValue<int32>(); }
