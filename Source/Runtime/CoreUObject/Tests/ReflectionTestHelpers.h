@@ -104,12 +104,50 @@ inline const FPropertyClasses& PropertyClasses() {
     return P;
 }
 
+// Metaclasses of the compound and object-reference kinds, in the chains of the intrinsic
+// registrations: Property <- StructProperty / ArrayProperty / MapProperty / InterfaceProperty,
+// Property <- ObjectPropertyBase <- ObjectProperty (MetaClasses()'s) <- ClassProperty, and
+// ObjectPropertyBase <- WeakObjectProperty.
+struct FCompoundPropertyClasses {
+    UClass* StructProperty;
+    UClass* ArrayProperty;
+    UClass* MapProperty;
+    UClass* ObjectPropertyBase;
+    UClass* ObjectProperty;
+    UClass* ClassProperty;
+    UClass* WeakObjectProperty;
+    UClass* InterfaceProperty;
+};
+
+inline const FCompoundPropertyClasses& CompoundPropertyClasses() {
+    static FCompoundPropertyClasses K = [] {
+        const FPropertyClasses& P = PropertyClasses();
+        FCompoundPropertyClasses R;
+        R.StructProperty = MakePropertyClass(u"StructProperty", CASTCLASS_StructProperty, P.Property);
+        R.ArrayProperty = MakePropertyClass(u"ArrayProperty", CASTCLASS_ArrayProperty, P.Property);
+        R.MapProperty = MakePropertyClass(u"MapProperty", CASTCLASS_MapProperty, P.Property);
+        R.InterfaceProperty = MakePropertyClass(u"InterfaceProperty", CASTCLASS_InterfaceProperty, P.Property);
+        R.ObjectPropertyBase = MakePropertyClass(u"ObjectPropertyBase", CASTCLASS_ObjectPropertyBase, P.Property);
+        R.ObjectProperty = MetaClasses().ObjectProperty;
+        R.ObjectProperty->SetSuperStruct(R.ObjectPropertyBase);
+        R.ObjectProperty->CastFlags |= R.ObjectPropertyBase->CastFlags;
+        R.ClassProperty = MakePropertyClass(u"ClassProperty", CASTCLASS_ClassProperty, R.ObjectProperty);
+        R.WeakObjectProperty = MakePropertyClass(u"WeakObjectProperty", CASTCLASS_WeakObjectProperty, R.ObjectPropertyBase);
+        return R;
+    }();
+    return K;
+}
+
 // A property kind whose layout and capabilities the test chooses. Values are int32s; copies
 // and constructions are counted.
 class UTestProperty : public UProperty {
 public:
-    UTestProperty(UClass* Class, const TCHAR* Name, UField* Owner, uint64 Flags, int32 InSize = 4, int32 InAlign = 4)
-        : UProperty(EC_CppProperty, Class, FName(Name), Owner, 0, Flags), LayoutSize(InSize), LayoutAlign(InAlign) {}
+    // InOffset is what registration passes (a map's value property is told apart by a non-zero one).
+    UTestProperty(UClass* Class, const TCHAR* Name, UField* Owner, uint64 Flags, int32 InSize = 4, int32 InAlign = 4,
+                  int32 InOffset = 0)
+        : UProperty(EC_CppProperty, Class, FName(Name), Owner, InOffset, Flags), LayoutSize(InSize), LayoutAlign(InAlign) {}
+    // Hashes like the native int32 key, so native maps find what the property stored.
+    uint32 GetValueHash(const void* Src) const override { return GetTypeHash(*static_cast<const int32*>(Src)); }
 
     void LinkValueLayout(FArchive&) override {
         ++LayoutCalls;

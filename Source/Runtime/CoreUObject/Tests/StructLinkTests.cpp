@@ -155,14 +155,13 @@ TEST_F(StructLinkTest, ScriptStructDerivesValueFlagsFromItsPropertiesOrTakesNati
     Native->LinkProperties(true);
     EXPECT_EQ(Native->StructSize, 40);
     EXPECT_EQ(Native->StructAlignment, 16);
-    EXPECT_EQ(Native->StructFlags, 0u);  // value flags come from the operations only
+    EXPECT_EQ(Native->StructFlags, uint32(SF_NoDestructor));  // value flags come from the operations only
     EXPECT_EQ(Native->GetStructStride(), 48);
 
     UScriptStruct* Derived = MakeStruct<UScriptStruct>(M->ScriptStruct, u"DerivedNative", Native);
     AddProperty(Derived, u"Extra");
-    Derived->NativeStructOps = &Ops;
-    Derived->bOpsFromSuperStruct = true;
-    Derived->LinkProperties(true);
+    Derived->LinkProperties(true);  // takes the super struct's operations
+    EXPECT_TRUE(Derived->bOpsFromSuperStruct);
     EXPECT_EQ(Derived->StructSize, 44);
     EXPECT_EQ(Derived->StructAlignment, 16);
 }

@@ -213,6 +213,7 @@ void UScriptStruct::Link(FArchive& Ar, bool bRelinkExistingProperties) {
         UStruct* Super = GetPropertySuper();
         ClassRecords::PreloadStructParts(this, Super, Ar);
         ClassRecords::LayOutOwnProperties(this, Super, Ar);
+        PrepareNativeStructOps();
         // Native operations (bound by registration) fix the layout of the native type; inherited
         // ones only bound the alignment from below, the derived part still follows the properties.
         if (NativeStructOps != nullptr) {
@@ -225,6 +226,7 @@ void UScriptStruct::Link(FArchive& Ar, bool bRelinkExistingProperties) {
         }
     } else {
         ClassRecords::LinkValueLayoutsOnly(this, Ar);
+        PrepareNativeStructOps();
     }
     ClassRecords::BuildPropertyChains(this);
     if (NativeStructOps == nullptr) {

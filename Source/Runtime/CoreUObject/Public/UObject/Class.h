@@ -8,6 +8,7 @@
 
 #include "UObject/Object.h"
 #include "Misc/AssertionMacros.h"
+#include "UObject/NativeStructOps.h"
 
 class UProperty;
 class UStruct;
@@ -31,20 +32,6 @@ public:
     UField* Next = nullptr;
 };
 
-// Native operations of a struct that also exists as a native type; the struct records only
-// rely on its size and alignment here.
-class FNativeStructOps {
-public:
-    FNativeStructOps(int32 InSize, int32 InAlignment) : Size(InSize), Alignment(InAlignment) {}
-    virtual ~FNativeStructOps() = default;
-    FORCEINLINE int32 GetSize() const { return Size; }
-    FORCEINLINE int32 GetAlignment() const { return Alignment; }
-
-private:
-    int32 Size;
-    int32 Alignment;
-};
-
 class UStruct : public UField {
 public:
     using UField::UField;
@@ -63,6 +50,16 @@ public:
     virtual void SetSuper(UStruct* NewSuper) { SuperStruct = NewSuper; }
     // Saves or loads the SuperStruct reference.
     virtual void SerializeSuperReference(FArchive& Ar);
+    // ---- Struct value operations ----
+    // Constructs values in place; UStruct's form constructs one value whatever the count.
+    virtual void ConstructValues(void* Dest, int32 Count = 1) const;
+    // Destroys Count values (stride GetStructStride) in place.
+    virtual void DestructValues(void* Dest, int32 Count = 1) const;
+    // Appends "(Member=value,Array[i]=value)" for the members (super struct's first) that take
+    // part in text and differ from Defaults (null: from each kind's empty value); nothing at all
+    // when none is written.
+    void ExportMemberText(FString& ValueStr, const void* Value, const void* Defaults, UObject* Parent, int32 PortFlags,
+                          UObject* ExportRootScope = nullptr) const;
 
     // Link with a throw-away archive through which nothing is read or written.
     void LinkProperties(bool bRelinkExistingProperties);
@@ -98,6 +95,18 @@ public:
     using UStruct::UStruct;
 
     void Link(FArchive& Ar, bool bRelinkExistingProperties) override;
+
+    // ---- Struct value operations: through NativeStructOps where they cover the value, then
+    // property by property for what extends past them. Count values of stride GetStructStride.
+    void ConstructValues(void* Dest, int32 Count = 1) const override;
+    void DestructValues(void* Dest, int32 Count = 1) const override;
+    void ResetValues(void* Dest, int32 Count = 1) const;
+    // False when B is null.
+    bool ValuesEqual(const void* A, const void* B, uint32 PortFlags) const;
+    void CopyValues(void* Dest, const void* Src, int32 Count = 1) const;
+    // Binds NativeStructOps (registered under the struct's name, or the super struct's) once and
+    // derives the native struct flags from it.
+    void PrepareNativeStructOps();
 
     uint32 StructFlags = SF_NoFlags;
     bool bOpsFromSuperStruct = false;
