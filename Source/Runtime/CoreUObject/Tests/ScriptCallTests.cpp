@@ -2,6 +2,7 @@
 // return values, remote and skipped calls), and by name from a line of text.
 #include "ScriptTestHelpers.h"
 
+#include "UObject/ObjectProperty.h"
 #include "UObject/StrProperty.h"
 
 using namespace ScriptTest;
@@ -56,6 +57,16 @@ void execTell(UObject*, FFrame& Stack, void*) {
     FinishParameters(Stack);
     ++GCall.Calls;
     GCall.Text = Who;
+}
+
+// (UObject* Who, int32 N).
+void execGreet(UObject*, FFrame& Stack, void*) {
+    UObject* Who = nullptr;
+    Stack.ReadNextParameter(&Who);
+    Stack.ReadNextParameter(&GCall.A);
+    FinishParameters(Stack);
+    ++GCall.Calls;
+    GCall.Text = Who ? Who->GetFName().ToString() : FString(u"None");
 }
 
 // (int32 EntryPoint).
@@ -276,6 +287,21 @@ TEST_F(ScriptCallTest, CallByNameParsesOneArgumentPerParameter) {
     EXPECT_TRUE(Obj->CallFunctionByNameWithArguments(u"Say 3 hello big world", Out, nullptr, false));
     EXPECT_EQ(GCall.A, 3);
     EXPECT_EQ(GCall.Text, FString(u"hello big world"));
+
+    // The executor fills a leading object parameter of a class it belongs to.
+    const ReflectionTest::FCompoundPropertyClasses& K = ReflectionTest::CompoundPropertyClasses();
+    UFunction* Greet = MakeFunction(u"Greet", FNF_Native | FNF_Exec);
+    Append(Greet, new UObjectProperty(EC_CppProperty, K.ObjectProperty, FName(u"Who"), Greet, 0, CPF_Parm, C->Thing));
+    AddInt(Greet, u"N", CPF_Parm);
+    Finish(Greet, FScriptAsm(), &execGreet);
+    UScriptTestObject* Player = NewObject(u"Player");
+    EXPECT_TRUE(Obj->CallFunctionByNameWithArguments(u"Greet 5", Out, Player, false));
+    EXPECT_EQ(GCall.Text, FString(u"Player"));
+    EXPECT_EQ(GCall.A, 5);
+    UObject* Outsider = Make(C->Package, nullptr, u"/Temp/Outsider");
+    EXPECT_TRUE(Obj->CallFunctionByNameWithArguments(u"Greet None 6", Out, Outsider, false));  // not a Thing: read from text
+    EXPECT_EQ(GCall.Text, FString(u"None"));
+    EXPECT_EQ(GCall.A, 6);
 
     // Any other string is one delimited value: quoted.
     UFunction* Tell = MakeFunction(u"Tell", FNF_Native | FNF_Exec);

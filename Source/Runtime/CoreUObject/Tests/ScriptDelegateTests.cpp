@@ -70,8 +70,8 @@ protected:
         Multi = Append(Class, new UMulticastDelegateProperty(EC_CppProperty, SM->MulticastDelegateProperty,
                                                              FName(u"Multi"), Class, 0, CPF_None, Signature));
         AtOffset(Multi, SCRIPT_TEST_OFFSET(Multicast));
-        Other = NewObject(u"Other");
-        Third = NewObject(u"Third");
+        Other = NewObject(u"Listener");
+        Third = NewObject(u"Bystander");
     }
     void RunCode(const FScriptAsm& Code) {
         FScriptAsm Body = Code;
@@ -325,7 +325,7 @@ TEST_F(ScriptDelegateTest, BindingsAsText) {
     FString Text;
     const FScriptBinding Live(Other, HandleName());
     Single->ExportTextItem(Text, &Live, nullptr, nullptr, 0);
-    EXPECT_EQ(Text, FString(u"Other.Handle"));
+    EXPECT_EQ(Text, FString(u"Listener.Handle"));
     UScriptTestObject* Doomed = NewObject(u"Doomed");
     const FScriptBinding Stale(Doomed, HandleName());
     Destroy(Doomed);
@@ -335,7 +335,7 @@ TEST_F(ScriptDelegateTest, BindingsAsText) {
 
     FDelegateTextErrors Errors;
     FScriptBinding Read;
-    const TCHAR* Source = u"  (Other.Handle), rest";
+    const TCHAR* Source = u"  (Listener.Handle), rest";
     const TCHAR* After = Single->ImportText(Source, &Read, 0, nullptr, &Errors);
     ASSERT_NE(After, nullptr);
     EXPECT_EQ(FString(After), FString(u"), rest"));
@@ -361,9 +361,9 @@ TEST_F(ScriptDelegateTest, BindingsAsText) {
         const TCHAR* Message;
     };
     const FCase Failures[] = {
-        {u"Other.TwoParams", u"Function TwoParams does not match number of params with delegate signature Signature"},
-        {u"Other.OutParam", u"Function OutParam does not match param types with delegate signature Signature"},
-        {u"Other.Missing", u"Unable to find function Missing in object Other for delegate (found class: ScriptTestClass)"},
+        {u"Listener.TwoParams", u"Function TwoParams does not match number of params with delegate signature Signature"},
+        {u"Listener.OutParam", u"Function OutParam does not match param types with delegate signature Signature"},
+        {u"Listener.Missing", u"Unable to find function Missing in object Listener for delegate (found class: ScriptTestClass)"},
         {u"Nobody.Handle", u"Unable to find function Handle in object Nobody for delegate (found class: None)"},
     };
     for (const FCase& Case : Failures) {
@@ -379,14 +379,14 @@ TEST_F(ScriptDelegateTest, BindingsAsText) {
     List.InvocationList.Add(Live);
     Text = FString();
     Multi->ExportTextItem(Text, &List, nullptr, nullptr, 0);
-    EXPECT_EQ(Text, FString(u"(Obj.Handle,Other.Handle)"));
+    EXPECT_EQ(Text, FString(u"(ScriptObj.Handle,Listener.Handle)"));
     FMulticastScriptDelegate Empty;
     Text = FString();
     Multi->ExportTextItem(Text, &Empty, nullptr, nullptr, 0);
     EXPECT_EQ(Text, FString(u"()"));
 
     FMulticastScriptDelegate Imported;
-    const TCHAR* ListText = u"(Obj.Handle, Other.Handle)x";
+    const TCHAR* ListText = u"(ScriptObj.Handle, Listener.Handle)x";
     After = Multi->ImportText(ListText, &Imported, 0, nullptr, &Errors);
     ASSERT_NE(After, nullptr);
     EXPECT_EQ(*After, u'x');
@@ -394,14 +394,14 @@ TEST_F(ScriptDelegateTest, BindingsAsText) {
     EXPECT_EQ(Imported.InvocationList[1], Live);
     EXPECT_EQ(Multi->ImportText(u"()", &Imported, 0, Obj, &Errors), nullptr);
     EXPECT_EQ(Multi->ImportText(u"Obj.Handle", &Imported, 0, nullptr, &Errors), nullptr);
-    EXPECT_EQ(Multi->ImportText(u"(Obj.Handle", &Imported, 0, nullptr, &Errors), nullptr);
+    EXPECT_EQ(Multi->ImportText(u"(ScriptObj.Handle", &Imported, 0, nullptr, &Errors), nullptr);
 
     FMulticastScriptDelegate Edited;
-    EXPECT_NE(Multi->AddBindingFromText(u"Other.Handle", &Edited, 0, nullptr, &Errors), nullptr);
+    EXPECT_NE(Multi->AddBindingFromText(u"Listener.Handle", &Edited, 0, nullptr, &Errors), nullptr);
     const TCHAR* AddText = u"Handle,";
     EXPECT_EQ(Multi->AddBindingFromText(AddText, &Edited, 0, Third, &Errors), AddText + 6);
-    const TCHAR* RemoveText = u"Other.Handle";
-    EXPECT_EQ(Multi->RemoveBindingFromText(RemoveText, &Edited, 0, nullptr, &Errors), RemoveText + 12);
+    const TCHAR* RemoveText = u"Listener.Handle";
+    EXPECT_EQ(Multi->RemoveBindingFromText(RemoveText, &Edited, 0, nullptr, &Errors), RemoveText + 15);
     ASSERT_EQ(Edited.InvocationList.Num(), 1);
     EXPECT_EQ(Edited.InvocationList[0].GetObject(), Third);
 }

@@ -3,6 +3,7 @@
 #include "ScriptTestHelpers.h"
 
 #include "Internationalization/Text.h"
+#include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
 
 using namespace ScriptTest;
@@ -430,33 +431,32 @@ TEST_F(ScriptOpcodeTest, PersistentFrameAssignment) {
 }
 
 TEST_F(ScriptOpcodeTest, SetArrayFreesTheOldElementsBeforeFillingNewOnes) {
-    UFunction* F = MakeFunction(u"F");
-    UScriptPodProperty* Array = Append(F, new UScriptPodProperty(SM->ArrayProperty, u"Strings", F, CPF_None, 16));
-    // The element property lives inside the array property.
-    UStruct* Holder = MakeStruct(M->Struct, u"Holder");
-    UScriptStringProperty* Element = AddString(Holder, u"Element");
-    Element->SetNameAndOuter(Element->GetFName(), Array);
+    const ReflectionTest::FCompoundPropertyClasses& K = ReflectionTest::CompoundPropertyClasses();
+    UArrayProperty* Array = Append(Class, new UArrayProperty(EC_CppProperty, K.ArrayProperty, FName(u"Strings"), Class, 0, CPF_None));
+    UScriptStringProperty* Element = new UScriptStringProperty(SM->StrProperty, u"Element", Array, CPF_None);
+    Owned.Add(Element);
     FArchive Ar;
     Element->LinkValueLayout(Ar);
+    AtOffset(Array, SCRIPT_TEST_OFFSET(Strings));
+    ASSERT_EQ(Array->Inner, Element);
     FScriptAsm A;
-    A.Op(EX_SetArray).Local(Array).Op(EX_StringConst).Str("x").Op(EX_StringConst).Str("y").Op(EX_StringConst).Str("z");
+    A.Op(EX_SetArray).Instance(Array).Op(EX_StringConst).Str("x").Op(EX_StringConst).Str("y").Op(EX_StringConst).Str("z");
     A.Op(EX_EndArray);
-    A.Op(EX_SetArray).Local(Array).Op(EX_StringConst).Str("a").Op(EX_StringConst).Str("b").Op(EX_EndArray);
-    A.Op(EX_Return).Local(Array);
-    Finish(F, A);
-    TArray<FString> Result;
-    Run(F, Obj, &Result);
+    A.Op(EX_SetArray).Instance(Array).Op(EX_StringConst).Str("a").Op(EX_StringConst).Str("b").Op(EX_EndArray);
+    A.ReturnNothing();
+    Run(ScriptFunction(u"F", A), Obj, nullptr);
     EXPECT_EQ(Element->Destroyed, 3);
-    ASSERT_EQ(Result.Num(), 2);
-    EXPECT_EQ(Result[0], FString(u"a"));
-    EXPECT_EQ(Result[1], FString(u"b"));
+    ASSERT_EQ(Obj->Strings.Num(), 2);
+    EXPECT_EQ(Obj->Strings[0], FString(u"a"));
+    EXPECT_EQ(Obj->Strings[1], FString(u"b"));
 }
 
 TEST_F(ScriptOpcodeTest, LetObjStoresThroughTheObjectKind) {
     FFaultRecorder Faults;
-    UScriptPodProperty* Reference =
-        AtOffset(Append(Class, new UScriptPodProperty(SM->ObjectProperty, u"Reference", Class, CPF_None, 8)),
-                 SCRIPT_TEST_OFFSET(Target));
+    const ReflectionTest::FCompoundPropertyClasses& K = ReflectionTest::CompoundPropertyClasses();
+    UObjectProperty* Reference = AtOffset(
+        Append(Class, new UObjectProperty(EC_CppProperty, K.ObjectProperty, FName(u"Reference"), Class, 0, CPF_None, C->Thing)),
+        SCRIPT_TEST_OFFSET(Target));
     FScriptAsm A;
     A.Op(EX_LetObj).Instance(Reference).Op(EX_ObjectConst).Ptr(Other);
     A.Op(EX_LetWeakObjPtr).Op(EX_Context_FailSilent).Op(EX_NoObject).Int(9).Ptr(Reference).Byte(0).Instance(Reference);

@@ -7,6 +7,7 @@
 #include "ReflectionTestHelpers.h"
 #include "Misc/CString.h"
 #include "UObject/NumericProperty.h"
+#include "UObject/ObjectProperty.h"
 #include "UObject/Script.h"
 #include "UObject/ScriptDelegates.h"
 #include "UObject/ScriptOpcodes.h"
@@ -83,9 +84,6 @@ struct FScriptMetaClasses {
     UClass* StrProperty;
     UClass* DelegateProperty;
     UClass* MulticastDelegateProperty;
-    // Stand-ins for kinds of other files: only their cast flags matter to the interpreter.
-    UClass* ArrayProperty;
-    UClass* ObjectProperty;
 };
 
 inline const FScriptMetaClasses& ScriptMetaClasses() {
@@ -96,9 +94,6 @@ inline const FScriptMetaClasses& ScriptMetaClasses() {
         R.DelegateProperty = ReflectionTest::MakePropertyClass(u"DelegateProperty", CASTCLASS_DelegateProperty, P.Property);
         R.MulticastDelegateProperty =
             ReflectionTest::MakePropertyClass(u"MulticastDelegateProperty", CASTCLASS_MulticastDelegateProperty, P.Property);
-        R.ArrayProperty = ReflectionTest::MakePropertyClass(u"ScriptTestArrayProperty", CASTCLASS_ArrayProperty, P.Property);
-        R.ObjectProperty = ReflectionTest::MakePropertyClass(
-            u"ScriptTestObjectProperty", CASTCLASS_ObjectPropertyBase | CASTCLASS_ObjectProperty, P.Property);
         return R;
     }();
     return M;
@@ -199,6 +194,7 @@ public:
     int32 Ints[4] = {};
     UObject* Target = nullptr;
     FString Str;
+    TArray<FString> Strings;
     FScriptBinding Binding;
     FMulticastScriptDelegate Multicast;
 };
@@ -246,7 +242,7 @@ protected:
         ReflectionTestBase::SetUp();
         SM = &ScriptMetaClasses();
         Class = MakeScriptClass<UClass>(u"ScriptTestClass");
-        Obj = NewObject(u"Obj");
+        Obj = NewObject(u"ScriptObj");
     }
 
     // A class in Gadget's slot of the class tree: its objects are Things, Widgets and Gadgets.

@@ -9,6 +9,7 @@
 #include "Misc/FeedbackContext.h"
 #include "Misc/Parse.h"
 #include "UObject/BoolProperty.h"
+#include "UObject/ObjectProperty.h"
 #include "UObject/Property.h"
 #include "UObject/ScriptOpcodes.h"
 #include "ScriptLookup.h"
@@ -258,6 +259,14 @@ bool UObject::CallFunctionByNameWithArguments(const TCHAR* Text, FOutputDevice& 
     for (FFieldWalk It(Function, CASTCLASS_Property, WalkOptions); It; ++It, ++Index) {
         UProperty* Property = static_cast<UProperty*>(*It);
         if (!Property->HasAnyPropertyFlags(CPF_Parm) || Property->HasAnyPropertyFlags(CPF_ReturnParm)) break;
+        // The object that runs the command fills a leading object parameter that fits it.
+        if (Index == 0 && Executor != nullptr && HasAnyCastFlags(Property, CASTCLASS_ObjectPropertyBase)) {
+            const UObjectPropertyBase* ObjectProperty = static_cast<const UObjectPropertyBase*>(Property);
+            if (ObjectProperty->PropertyClass != nullptr && Executor->IsA(ObjectProperty->PropertyClass)) {
+                ObjectProperty->SetObjectValue(Parms + Property->Offset, Executor);
+                continue;
+            }
+        }
         FParseHelpers::SkipWhitespaceAndComments(Cursor);
         const int32 PortFlags = (Property == LastParameter && bLastIsString) ? 1 : 3;
         const TCHAR* After = Property->ImportText(Cursor, Parms + Property->Offset, PortFlags, nullptr, WarningOutputDevice);

@@ -3,7 +3,7 @@
 #include "Misc/AssertionMacros.h"
 #include "UObject/Property.h"
 #include "UObject/ScriptOpcodes.h"
-#include "UObject/UObjectHash.h"
+#include "UObject/ArrayProperty.h"
 #include "ScriptLookup.h"
 
 // ---- Tables ----
@@ -333,13 +333,7 @@ void* FindInterfacePointer(UObject* Object, const UClass* InterfaceClass) {
 }
 
 UProperty* FindArrayElementProperty(const UProperty* Property) {
-    if (!HasAnyCastFlags(Property, CASTCLASS_ArrayProperty)) return nullptr;
-    TArray<UObject*> Inside;
-    CollectObjectsWithOuter(Property, Inside, false);
-    for (UObject* Object : Inside) {
-        if (HasAnyCastFlags(Object, CASTCLASS_Property)) return static_cast<UProperty*>(Object);
-    }
-    return nullptr;
+    return HasAnyCastFlags(Property, CASTCLASS_ArrayProperty) ? static_cast<const UArrayProperty*>(Property)->Inner : nullptr;
 }
 
 UProperty* FindReturnProperty(const UFunction* Function) {

@@ -26,8 +26,7 @@ bool IsRootInterfaceClass(const UClass* Class);
 bool ClassHasInterface(const UClass* Class, const UClass* InterfaceClass);
 // The address of Object's implementation of InterfaceClass; null when it has none.
 void* FindInterfacePointer(UObject* Object, const UClass* InterfaceClass);
-// The element property of an array property: the property whose outer is the array property.
-// Null when Property is not an array property or has no element property yet.
+// The element property (Inner) of an array property; null for any other property.
 UProperty* FindArrayElementProperty(const UProperty* Property);
 // The parameter with CPF_ReturnParm; null when the function returns nothing.
 UProperty* FindReturnProperty(const UFunction* Function);

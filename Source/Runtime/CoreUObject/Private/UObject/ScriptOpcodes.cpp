@@ -6,6 +6,7 @@
 #include "Internationalization/Text.h"
 #include "Misc/AssertionMacros.h"
 #include "UObject/BoolProperty.h"
+#include "UObject/ObjectProperty.h"
 #include "UObject/Property.h"
 #include "UObject/Script.h"
 #include "UObject/ScriptDelegates.h"
@@ -79,7 +80,7 @@ FORCEINLINE UClass* AsClassOrNull(UObject* Object) {
 }
 
 FScriptInterfaceValue InterfaceOf(UObject* Object, UClass* InterfaceClass) {
-    FScriptInterfaceValue Out;
+    FScriptInterfaceValue Out{nullptr, nullptr};
     if (Object != nullptr && ScriptLookup::ClassHasInterface(Object->GetClass(), InterfaceClass)) {
         Out.Object = Object;
         Out.Interface = ScriptLookup::FindInterfacePointer(Object, InterfaceClass);
@@ -96,9 +97,9 @@ const UBoolProperty* AsBoolProperty(const UProperty* Property) {
 }
 
 // Likewise for LetObj: the object-reference family, directly or as an array's elements.
-const UProperty* AsObjectProperty(const UProperty* Property) {
+const UObjectPropertyBase* AsObjectProperty(const UProperty* Property) {
     if (HasAnyCastFlags(Property, CASTCLASS_ArrayProperty)) Property = ScriptLookup::FindArrayElementProperty(Property);
-    return HasAnyCastFlags(Property, CASTCLASS_ObjectPropertyBase) ? Property : nullptr;
+    return HasAnyCastFlags(Property, CASTCLASS_ObjectPropertyBase) ? static_cast<const UObjectPropertyBase*>(Property) : nullptr;
 }
 
 // Where Let writes a value whose destination turned out to be None; its first 16 bytes are
@@ -222,7 +223,7 @@ void UObject::EvaluateContextExpression(UObject* Context, FFrame& Stack, void* R
 }
 
 FW_SCRIPT_HANDLER(InterfaceContext) {
-    FScriptInterfaceValue Value;
+    FScriptInterfaceValue Value{nullptr, nullptr};
     Stack.ExecuteNextOpcode(Context, &Value);
     if (Result) *static_cast<UObject**>(Result) = Value.Object;
 }
@@ -418,7 +419,7 @@ FW_REGISTER_OPCODE(EX_Self, Self, Self);
 FW_SCRIPT_HANDLER(NoObject) { *static_cast<UObject**>(Result) = nullptr; }
 FW_REGISTER_OPCODE(EX_NoObject, NoObject, NoObject);
 
-FW_SCRIPT_HANDLER(NullInterface) { *static_cast<FScriptInterfaceValue*>(Result) = FScriptInterfaceValue(); }
+FW_SCRIPT_HANDLER(NullInterface) { *static_cast<FScriptInterfaceValue*>(Result) = FScriptInterfaceValue{nullptr, nullptr}; }
 FW_REGISTER_OPCODE(EX_NullInterface, NullInterface, NullInterface);
 
 FW_SCRIPT_HANDLER(StructConst) {
@@ -509,16 +510,14 @@ FW_SCRIPT_HANDLER(LetBool) {
 }
 FW_REGISTER_OPCODE(EX_LetBool, LetBool, LetBool);
 
-// LetObj and LetWeakObjPtr: the object-reference family stores an object through its
-// script-memory copy, which is the family's SetObjectValue (a strong, weak, lazy or asset
-// reference as the kind keeps it).
+// LetObj and LetWeakObjPtr: the kind stores the object as it keeps references (strong, weak).
 static void LetObjectReference(UObject* Context, FFrame& Stack, const FFixedFault& NoneFault) {
     uint8* Address = EvaluateDestination(Stack);
     if (Address == nullptr) NotifyScriptFault(Context, Stack, NoneFault.Info);
-    const UProperty* Property = AsObjectProperty(Stack.LastProperty);
+    const UObjectPropertyBase* Property = AsObjectProperty(Stack.LastProperty);
     UObject* Object = nullptr;
     Stack.ExecuteNextOpcode(Stack.Self, &Object);
-    if (Address != nullptr && Property != nullptr) Property->CopySingleFromScriptMemory(Address, &Object);
+    if (Address != nullptr && Property != nullptr) Property->SetObjectValue(Address, Object);
 }
 
 FW_SCRIPT_HANDLER(LetObj) {
@@ -591,7 +590,7 @@ FW_SCRIPT_HANDLER(ObjectToBool) {
 FW_REGISTER_CAST(CST_ObjectToBool, ObjectToBool);
 
 FW_SCRIPT_HANDLER(InterfaceToBool) {
-    FScriptInterfaceValue Value;
+    FScriptInterfaceValue Value{nullptr, nullptr};
     Stack.ExecuteNextOpcode(Stack.Self, &Value);
     *static_cast<uint8*>(Result) = Value.Object != nullptr ? 1 : 0;
 }
@@ -602,7 +601,7 @@ FW_REGISTER_OPCODE(EX_InterfaceCast, InterfaceCast, InterfaceCast);
 
 FW_SCRIPT_HANDLER(InterfaceToInterface) {
     UClass* Target = AsClassOrNull(Stack.ReadObject());
-    FScriptInterfaceValue Value;
+    FScriptInterfaceValue Value{nullptr, nullptr};
     Stack.ExecuteNextOpcode(Stack.Self, &Value);
     *static_cast<FScriptInterfaceValue*>(Result) = InterfaceOf(Value.Object, Target);
 }
@@ -610,7 +609,7 @@ FW_REGISTER_OPCODE(EX_InterfaceToInterface, InterfaceToInterface, InterfaceToInt
 
 FW_SCRIPT_HANDLER(InterfaceToObject) {
     UClass* Target = AsClassOrNull(Stack.ReadObject());
-    FScriptInterfaceValue Value;
+    FScriptInterfaceValue Value{nullptr, nullptr};
     Stack.ExecuteNextOpcode(Stack.Self, &Value);
     *static_cast<UObject**>(Result) = (Value.Object != nullptr && Value.Object->IsA(Target)) ? Value.Object : nullptr;
 }

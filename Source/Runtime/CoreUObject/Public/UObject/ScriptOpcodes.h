@@ -4,8 +4,6 @@
 
 #include "CoreTypes.h"
 
-class UObject;
-
 enum EScriptOpcode : uint8 {
     EX_LocalVariable = 0x00,
     EX_InstanceVariable = 0x01,
@@ -83,11 +81,4 @@ enum EScriptCast : uint8 {
     CST_ObjectToInterface = 0x46,
     CST_ObjectToBool = 0x47,
     CST_InterfaceToBool = 0x49,
-};
-
-// An interface value of the interpreter: the object, then the address of its implementation of
-// the interface inside it.
-struct FScriptInterfaceValue {
-    UObject* Object = nullptr;
-    void* Interface = nullptr;
 };
