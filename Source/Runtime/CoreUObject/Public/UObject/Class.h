@@ -134,6 +134,9 @@ class UFunction : public UStruct {
     // properties; with FNF_HasDefaults also FirstInitializedProperty.
     void ComputeParameterLayout();
     FORCEINLINE UFunction* GetSuperFunction() const { return static_cast<UFunction*>(SuperStruct); }
+    // Runs NativeThunk on Context (its interface part for a function of an interface class),
+    // with ActiveNativeFunction of the frame set to this function meanwhile.
+    void Invoke(UObject* Context, FFrame& Stack, void* Result);
 
     uint32 FunctionFlags = FNF_None;
     uint16 ReplicationOffset = 0;
@@ -256,6 +259,9 @@ class UClass : public UStruct {
     FORCEINLINE bool HasAnyClassFlags(uint32 Flags) const { return (ClassFlags & Flags) != 0; }
     FORCEINLINE bool HasAllClassFlags(uint32 Flags) const { return (ClassFlags & Flags) == Flags; }
     FORCEINLINE bool HasAnyCastFlag(uint64 Flags) const { return (CastFlags & Flags) != 0; }
+    // Memory that keeps Function's frame data for Object across calls; null when the class keeps
+    // none (every class here: script-generated class types supply it).
+    virtual uint8* GetPersistentFrame(UObject* Object, UFunction* Function) const { return nullptr; }
 
     // The class and every class derived from it occupy the consecutive tree indices
     // [ClassTreeIndex, ClassTreeIndex + ClassTreeChildCount], so IsA is one subtraction.
