@@ -7,11 +7,14 @@
 #include "HAL/PlatformTLS.h"
 #include "HAL/ThreadingBase.h"
 #include "UObject/Class.h"
+#include "UObject/DeferredRegistration.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/Package.h"
 #include "UObject/Script.h"
 #include "UObject/ScriptOpcodes.h"
 #include "UObject/UObjectArray.h"
+#include "UObject/UObjectGlobals.h"
 
 #include "BenchmarkRatios.h"
 
@@ -19,12 +22,15 @@ namespace {
 
 constexpr int32 LoopCount = 10'000'000;
 
-UClass* MakeBenchClass(UClass* ClassClass, const TCHAR* Name, UClass* Super, int32 TreeIndex, uint64 CastFlags) {
+// A hand-made class under Super, entered in the class tree like a registered one.
+UClass* MakeBenchClass(const TCHAR* Name, UClass* Super, uint64 OwnCastFlags) {
     UClass* New = new UClass(EC_StaticConstructor, RF_Public);
     New->SetSuperStruct(Super);
-    New->ClassTreeIndex = TreeIndex;
-    New->CastFlags = CastFlags;
-    New->CompleteRegistration(ClassClass ? ClassClass : New, u"/Script/CoreUObject", Name);
+    New->ClassConstructorFn = Super->ClassConstructorFn;
+    New->StructSize = Super->StructSize;
+    New->CastFlags = Super->CastFlags | OwnCastFlags;
+    New->CompleteRegistration(UClass::StaticClass(), u"/Script/Benchmark", Name);
+    UClass::AddClassToTree(New);
     return New;
 }
 
@@ -75,18 +81,14 @@ FBenchWorld& World() {
         GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
         GGameThreadKnown = true;
         InitObjectSystemBase();
-        UClass* Root = new UClass(EC_StaticConstructor, RF_Public);
-        Root->ClassTreeChildCount = 4;
-        UClass* ClassClass = MakeBenchClass(nullptr, u"Class", Root, 1, CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class);
-        Root->CompleteRegistration(ClassClass, u"/Script/CoreUObject", u"Object");
-        UClass* PackageClass = MakeBenchClass(ClassClass, u"Package", Root, 2, CASTCLASS_None);
-        UPackage::PrivateStaticClass = PackageClass;
-        UClass* FunctionClass = MakeBenchClass(ClassClass, u"Function", Root, 3,
-                                               CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Function);
-        UClass* IntPropertyClass = MakeBenchClass(ClassClass, u"IntProperty", Root, 4,
-                                                  CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_NumericProperty |
-                                                      CASTCLASS_IntProperty);
-        UObject* Package = new UObject(EC_InternalConstructor, PackageClass, RF_NoFlags, nullptr, FName(u"/Script/Bench"));
+        InitObjectSystem();
+        ProcessNewlyLoadedObjects();
+        UClass* Root = UObject::StaticClass();
+        UClass* ClassClass = UClass::StaticClass();
+        UClass* FunctionClass = UFunction::StaticClass();
+        UClass* IntPropertyClass = MakeBenchClass(u"BenchIntProperty", UField::StaticClass(),
+                                                  CASTCLASS_Property | CASTCLASS_NumericProperty | CASTCLASS_IntProperty);
+        UObject* Package = CreatePackageObject(nullptr, u"/Script/Bench");
         UClass* BenchClass = new UClass(EC_InternalConstructor, ClassClass, RF_Public, Package, FName(u"BenchClass"));
         BenchClass->SetSuperStruct(Root);
 

@@ -1,5 +1,6 @@
 #include "PropertyKindTestHelpers.h"
 
+#include "Internationalization/Text.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 #include "UObject/StrProperty.h"

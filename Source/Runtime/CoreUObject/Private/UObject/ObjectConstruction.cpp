@@ -3,6 +3,7 @@
 // on the stack, and finish the object when the initializer goes out of scope.
 #include "UObject/ObjectInitializer.h"
 
+#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/AssertionMacros.h"
