@@ -200,12 +200,14 @@ TEST_F(ScriptInterpreterTest, ContextResultSizesFollowTheTypeTable) {
     for (const FCase& Case : Cases) {
         FScriptAsm A;
         A.Ptr(nullptr).Byte(Case.TypeCode);
-        UFunction* F = ScriptFunction(u"Sizes", A);
+        // A name of its own each time: the same name in the same class would rebuild the last
+        // case's function in place.
+        const FString Name = FString::Printf(u"Sizes%d", int32(Case.TypeCode));
+        UFunction* F = ScriptFunction(*Name, A);
         FFrame Stack(Obj, F, nullptr);
         UField* Field = reinterpret_cast<UField*>(1);
         EXPECT_EQ(Stack.ReadVariableSize(&Field), Case.Size) << int32(Case.TypeCode);
         EXPECT_EQ(Field, nullptr);
-        Class->FunctionsByName.Remove(FName(u"Sizes"));
     }
 
     UStruct* Holder = MakeStruct(M->Struct, u"Holder");

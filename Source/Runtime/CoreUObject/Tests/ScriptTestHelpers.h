@@ -6,6 +6,7 @@
 
 #include "ReflectionTestHelpers.h"
 #include "Misc/CString.h"
+#include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectProperty.h"
 #include "UObject/Script.h"
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace ScriptTest {
 
@@ -218,6 +220,26 @@ public:
     uint8* Frame = nullptr;
 };
 
+// The metaclass of class kinds with C++ members of their own: the creation path allocates and
+// constructs a T, not a plain UClass (whose storage the extra members would run past).
+template <typename T>
+UClass* ScriptClassKindMeta() {
+    static UClass* Meta = [] {
+        if constexpr (std::is_same_v<T, UClass>) {
+            return UClass::StaticClass();
+        } else {
+            UClass* New = ObjectTest::MakeClass(UClass::StaticClass(), u"ScriptPersistentFrameClass", UClass::StaticClass());
+            New->ClassConstructorFn = [](const FObjectInitializer& Initializer) {
+                NativeClassDetail::Construct<T>(Initializer);
+            };
+            New->StructSize = int32(sizeof(T));
+            New->StructAlignment = int32(alignof(T));
+            return New;
+        }
+    }();
+    return Meta;
+}
+
 // Records every script fault while alive.
 struct FFaultRecorder {
     FFaultRecorder() {
@@ -245,13 +267,11 @@ protected:
         Obj = NewObject(u"ScriptObj");
     }
 
-    // A class in Gadget's slot of the class tree: its objects are Things, Widgets and Gadgets.
+    // A class below Gadget: its objects are Things, Widgets and Gadgets. The class tree places
+    // it when its super is set.
     template <typename T>
     T* MakeScriptClass(const TCHAR* Name) {
-        T* New = MakeStruct<T>(C->Class, Name, C->Gadget);
-        New->ClassTreeIndex = C->Gadget->ClassTreeIndex;
-        New->ClassTreeChildCount = 0;
-        return New;
+        return MakeStruct<T>(ScriptClassKindMeta<T>(), Name, C->Gadget);
     }
     UScriptTestObject* NewObject(const TCHAR* Name, UClass* InClass = nullptr, EObjectFlags Flags = RF_NoFlags) {
         UScriptTestObject* New = new UScriptTestObject(InClass ? InClass : Class, Pkg, Name, Flags);
