@@ -373,6 +373,19 @@ TEST_F(ScriptDelegateTest, BindingsAsText) {
         EXPECT_TRUE(Read.FunctionName.IsNone());
     }
 
+    // A class names its default object, made on the spot when it has none yet.
+    Class->ClassConstructorFn = C->Gadget->ClassConstructorFn;
+    Class->StructSize = int32(sizeof(UScriptTestObject));
+    Class->StructAlignment = int32(alignof(UScriptTestObject));
+    ASSERT_EQ(Class->ClassDefaultObject, nullptr);
+    After = Single->ImportText(u"ScriptTestClass.Handle", &Read, 0, nullptr, &Errors);
+    UObject* Default = Class->ClassDefaultObject;
+    ASSERT_NE(Default, nullptr);
+    Owned.Add(Default);
+    ASSERT_NE(After, nullptr);
+    EXPECT_EQ(*After, u'\0');
+    EXPECT_EQ(Read, FScriptBinding(Default, HandleName()));
+
     FMulticastScriptDelegate List;
     List.InvocationList.Add(FScriptBinding(Obj, HandleName()));
     List.InvocationList.Add(FScriptBinding(Third, FName(u"NotAFunction")));

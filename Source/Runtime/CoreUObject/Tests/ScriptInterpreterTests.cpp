@@ -330,6 +330,12 @@ TEST_F(ScriptInterpreterTest, HandlersAreRegisteredByCodeAndName) {
         if (Entry.Name == FName(u"execAddMulticastDelegate")) bFound = Entry.Pointer == GScriptOpcodeHandlers[EX_AddMulticastDelegate];
     }
     EXPECT_TRUE(bFound);
+    // The registered Object class carries them from its registration on.
+    bFound = false;
+    for (const FNativeFunctionEntry& Entry : UObject::StaticClass()->NativeFunctionTable) {
+        if (Entry.Name == FName(u"execAddMulticastDelegate")) bFound = Entry.Pointer == GScriptOpcodeHandlers[EX_AddMulticastDelegate];
+    }
+    EXPECT_TRUE(bFound);
 
     CheckScriptHandlerDuplicates();  // nothing registered twice: no error
     auto Handler = [](UObject*, FFrame&, void*) {};

@@ -102,12 +102,11 @@ const TCHAR* ParseDelegateBinding(FScriptBinding& Out, UFunction* Signature, con
     if (*Cursor == '.') {
         ++Cursor;
         if (!ReadBindingWord(Cursor, FunctionWord, u"),")) return nullptr;
-        UObject* Found = StaticFindObject(nullptr, ANY_PACKAGE, *ObjectWord);
-        if (HasAnyCastFlags(Found, CASTCLASS_Class)) {
-            // A class names its default object.
-            Class = static_cast<UClass*>(Found);
-            Object = Class->ClassDefaultObject;
-        } else if (Found != nullptr) {
+        // A class names its default object, made now when it does not exist yet.
+        if (UClass* FoundClass = static_cast<UClass*>(StaticFindObject(UClass::StaticClass(), ANY_PACKAGE, *ObjectWord))) {
+            Class = FoundClass;
+            Object = FoundClass->GetDefaultObject<UObject>();
+        } else if (UObject* Found = StaticFindObject(nullptr, ANY_PACKAGE, *ObjectWord)) {
             Object = Found;
             Class = Found->GetClass();
         }
@@ -127,7 +126,7 @@ const TCHAR* ParseDelegateBinding(FScriptBinding& Out, UFunction* Signature, con
 
     const FName FunctionName(*FunctionWord, ENameFindMode::Find);
     UFunction* Function = (Class != nullptr && !FunctionName.IsNone())
-                              ? ScriptLookup::FindFunctionEntry(Class, FunctionName, true)
+                              ? Class->FindFunctionEntry(FunctionName, true)
                               : nullptr;
     bool bAccepted = false;
     if (Function != nullptr) {
@@ -294,7 +293,7 @@ void UMulticastDelegateProperty::ExportTextItem(FString& ValueStr, const void* P
     for (const FScriptBinding& Binding : Delegate.InvocationList) {
         const UObject* Object = Binding.Object.Get();
         if (Binding.FunctionName.IsNone() || Object == nullptr ||
-            ScriptLookup::FindFunctionEntry(Object->GetClass(), Binding.FunctionName, true) == nullptr) {
+            Object->GetClass()->FindFunctionEntry(Binding.FunctionName, true) == nullptr) {
             continue;
         }
         if (!bFirst) ValueStr += u",";

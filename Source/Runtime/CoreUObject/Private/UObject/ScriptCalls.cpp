@@ -216,7 +216,7 @@ void UObject::SkipFunctionArguments(UObject*, FFrame& Stack, void* Result, UFunc
 
 // ---- Lookup ----
 
-UFunction* UObject::LookupFunction(FName Name) const { return ScriptLookup::FindFunctionEntry(GetClass(), Name, true); }
+UFunction* UObject::LookupFunction(FName Name) const { return GetClass()->FindFunctionEntry(Name, true); }
 
 UFunction* UObject::LookupFunctionChecked(FName Name) const {
     UFunction* Function = LookupFunction(Name);
@@ -239,7 +239,7 @@ bool UObject::CallFunctionByNameWithArguments(const TCHAR* Text, FOutputDevice& 
     if (!FParseHelpers::TokenToString(Cursor, Token, true)) return false;
     const FName Name(*Token, ENameFindMode::Find);
     if (Name.IsNone()) return false;
-    UFunction* Function = ScriptLookup::FindFunctionEntry(GetClass(), Name, true);
+    UFunction* Function = GetClass()->FindFunctionEntry(Name, true);
     if (Function == nullptr) return false;
     if (!(Function->FunctionFlags & FNF_Exec) && !bForce) return false;
 

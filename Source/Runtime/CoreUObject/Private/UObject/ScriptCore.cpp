@@ -4,6 +4,7 @@
 #include "UObject/Property.h"
 #include "UObject/ScriptOpcodes.h"
 #include "UObject/ArrayProperty.h"
+#include "UObject/Interface.h"
 #include "ScriptLookup.h"
 
 // ---- Tables ----
@@ -263,13 +264,9 @@ void UFunction::Invoke(UObject* Context, FFrame& Stack, void* Result) {
     // Every class below the root interface class is an interface class.
     if (HasAnyCastFlags(Outer, CASTCLASS_Class) && static_cast<const UClass*>(Outer)->HasAnyClassFlags(CLF_Interface)) {
         const UClass* OwnerClass = static_cast<const UClass*>(Outer);
-        bool bInterfaceFunction = false;
-        for (const UClass* Walk = OwnerClass; Walk != nullptr && !bInterfaceFunction; Walk = Walk->GetSuperClass()) {
-            bInterfaceFunction = ScriptLookup::IsRootInterfaceClass(Walk);
-        }
-        if (bInterfaceFunction) {
+        if (OwnerClass->IsChildOf(UInterface::StaticClass())) {
             // Native interface functions run on the interface's part of the object.
-            Context = static_cast<UObject*>(ScriptLookup::FindInterfacePointer(Context, OwnerClass));
+            Context = static_cast<UObject*>(UObject::FindInterfacePointer(Context, OwnerClass));
         }
     }
     UFunction* SavedNative = Stack.ActiveNativeFunction;
@@ -281,56 +278,6 @@ void UFunction::Invoke(UObject* Context, FFrame& Stack, void* Result) {
 // ---- Lookups ----
 
 namespace ScriptLookup {
-
-UFunction* FindFunctionEntry(const UClass* Class, FName Name, bool bIncludeSupers) {
-    for (const UClass* Walk = Class; Walk != nullptr; Walk = Walk->GetSuperClass()) {
-        if (UFunction* const* Found = Walk->FunctionsByName.Find(Name)) return *Found;
-        if (!bIncludeSupers) return nullptr;
-        for (const FInterfaceEntry& Entry : Walk->Interfaces) {
-            if (UFunction* Found = FindFunctionEntry(Entry.Class, Name, true)) return Found;
-        }
-    }
-    return nullptr;
-}
-
-bool IsRootInterfaceClass(const UClass* Class) {
-    static const FName InterfaceName(u"Interface");
-    static const FName PackageName(u"/Script/CoreUObject");
-    if (Class == nullptr || Class->GetFName() != InterfaceName) return false;
-    const UObject* Package = Class->GetOuter();
-    return Package != nullptr && Package->GetFName() == PackageName;
-}
-
-bool ClassHasInterface(const UClass* Class, const UClass* InterfaceClass) {
-    if (InterfaceClass == nullptr || !InterfaceClass->HasAnyClassFlags(CLF_Interface) ||
-        IsRootInterfaceClass(InterfaceClass)) {
-        return false;
-    }
-    for (const UClass* Walk = Class; Walk != nullptr; Walk = Walk->GetSuperClass()) {
-        for (const FInterfaceEntry& Entry : Walk->Interfaces) {
-            if (Entry.Class != nullptr && Entry.Class->DerivesFrom(InterfaceClass)) return true;
-        }
-    }
-    return false;
-}
-
-void* FindInterfacePointer(UObject* Object, const UClass* InterfaceClass) {
-    if (Object == nullptr || InterfaceClass == nullptr || !InterfaceClass->HasAnyClassFlags(CLF_Interface) ||
-        IsRootInterfaceClass(InterfaceClass)) {
-        return nullptr;
-    }
-    if (!InterfaceClass->HasAnyClassFlags(CLF_Native)) {
-        return ClassHasInterface(Object->GetClass(), InterfaceClass) ? Object : nullptr;
-    }
-    for (const UClass* Walk = Object->GetClass(); Walk != nullptr; Walk = Walk->GetSuperClass()) {
-        for (const FInterfaceEntry& Entry : Walk->Interfaces) {
-            if (!Entry.bImplementedByScript && Entry.Class != nullptr && Entry.Class->DerivesFrom(InterfaceClass)) {
-                return reinterpret_cast<uint8*>(Object) + Entry.PointerOffset;
-            }
-        }
-    }
-    return nullptr;
-}
 
 UProperty* FindArrayElementProperty(const UProperty* Property) {
     return HasAnyCastFlags(Property, CASTCLASS_ArrayProperty) ? static_cast<const UArrayProperty*>(Property)->Inner : nullptr;

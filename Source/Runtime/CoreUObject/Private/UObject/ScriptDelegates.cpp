@@ -10,7 +10,7 @@
 bool FScriptBinding::IsBound() const {
     UObject* Target = Object.Get();
     return Target != nullptr && !FunctionName.IsNone() &&
-           ScriptLookup::FindFunctionEntry(Target->GetClass(), FunctionName, true) != nullptr;
+           Target->GetClass()->FindFunctionEntry(FunctionName, true) != nullptr;
 }
 
 bool FScriptBinding::IsStale() const { return FunctionName.IsNone() || Object.Get(true) == nullptr; }

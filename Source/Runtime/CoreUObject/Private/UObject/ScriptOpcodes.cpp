@@ -81,9 +81,9 @@ FORCEINLINE UClass* AsClassOrNull(UObject* Object) {
 
 FScriptInterfaceValue InterfaceOf(UObject* Object, UClass* InterfaceClass) {
     FScriptInterfaceValue Out{nullptr, nullptr};
-    if (Object != nullptr && ScriptLookup::ClassHasInterface(Object->GetClass(), InterfaceClass)) {
+    if (Object != nullptr && Object->GetClass()->HasInterface(InterfaceClass)) {
         Out.Object = Object;
-        Out.Interface = ScriptLookup::FindInterfacePointer(Object, InterfaceClass);
+        Out.Interface = UObject::FindInterfacePointer(Object, InterfaceClass);
     }
     return Out;
 }

@@ -295,10 +295,6 @@ class UClass : public UStruct {
 // default object's class take it.
 extern FReferenceCollectorFn GClassObjectReferenceCollector;
 
-// The interpreter's entry for script functions, which UFunction::Bind gives every function
-// without FNF_Native; set by the interpreter, null until then.
-extern FNativeFuncPtr GScriptFunctionEntry;
-
 // Appends {Name, Thunk} to the class's native function table (first match wins at binding).
 void RegisterNativeFunction(UClass* Class, const ANSICHAR* Name, FNativeFuncPtr Thunk);
 // The script struct of that name in "/Script/CoreUObject" (the package is found once); null
