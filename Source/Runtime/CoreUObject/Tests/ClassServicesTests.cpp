@@ -15,7 +15,6 @@ namespace ClassServicesTest {
 
 void FirstThunk(UObject*, FFrame&, void*) {}
 void SecondThunk(UObject*, FFrame&, void*) {}
-void ScriptEntry(UObject*, FFrame&, void*) {}
 
 class ClassServicesTests : public ObjectTestBase {
 protected:
@@ -125,10 +124,8 @@ TEST_F(ClassServicesTests, FunctionsBindToTheFirstThunkOfTheirNameInTheOwnerClas
     UFunction* Script = NewObject<UFunction>(Owner, UFunction::StaticClass(), FName(u"Walk"));
     Owned.Add(Script);
     Script->NativeThunk = &FirstThunk;
-    GScriptFunctionEntry = &ScriptEntry;
     Script->Bind();
-    GScriptFunctionEntry = nullptr;
-    EXPECT_EQ(Script->NativeThunk, &ScriptEntry);
+    EXPECT_EQ(Script->NativeThunk, &UObject::RunScriptBody); // script functions run in the interpreter
 }
 
 TEST_F(ClassServicesTests, DefaultObjectsFollowTheirSupersAndClassRenames) {

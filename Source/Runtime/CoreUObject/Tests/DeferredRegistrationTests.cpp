@@ -4,6 +4,7 @@
 
 #include "Modules/ModuleManager.h"
 #include "UObject/NativeClass.h"
+#include "UObject/Script.h"
 #include "UObject/UObjectHash.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -169,13 +170,13 @@ TEST_F(DeferredRegistrationTests, DuplicateInterpreterHandlersStopTheTick) {
     TickObjectSystem(false, 0.005f); // nothing registered twice: nothing happens
     EXPECT_DEATH(
         {
-            GDuplicateNativeOpcodeIndex = 0x41;
+            GDuplicateOpcode = 0x41;
             TickObjectSystem(false, 0.005f);
         },
         "Duplicate native registered: 65");
     EXPECT_DEATH(
         {
-            GDuplicateCastIndex = 7;
+            GDuplicateCast = 7;
             TickObjectSystem(false, 0.005f);
         },
         "Duplicate cast registered: 7");

@@ -8,12 +8,12 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "UObject/Interface.h"
+#include "UObject/Script.h"
 #include "Misc/AssertionMacros.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
-FNativeFuncPtr GScriptFunctionEntry = nullptr;
 FReferenceCollectorFn GClassObjectReferenceCollector = nullptr;
 
 // ---- Registration ----
@@ -118,7 +118,7 @@ void UClass::Bind() {
 void UFunction::Bind() {
     UClass* Owner = UObject::FindOwningClass(this);
     if (!(FunctionFlags & FNF_Native)) {
-        NativeThunk = GScriptFunctionEntry;
+        NativeThunk = &UObject::RunScriptBody;
         return;
     }
     if (Owner == nullptr) return;
@@ -435,7 +435,13 @@ bool UClass::SharesBaseWithOuterClass(const UObject* Object) const {
 
 // ---- The object system's own classes ----
 
-IMPLEMENT_OBJECT_CLASS_EX(UObject, u"/Script/CoreUObject", 0x101, CASTCLASS_None, u"Engine") {
+namespace ClassServicesDetail {
+// The interpreter's handlers are native functions of the Object class.
+void RegisterObjectClassNatives() { AddScriptNativesToClass(UObject::StaticClass()); }
+} // namespace ClassServicesDetail
+
+IMPLEMENT_OBJECT_CLASS_NATIVES(UObject, u"/Script/CoreUObject", 0x101, CASTCLASS_None, u"Engine",
+                               &ClassServicesDetail::RegisterObjectClassNatives) {
     UClass* Class = Builder.GetClass();
     Class->ClassFlags |= 0x20000081;
     // The package and its types first, as for every class of the package; then the function.

@@ -8,13 +8,12 @@
 #include "UObject/Class.h"
 #include "UObject/NativeStructOps.h"
 #include "UObject/Package.h"
+#include "UObject/Script.h"
 #include "UObject/UObjectArray.h"
 
 #include <utility>
 
 FObjectSystemHooks GObjectSystemHooks;
-int32 GDuplicateNativeOpcodeIndex = 0;
-int32 GDuplicateCastIndex = 0;
 
 namespace DeferredRegistrationDetail {
 
@@ -196,12 +195,8 @@ void BindProcessNewlyLoadedObjectsToModuleLoads() {
 
 void TickObjectSystem(bool bUseFullTimeLimit, float TimeLimitSeconds) {
     if (GObjectSystemHooks.TickAsyncLoading) GObjectSystemHooks.TickAsyncLoading(bUseFullTimeLimit, TimeLimitSeconds);
-    if (GDuplicateNativeOpcodeIndex != 0) {
-        LowLevelFatalError(__FILE__, __LINE__, u"Duplicate native registered: %i", GDuplicateNativeOpcodeIndex);
-    }
-    if (GDuplicateCastIndex != 0) {
-        LowLevelFatalError(__FILE__, __LINE__, u"Duplicate cast registered: %i", GDuplicateCastIndex);
-    }
+    // The handler tables change only before main: this fires on the first tick or never.
+    CheckScriptHandlerDuplicates();
 }
 
 // ---- Default-property messages ----

@@ -220,10 +220,8 @@ bool UObject::SupportsNetworking() const { return IsNetworkSupported(); }
 void UObject::CollectStableNamedSubobjects(TArray<UObject*>&) {}
 void UObject::BeforeNetReceive() {}
 void UObject::AfterNetReceive() {}
-void UObject::InvokeReflectedFunction(UFunction*, void*) {}
 int32 UObject::ResolveFunctionCallSpace(UFunction*, void*, FFrame*) { return 2; }
-bool UObject::SendRemoteFunctionCall(UFunction*, void*, FOutParmRec*, FFrame*) { return false; }
-bool UObject::ExecuteConsoleCommand(const TCHAR*, FOutputDevice&, UObject*) { return false; }
+bool UObject::SendRemoteFunctionCall(UFunction*, void*, FOutParamRecord*, FFrame*) { return false; }
 void* UObject::GetNativeInterfaceAddress() { return nullptr; }
 void UObject::PostEditUndo() {}
 bool UObject::CheckDefaultSubobjectsInternal() { return true; }

@@ -145,6 +145,9 @@ class UFunction : public UStruct {
     // properties; with FNF_HasDefaults also FirstInitializedProperty.
     void ComputeParameterLayout();
     FORCEINLINE UFunction* GetSuperFunction() const { return static_cast<UFunction*>(SuperStruct); }
+    // Runs NativeThunk on Context (its interface part for a function of an interface class),
+    // with ActiveNativeFunction of the frame set to this function meanwhile.
+    void Invoke(UObject* Context, FFrame& Stack, void* Result);
 
     uint32 FunctionFlags = FNF_None;
     uint16 ReplicationOffset = 0;
@@ -270,6 +273,9 @@ class UClass : public UStruct {
     FORCEINLINE bool HasAnyClassFlags(uint32 Flags) const { return (ClassFlags & Flags) != 0; }
     FORCEINLINE bool HasAllClassFlags(uint32 Flags) const { return (ClassFlags & Flags) == Flags; }
     FORCEINLINE bool HasAnyCastFlag(uint64 Flags) const { return (CastFlags & Flags) != 0; }
+    // Memory that keeps Function's frame data for Object across calls; null when the class keeps
+    // none (every class here: script-generated class types supply it).
+    virtual uint8* GetPersistentFrame(UObject* Object, UFunction* Function) const { return nullptr; }
 
     // ---- Reference token stream (GarbageCollection) ----
     // The descriptive names name the native member for the reader of the registration code;
@@ -319,10 +325,6 @@ class UClass : public UStruct {
 // until then; set it during static initialisation: Class's builder (start-up) and every class
 // default object's class take it.
 extern FReferenceCollectorFn GClassObjectReferenceCollector;
-
-// The interpreter's entry for script functions, which UFunction::Bind gives every function
-// without FNF_Native; set by the interpreter, null until then.
-extern FNativeFuncPtr GScriptFunctionEntry;
 
 // Appends {Name, Thunk} to the class's native function table (first match wins at binding).
 void RegisterNativeFunction(UClass* Class, const ANSICHAR* Name, FNativeFuncPtr Thunk);

@@ -68,11 +68,6 @@ struct FObjectSystemHooks {
 };
 extern FObjectSystemHooks GObjectSystemHooks;
 
-// The interpreter's registration counters: the last opcode / cast index whose handler was
-// registered over an existing one (0: none). TickObjectSystem fails fatally on either.
-extern int32 GDuplicateNativeOpcodeIndex;
-extern int32 GDuplicateCastIndex;
-
 // Collects default-property problems while class default objects are built. Error and
 // Warning lines are kept (warnings as errors while bTreatWarningsAsErrors); every line is
 // passed on to the extra device and the log device when set.

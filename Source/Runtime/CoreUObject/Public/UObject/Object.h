@@ -18,7 +18,7 @@ class UProperty;
 class UStruct;
 class UWorld;
 struct FFrame;
-struct FOutParmRec;
+struct FOutParamRecord;
 struct FLifetimeProperty;
 
 // One tag an object reports to the asset registry.
@@ -159,7 +159,7 @@ public:
     virtual void AfterNetReceive();                                                       // 46
     virtual void InvokeReflectedFunction(UFunction* Function, void* Parms);               // 47
     virtual int32 ResolveFunctionCallSpace(UFunction* Function, void* Parms, FFrame* Stack); // 48
-    virtual bool SendRemoteFunctionCall(UFunction* Function, void* Parms, FOutParmRec* OutParms, FFrame* Stack); // 49
+    virtual bool SendRemoteFunctionCall(UFunction* Function, void* Parms, FOutParamRecord* OutParms, FFrame* Stack); // 49
     virtual bool ExecuteConsoleCommand(const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor); // 50
     virtual void* GetNativeInterfaceAddress();                                            // 51
     virtual void PostEditUndo();                                                          // 52
@@ -197,4 +197,20 @@ public:
     // Whether the object, one of its outers, or (for a default object) its class is a class
     // compiled from an asset.
     static bool IsInAssetCompiledClass(const UObject* Object);
+
+    // ---- Script calls (UObject/Script.h describes the frame) ----
+    // The thunk of every function without native code: runs the frame's bytecode.
+    static void RunScriptBody(UObject* Context, FFrame& Stack, void* Result);
+    // Calls Function on Context with its arguments read from the caller's bytecode.
+    static void CallFunctionFromFrame(UObject* Context, FFrame& Stack, void* Result, UFunction* Function);
+    // Consumes the argument expressions of a native call that does not run locally.
+    static void SkipFunctionArguments(UObject* Context, FFrame& Stack, void* Result, UFunction* Function);
+    // The Context opcodes: an object expression, then a value expression evaluated on it.
+    static void EvaluateContextExpression(UObject* Context, FFrame& Stack, void* Result, bool bFailSilent);
+    // A line "FunctionName Arg1 Arg2 ...": whether it named a function that may be called so.
+    bool CallFunctionByNameWithArguments(const TCHAR* Text, FOutputDevice& Ar, UObject* Executor, bool bForce);
+    // The function of that name in the object's class, its supers and interfaces; null when none.
+    UFunction* LookupFunction(FName Name) const;
+    // As LookupFunction; fatal "Failed to find function %s in %s" when none.
+    UFunction* LookupFunctionChecked(FName Name) const;
 };

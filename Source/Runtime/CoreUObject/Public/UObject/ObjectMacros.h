@@ -85,7 +85,9 @@ enum EStructFlags : uint32 {
 enum EFunctionFlags : uint32 {
     FNF_None = 0x00000000,
     FNF_Net = 0x00000040,
+    FNF_Exec = 0x00000200,
     FNF_Native = 0x00000400,
+    FNF_HasOutParams = 0x00400000,
     FNF_HasDefaults = 0x00800000,
 };
 
@@ -115,6 +117,8 @@ enum EClassFlags : uint32 {
     CLF_HasInstancedReference = 0x00800000,
     CLF_Deprecated = 0x02000000,
     CLF_Intrinsic = 0x10000000,
+    // A newer version of the class exists; its objects run no script.
+    CLF_NewerVersionExists = 0x80000000,
     // Copied from the super class when a natively registered class completes registration.
     CLF_InheritedMask = 0x4AA30E0E,
 };
