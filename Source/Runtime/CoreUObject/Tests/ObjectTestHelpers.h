@@ -90,6 +90,13 @@ inline UObject* NewTestObject(UClass* Class, UObject* Outer, const TCHAR* Name, 
     return NewObject<UObject>(Outer, Class, Name ? FName(Name) : FName(), Flags);
 }
 
+// A real package object (UPackage) without an outer.
+inline UPackage* NewTestPackage(const TCHAR* Name, uint32 PackageFlags = 0) {
+    UPackage* Package = new UPackage(EC_InternalConstructor, Classes().Package, RF_NoFlags, nullptr, FName(Name));
+    Package->SetPackageFlags(PackageFlags);
+    return Package;
+}
+
 class ObjectTestBase : public ::testing::Test {
 protected:
     void SetUp() override {

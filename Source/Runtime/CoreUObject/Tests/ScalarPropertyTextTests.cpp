@@ -1,5 +1,6 @@
 #include "PropertyKindTestHelpers.h"
 
+#include "Internationalization/Text.h"
 #include "Misc/OutputDevice.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/NumericProperty.h"

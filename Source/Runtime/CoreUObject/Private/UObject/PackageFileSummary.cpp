@@ -56,13 +56,18 @@ FArchive& operator<<(FArchive& Ar, FCompressedChunk& Chunk) {
 }
 
 FArchive& operator<<(FArchive& Ar, FTextureAllocationType& Type) {
-    return Ar << Type.SizeX << Type.SizeY << Type.NumMips << Type.Format << Type.TexCreateFlags << Type.ExportIndices;
+    Ar << Type.SizeX << Type.SizeY << Type.NumMips << Type.Format << Type.TexCreateFlags << Type.ExportIndices;
+    if (Ar.IsLoading()) Type.NumExportIndicesProcessed = 0;
+    return Ar;
 }
 
 FArchive& operator<<(FArchive& Ar, FTextureAllocations& Allocations) {
     Ar << Allocations.TextureTypes;
     Allocations.PendingAllocationCount = 0;
     Allocations.PendingAllocationSize = 0;
+    if (Ar.IsLoading()) {
+        for (FTextureAllocationType& Type : Allocations.TextureTypes) Type.NumExportIndicesProcessed = 0;
+    }
     return Ar;
 }
 

@@ -50,5 +50,14 @@ struct FObjectExport {
     UObject* Object = nullptr;
     // The loader's chain of exports that share a hash bucket; -1 ends it.
     int32 HashNext = -1;
+    // Creation failed for good: later references read as null.
+    bool bExportLoadFailed = false;
+    // Positions of the script-property data within the body, set while the body is read.
+    int64 ScriptSerializationStartOffset = 0;
+    int64 ScriptSerializationEndOffset = 0;
 };
 FArchive& operator<<(FArchive& Ar, FObjectExport& Export);
+
+// The names the loader's own description uses for the same records.
+using FPackageImport = FObjectImport;
+using FPackageExport = FObjectExport;

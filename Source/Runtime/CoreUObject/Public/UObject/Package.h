@@ -4,6 +4,10 @@
 
 #include "UObject/Object.h"
 #include "Delegates/MulticastDelegate.h"
+#include "Misc/Guid.h"
+#include "Serialization/CustomVersion.h"
+
+class FLinkerLoad;
 
 class UPackage : public UObject {
     DECLARE_OBJECT_CLASS(UPackage, UObject)
@@ -20,6 +24,19 @@ class UPackage : public UObject {
     void SetPackageFlags(uint32 Flags) { PackageFlags |= Flags; }
     void ClearPackageFlags(uint32 Flags) { PackageFlags &= ~Flags; }
     bool HasAnyPackageFlags(uint32 Flags) const { return (PackageFlags & Flags) != 0; }
+
+    // ---- What loading keeps about the package's file (set from its summary) ----
+    // The package's loading linker: at most one, which points back here through LinkerRoot.
+    FLinkerLoad* LinkerLoad = nullptr;
+    FName FolderName;
+    FGuid Guid;
+    int64 FileSize = 0;
+    TArray<int32> ChunkIDs;
+    int32 LinkerPackageVersion = 0;
+    int32 LinkerLicenseeVersion = 0;
+    FCustomVersionContainer LinkerCustomVersions;
+    // Every export of the package has been created (and read where asked).
+    bool bHasBeenFullyLoaded = false;
 
 private:
     bool bDirty = false;

@@ -50,12 +50,15 @@ struct FTextureAllocationType {
     uint32 TexCreateFlags = 0;
     // Indices of the exports that use this kind.
     TArray<int32> ExportIndices;
+    // In memory: how many of ExportIndices the loader has walked; reset whenever read.
+    int32 NumExportIndicesProcessed = 0;
 };
 FArchive& operator<<(FArchive& Ar, FTextureAllocationType& Type);
 
 struct FTextureAllocations {
     TArray<FTextureAllocationType> TextureTypes;
     // In-memory bookkeeping of the loader; reset whenever the list is transferred.
+    // PendingAllocationCount counts the kinds whose exports have all been walked.
     int32 PendingAllocationCount = 0;
     int32 PendingAllocationSize = 0;
 };

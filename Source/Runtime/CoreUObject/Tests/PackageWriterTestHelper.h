@@ -1,0 +1,327 @@
+// A test-side package writer: lays out a small real package file (summary, name, import and
+// export tables, then the export bodies) with the engine's own saving serializers, so that the
+// loading linker can read it back. Tests then corrupt the bytes at the recorded positions.
+#pragma once
+
+#include "HAL/FileManager.h"
+#include "Logging/MessageLog.h"
+#include "Misc/CommandLine.h"
+#include "ObjectTestHelpers.h"
+#include "UObject/LinkerLoad.h"
+#include "UObject/NativeClassMacros.h"
+#include "UObject/ObjectRedirector.h"
+#include "UObject/UObjectHash.h"
+#include "Serialization/MemoryWriter.h"
+#include "UObject/ObjectResource.h"
+#include "UObject/PackageFileSummary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace PackageWriterTest {
+
+// Where the writer put each part, for tests that damage one of them.
+struct FPackageLayout {
+    int64 NameOffset = 0;
+    int64 ImportOffset = 0;
+    int64 ExportOffset = 0;
+    int64 ExportEntrySize = 0;
+    int64 HeaderSize = 0;
+    TArray<int64> BodyOffsets;
+};
+
+class FTestPackage {
+public:
+    FTestPackage() {
+        Summary.Tag = PACKAGE_FILE_TAG;
+        Summary.FileVersion = FArchiveVersions::PackageFileVersion;
+        Summary.LicenseeVersion = FArchiveVersions::LicenseeVersion;
+        Summary.PackageFlags = PackageFlagFilterEditorOnly;
+        Summary.Guid = FGuid(1, 2, 3, 4);
+        Names.Add(FString(u"None"));
+    }
+
+    // The name-table index of Name's text (added when new); numbers live in the references.
+    int32 Intern(FName Name) {
+        const FString Plain = Name.IsNone() ? FString(u"None") : Name.GetPlainNameString();
+        for (int32 i = 0; i < Names.Num(); ++i) {
+            if (Names[i].Equals(Plain, ESearchCase::CaseSensitive)) return i;
+        }
+        return Names.Add(Plain);
+    }
+
+    int32 AddImport(const TCHAR* ClassPackage, const TCHAR* ClassName, int32 OuterIndex, const TCHAR* ObjectName) {
+        FObjectImport Import;
+        Import.ClassPackage = FName(ClassPackage);
+        Import.ClassName = FName(ClassName);
+        Import.OuterIndex = OuterIndex;
+        Import.ObjectName = FName(ObjectName);
+        return -(Imports.Add(Import) + 1); // the package index of the new import
+    }
+
+    int32 AddExport(int32 ClassIndex, int32 OuterIndex, const TCHAR* ObjectName, uint32 Flags = 0x1,
+                    TArray<uint8> Body = TArray<uint8>(), int32 SuperIndex = 0) {
+        FObjectExport Export;
+        Export.ClassIndex = ClassIndex;
+        Export.SuperIndex = SuperIndex;
+        Export.OuterIndex = OuterIndex;
+        Export.ObjectName = FName(ObjectName);
+        Export.ObjectFlags = Flags;
+        Exports.Add(Export);
+        Bodies.Add(Body);
+        return Exports.Num(); // the package index of the new export
+    }
+
+    // Body pieces in the linker's encodings.
+    static void PutInt(TArray<uint8>& Body, int32 Value) {
+        for (int32 i = 0; i < 4; ++i) Body.Add(uint8(uint32(Value) >> (8 * i)));
+    }
+    void PutName(TArray<uint8>& Body, FName Name) {
+        PutInt(Body, Intern(Name));
+        PutInt(Body, Name.GetNumber());
+    }
+
+    TArray<uint8> Build(FPackageLayout* OutLayout = nullptr) {
+        Intern(FName()); // "None" first, as saved packages have it
+        for (FObjectImport& Import : Imports) {
+            Intern(Import.ClassPackage);
+            Intern(Import.ClassName);
+            Intern(Import.ObjectName);
+        }
+        for (FObjectExport& Export : Exports) Intern(Export.ObjectName);
+
+        TArray<uint8> Bytes;
+        FNameMappingWriter Ar(Bytes, *this);
+        Ar.SetPackageFileVersion(Summary.FileVersion);
+        Ar.bForceByteSwapping = bByteSwapped;
+        FPackageLayout Layout;
+
+        Summary.NameCount = Names.Num();
+        Summary.ImportCount = Imports.Num();
+        Summary.ExportCount = Exports.Num();
+        Summary.Serialize(Ar); // placeholder, written again once the positions are known
+
+        Summary.NameOffset = int32(Ar.Tell());
+        for (FString& Name : Names) Ar << Name;
+        Summary.ImportOffset = int32(Ar.Tell());
+        for (FObjectImport& Import : Imports) Ar << Import;
+        Summary.ExportOffset = int32(Ar.Tell());
+        for (FObjectExport& Export : Exports) Ar << Export;
+        Summary.TotalHeaderSize = int32(Ar.Tell());
+        for (int32 i = 0; i < Exports.Num(); ++i) {
+            Exports[i].SerialOffset = int32(Ar.Tell());
+            Exports[i].SerialSize = Bodies[i].Num();
+            Layout.BodyOffsets.Add(Ar.Tell());
+            if (Bodies[i].Num() > 0) Ar.Serialize(Bodies[i].GetData(), Bodies[i].Num());
+        }
+        Summary.BulkDataStartOffset = Ar.Tell();
+
+        Ar.Seek(0);
+        Summary.Serialize(Ar);
+        Ar.Seek(Summary.ExportOffset);
+        for (FObjectExport& Export : Exports) Ar << Export;
+
+        Layout.NameOffset = Summary.NameOffset;
+        Layout.ImportOffset = Summary.ImportOffset;
+        Layout.ExportOffset = Summary.ExportOffset;
+        Layout.ExportEntrySize = Exports.Num() ? (Summary.TotalHeaderSize - Summary.ExportOffset) / Exports.Num() : 0;
+        Layout.HeaderSize = Summary.TotalHeaderSize;
+        if (OutLayout) *OutLayout = Layout;
+        return Bytes;
+    }
+
+    FPackageFileSummary Summary;
+    // Write every multi-byte value in the other byte order.
+    bool bByteSwapped = false;
+    TArray<FString> Names;
+    TArray<FObjectImport> Imports;
+    TArray<FObjectExport> Exports;
+    TArray<TArray<uint8>> Bodies;
+
+private:
+    // Saves names as the two integers of a name reference into this package's table.
+    class FNameMappingWriter : public FMemoryWriter {
+    public:
+        FNameMappingWriter(TArray<uint8>& InBytes, FTestPackage& InPackage) : FMemoryWriter(InBytes, true), Package(InPackage) {}
+        FArchive& SerializeName(FName& Value) override {
+            int32 Index = Package.Intern(Value);
+            int32 Number = Value.GetNumber();
+            return *this << Index << Number;
+        }
+
+    private:
+        FTestPackage& Package;
+    };
+};
+
+// For test messages.
+inline std::string LinkerTestText(const FString& Text) {
+    std::string Out;
+    for (int32 i = 0; i < Text.Len(); ++i) Out += char((*Text)[i] < 128 ? (*Text)[i] : u'?');
+    return Out;
+}
+
+// Little-endian patching of a built file.
+inline void PatchInt(TArray<uint8>& Bytes, int64 Offset, int32 Value) {
+    for (int32 i = 0; i < 4; ++i) Bytes[int32(Offset + i)] = uint8(uint32(Value) >> (8 * i));
+}
+
+inline FString TempPackagePath(const std::string& Name) {
+    const std::string Path =
+        (std::filesystem::temp_directory_path() / ("linker-" + Name + "-" + std::to_string(getpid()) + ".uasset")).string();
+    FString Out;
+    for (char C : Path) Out.AppendChar(TCHAR(C));
+    return Out;
+}
+
+inline void WritePackageFile(const FString& Filename, const TArray<uint8>& Bytes) {
+    FArchive* Writer = GetFileManager().CreateFileWriter(*Filename);
+    ASSERT_NE(Writer, nullptr);
+    if (Bytes.Num() > 0) Writer->Serialize(const_cast<uint8*>(Bytes.GetData()), Bytes.Num());
+    Writer->Close();
+    delete Writer;
+}
+
+// The object kind loaded packages are made of in these tests ("/Script/LinkerTest"): its body
+// is an int32, an object reference and a name, read through the linker's archive.
+class ULinkerTestObject : public UObject {
+    DECLARE_OBJECT_CLASS(ULinkerTestObject, UObject)
+public:
+    void SerializeToArchive(FArchive& Ar) override {
+        ++SerializeCalls;
+        Ar << Value << Ref << Label;
+    }
+    int32 Value = 0;
+    UObject* Ref = nullptr;
+    FName Label;
+    int32 SerializeCalls = 0;
+};
+
+class ULinkerOtherTestObject : public ULinkerTestObject {
+    DECLARE_OBJECT_CLASS(ULinkerOtherTestObject, ULinkerTestObject)
+};
+
+struct FLinkerTestWorld {
+    UPackage* CorePackage;
+    UPackage* ScriptPackage;
+    UClass* Thing;
+    UClass* OtherThing;
+    UClass* Redirector;
+};
+
+inline const FLinkerTestWorld& LinkerTestWorld() {
+    static FLinkerTestWorld W = [] {
+        ObjectTest::Classes();
+        FLinkerTestWorld R;
+        R.CorePackage = static_cast<UPackage*>(UClass::StaticClass()->GetOuter());
+        R.Thing = ULinkerTestObject::StaticClass();
+        R.OtherThing = ULinkerOtherTestObject::StaticClass();
+        R.Redirector = UObjectRedirector::StaticClass();
+        R.ScriptPackage = static_cast<UPackage*>(R.Thing->GetOuter());
+        // Script packages are made by code: imports resolve to them in memory.
+        R.ScriptPackage->SetPackageFlags(0x10);
+        R.CorePackage->SetPackageFlags(0x10);
+        return R;
+    }();
+    return W;
+}
+
+// Adds the two imports that name a class of "/Script/LinkerTest" (LinkerTestObject unless
+// told); returns the class's package index.
+inline int32 AddThingClassImports(FTestPackage& Package, const TCHAR* ClassName = u"LinkerTestObject") {
+    const int32 ScriptPackage = Package.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/LinkerTest");
+    return Package.AddImport(u"/Script/CoreUObject", u"Class", ScriptPackage, ClassName);
+}
+
+// Captures what reaches the "LoadErrors" log.
+class FCapturingSink : public IMessageLogSink {
+public:
+    void AddMessage(const TSharedRef<FMessageLogEntry>& Message) override { Lines.Add(Message->ToText().ToString()); }
+    void AddMessages(const TArray<TSharedRef<FMessageLogEntry>>& Messages) override {
+        for (const TSharedRef<FMessageLogEntry>& Message : Messages) AddMessage(Message);
+    }
+    void NewPage(const FText&) override {}
+    void Notify(const FText&) override {}
+    void Open() override {}
+    int32 NumMessages() override { return Lines.Num(); }
+    TArray<FString> Lines;
+};
+
+class FCapturingFactory : public IMessageLogSinkFactory {
+public:
+    explicit FCapturingFactory(TSharedPtr<IMessageLogSink> InSink) : Sink(InSink) {}
+    bool HasSink(const FName& LogName) override { return LogName == FName(u"LoadErrors"); }
+    TSharedPtr<IMessageLogSink> GetSink(const FName&) override { return Sink; }
+    TSharedPtr<IMessageLogSink> Sink;
+};
+
+// Linker tests: the test world, the construction hook, and what reaches "LoadErrors" captured.
+class LinkerTestBase : public ObjectTest::ObjectTestBase {
+protected:
+    void SetUp() override {
+        ObjectTest::ObjectTestBase::SetUp();
+        World = &LinkerTestWorld();
+        SetMessageLogSinkFactory(new FCapturingFactory(TSharedPtr<IMessageLogSink>(SinkRef)));
+        if (!FCommandLine::IsInitialized()) FCommandLine::Set(u"");
+        SavedCommandLine = FCommandLine::Get();
+    }
+    void TearDown() override {
+        SetMessageLogSinkFactory(nullptr);
+        FCommandLine::Set(*SavedCommandLine);
+        // Objects the linkers made are destroyed after them, innermost (last made) first.
+        TArray<UObject*> Made;
+        for (FLinkerLoad* Linker : Linkers) {
+            for (int32 i = 0; i < Linker->ExportMap.Num(); ++i) {
+                UObject* Object = Linker->ExportMap[i].Object;
+                if (Object && GetLinkerOfObject(Object) == Linker && GetLinkerIndexOfObject(Object) == i &&
+                    !Owned.Contains(Object)) {
+                    Made.Add(Object);
+                }
+            }
+        }
+        for (FLinkerLoad* Linker : Linkers) delete Linker;
+        Linkers.Empty();
+        FLinkerRegistry::Get().DeleteQueuedLinkers();
+        for (int32 i = Made.Num() - 1; i >= 0; --i) delete Made[i];
+        for (const FString& File : Files) GetFileManager().Delete(*File);
+        ObjectTest::ObjectTestBase::TearDown();
+    }
+
+    // Writes the file and makes a package object for it, named PackageName.
+    FString WriteFile(const TCHAR* Name, const TArray<uint8>& Bytes) {
+        std::string Narrow;
+        for (const TCHAR* P = Name; *P; ++P) Narrow += *P == u'/' ? '_' : char(*P);
+        const FString Filename = TempPackagePath(Narrow);
+        WritePackageFile(Filename, Bytes);
+        Files.Add(Filename);
+        return Filename;
+    }
+    UPackage* MakePackage(const TCHAR* PackageName) {
+        UPackage* Package = ObjectTest::NewTestPackage(PackageName);
+        Owned.Add(Package);
+        return Package;
+    }
+    // Creates the linker of a new package over the bytes; null when refused. Linkers made here
+    // are destroyed after the test.
+    FLinkerLoad* Load(const TCHAR* PackageName, const TArray<uint8>& Bytes, uint32 LoadFlags = 0,
+                      UPackage** OutPackage = nullptr) {
+        UPackage* Package = MakePackage(PackageName);
+        if (OutPackage) *OutPackage = Package;
+        FLinkerLoad* Linker = FLinkerLoad::CreateLinker(Package, *WriteFile(PackageName, Bytes), LoadFlags);
+        if (Linker) Linkers.Add(Linker);
+        return Linker;
+    }
+
+    FCapturingSink& Sink() { return *SinkRef; }
+
+    const FLinkerTestWorld* World = nullptr;
+    TSharedRef<FCapturingSink> SinkRef = TSharedRef<FCapturingSink>(new FCapturingSink());
+    FString SavedCommandLine;
+    TArray<FLinkerLoad*> Linkers;
+    TArray<FString> Files;
+};
+
+} // namespace PackageWriterTest
