@@ -12,9 +12,5 @@ if [ "${FW_SANITIZE_PASS:-${CI:-}}" = "1" ] || [ "${FW_SANITIZE_PASS:-${CI:-}}" 
   ASAN_BUILD="${FW_ASAN_BUILD_DIR:-$ROOT/build-asan}"
   FW_BUILD_DIR="$ASAN_BUILD" bash "$ROOT/scripts/build.sh" \
     -DSANITIZE=address,undefined -DFW_BUILD_BENCHMARKS=OFF
-  # Leak checking stays off in this pass until three known leaks are mended: the stand-in's
-  # text-services context and the engine's text store keep each other alive, a shader-directory
-  # test leaves a file writer, and first-instance test children exit holding their mutex handle.
-  # Memory errors and undefined behaviour are still checked.
-  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$(nproc)"
+  ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$(nproc)"
 fi

@@ -18,6 +18,14 @@ using namespace FwTestPrograms;
 
 // Every case runs in a child process with its own runtime folder: the first-instance state is
 // process-wide and the mutex must not be seen by other test runs.
+// A child gives back the handles it made before it exits, as a process that closes cleanly
+// would; std::exit runs no destructors for them.
+void ReleaseOtherInstance(HANDLE Mutex) {
+    if (!Mutex) return;
+    ReleaseMutex(Mutex);
+    CloseHandle(Mutex);
+}
+
 class FirstInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -39,12 +47,13 @@ TEST_F(FirstInstanceTest, OnlyTheFirstHolderWithoutNeverFirstIsFirst) {
     for (const FCase& Case : Cases) {
         EXPECT_EXIT(
             {
-                if (Case.bOtherInstanceRunning) {
-                    // Held through a separate lock, as another process would.
-                    CreateMutexW(nullptr, TRUE, u"FencewatchEngineInstanceMutex");
-                }
+                // Held through a separate lock, as another process would.
+                const HANDLE Other =
+                    Case.bOtherInstanceRunning ? CreateMutexW(nullptr, TRUE, u"FencewatchEngineInstanceMutex") : nullptr;
                 FPlatformProcess::SetupFirstInstance(Case.CommandLine);
-                std::exit(FPlatformProcess::IsFirstInstance() ? 1 : 0);
+                const int Answer = FPlatformProcess::IsFirstInstance() ? 1 : 0;
+                ReleaseOtherInstance(Other);
+                std::exit(Answer);
             },
             ::testing::ExitedWithCode(Case.ExpectedFirst), "");
     }
@@ -54,8 +63,10 @@ TEST_F(FirstInstanceTest, NeverFirstLeavesTheMutexForTheNextInstance) {
     EXPECT_EXIT(
         {
             FPlatformProcess::SetupFirstInstance(u"-NEVERFIRST");
-            HANDLE Next = CreateMutexW(nullptr, TRUE, u"FencewatchEngineInstanceMutex");
-            std::exit(Next && GetLastError() == ERROR_SUCCESS ? 0 : 1);
+            const HANDLE Next = CreateMutexW(nullptr, TRUE, u"FencewatchEngineInstanceMutex");
+            const int Answer = Next && GetLastError() == ERROR_SUCCESS ? 0 : 1;
+            ReleaseOtherInstance(Next);
+            std::exit(Answer);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -75,7 +86,8 @@ TEST_F(FirstInstanceTest, CleanShaderFilesDeletesTheWorkingFolderOnlyInAFirstIns
     for (const FCase& Case : Cases) {
         EXPECT_EXIT(
             {
-                if (Case.bOtherInstanceRunning) CreateMutexW(nullptr, TRUE, u"FencewatchEngineInstanceMutex");
+                const HANDLE Other =
+                    Case.bOtherInstanceRunning ? CreateMutexW(nullptr, TRUE, u"FencewatchEngineInstanceMutex") : nullptr;
                 FCommandLine::Set(Case.CommandLine);
                 FPlatformProcess::SetupFirstInstance(Case.CommandLine);
                 const FString WorkingDir = FPaths::ShaderWorkingDir();
@@ -84,6 +96,7 @@ TEST_F(FirstInstanceTest, CleanShaderFilesDeletesTheWorkingFolderOnlyInAFirstIns
                 FPlatformProcess::CleanShaderFilesAtStart();
                 const bool bDeleted = !FileManager.DirectoryExists(*WorkingDir);
                 FileManager.DeleteDirectory(*WorkingDir, false, true);
+                ReleaseOtherInstance(Other);
                 std::exit(bDeleted ? 1 : 0);
             },
             ::testing::ExitedWithCode(Case.ExpectedDeleted), "");

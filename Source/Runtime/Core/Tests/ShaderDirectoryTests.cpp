@@ -1,6 +1,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
+#include "Serialization/Archive.h"
 
 #include "StringTestPrinters.h"
 
@@ -19,6 +20,8 @@ TEST(ShaderDirectories, CleaningTheWorkingDirRemovesItWithItsContents) {
     ASSERT_TRUE(Files.MakeDirectory(*(WorkingDir + u"Job1"), true));
     FArchive* Writer = Files.CreateFileWriter(*(WorkingDir + u"Job1/Input.usf"));
     ASSERT_NE(Writer, nullptr);
+    // The caller owns the writer; deleting it needs the complete archive type, or the writer's
+    // destructor never runs and its file handle stays open.
     delete Writer;
 
     FPlatformProcess::CleanShaderWorkingDir();

@@ -98,9 +98,14 @@ TEST_F(PropertyTest, StoredFormLeavesOutComputedFlags) {
     TArray<uint8> Bytes;
     FMemoryWriter Writer(Bytes);
     Saved->SerializeToArchive(Writer);
-    ASSERT_GE(Bytes.Num(), 12);
+    // The object part (its tagged property list) comes first; ArrayDim follows it.
+    TArray<uint8> ObjectPart;
+    FMemoryWriter ObjectPartWriter(ObjectPart);
+    Saved->UObject::SerializeToArchive(ObjectPartWriter);
+    const int32 FlagsAt = ObjectPart.Num() + 4;
+    ASSERT_GE(Bytes.Num(), FlagsAt + 8);
     uint64 StoredFlags = 0;
-    FMemoryOps::Memcpy(&StoredFlags, Bytes.GetData() + 4, 8);
+    FMemoryOps::Memcpy(&StoredFlags, Bytes.GetData() + FlagsAt, 8);
     EXPECT_EQ(StoredFlags, uint64(CPF_Edit | CPF_SaveGame));
     EXPECT_TRUE(Saved->HasAllPropertyFlags(CPF_IsPlainOldData | CPF_ZeroConstructor));  // saving changes nothing
 
@@ -109,7 +114,7 @@ TEST_F(PropertyTest, StoredFormLeavesOutComputedFlags) {
     Loaded->Offset = 44;
     Loaded->NextInDestructorLink = Saved;
     uint64 Forged = CPF_Config | CPF_IsPlainOldData;
-    FMemoryOps::Memcpy(Bytes.GetData() + 4, &Forged, 8);
+    FMemoryOps::Memcpy(Bytes.GetData() + FlagsAt, &Forged, 8);
     FMemoryReader Reader(Bytes);
     Loaded->SerializeToArchive(Reader);
     EXPECT_EQ(Loaded->ArrayDim, 3);

@@ -220,22 +220,17 @@ public:
     uint8* Frame = nullptr;
 };
 
-// The metaclass of class kinds with C++ members of their own: the creation path allocates and
-// constructs a T, not a plain UClass (whose storage the extra members would run past).
-template <typename T>
-UClass* ScriptClassKindMeta() {
+// The metaclass of UPersistentFrameClass: the creation path allocates and constructs one, not a
+// plain UClass (whose storage the extra members would run past).
+inline UClass* PersistentFrameMetaClass() {
     static UClass* Meta = [] {
-        if constexpr (std::is_same_v<T, UClass>) {
-            return UClass::StaticClass();
-        } else {
-            UClass* New = ObjectTest::MakeClass(UClass::StaticClass(), u"ScriptPersistentFrameClass", UClass::StaticClass());
-            New->ClassConstructorFn = [](const FObjectInitializer& Initializer) {
-                NativeClassDetail::Construct<T>(Initializer);
-            };
-            New->StructSize = int32(sizeof(T));
-            New->StructAlignment = int32(alignof(T));
-            return New;
-        }
+        UClass* New = ObjectTest::MakeClass(UClass::StaticClass(), u"ScriptPersistentFrameClass", UClass::StaticClass());
+        New->ClassConstructorFn = [](const FObjectInitializer& Initializer) {
+            NativeClassDetail::Construct<UPersistentFrameClass>(Initializer);
+        };
+        New->StructSize = int32(sizeof(UPersistentFrameClass));
+        New->StructAlignment = int32(alignof(UPersistentFrameClass));
+        return New;
     }();
     return Meta;
 }
@@ -271,7 +266,9 @@ protected:
     // it when its super is set.
     template <typename T>
     T* MakeScriptClass(const TCHAR* Name) {
-        return MakeStruct<T>(ScriptClassKindMeta<T>(), Name, C->Gadget);
+        static_assert(std::is_same_v<T, UClass> || std::is_same_v<T, UPersistentFrameClass>, "a class kind with a metaclass");
+        UClass* Meta = std::is_same_v<T, UClass> ? UClass::StaticClass() : PersistentFrameMetaClass();
+        return MakeStruct<T>(Meta, Name, C->Gadget);
     }
     UScriptTestObject* NewObject(const TCHAR* Name, UClass* InClass = nullptr, EObjectFlags Flags = RF_NoFlags) {
         UScriptTestObject* New = new UScriptTestObject(InClass ? InClass : Class, Pkg, Name, Flags);

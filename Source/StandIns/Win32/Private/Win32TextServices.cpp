@@ -26,8 +26,14 @@ class FStandInTfContext final : public ITfContext,
 public:
     // Keeps the reference the document manager took when it asked for the text store interface.
     explicit FStandInTfContext(ITextStoreACP* InStore) : Store(InStore) {}
-    ~FStandInTfContext() {
-        if (Store) Store->Release();
+    ~FStandInTfContext() { ReleaseStore(); }
+    // A context taken off its document manager's stack lets go of its text store, as the
+    // system's does. The store holds the context too, so keeping the store past the pop
+    // would leave the two keeping each other alive once the owner lets go of the store.
+    void ReleaseStore() {
+        ITextStoreACP* Held = Store;
+        Store = nullptr;
+        if (Held) Held->Release();
     }
     HRESULT QueryInterface(REFIID Id, void** Object) override {
         if (!Object) return E_POINTER;
@@ -54,7 +60,7 @@ private:
 class FStandInDocumentMgr final : public ITfDocumentMgr, public TTextServicesCount<FStandInDocumentMgr> {
 public:
     ~FStandInDocumentMgr() {
-        for (ITfContext* Context : Stack) Context->Release();
+        for (FStandInTfContext* Context : Stack) PopContext(Context);
     }
     HRESULT QueryInterface(REFIID Id, void** Object) override {
         if (!Object) return E_POINTER;
@@ -78,29 +84,38 @@ public:
         *EditCookie = NextCookie++;
         return S_OK;
     }
-    // At most two contexts, as the system allows.
+    // At most two contexts, as the system allows, and only contexts a document manager made.
     HRESULT Push(ITfContext* Context) override {
-        if (!Context) return E_INVALIDARG;
+        FStandInTfContext* Ours = dynamic_cast<FStandInTfContext*>(Context);
+        if (!Ours) return E_INVALIDARG;
         if (Stack.size() >= 2) return E_FAIL;
-        Context->AddRef();
-        Stack.push_back(Context);
+        Ours->AddRefObject();
+        Stack.push_back(Ours);
         return S_OK;
     }
     HRESULT Pop(DWORD Flags) override {
         if (Stack.empty()) return E_FAIL;
+        if (!(Flags & TF_POPF_ALL) && Stack.size() == 1) return E_FAIL;
+        // A store released here may be the last holder of this document manager.
+        AddRefObject();
+        std::vector<FStandInTfContext*> Popped;
         if (Flags & TF_POPF_ALL) {
-            for (ITfContext* Context : Stack) Context->Release();
-            Stack.clear();
-            return S_OK;
+            Popped.swap(Stack);
+        } else {
+            Popped.push_back(Stack.back());
+            Stack.pop_back();
         }
-        if (Stack.size() == 1) return E_FAIL;
-        Stack.back()->Release();
-        Stack.pop_back();
+        for (FStandInTfContext* Context : Popped) PopContext(Context);
+        ReleaseObject();
         return S_OK;
     }
 
 private:
-    std::vector<ITfContext*> Stack;
+    static void PopContext(FStandInTfContext* Context) {
+        Context->ReleaseStore();
+        Context->ReleaseObject();
+    }
+    std::vector<FStandInTfContext*> Stack;
     TfEditCookie NextCookie = 1;
 };
 

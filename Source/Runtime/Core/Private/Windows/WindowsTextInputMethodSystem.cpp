@@ -250,7 +250,12 @@ void FWindowsTextInputMethodSystem::ApplyDefaults(const TSharedRef<FGenericWindo
 TSharedPtr<ITextInputChangeNotifier>
 FWindowsTextInputMethodSystem::RegisterContext(const TSharedRef<ITextInputContext>& Context) {
     FInternalContext* Existing = ContextToInternalContextMap.Find(&Context.Get());
-    if (Existing && Existing->TSFContext) Existing->TSFContext->Release();
+    // Registering again replaces the store: the old one is taken off its document manager first,
+    // as unregistering does, so its text-services context lets go of it.
+    if (Existing && Existing->TSFContext) {
+        if (Existing->TSFContext->TSFDocumentManager) Existing->TSFContext->TSFDocumentManager->Pop(TF_POPF_ALL);
+        Existing->TSFContext->Release();
+    }
     ContextToInternalContextMap.Add(&Context.Get(), FInternalContext());
     FInternalContext& Internal = *ContextToInternalContextMap.Find(&Context.Get());
     if (!Existing) RegisteredContexts.Add(Context);

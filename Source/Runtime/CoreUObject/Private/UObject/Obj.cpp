@@ -5,6 +5,8 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/ObjectInitializer.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/StringAssetReference.h"
+#include "UObject/PropertyTag.h"
 
 namespace ObjDetail {
 // Set by ImplementsGetWorld, cleared by the root GetWorld: survives the call only when an
@@ -96,7 +98,34 @@ void UObject::BeginDestroy() {
 
 bool UObject::CanFinishDestroy() { return true; }
 void UObject::FinishDestroy() {}
-void UObject::SerializeToArchive(FArchive&) {}
+// The object's property data: a class default object against its super's defaults, any other
+// object against its archetype; tagged for loading and saving archives that do not ask for the
+// untagged form. The thread context names the object for overread and load messages.
+void UObject::SerializeToArchive(FArchive& Ar) {
+    using namespace ArchiveObjectState;
+    FObjectThreadContext& Context = FObjectThreadContext::Get();
+    UObject* const PreviousSerialized = Context.SerializedObject;
+    Context.SerializedObject = this;
+    UClass* Class = GetClass();
+    if (HasAnyFlags(RF_ClassDefaultObject)) {
+        Class->SerializeClassDefaults(this, Ar);
+    } else if (Class) {
+        UObject* Archetype = GetArchetype();
+        const UClass* ArchetypeClass = Archetype ? Archetype->GetClass() : nullptr;
+        uint8* Data = reinterpret_cast<uint8*>(this);
+        const uint8* Defaults = reinterpret_cast<const uint8*>(Archetype);
+        if ((Ar.IsLoading() || Ar.IsSaving()) && !WantsUntaggedProperties(Ar)) {
+            Class->SerializeTagged(Ar, Data, ArchetypeClass, Defaults);
+        } else if (GetPortFlags(Ar) != 0 && Archetype) {
+            Class->SerializeUntaggedDelta(Ar, Data, Defaults, ArchetypeClass);
+        } else {
+            Class->SerializeUntagged(Ar, Data);
+        }
+    }
+    Context.SerializedObject = PreviousSerialized;
+    // Something new may now answer asset paths that failed before.
+    if (Ar.IsLoading()) FAssetPtr::InvalidateTag();
+}
 void UObject::ShutdownAfterFatalError() {}
 void UObject::OnInterpolatedPropertyChanged(UProperty*) {}
 void UObject::PostRename(UObject*, FName) {}

@@ -71,10 +71,7 @@ void RecordScriptNative(const ANSICHAR* Name, FScriptOpcodeHandler Handler) {
 void AddScriptNativesToClass(UClass* ObjectClass) {
     using namespace ScriptCoreDetail;
     for (int32 Index = 0; Index < GNumRecordedNatives; ++Index) {
-        FNativeFunctionEntry Entry;
-        Entry.Name = FName(GRecordedNatives[Index].Name);
-        Entry.Pointer = GRecordedNatives[Index].Handler;
-        ObjectClass->NativeFunctionTable.Add(Entry);
+        RegisterNativeFunction(ObjectClass, GRecordedNatives[Index].Name, GRecordedNatives[Index].Handler);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "UObject/StructProperty.h"
 
+#include "UObject/PropertyTag.h"
+
 #include "Serialization/Archive.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -59,19 +61,22 @@ bool UStructProperty::Identical(const void* A, const void* B, uint32 PortFlags) 
 }
 
 void UStructProperty::SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const {
+    const bool bUntagged = (!Ar.IsLoading() && !Ar.IsSaving()) || ArchiveObjectState::WantsUntaggedProperties(Ar) ||
+                           (Struct->StructFlags & SF_SerializeUntagged) != 0;
     const bool bNative = (Struct->StructFlags & SF_NativeSerialize) != 0 && Struct->NativeStructOps != nullptr;
-    Ar.Preload(Struct);
-    bool bDone = bNative && Struct->NativeStructOps->SerializeValue(Ar, Value);
-    if (!bDone) {
-        // Members in chain order, each element through its own kind. The tagged form of the
-        // members belongs to tagged property serialization; until it exists here, members travel
-        // in this untagged form in both directions.
-        for (const UProperty* Property = Struct->PropertyChain; Property != nullptr; Property = Property->NextInPropertyLink) {
-            for (int32 Index = 0; Index < Property->ArrayDim; ++Index) {
-                Property->SerializeItem(Ar, Property->ValueAddressIn(Value, Index),
-                                        Defaults ? Property->ValueAddressIn(Defaults, Index) : nullptr);
-            }
+    if (bUntagged || bNative) Ar.Preload(Struct);
+    const bool bDone = bNative && Struct->NativeStructOps->SerializeValue(Ar, Value);
+    uint8* Data = static_cast<uint8*>(Value);
+    const uint8* DefaultData = static_cast<const uint8*>(Defaults);
+    if (!bDone && bUntagged) {
+        if (Ar.IsPersistent() || ArchiveObjectState::GetPortFlags(Ar) == 0 || (Struct->StructFlags & SF_Atomic)) {
+            Struct->SerializeUntagged(Ar, Data);
+        } else {
+            Struct->SerializeUntaggedDelta(Ar, Data, DefaultData, Struct);
         }
+    } else if (!bDone) {
+        // Members as a nested tagged list against the defaults.
+        Struct->SerializeTagged(Ar, Data, Struct, DefaultData);
     }
     if ((Struct->StructFlags & SF_NativePostSerialize) && Struct->NativeStructOps != nullptr) {
         Struct->NativeStructOps->PostSerializeValue(Ar, Value);

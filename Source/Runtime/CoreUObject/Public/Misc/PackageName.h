@@ -71,6 +71,14 @@ public:
 
     // Whether the folder holds any file or folder.
     static bool DirectoryHasEntries(const FString& Directory);
+
+    // Maps the short name of every module the module manager knows to its script package
+    // ("/Script/<Module>", or the module name itself when it holds a "/"). Run once during
+    // pre-initialisation; game thread.
+    static void RegisterScriptModuleNames();
+    // The script package registered for a short name, or None.
+    static FName FindScriptPackageName(FName ShortName);
+    static FString ConvertToLongScriptPackageName(const FString& ModuleName);
 };
 
 // The packages named for loading at start-up.

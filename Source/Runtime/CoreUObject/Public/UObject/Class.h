@@ -72,6 +72,16 @@ class UStruct : public UField {
     void ExportMemberText(FString& ValueStr, const void* Value, const void* Defaults, UObject* Parent, int32 PortFlags,
                           UObject* ExportRootScope = nullptr) const;
 
+    // ---- Property data (PropertyTag.h) ----
+    // Reads (loading archive) or writes the tagged list of this struct's properties in Data.
+    // DefaultsStruct describes Defaults (may be null); values equal to their defaults are not
+    // written. Unusable stored values are passed over and reported to the load errors.
+    void SerializeTagged(FArchive& Ar, uint8* Data, const UStruct* DefaultsStruct, const uint8* Defaults) const;
+    // Every stored property in link order, no tags (reference collectors: the reference chain).
+    void SerializeUntagged(FArchive& Ar, uint8* Data) const;
+    // Untagged, only elements that differ from DefaultData (described by DefaultStruct).
+    void SerializeUntaggedDelta(FArchive& Ar, uint8* Data, const uint8* DefaultData, const UStruct* DefaultStruct) const;
+
     // Link with a throw-away archive through which nothing is read or written.
     void LinkProperties(bool bRelinkExistingProperties);
     // Whether Other is this struct or one of its supers.
@@ -274,6 +284,9 @@ class UClass : public UStruct {
     void Link(FArchive& Ar, bool bRelinkExistingProperties) override;
 
     FORCEINLINE UClass* GetSuperClass() const { return static_cast<UClass*>(SuperStruct); }
+    // The properties of the class default object Object against its archetype, tagged or
+    // untagged as the archive wants (PropertyTag.h).
+    void SerializeClassDefaults(UObject* Object, FArchive& Ar);
     FORCEINLINE bool HasAnyClassFlags(uint32 Flags) const { return (ClassFlags & Flags) != 0; }
     FORCEINLINE bool HasAllClassFlags(uint32 Flags) const { return (ClassFlags & Flags) == Flags; }
     FORCEINLINE bool HasAnyCastFlag(uint64 Flags) const { return (CastFlags & Flags) != 0; }

@@ -168,6 +168,11 @@ public:
     bool ExportTextUnlessDefault(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
                                  int32 PortFlags, UObject* ExportRootScope = nullptr) const;
 
+    // Whether the archive stores this property's values: not skipped by the archive, save-game
+    // only in save games, and the transient, duplicate-transient, editor-only and deprecated
+    // rules of the archive's kind and port flags (PropertyTag.h).
+    bool ShouldStoreValue(const FArchive& Ar) const;
+
     // Sets Offset to the owner's current StructSize aligned up to the value alignment and
     // answers the end of the value, the owner's new StructSize.
     int32 PlaceInOwner();

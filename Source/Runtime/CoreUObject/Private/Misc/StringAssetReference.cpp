@@ -1,0 +1,50 @@
+#include "Misc/StringAssetReference.h"
+
+#include "UObject/Object.h"
+#include "UObject/ObjectMacros.h"
+#include "UObject/UObjectGlobals.h"
+#include "UObject/UObjectHash.h"
+
+#include "HAL/ThreadingBase.h"
+
+namespace StringAssetReferenceDetail {
+int32 GAssetPtrTag = 0;
+} // namespace StringAssetReferenceDetail
+
+FStringAssetReference::FStringAssetReference(const UObject* Object) {
+    if (Object) AssetLongPathname = Object->GetPathString();
+}
+
+UObject* FStringAssetReference::ResolveObject() const {
+    // Lookups are forbidden while the collector runs on the game thread; an asset reference met
+    // then resolves to nothing rather than ending the process.
+    if (AssetLongPathname.IsEmpty() || (GIsGarbageCollecting && IsOnGameThread())) return nullptr;
+    return StaticFindObject(nullptr, ANY_PACKAGE, *AssetLongPathname);
+}
+
+FAssetPtr::FAssetPtr(const UObject* Object) {
+    if (!Object) return;
+    WeakPtr = Object;
+    TagAtLastTest = GetCurrentTag();
+    Reference = FStringAssetReference(Object);
+}
+
+UObject* FAssetPtr::Get() {
+    if (UObject* Held = WeakPtr.Get()) return Held;
+    const int32 Current = GetCurrentTag();
+    if (TagAtLastTest == Current || !Reference.IsValid()) return nullptr;
+    UObject* Found = Reference.ResolveObject();
+    WeakPtr = Found;
+    TagAtLastTest = Current;
+    return Found;
+}
+
+void FAssetPtr::Reset() {
+    WeakPtr.Reset();
+    TagAtLastTest = 0;
+    Reference.Reset();
+}
+
+int32 FAssetPtr::GetCurrentTag() { return StringAssetReferenceDetail::GAssetPtrTag; }
+
+void FAssetPtr::InvalidateTag() { ++StringAssetReferenceDetail::GAssetPtrTag; }

@@ -1,0 +1,58 @@
+#include "UObject/GCObjectReferencer.h"
+
+#include "UObject/Class.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectArray.h"
+
+UClass* UGCObjectReferencer::PrivateStaticClass = nullptr;
+
+namespace GCObjectReferencerDetail {
+UGCObjectReferencer* GGlobalReferencer = nullptr;
+} // namespace GCObjectReferencerDetail
+
+void InitGlobalReferencer() {
+    using namespace GCObjectReferencerDetail;
+    if (GGlobalReferencer) return;
+    UClass* Class = UGCObjectReferencer::StaticClass();
+    checkf(Class != nullptr, TEXT("The GCObjectReferencer class is not registered"));
+    Class->ReferenceCollectorFn = &UGCObjectReferencer::CollectHolderReferences;
+    GGlobalReferencer = new UGCObjectReferencer(EC_InternalConstructor, Class, RF_NoFlags, GetTransientPackageObject(), FName());
+    GGlobalReferencer->AddToRoot();
+}
+
+UGCObjectReferencer* GetGlobalReferencer() { return GCObjectReferencerDetail::GGlobalReferencer; }
+
+void UGCObjectReferencer::AddObject(FReferenceHolder* Holder) {
+    if (!ReferencedHolders.Contains(Holder)) ReferencedHolders.Add(Holder);
+}
+
+void UGCObjectReferencer::RemoveObject(FReferenceHolder* Holder) {
+    ReferencedHolders.RemoveAll([Holder](FReferenceHolder* Held) { return Held == Holder; });
+}
+
+void UGCObjectReferencer::CollectHolderReferences(UObject* Referencer, FReferenceCollector& Collector) {
+    UGCObjectReferencer* This = static_cast<UGCObjectReferencer*>(Referencer);
+    // By index: a holder may register another while it reports.
+    for (int32 Index = 0; Index < This->ReferencedHolders.Num(); ++Index) {
+        This->ReferencedHolders[Index]->ReportReferences(Collector);
+    }
+}
+
+void UGCObjectReferencer::FinishDestroy() {
+    if (!HasAnyFlags(RF_ClassDefaultObject) && GCObjectReferencerDetail::GGlobalReferencer == this) {
+        GCObjectReferencerDetail::GGlobalReferencer = nullptr;
+    }
+    UObject::FinishDestroy();
+}
+
+FReferenceHolder::FReferenceHolder() {
+    if (GExitPurge) return;
+    InitGlobalReferencer();
+    GetGlobalReferencer()->AddObject(this);
+}
+
+FReferenceHolder::FReferenceHolder(const FReferenceHolder&) : FReferenceHolder() {}
+
+FReferenceHolder::~FReferenceHolder() {
+    if (UGCObjectReferencer* Referencer = GetGlobalReferencer()) Referencer->RemoveObject(this);
+}

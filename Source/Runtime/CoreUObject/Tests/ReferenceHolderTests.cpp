@@ -1,0 +1,113 @@
+#include "ObjectTestHelpers.h"
+
+#include "Serialization/MemoryReader.h"
+#include "Serialization/MemoryWriter.h"
+#include "UObject/GCObjectReferencer.h"
+#include "UObject/ObjectMessageToken.h"
+#include "UObject/TextBuffer.h"
+
+using namespace ObjectTest;
+
+namespace ReferenceHolderTests {
+
+class FCountingHolder : public FReferenceHolder {
+public:
+    void ReportReferences(FReferenceCollector&) override {}
+};
+
+// The intrinsic classes these records need, made once like the test tree's classes.
+void RegisterHolderClasses() {
+    static bool bDone = [] {
+        const FClasses& C = Classes();
+        UGCObjectReferencer::PrivateStaticClass = MakeClass(C.Class, u"GCObjectReferencer", C.Object, 1000, 0);
+        UTextBuffer::PrivateStaticClass = MakeClass(C.Class, u"TextBuffer", C.Object, 1000, 0);
+        return true;
+    }();
+    (void)bDone;
+}
+
+class ReferenceHolderTest : public ObjectTestBase {
+protected:
+    void SetUp() override {
+        ObjectTestBase::SetUp();
+        RegisterHolderClasses();
+    }
+};
+
+TEST_F(ReferenceHolderTest, HoldersRegisterOnceWithOneGlobalReferencer) {
+    FCountingHolder First;
+    UGCObjectReferencer* Referencer = GetGlobalReferencer();
+    ASSERT_NE(Referencer, nullptr);
+    EXPECT_TRUE(Referencer->IsRooted());
+    EXPECT_EQ(Referencer->GetClass(), UGCObjectReferencer::StaticClass());
+    EXPECT_EQ(Referencer->GetClass()->ReferenceCollectorFn, &UGCObjectReferencer::CollectHolderReferences);
+    {
+        FCountingHolder Second;
+        EXPECT_EQ(GetGlobalReferencer(), Referencer);
+        Referencer->AddObject(&Second);
+        EXPECT_EQ(Referencer->ReferencedHolders.Num(), 2);
+        EXPECT_EQ(Referencer->ReferencedHolders.Last(), &Second);
+        FCountingHolder Copy(Second);
+        EXPECT_EQ(Referencer->ReferencedHolders.Num(), 3);
+    }
+    ASSERT_EQ(Referencer->ReferencedHolders.Num(), 1);
+    EXPECT_EQ(Referencer->ReferencedHolders[0], &First);
+}
+
+TEST_F(ReferenceHolderTest, ADestroyedReferencerIsMadeAgainByTheNextHolder) {
+    InitGlobalReferencer();
+    UGCObjectReferencer* Old = GetGlobalReferencer();
+    ASSERT_NE(Old, nullptr);
+    Old->ConditionalBeginDestroy();
+    Old->ConditionalFinishDestroy();
+    EXPECT_EQ(GetGlobalReferencer(), nullptr);
+    {
+        FCountingHolder Next;
+        ASSERT_NE(GetGlobalReferencer(), nullptr);
+        EXPECT_NE(GetGlobalReferencer(), Old);
+        EXPECT_TRUE(GetGlobalReferencer()->ReferencedHolders.Contains(&Next));
+    }
+    Old->RemoveFromRoot();
+    delete Old;
+}
+
+TEST_F(ReferenceHolderTest, ATextBufferCollectsTextAndStoresItAfterTheObject) {
+    UTextBuffer* Buffer = new UTextBuffer(EC_InternalConstructor, UTextBuffer::StaticClass(), RF_NoFlags, nullptr, FName(u"Buffer"));
+    Owned.Add(Buffer);
+    FOutputDevice& Device = *Buffer;
+    Device.Log(u"ab");
+    Device.LogWithVerbosity(EVerbosityLevel::Error, u"c");
+    Device.Log(u"");
+    EXPECT_TRUE(Buffer->GetText().Equals(u"abc", ESearchCase::CaseSensitive));
+
+    Buffer->ReadPos = 2;
+    Buffer->TopPos = 3;
+    TArray<uint8> Bytes;
+    FMemoryWriter Writer(Bytes, true);
+    Buffer->SerializeToArchive(Writer);
+    UTextBuffer* Loaded = new UTextBuffer(EC_InternalConstructor, UTextBuffer::StaticClass(), RF_NoFlags, nullptr, FName(u"Loaded"));
+    Owned.Add(Loaded);
+    FMemoryReader Reader(Bytes, true);
+    Loaded->SerializeToArchive(Reader);
+    EXPECT_EQ(Loaded->ReadPos, 2);
+    EXPECT_EQ(Loaded->TopPos, 3);
+    EXPECT_TRUE(Loaded->GetText().Equals(u"abc", ESearchCase::CaseSensitive));
+}
+
+TEST_F(ReferenceHolderTest, AnObjectTokenShowsItsLabelTheProvidersTextOrTheName) {
+    UObject* Crate = Make(C->Thing, nullptr, u"TokenCrate");
+    EXPECT_TRUE(FObjectMessageToken::Create(nullptr)->ToText().ToString().Equals(u"<None>", ESearchCase::CaseSensitive));
+    EXPECT_TRUE(FObjectMessageToken::Create(Crate)->ToText().ToString().Equals(u"TokenCrate", ESearchCase::CaseSensitive));
+    const TSharedRef<FObjectMessageToken> Labelled = FObjectMessageToken::Create(Crate, FText::FromString(FString(u"The crate")));
+    EXPECT_TRUE(Labelled->ToText().ToString().Equals(u"The crate", ESearchCase::CaseSensitive));
+    EXPECT_EQ(Labelled->GetKind(), EMessageTokenKind::Object);
+    EXPECT_EQ(Labelled->GetObject().Get(), Crate);
+    EXPECT_FALSE(Labelled->GetActivatedDelegate().IsBound());
+
+    FObjectMessageToken::DisplayNameProvider() = FObjectMessageToken::FDisplayNameProvider::CreateLambda(
+        [](const UObject* Object, bool) { return FText::FromString(FString(Object ? u"Provided" : u"Nothing")); });
+    EXPECT_TRUE(FObjectMessageToken::Create(Crate)->ToText().ToString().Equals(u"Provided", ESearchCase::CaseSensitive));
+    FObjectMessageToken::DisplayNameProvider() = FObjectMessageToken::FDisplayNameProvider();
+}
+
+} // namespace ReferenceHolderTests
