@@ -134,6 +134,13 @@ protected:
         Src.Struct->SetSuper(Super);
         Src.Struct->LinkProperties(true);
         Src.Struct->Bytecode = AssembleScript(Src.Refs);
+        // The object part (tagged properties of the record's class) comes first; then Next,
+        // super and Children as 4-byte indices, then the two script sizes.
+        TArray<uint8> ObjectPart;
+        FTableWriter Writer(ObjectPart);
+        Src.Struct->UObject::SerializeToArchive(Writer);
+        SizesAt = ObjectPart.Num() + 12;
+        ScriptAt = SizesAt + 8;
     }
 
     struct FSide {
@@ -189,6 +196,8 @@ protected:
     TArray<UObject*> WrittenObjects;
     TArray<FName> WrittenNames;
     int64 ReadEnd = 0;
+    int32 SizesAt = 0;
+    int32 ScriptAt = 0;
 };
 
 TEST_F(StoredTypesTest, StructRoundTripRemapsScriptOperandsAndRelinksLayout) {
@@ -209,13 +218,13 @@ TEST_F(StoredTypesTest, StructRoundTripRemapsScriptOperandsAndRelinksLayout) {
 
         // Objects are stored as table indices: the stored script is smaller than the bytecode.
         int32 StoredSizes[2];
-        std::memcpy(StoredSizes, Bytes.GetData() + 12, 8);
+        std::memcpy(StoredSizes, Bytes.GetData() + SizesAt, 8);
         if (bSwap) {
             FArchive::ByteSwap(&StoredSizes[0], 4);
             FArchive::ByteSwap(&StoredSizes[1], 4);
         }
         EXPECT_EQ(StoredSizes[0], Src.Struct->Bytecode.Num());
-        EXPECT_EQ(int64(StoredSizes[1]), Bytes.Num() - 20);
+        EXPECT_EQ(int64(StoredSizes[1]), Bytes.Num() - ScriptAt);
         EXPECT_LT(StoredSizes[1], StoredSizes[0]);
 
         // Linked after reading: the own properties follow the super's 8 bytes.
@@ -238,8 +247,8 @@ TEST_F(StoredTypesTest, StructWithoutScriptStoresTwoZeroSizes) {
     Src.Struct->Bytecode.Empty();
     Dst.Struct->Bytecode.Add(1);
     ASSERT_TRUE(RoundTrip(Src.Struct, Dst.Struct));
-    EXPECT_EQ(Bytes.Num(), 20);  // Next, super, children, two sizes
-    EXPECT_EQ(ReadEnd, 20);
+    EXPECT_EQ(Bytes.Num(), ScriptAt);
+    EXPECT_EQ(ReadEnd, ScriptAt);
     EXPECT_EQ(Dst.Struct->Bytecode.Num(), 0);
 }
 
@@ -345,8 +354,6 @@ TEST_F(StoredTypesTest, RecordReferencesOfTheWrongKindAreRefused) {
 TEST_F(StoredTypesTest, DamagedScriptIsRefusedWithoutTouchingMemoryOutsideTheBytecode) {
     ASSERT_TRUE(RoundTrip(Src.Struct, Dst.Struct));
     const TArray<uint8> Good = Bytes;
-    constexpr int32 SizesAt = 12;
-    constexpr int32 ScriptAt = 20;
     auto WithInt = [&](int32 At, int32 Value) {
         TArray<uint8> Data = Good;
         std::memcpy(Data.GetData() + At, &Value, 4);
@@ -393,6 +400,7 @@ TEST_F(StoredTypesTest, DeeplyNestedStoredScriptIsRefused) {
     constexpr int32 Depth = 100000;
     TArray<uint8> Data;
     FTableWriter Writer(Data);
+    Src.Struct->UObject::SerializeToArchive(Writer);
     UObject* Null = nullptr;
     Writer.SerializeObject(Null);
     UObject* Parent = Super;

@@ -2,6 +2,7 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/MemoryOps.h"
+#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTLS.h"
 #include "HAL/PlatformTime.h"
