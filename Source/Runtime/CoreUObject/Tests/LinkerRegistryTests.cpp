@@ -66,6 +66,9 @@ TEST_F(LinkerRegistry, ResetPackageLinkersDetachesAndQueues) {
     LoadPair(u"/Game/Reset");
     UObject* Lamp = Consumer->CreateImport(1);
     ASSERT_NE(Lamp, nullptr);
+    // Detached from its linker below, the lamp is no longer among the linkers' exports: the test
+    // destroys it before its package.
+    Owned.Add(Lamp);
     // An object whose package has no linker: nothing happens.
     UPackage* Plain = MakePackage(u"/Game/NoLinkerHere");
     FLinkerRegistry::Get().ResetPackageLinkers(Plain);

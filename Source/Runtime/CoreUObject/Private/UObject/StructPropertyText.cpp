@@ -168,11 +168,18 @@ const TCHAR* SkipRestOfMember(const TCHAR* Buffer, const TCHAR* Start, const FSt
 
 } // namespace StructPropertyText
 
-int32 ReadAssignmentSubscript(const UStruct*, const TCHAR*& Buffer, FOutputDevice* ErrorText) {
-    using namespace StructPropertyText;
+namespace StructPropertyText {
+
+// The subscript reader proper; bOutMalformed tells a subscript that was present but unreadable
+// (its message already written) from a readable one or none.
+int32 ReadSubscriptChecked(const TCHAR*& Buffer, FOutputDevice* ErrorText, bool& bOutMalformed) {
+    bOutMalformed = true;
     const TCHAR* const Start = Buffer;
     Buffer = SkipWhitespace(Buffer);
-    if (*Buffer != u'(' && *Buffer != u'[') return -1;
+    if (*Buffer != u'(' && *Buffer != u'[') {
+        bOutMalformed = false;
+        return -1;
+    }
     const TCHAR* const Subscript = ++Buffer;
     while (*Buffer && *Buffer != u')' && *Buffer != u']') {
         if (*Buffer == u'=') {
@@ -198,11 +205,29 @@ int32 ReadAssignmentSubscript(const UStruct*, const TCHAR*& Buffer, FOutputDevic
             Warn(ErrorText, u"Invalid subscript in default properties: %s", Start);
             return 0;
         }
+        bOutMalformed = false;
         return Index;
     }
-    if (FChar::IsDigit(Text[0])) return FCString::Atoi(*Text);
+    if (FChar::IsDigit(Text[0])) {
+        // A number past the int32 range (or at its top, where index + 1 overflows when a dynamic
+        // array grows to hold the element) names no element.
+        const int64 Number = FCString::Atoi64(*Text);
+        if (Number >= int64(INT32_MAX)) {
+            Warn(ErrorText, u"Invalid subscript in default properties: %s", Start);
+            return 0;
+        }
+        bOutMalformed = false;
+        return int32(Number);
+    }
     Warn(ErrorText, u"Invalid subscript in default properties: %s", Start);
     return -1;
+}
+
+} // namespace StructPropertyText
+
+int32 ReadAssignmentSubscript(const UStruct*, const TCHAR*& Buffer, FOutputDevice* ErrorText) {
+    bool bMalformed = false;
+    return StructPropertyText::ReadSubscriptChecked(Buffer, ErrorText, bMalformed);
 }
 
 const TCHAR* ImportPropertyAssignment(const TCHAR* Buffer, void* Dest, const UStruct* Struct, UObject* OwnerObject,
@@ -234,7 +259,11 @@ const TCHAR* ImportPropertyAssignment(const TCHAR* Buffer, void* Dest, const USt
         }
     }
 
-    const int32 Index = ReadAssignmentSubscript(Struct, Str, ErrorText);
+    bool bMalformedSubscript = false;
+    const int32 Index = ReadSubscriptChecked(Str, ErrorText, bMalformedSubscript);
+    // The index a malformed subscript stands for (0 or -1) is not the element the text meant:
+    // assigning it would overwrite element 0 or the whole array, so the line assigns nothing.
+    if (bMalformedSubscript) return Str;
     if (!bIsArray && Index >= Property->ArrayDim) {
         Warn(ErrorText, u"Out of bound array default property (%i/%i): %s", Index, Property->ArrayDim, NameStart);
         return Str;

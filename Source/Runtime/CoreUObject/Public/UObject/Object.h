@@ -10,6 +10,7 @@
 #include "Containers/String.h"
 
 class FArchive;
+class FConfigCacheIni;
 class FOutputDevice;
 class FFeedbackContext;
 class UFunction;
@@ -35,6 +36,22 @@ public:
     virtual ~FRestoreForUObjectOverwrite() = default;
     virtual void Restore() const = 0;
 };
+
+// How UObject::LoadConfig spreads a load beyond the one object; bits of a uint32.
+namespace ELoadConfigFlags {
+enum Type : uint32 {
+    None = 0,
+    // The configuration class's parents' sections load first.
+    ParentsFirst = 0x1,
+    // In place of this object: the default object of every class derived from the
+    // configuration class (the class itself included).
+    ToDerivedClassDefaults = 0x2,
+    // Every live instance of the configuration class (and of derived classes) loads too.
+    ToInstances = 0x4,
+    // AfterConfigReload runs on the object once it is loaded; kept by every propagation step.
+    NotifyAfterLoad = 0x8,
+};
+}
 
 // Marks the constructor that builds an object in the deferred form of native registration.
 enum EStaticConstructor { EC_StaticConstructor };
@@ -68,6 +85,32 @@ public:
     // Creation path: the full record, joined to the object array and the name hash.
     UObject(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     ~UObject() override;
+
+    // ---- Configuration: CPF_Config properties to and from ini files (game thread only) ----
+    // Loads the config properties of ConfigClass (null: the object's class) from FileName (null:
+    // GetConfigFileNameForObject), all of them or only OnlyProperty; PropagationFlags are
+    // ELoadConfigFlags bits. Missing files, sections and keys leave values as they are; values
+    // that do not import are reported to the warning device by their kind.
+    void LoadConfig(UClass* ConfigClass = nullptr, const TCHAR* FileName = nullptr, uint32 PropagationFlags = 0,
+                    UProperty* OnlyProperty = nullptr);
+    // LoadConfig with ParentsFirst and NotifyAfterLoad added.
+    void ReloadConfig(UClass* ConfigClass = nullptr, const TCHAR* FileName = nullptr, uint32 PropagationFlags = 0,
+                      UProperty* OnlyProperty = nullptr);
+    // Writes every property with CPF_Config and all of RequiredFlags into Config (null: GConfig)
+    // under FileName (null: GetConfigFileNameForObject); only GConfig's file is flushed to disk.
+    void SaveConfigProperties(uint64 RequiredFlags, const TCHAR* FileName = nullptr, FConfigCacheIni* Config = nullptr);
+    // The ini file of this object: its package's generated file for a per-object-config object
+    // outside the transient package, else its class's configuration file.
+    FString GetConfigFileNameForObject() const;
+    // Rewrites FileName (empty: the game's source "Default<ConfigName>.ini") with this object's
+    // config values, keeping the file's other sections; then reloads the class's configuration.
+    void WriteDefaultConfigFile(const FString& FileName = FString());
+    // The same for the user ini shared by every game of this user.
+    void WriteGlobalUserConfigFile();
+    void MergeConfigIntoFile(const FString& FileName);
+    // Sets each property of the class chain (except the root class's own) whose name appears in
+    // Params as "Name=value"; the value ends at a blank or comma, quotes honoured. Null: nothing.
+    void ImportPropertyParams(const TCHAR* Params);
 
     // ---- Dispatch table: slots 3 onwards (0..2 are UObjectBase's) ----
     virtual FString GetDetailedInfoText() const;                                          // 3

@@ -100,6 +100,14 @@ enum EClassFlags : uint32 {
     CLF_Native = 0x00000080,
     CLF_PerObjectConfig = 0x00000400,
     CLF_Interface = 0x00004000,
+    // Where the class's CPF_Config properties live: CLF_Config says it has any; settings
+    // objects save CLF_DefaultConfig classes to the default ini and CLF_GlobalUserConfig ones
+    // to the user ini; CLF_ConfigDoNotCheckDefaults saves inherited values even when they equal
+    // the parent's defaults.
+    CLF_DefaultConfig = 0x00000002,
+    CLF_Config = 0x00000004,
+    CLF_GlobalUserConfig = 0x08000000,
+    CLF_ConfigDoNotCheckDefaults = 0x40000000,
     CLF_CompiledFromAsset = 0x00040000,
     CLF_Deprecated = 0x02000000,
     CLF_Intrinsic = 0x10000000,
