@@ -26,8 +26,8 @@ TEST_F(EnumTest, MaxNameFollowsTheCommonPrefix) {
         // An underscore at position 0 leaves no prefix: the enumeration's own name is used.
         {u"ELeading", {u"_One", u"_Two"}, 0, u"_One,_Two,ELeading_MAX"},
         {u"ESpaced", {u"ESpaced::One", u"ESpaced::Two"}, 1, u"ESpaced::One,ESpaced::Two,ESpaced::ESpaced_MAX"},
-        {u"EAxis", {u"EAxis::None", u"EAxis::X", u"EAxis::Y", u"EAxis::Z"}, 1,
-         u"EAxis::None,EAxis::X,EAxis::Y,EAxis::Z,EAxis::EAxis_MAX"},
+        {u"ETestAxis", {u"ETestAxis::None", u"ETestAxis::X", u"ETestAxis::Y", u"ETestAxis::Z"}, 1,
+         u"ETestAxis::None,ETestAxis::X,ETestAxis::Y,ETestAxis::Z,ETestAxis::ETestAxis_MAX"},
     };
     for (const FCase& Case : Cases) {
         UEnum* Enum = MakeEnum(Case.EnumName, Case.Names, Case.Form);
@@ -59,16 +59,16 @@ TEST_F(EnumTest, MaxNameOwnedElsewhereOrMisplacedIsRefused) {
 }
 
 TEST_F(EnumTest, ShortNamesAndDisplayText) {
-    UEnum* Axis = MakeEnum(u"EAxis", {u"EAxis::None", u"EAxis::X"}, 1);
-    EXPECT_EQ(Axis->GetNameByIndex(1), FName(u"EAxis::X"));
+    UEnum* Axis = MakeEnum(u"ETestAxis", {u"ETestAxis::None", u"ETestAxis::X"}, 1);
+    EXPECT_EQ(Axis->GetNameByIndex(1), FName(u"ETestAxis::X"));
     EXPECT_EQ(Axis->GetShortNameByIndex(1), FString(u"X"));
-    EXPECT_EQ(Axis->GetShortNameByIndex(2), FString(u"EAxis_MAX"));
+    EXPECT_EQ(Axis->GetShortNameByIndex(2), FString(u"ETestAxis_MAX"));
     EXPECT_EQ(Axis->GetShortNameByIndex(3), FString());
     EXPECT_EQ(Axis->GetShortNameByIndex(-1), FString());
     EXPECT_EQ(Axis->GetDisplayTextOfValue(1).ToString(), FString(u"X"));
-    EXPECT_EQ(Axis->GenerateFullEnumName(u"Y"), FString(u"EAxis::Y"));
+    EXPECT_EQ(Axis->GenerateFullEnumName(u"Y"), FString(u"ETestAxis::Y"));
     EXPECT_EQ(Axis->GenerateFullEnumName(u"Other::Y"), FString(u"Other::Y"));
-    EXPECT_EQ(Axis->GetEnumTypePrefixFromValues(), FString(u"EAxis"));
+    EXPECT_EQ(Axis->GetEnumTypePrefixFromValues(), FString(u"ETestAxis"));
 
     UEnum* Plain = MakeEnum(u"EPlain", {u"P_One"});
     EXPECT_EQ(Plain->GetShortNameByIndex(0), FString(u"P_One"));
@@ -120,10 +120,10 @@ TEST_F(EnumTest, ParseEnumReadsOneWordAndMovesOnlyOnAHit) {
 }
 
 TEST_F(EnumTest, FindEnumIndexAcceptsShortNamesOfNamespacedEnums) {
-    UEnum* Axis = MakeEnum(u"EAxis", {u"EAxis::None", u"EAxis::X"}, 1);
-    EXPECT_EQ(Axis->FindEnumIndex(FName(u"EAxis::X")), 1);
+    UEnum* Axis = MakeEnum(u"ETestAxis", {u"ETestAxis::None", u"ETestAxis::X"}, 1);
+    EXPECT_EQ(Axis->FindEnumIndex(FName(u"ETestAxis::X")), 1);
     EXPECT_EQ(Axis->FindEnumIndex(FName(u"X")), 1);
-    EXPECT_EQ(Axis->FindEnumIndex(FName(u"EAxis_MAX")), 2);
+    EXPECT_EQ(Axis->FindEnumIndex(FName(u"ETestAxis_MAX")), 2);
     EXPECT_EQ(Axis->FindEnumIndex(FName(u"Other::X")), INDEX_NONE);
     UEnum* Plain = MakeEnum(u"EPlainFind", {u"X"});
     EXPECT_EQ(Plain->FindEnumIndex(FName(u"X")), 0);

@@ -1,11 +1,19 @@
 // Metaclasses for the reflected type records (the registered Field, Struct, ScriptStruct,
-// Function and Class classes) and a configurable property kind, for the tests of struct
-// linking and of the property record.
+// Function and Class classes and the registered property kinds) and a configurable property
+// kind, for the tests of struct linking and of the property record.
 #pragma once
 
 #include "ObjectTestHelpers.h"
 #include "Serialization/Archive.h"
+#include "UObject/ArrayProperty.h"
+#include "UObject/BoolProperty.h"
+#include "UObject/Enum.h"
+#include "UObject/MapProperty.h"
+#include "UObject/NumericProperty.h"
+#include "UObject/ObjectProperty.h"
 #include "UObject/Property.h"
+#include "UObject/StrProperty.h"
+#include "UObject/StructProperty.h"
 
 namespace ReflectionTest {
 
@@ -22,19 +30,13 @@ struct FMetaClasses {
 inline const FMetaClasses& MetaClasses() {
     static FMetaClasses M = [] {
         const ObjectTest::FClasses& C = ObjectTest::Classes();
-        // Stand-ins for property kinds, below the registered Field class.
-        auto Make = [&](const TCHAR* Name, uint64 Cast) {
-            UClass* New = ObjectTest::MakeClass(C.Class, Name, UField::StaticClass());
-            New->CastFlags = Cast;
-            return New;
-        };
         FMetaClasses R;
         R.Field = UField::StaticClass();
         R.Struct = UStruct::StaticClass();
         R.ScriptStruct = UScriptStruct::StaticClass();
         R.Function = UFunction::StaticClass();
-        R.IntProperty = Make(u"IntProperty", CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_IntProperty);
-        R.ObjectProperty = Make(u"ObjectProperty", CASTCLASS_Field | CASTCLASS_Property | CASTCLASS_ObjectProperty);
+        R.IntProperty = UIntProperty::StaticClass();
+        R.ObjectProperty = UObjectProperty::StaticClass();
         R.Class = C.Class;
         for (UClass* Meta : {R.Struct, R.ScriptStruct, R.Function, R.Class, R.IntProperty, R.ObjectProperty}) {
             Meta->EnsureDefaultObject();
@@ -53,10 +55,8 @@ inline UClass* MakePropertyClass(const TCHAR* Name, uint64 OwnCastFlag, UClass* 
     return New;
 }
 
-// Metaclasses of the property kinds and of the enumeration class, with the super chains of the
-// intrinsic registrations: Field <- Property <- NumericProperty <- the numeric kinds, Field <-
-// Property <- the other kinds, Field <- Enum. "IntProperty" is MetaClasses()'s, put into its
-// place in the chain.
+// The registered classes of the property kinds and of the enumeration class: Field <- Property
+// <- NumericProperty <- the numeric kinds, Field <- Property <- the other kinds, Field <- Enum.
 struct FPropertyClasses {
     UClass* Field;
     UClass* Enum;
@@ -83,34 +83,31 @@ inline const FPropertyClasses& PropertyClasses() {
         const FMetaClasses& M = MetaClasses();
         FPropertyClasses R;
         R.Field = M.Field;
-        R.Enum = MakePropertyClass(u"Enum", CASTCLASS_Enum, R.Field);
-        R.Property = MakePropertyClass(u"Property", CASTCLASS_Property, R.Field);
-        R.NumericProperty = MakePropertyClass(u"NumericProperty", CASTCLASS_NumericProperty, R.Property);
-        R.ByteProperty = MakePropertyClass(u"ByteProperty", CASTCLASS_ByteProperty, R.NumericProperty);
-        R.Int8Property = MakePropertyClass(u"Int8Property", CASTCLASS_Int8Property, R.NumericProperty);
-        R.Int16Property = MakePropertyClass(u"Int16Property", CASTCLASS_Int16Property, R.NumericProperty);
-        R.UInt16Property = MakePropertyClass(u"UInt16Property", CASTCLASS_UInt16Property, R.NumericProperty);
+        R.Enum = UEnum::StaticClass();
+        R.Property = UProperty::StaticClass();
+        R.NumericProperty = UNumericProperty::StaticClass();
+        R.ByteProperty = UByteProperty::StaticClass();
+        R.Int8Property = UInt8Property::StaticClass();
+        R.Int16Property = UInt16Property::StaticClass();
+        R.UInt16Property = UUInt16Property::StaticClass();
         R.IntProperty = M.IntProperty;
-        R.IntProperty->SetSuper(R.NumericProperty); // moves it in the class tree too
-        R.IntProperty->CastFlags |= R.NumericProperty->CastFlags;
-        R.UInt32Property = MakePropertyClass(u"UInt32Property", CASTCLASS_UInt32Property, R.NumericProperty);
-        R.Int64Property = MakePropertyClass(u"Int64Property", CASTCLASS_Int64Property, R.NumericProperty);
-        R.UInt64Property = MakePropertyClass(u"UInt64Property", CASTCLASS_UInt64Property, R.NumericProperty);
-        R.FloatProperty = MakePropertyClass(u"FloatProperty", CASTCLASS_FloatProperty, R.NumericProperty);
-        R.DoubleProperty = MakePropertyClass(u"DoubleProperty", CASTCLASS_DoubleProperty, R.NumericProperty);
-        R.BoolProperty = MakePropertyClass(u"BoolProperty", CASTCLASS_BoolProperty, R.Property);
-        R.StrProperty = MakePropertyClass(u"StrProperty", CASTCLASS_StrProperty, R.Property);
-        R.NameProperty = MakePropertyClass(u"NameProperty", CASTCLASS_NameProperty, R.Property);
-        R.TextProperty = MakePropertyClass(u"TextProperty", CASTCLASS_TextProperty, R.Property);
+        R.UInt32Property = UUInt32Property::StaticClass();
+        R.Int64Property = UInt64Property::StaticClass();
+        R.UInt64Property = UUInt64Property::StaticClass();
+        R.FloatProperty = UFloatProperty::StaticClass();
+        R.DoubleProperty = UDoubleProperty::StaticClass();
+        R.BoolProperty = UBoolProperty::StaticClass();
+        R.StrProperty = UStrProperty::StaticClass();
+        R.NameProperty = UNameProperty::StaticClass();
+        R.TextProperty = UTextProperty::StaticClass();
         return R;
     }();
     return P;
 }
 
-// Metaclasses of the compound and object-reference kinds, in the chains of the intrinsic
-// registrations: Property <- StructProperty / ArrayProperty / MapProperty / InterfaceProperty,
-// Property <- ObjectPropertyBase <- ObjectProperty (MetaClasses()'s) <- ClassProperty, and
-// ObjectPropertyBase <- WeakObjectProperty.
+// The registered classes of the compound and object-reference kinds: Property <- StructProperty
+// / ArrayProperty / MapProperty / InterfaceProperty, Property <- ObjectPropertyBase <-
+// ObjectProperty <- ClassProperty, and ObjectPropertyBase <- WeakObjectProperty.
 struct FCompoundPropertyClasses {
     UClass* StructProperty;
     UClass* ArrayProperty;
@@ -124,18 +121,16 @@ struct FCompoundPropertyClasses {
 
 inline const FCompoundPropertyClasses& CompoundPropertyClasses() {
     static FCompoundPropertyClasses K = [] {
-        const FPropertyClasses& P = PropertyClasses();
+        PropertyClasses();
         FCompoundPropertyClasses R;
-        R.StructProperty = MakePropertyClass(u"StructProperty", CASTCLASS_StructProperty, P.Property);
-        R.ArrayProperty = MakePropertyClass(u"ArrayProperty", CASTCLASS_ArrayProperty, P.Property);
-        R.MapProperty = MakePropertyClass(u"MapProperty", CASTCLASS_MapProperty, P.Property);
-        R.InterfaceProperty = MakePropertyClass(u"InterfaceProperty", CASTCLASS_InterfaceProperty, P.Property);
-        R.ObjectPropertyBase = MakePropertyClass(u"ObjectPropertyBase", CASTCLASS_ObjectPropertyBase, P.Property);
+        R.StructProperty = UStructProperty::StaticClass();
+        R.ArrayProperty = UArrayProperty::StaticClass();
+        R.MapProperty = UMapProperty::StaticClass();
+        R.InterfaceProperty = UInterfaceProperty::StaticClass();
+        R.ObjectPropertyBase = UObjectPropertyBase::StaticClass();
         R.ObjectProperty = MetaClasses().ObjectProperty;
-        R.ObjectProperty->SetSuperStruct(R.ObjectPropertyBase);
-        R.ObjectProperty->CastFlags |= R.ObjectPropertyBase->CastFlags;
-        R.ClassProperty = MakePropertyClass(u"ClassProperty", CASTCLASS_ClassProperty, R.ObjectProperty);
-        R.WeakObjectProperty = MakePropertyClass(u"WeakObjectProperty", CASTCLASS_WeakObjectProperty, R.ObjectPropertyBase);
+        R.ClassProperty = UClassProperty::StaticClass();
+        R.WeakObjectProperty = UWeakObjectProperty::StaticClass();
         return R;
     }();
     return K;

@@ -2,6 +2,8 @@
 // class lookups.
 #include "UObject/NativeClass.h"
 
+#include "UObject/CoreUObjectReflection.h"
+
 #include "HAL/CriticalSection.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -442,6 +444,12 @@ IMPLEMENT_OBJECT_CLASS_NATIVES(UObject, u"/Script/CoreUObject", 0x101, CASTCLASS
                                &ClassServicesDetail::RegisterObjectClassNatives) {
     UClass* Class = Builder.GetClass();
     Class->ClassFlags |= 0x20000081;
+    // The package and its types first, as for every class of the package; then the function.
+    BuildCoreUObjectPackage();
+    UFunction* Ubergraph = BuildObjectExecuteUbergraph();
+    Ubergraph->Next = Class->Children;
+    Class->Children = Ubergraph;
+    Class->FunctionsByName.Add(Ubergraph->GetFName(), Ubergraph);
 }
 IMPLEMENT_OBJECT_CLASS_EX(UField, u"/Script/CoreUObject", 0x10000001, CASTCLASS_Field, u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UStruct, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Struct, u"Engine") {}
@@ -452,7 +460,7 @@ IMPLEMENT_OBJECT_CLASS_EX(UDelegateFunction, u"/Script/CoreUObject", 0x10000000,
 IMPLEMENT_OBJECT_CLASS_EX(UClass, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Class, u"Engine") {
     Builder.GetClass()->ReferenceCollectorFn = GClassObjectReferenceCollector;
 }
-IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_None, CASTCLASS_Package, u"Engine") {}
+IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_Intrinsic, CASTCLASS_Package, u"Engine") {}
 
 // ---- Configuration file of a class ----
 

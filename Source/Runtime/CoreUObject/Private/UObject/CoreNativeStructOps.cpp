@@ -184,6 +184,10 @@ void ConstructOrientedBox(float* Value) {
 } // namespace CoreNativeStructOps
 
 void RegisterCoreNativeStructOps() {
+    // Once per process: registering again would destroy operations that built structs hold.
+    static bool bRegistered = false;
+    if (bRegistered) return;
+    bRegistered = true;
     using namespace CoreNativeStructOps;
     using F = FCoreStructOps;
     auto Register = [](const TCHAR* Name, FNativeStructOps* Ops) { DeferNativeStructOps(FName(Name), Ops); };

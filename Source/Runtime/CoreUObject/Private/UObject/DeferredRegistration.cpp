@@ -6,6 +6,7 @@
 #include "Misc/AssertionMacros.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/Class.h"
+#include "UObject/NativeStructOps.h"
 #include "UObject/Package.h"
 #include "UObject/Script.h"
 #include "UObject/UObjectArray.h"
@@ -126,6 +127,8 @@ void ProcessRegistrants() {
 void InitObjectSystem() {
     if (!UObjectInitialized()) InitObjectSystemBase();
     if (GObjectSystemHooks.NotifyObjectSystemReady) GObjectSystemHooks.NotifyObjectSystemReady();
+    // Before any struct is built: a struct takes its native operations when it is made.
+    RegisterCoreNativeStructOps();
     ProcessRegistrants();
 }
 

@@ -39,4 +39,4 @@ void UObjectRedirector::BeforeSave() {
 }
 
 // DestinationObject is described once the object-reference property kind exists.
-IMPLEMENT_OBJECT_CLASS(UObjectRedirector, u"/Script/CoreUObject", CLF_None) {}
+IMPLEMENT_OBJECT_CLASS(UObjectRedirector, u"/Script/CoreUObject", CLF_Intrinsic) {}

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "UObject/Property.h"
+#include "UObject/PropertyKindOf.h"
+
+#include <type_traits>
 
 // The untyped view of a TArray value.
 struct FScriptArray {
@@ -50,7 +53,9 @@ private:
 };
 
 class UArrayProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UArrayProperty, UProperty)
+    // The class's constructor function.
+    explicit UArrayProperty(const FObjectInitializer& Initializer);
     UArrayProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     // Adds CPF_ZeroConstructor: an all-zero script array is an empty array.
     UArrayProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags);
@@ -85,4 +90,14 @@ public:
     bool IsSameType(const UProperty* Other) const override;
 
     UProperty* Inner = nullptr;
+};
+
+// The element property is made with the array property as its owner, under the same name.
+template <typename E>
+struct TPropertyKindOf<TArray<E>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        UArrayProperty* Array = new UArrayProperty(EC_CppProperty, UArrayProperty::StaticClass(), Name, Owner, Offset, Flags);
+        TPropertyKindOf<E>::Create(Array, Name, 0, CPF_None);
+        return Array;
+    }
 };

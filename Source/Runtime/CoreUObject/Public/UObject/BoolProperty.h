@@ -5,9 +5,14 @@
 #pragma once
 
 #include "UObject/Property.h"
+#include "UObject/PropertyKindOf.h"
+
+#include <type_traits>
 
 class UBoolProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UBoolProperty, UProperty)
+    // The class's constructor function.
+    explicit UBoolProperty(const FObjectInitializer& Initializer);
     // Creation path: a one-byte bit field of mask 1 until SerializeToArchive reads the layout.
     UBoolProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     // Native registration: InBitMask is the declared mask inside a unit of InStorageSize bytes
@@ -69,4 +74,13 @@ public:
     uint8 ValueMask = 0x01;
     // The bits of that byte that belong to this value: tested on read, cleared before write.
     uint8 FieldBits = 0x01;
+};
+
+// A native (non-bit-field) bool; bit fields cannot be described by member pointer.
+template <>
+struct TPropertyKindOf<bool> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UBoolProperty(EC_CppProperty, UBoolProperty::StaticClass(), Name, Owner, Offset, Flags, 1,
+                                 uint32(sizeof(bool)), true);
+    }
 };

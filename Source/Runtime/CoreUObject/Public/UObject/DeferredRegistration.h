@@ -6,6 +6,8 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Containers/String.h"
 #include "Misc/OutputDevice.h"
 #include "UObject/ObjectMacros.h"
 

@@ -12,8 +12,7 @@
 class FText;
 
 class UEnum : public UField {
-public:
-    using UField::UField;
+    DECLARE_OBJECT_CLASS(UEnum, UField)
     // Leaves the value-name map (only the entries that point here).
     ~UEnum() override;
 

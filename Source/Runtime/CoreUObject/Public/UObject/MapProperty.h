@@ -5,6 +5,9 @@
 #pragma once
 
 #include "UObject/ArrayProperty.h"
+#include "UObject/PropertyKindOf.h"
+
+#include <type_traits>
 
 // Untyped views of TBitArray<128>, TSparseArray and TSet/TMap (80 bytes).
 struct FScriptBitArray {
@@ -99,7 +102,9 @@ private:
 };
 
 class UMapProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UMapProperty, UProperty)
+    // The class's constructor function.
+    explicit UMapProperty(const FObjectInitializer& Initializer);
     UMapProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     // Adds CPF_ZeroConstructor: an all-zero script map is an empty map.
     UMapProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags);
@@ -137,4 +142,16 @@ public:
     UProperty* KeyProp = nullptr;
     UProperty* ValueProp = nullptr;
     FScriptMapLayout MapLayout;
+};
+
+// Key (offset 0) then value (any other offset; linking places it), both owned by the map
+// property under its name.
+template <typename K, typename V>
+struct TPropertyKindOf<TMap<K, V>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        UMapProperty* Map = new UMapProperty(EC_CppProperty, UMapProperty::StaticClass(), Name, Owner, Offset, Flags);
+        TPropertyKindOf<K>::Create(Map, Name, 0, CPF_None);
+        TPropertyKindOf<V>::Create(Map, Name, 1, CPF_None);
+        return Map;
+    }
 };

@@ -21,12 +21,14 @@ class UClass;
 class UObject;
 class FObjectInitializer;
 
-#define DECLARE_OBJECT_CLASS_WITHIN(TClass, TSuperClass, TWithinClass)                                     \
+// The form without inherited constructors, for a class whose reflected super (TSuperClass) is
+// an indirect C++ base (a kind made from a template): the class inherits or declares its
+// constructors itself.
+#define DECLARE_OBJECT_CLASS_BODY(TClass, TSuperClass, TWithinClass)                                       \
 public:                                                                                                   \
     using Super = TSuperClass;                                                                            \
     using ThisClass = TClass;                                                                             \
     using WithinClass = TWithinClass;                                                                     \
-    using TSuperClass::TSuperClass;                                                                       \
     /* The class object, registered on first call under the class's own package. */                     \
     static UClass* StaticClass();                                                                         \
     /* The same class object; a first call registers it under PackageName. */                            \
@@ -38,6 +40,12 @@ public:                                                                         
     /* Makes a throw-away instance through the dispatch-table constructor. */                            \
     static UObject* VTableHelperConstructor();                                                            \
                                                                                                           \
+public:
+
+#define DECLARE_OBJECT_CLASS_WITHIN(TClass, TSuperClass, TWithinClass) \
+    DECLARE_OBJECT_CLASS_BODY(TClass, TSuperClass, TWithinClass)       \
+    using TSuperClass::TSuperClass;                                    \
+                                                                       \
 public:
 
 // The common case: the within class is the super's.
@@ -61,4 +69,23 @@ concept CNativeScriptStruct = requires { TNativeStructOf<TStruct>::Get(); };
     template <>                                 \
     struct TNativeStructOf<TStruct> {           \
         static UScriptStruct* Get();            \
+    };
+
+// ---- Native enumerations ----
+// A C++ enumeration described to reflection: DECLARE_SCRIPT_ENUM(EDoorState) after it in its
+// header, IMPLEMENT_SCRIPT_ENUM(EDoorState, u"/Script/Engine", 2, u"Closed", u"Open") in its
+// .cpp (UObject/NativeEnum.h). TNativeEnumOf<EDoorState>::Get() answers the UEnum (built on
+// first call; deferred registration calls it at start-up); a one-byte enumeration member is then
+// described as a byte property carrying it.
+class UEnum;
+template <typename TEnum>
+struct TNativeEnumOf; // specialised by DECLARE_SCRIPT_ENUM only
+
+template <typename TEnum>
+concept CNativeScriptEnum = requires { TNativeEnumOf<TEnum>::Get(); };
+
+#define DECLARE_SCRIPT_ENUM(TEnum)    \
+    template <>                       \
+    struct TNativeEnumOf<TEnum> {     \
+        static UEnum* Get();          \
     };

@@ -8,12 +8,14 @@
 #pragma once
 
 #include "UObject/Property.h"
+#include "UObject/PropertyKindOf.h"
+
+#include <type_traits>
 
 class UEnum;
 
 class UNumericProperty : public UProperty {
-public:
-    using UProperty::UProperty;
+    DECLARE_OBJECT_CLASS(UNumericProperty, UProperty)
 
     // Text: GetAsText on export. Import reads an integer as an enumerator name (any
     // enumeration's), as "0x" and hexadecimal digits, or as signs and decimal digits, without
@@ -54,6 +56,11 @@ public:
     TProperty_Numeric(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     // Native registration: adds the computed flags and CPF_NativeDeclared to InFlags.
     TProperty_Numeric(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags);
+    // The class's constructor function: ElementSize is the value size.
+    explicit TProperty_Numeric(const FObjectInitializer& Initializer) : UNumericProperty(Initializer) {
+        ElementSize = int32(sizeof(T));
+    }
+    explicit TProperty_Numeric(FVTableHelper& Helper) : UNumericProperty(Helper) {}
 
     FString GetCPPType(FString* OutExtendedType = nullptr, uint32 CPPExportFlags = 0) const override;
     FString GetCPPTypeForwardDeclaration() const override;
@@ -93,7 +100,7 @@ extern template class TProperty_Numeric<double>;
 
 // "ByteProperty": uint8, optionally an index into Enum's value names.
 class UByteProperty : public TProperty_Numeric<uint8> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UByteProperty, UNumericProperty, UField)
     using TProperty_Numeric<uint8>::TProperty_Numeric;
     // Native registration of an enumerated (InEnum not null) or plain byte.
     UByteProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
@@ -126,38 +133,73 @@ public:
 
 // The other kinds, named by their stored type names.
 class UInt8Property : public TProperty_Numeric<int8> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UInt8Property, UNumericProperty, UField)
     using TProperty_Numeric<int8>::TProperty_Numeric;
 };
 class UInt16Property : public TProperty_Numeric<int16> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UInt16Property, UNumericProperty, UField)
     using TProperty_Numeric<int16>::TProperty_Numeric;
 };
 class UUInt16Property : public TProperty_Numeric<uint16> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UUInt16Property, UNumericProperty, UField)
     using TProperty_Numeric<uint16>::TProperty_Numeric;
 };
 class UIntProperty : public TProperty_Numeric<int32> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UIntProperty, UNumericProperty, UField)
     using TProperty_Numeric<int32>::TProperty_Numeric;
 };
 class UUInt32Property : public TProperty_Numeric<uint32> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UUInt32Property, UNumericProperty, UField)
     using TProperty_Numeric<uint32>::TProperty_Numeric;
 };
 class UInt64Property : public TProperty_Numeric<int64> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UInt64Property, UNumericProperty, UField)
     using TProperty_Numeric<int64>::TProperty_Numeric;
 };
 class UUInt64Property : public TProperty_Numeric<uint64> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UUInt64Property, UNumericProperty, UField)
     using TProperty_Numeric<uint64>::TProperty_Numeric;
 };
 class UFloatProperty : public TProperty_Numeric<float> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UFloatProperty, UNumericProperty, UField)
     using TProperty_Numeric<float>::TProperty_Numeric;
 };
 class UDoubleProperty : public TProperty_Numeric<double> {
-public:
+    DECLARE_OBJECT_CLASS_BODY(UDoubleProperty, UNumericProperty, UField)
     using TProperty_Numeric<double>::TProperty_Numeric;
+};
+
+// ---- Member types the native property builder describes with these kinds ----
+#define FW_NUMERIC_PROPERTY_KIND_OF(TCpp, TKind)                                              \
+    template <>                                                                              \
+    struct TPropertyKindOf<TCpp> {                                                           \
+        static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {    \
+            return new TKind(EC_CppProperty, TKind::StaticClass(), Name, Owner, Offset, Flags); \
+        }                                                                                    \
+    };
+FW_NUMERIC_PROPERTY_KIND_OF(int8, UInt8Property)
+FW_NUMERIC_PROPERTY_KIND_OF(int16, UInt16Property)
+FW_NUMERIC_PROPERTY_KIND_OF(uint16, UUInt16Property)
+FW_NUMERIC_PROPERTY_KIND_OF(int32, UIntProperty)
+FW_NUMERIC_PROPERTY_KIND_OF(uint32, UUInt32Property)
+FW_NUMERIC_PROPERTY_KIND_OF(int64, UInt64Property)
+FW_NUMERIC_PROPERTY_KIND_OF(uint64, UUInt64Property)
+FW_NUMERIC_PROPERTY_KIND_OF(float, UFloatProperty)
+FW_NUMERIC_PROPERTY_KIND_OF(double, UDoubleProperty)
+#undef FW_NUMERIC_PROPERTY_KIND_OF
+
+template <>
+struct TPropertyKindOf<uint8> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UByteProperty(EC_CppProperty, UByteProperty::StaticClass(), Name, Owner, Offset, Flags, nullptr);
+    }
+};
+
+// A one-byte enumeration declared with DECLARE_SCRIPT_ENUM is a byte carrying its UEnum.
+template <typename E>
+struct TPropertyKindOf<E, std::enable_if_t<std::is_enum_v<E> && sizeof(E) == 1 && CNativeScriptEnum<E>>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UByteProperty(EC_CppProperty, UByteProperty::StaticClass(), Name, Owner, Offset, Flags,
+                                 TNativeEnumOf<E>::Get());
+    }
 };

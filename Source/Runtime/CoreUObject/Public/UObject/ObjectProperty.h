@@ -5,9 +5,14 @@
 #pragma once
 
 #include "UObject/Property.h"
+#include "UObject/PropertyKindOf.h"
+
+#include <type_traits>
+
+struct FWeakObjectPtr;
 
 class UObjectPropertyBase : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UObjectPropertyBase, UProperty)
     UObjectPropertyBase(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     UObjectPropertyBase(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
                         UClass* InPropertyClass);
@@ -63,7 +68,9 @@ public:
 };
 
 class UObjectProperty : public UObjectPropertyBase {
-public:
+    DECLARE_OBJECT_CLASS(UObjectProperty, UObjectPropertyBase)
+    // The class's constructor function.
+    explicit UObjectProperty(const FObjectInitializer& Initializer);
     UObjectProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     UObjectProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
                     UClass* InPropertyClass);
@@ -85,7 +92,9 @@ public:
 };
 
 class UClassProperty : public UObjectProperty {
-public:
+    DECLARE_OBJECT_CLASS(UClassProperty, UObjectProperty)
+    // The class's constructor function.
+    explicit UClassProperty(const FObjectInitializer& Initializer);
     UClassProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     // PropertyClass becomes the class object of UClass (the class of InMetaClass).
     UClassProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
@@ -105,7 +114,9 @@ public:
 
 // The value is an FWeakObjectPtr.
 class UWeakObjectProperty : public UObjectPropertyBase {
-public:
+    DECLARE_OBJECT_CLASS(UWeakObjectProperty, UObjectPropertyBase)
+    // The class's constructor function.
+    explicit UWeakObjectProperty(const FObjectInitializer& Initializer);
     UWeakObjectProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     UWeakObjectProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
                         UClass* InPropertyClass);
@@ -132,7 +143,9 @@ struct FScriptInterfaceValue {
 };
 
 class UInterfaceProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UInterfaceProperty, UProperty)
+    // The class's constructor function.
+    explicit UInterfaceProperty(const FObjectInitializer& Initializer);
     UInterfaceProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     UInterfaceProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
                        UClass* InInterfaceClass);
@@ -174,3 +187,27 @@ public:
 // unless the property is an object reference that allows cross-level references.
 UObject* FindImportedObject(const UProperty* Property, UObject* OwnerObject, UClass* ObjectClass, UClass* RequiredClass,
                             const TCHAR* Text, uint32 PortFlags = 0);
+
+// An object pointer refers to its pointee's class; a class pointer is a class property whose
+// meta class is Object's; a weak pointer refers to any object.
+template <typename T>
+struct TPropertyKindOf<T*, std::enable_if_t<std::is_base_of_v<UObject, T> && !std::is_base_of_v<UClass, T>>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UObjectProperty(EC_CppProperty, UObjectProperty::StaticClass(), Name, Owner, Offset, Flags,
+                                   T::StaticClass());
+    }
+};
+template <>
+struct TPropertyKindOf<UClass*> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UClassProperty(EC_CppProperty, UClassProperty::StaticClass(), Name, Owner, Offset, Flags,
+                                  UObject::StaticClass());
+    }
+};
+template <>
+struct TPropertyKindOf<FWeakObjectPtr> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UWeakObjectProperty(EC_CppProperty, UWeakObjectProperty::StaticClass(), Name, Owner, Offset, Flags,
+                                       UObject::StaticClass());
+    }
+};

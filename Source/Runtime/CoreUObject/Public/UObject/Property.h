@@ -86,9 +86,8 @@ enum ECppExportFlags : uint32 {
 enum ECppProperty { EC_CppProperty };
 
 class UProperty : public UField {
-public:
     // The creation path's forms (initializer, dispatch-table helper) come from UObject.
-    using UField::UField;
+    DECLARE_OBJECT_CLASS_WITHIN(UProperty, UField, UField)
     // The object system's creation path (for example loading): the kind's fields come from
     // SerializeToArchive.
     UProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);

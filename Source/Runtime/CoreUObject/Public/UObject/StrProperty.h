@@ -4,11 +4,16 @@
 #pragma once
 
 #include "UObject/Property.h"
+#include "UObject/PropertyKindOf.h"
+
+#include <type_traits>
 
 // "StrProperty": an FString per element (data pointer, count, capacity; constructed by
 // zero-filling, destroyed by freeing its buffer).
 class UStrProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UStrProperty, UProperty)
+    // The class's constructor function.
+    explicit UStrProperty(const FObjectInitializer& Initializer);
     UStrProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     // Native registration: adds CPF_ZeroConstructor and CPF_NativeDeclared to InFlags.
     UStrProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags);
@@ -38,7 +43,9 @@ public:
 
 // "NameProperty": an FName per element (index and number; plain old data).
 class UNameProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UNameProperty, UProperty)
+    // The class's constructor function.
+    explicit UNameProperty(const FObjectInitializer& Initializer);
     UNameProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     UNameProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags);
 
@@ -64,7 +71,9 @@ public:
 
 // "TextProperty": an FText per element (shared display string and history; never plain data).
 class UTextProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UTextProperty, UProperty)
+    // The class's constructor function.
+    explicit UTextProperty(const FObjectInitializer& Initializer);
     UTextProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     UTextProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags);
 
@@ -89,3 +98,15 @@ public:
     void InitializeValues(void* Dest) const override;
     int32 GetValueAlignment() const override;
 };
+
+#define FW_TEXT_PROPERTY_KIND_OF(TCpp, TKind)                                                 \
+    template <>                                                                              \
+    struct TPropertyKindOf<TCpp> {                                                           \
+        static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {    \
+            return new TKind(EC_CppProperty, TKind::StaticClass(), Name, Owner, Offset, Flags); \
+        }                                                                                    \
+    };
+FW_TEXT_PROPERTY_KIND_OF(FString, UStrProperty)
+FW_TEXT_PROPERTY_KIND_OF(FName, UNameProperty)
+FW_TEXT_PROPERTY_KIND_OF(FText, UTextProperty)
+#undef FW_TEXT_PROPERTY_KIND_OF

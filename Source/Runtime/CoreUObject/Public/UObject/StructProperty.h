@@ -4,9 +4,12 @@
 #pragma once
 
 #include "UObject/Property.h"
+#include "UObject/PropertyKindOf.h"
+
+#include <type_traits>
 
 class UStructProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UStructProperty, UProperty)
     UStructProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     // ElementSize is the struct's unrounded size until linking rounds it to the alignment.
     UStructProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
@@ -48,4 +51,13 @@ public:
     static UScriptStruct* GetFallbackStruct();
 
     UScriptStruct* Struct = nullptr;
+};
+
+// A struct declared with DECLARE_SCRIPT_STRUCT (its description is built first).
+template <typename T>
+struct TPropertyKindOf<T, std::enable_if_t<CNativeScriptStruct<T>>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UStructProperty(EC_CppProperty, UStructProperty::StaticClass(), Name, Owner, Offset, Flags,
+                                   TNativeStructOf<T>::Get());
+    }
 };

@@ -5,6 +5,7 @@
 
 #include "CoreTypes.h"
 #include "Containers/String.h"
+#include "UObject/NameTypes.h"
 #include "UObject/ObjectMacros.h"
 
 class UObjectBaseUtility;

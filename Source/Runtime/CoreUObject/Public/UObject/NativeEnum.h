@@ -1,0 +1,40 @@
+// The .cpp half of declaring a reflected native enumeration (the header half,
+// DECLARE_SCRIPT_ENUM, is in UObject/NativeClassMacros.h):
+//
+//   // DoorState.h
+//   enum class EDoorState : uint8 { Closed, Open };
+//   DECLARE_SCRIPT_ENUM(EDoorState)
+//   // DoorState.cpp
+//   IMPLEMENT_SCRIPT_ENUM(EDoorState, u"/Script/Engine", 2, u"Closed", u"Open");
+//
+// The names are the short value names in value order (value i is the i-th name). The name form
+// is 0 for names kept as given (old-style "DS_Closed" prefixes), 1 for a namespaced enumeration
+// and 2 for a scoped one (enum class); forms 1 and 2 store "EDoorState::Closed" and end with
+// "EDoorState::EDoorState_MAX", form 0 ends with the common prefix and "_MAX".
+#pragma once
+
+#include "CoreTypes.h"
+#include "UObject/NativeClassMacros.h"
+
+#include <initializer_list>
+
+class UEnum;
+
+// Creates the enumeration in its package (public, native, transient) on the first call, sets
+// its names and caches it; later calls answer the cache.
+UEnum* BuildNativeEnum(UEnum*& Cache, const TCHAR* PackageName, const TCHAR* EnumName, int32 NameForm,
+                       std::initializer_list<const TCHAR*> ShortNames);
+
+namespace NativeEnumDetail {
+class FEnumRegistrar {
+public:
+    FEnumRegistrar(UEnum* (*Getter)(), const TCHAR* PackageName);
+};
+} // namespace NativeEnumDetail
+
+#define IMPLEMENT_SCRIPT_ENUM(TEnum, PackageName, NameForm, ...)                                              \
+    UEnum* TNativeEnumOf<TEnum>::Get() {                                                                    \
+        static UEnum* Cache = nullptr;                                                                      \
+        return BuildNativeEnum(Cache, PackageName, TEXT(#TEnum), NameForm, {__VA_ARGS__});                  \
+    }                                                                                                       \
+    static NativeEnumDetail::FEnumRegistrar GNativeEnumRegistrar_##TEnum(&TNativeEnumOf<TEnum>::Get, PackageName)
