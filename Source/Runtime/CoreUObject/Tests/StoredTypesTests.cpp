@@ -416,6 +416,31 @@ TEST_F(StoredTypesTest, DeeplyNestedStoredScriptIsRefused) {
     EXPECT_EQ(Dst.Struct->Bytecode.Num(), 0);
 }
 
+// Reference walks (neither loading nor saving) see the script's objects, and over bytecode they
+// cannot follow they only stop.
+class FReferenceCounter : public FArchive {
+public:
+    FArchive& SerializeObject(UObject*& Value) override {
+        if (Value) Seen.AddUnique(Value);
+        return *this;
+    }
+    TArray<UObject*> Seen;
+};
+
+TEST_F(StoredTypesTest, ReferenceWalksCollectScriptObjectsAndStopQuietlyOnBadBytecode) {
+    FReferenceCounter Full;
+    Src.Struct->SerializeToArchive(Full);
+    EXPECT_NE(Full.Seen.Find(Src.Refs.Constant), INDEX_NONE);
+    EXPECT_NE(Full.Seen.Find(Src.Refs.Callee), INDEX_NONE);
+    EXPECT_FALSE(Full.IsError());
+
+    Src.Struct->Bytecode.SetNum(Src.Struct->Bytecode.Num() - 1);
+    Src.Struct->Bytecode[0] = 0x70;
+    FReferenceCounter Cut;
+    Src.Struct->SerializeToArchive(Cut);
+    EXPECT_EQ(Cut.Seen.Find(Src.Refs.Constant), INDEX_NONE);
+}
+
 using StoredTypesDeathTest = StoredTypesTest;
 
 TEST_F(StoredTypesDeathTest, SavingBytecodeWhoseOperandsRunPastItsEndIsFatal) {

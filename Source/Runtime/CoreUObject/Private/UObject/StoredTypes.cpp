@@ -76,17 +76,21 @@ public:
             return EX_EndOfScript;
         }
         const uint8 Opcode = OpcodeByte(Index);
-        if (!Ar.IsError()) Operands(Opcode, Index);
+        if (!Stopped()) Operands(Opcode, Index);
         --Depth;
         return Opcode;
     }
 
+    // Whether the walk has ended early (refused data, or a reference walk over bytecode it
+    // cannot follow).
+    bool Stopped() const { return bStopped || Ar.IsError(); }
+
 private:
     // Whether Width bytes at Index lie inside the bytecode. Loading refuses the data otherwise;
-    // any other walk runs over bytecode in memory whose layout disagrees with its size, which
-    // is fatal.
+    // saving runs over bytecode in memory whose layout disagrees with its size, which is fatal;
+    // other archives (reference collectors and the like) only stop walking.
     bool Room(int32 Index, int32 Width) {
-        if (Ar.IsError()) return false;
+        if (Stopped()) return false;
         if (Index < 0 || Width > Limit - Index) {
             Refuse(Index, Width);
             return false;
@@ -95,10 +99,13 @@ private:
         return true;
     }
     void Refuse(int32 Index, int32 Width) {
-        if (!bLoading) {
+        if (bLoading) {
+            Ar.SetError();
+        } else if (Ar.IsSaving()) {
             LowLevelFatalError(__FILE__, __LINE__, u"Script serialization mismatch: Got %i, expected %i", Index + Width, Limit);
+        } else {
+            bStopped = true;
         }
-        Ar.SetError();
     }
 
     uint8 OpcodeByte(int32& Index) {
@@ -146,7 +153,7 @@ private:
         Index += 12;
     }
     void Until(int32& Index, uint8 EndCode) {
-        while (!Ar.IsError()) {
+        while (!Stopped()) {
             if (Expression(Index) == EndCode) break;
         }
     }
@@ -301,6 +308,7 @@ private:
     const bool bLoading;
     const bool bGrow;
     int32 Depth = 0;
+    bool bStopped = false;
 };
 
 // Walks bytecode once more, appending every object operand to the struct's references.
@@ -336,7 +344,7 @@ bool ReadScript(UStruct* Struct, FArchive& Ar, int32 BytecodeSize, int32 StoredS
     if (Struct->GetUniqueID() >= 0 && Struct->GetUniqueID() <= GUObjectArray.GetLastNonGCIndex()) return true;
     FScriptReferenceCollector Collector(Struct->ScriptObjectReferences);
     FExpressionTransfer Walk(Struct, Collector, Struct->Bytecode.Num(), /*bGrow=*/false);
-    for (int32 At = 0; At < Struct->Bytecode.Num() && !Collector.IsError();) Walk.Expression(At);
+    for (int32 At = 0; At < Struct->Bytecode.Num() && !Walk.Stopped();) Walk.Expression(At);
     return true;
 }
 
@@ -457,7 +465,7 @@ void UStruct::SerializeToArchive(FArchive& Ar) {
     const int64 ScriptStart = Ar.Tell();
     FExpressionTransfer Transfer(this, Ar, BytecodeSize, /*bGrow=*/false);
     int32 Index = 0;
-    while (Index < BytecodeSize && !Ar.IsError()) Transfer.Expression(Index);
+    while (Index < BytecodeSize && !Transfer.Stopped()) Transfer.Expression(Index);
     if (Ar.IsSaving() && !Ar.IsError()) {
         const int64 ScriptEnd = Ar.Tell();
         StoredSize = int32(ScriptEnd - ScriptStart);
@@ -628,7 +636,9 @@ void UClass::SerializeToArchive(FArchive& Ar) {
         UniqueNameCounter = 0;
         if (ClassDefaultObject == nullptr && !Ar.IsError()) EnsureDefaultObject();
     } else {
-        if (!HasAnyClassFlags(CLF_Native) && ClassDefaultObject == nullptr) EnsureDefaultObject();
+        // Only saving builds a missing default object: reference walks over every object must
+        // not construct objects as a side effect.
+        if (Ar.IsSaving() && !HasAnyClassFlags(CLF_Native) && ClassDefaultObject == nullptr) EnsureDefaultObject();
         Ar.SerializeObject(ClassDefaultObject);
     }
 }
