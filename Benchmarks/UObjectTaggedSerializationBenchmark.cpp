@@ -16,7 +16,6 @@
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
 #include "UObject/NumericProperty.h"
-#include "UObject/Package.h"
 #include "UObject/PropertyTag.h"
 #include "UObject/StrProperty.h"
 #include "UObject/UObjectArray.h"
@@ -80,10 +79,9 @@ FBenchWorld& World() {
         GGameThreadKnown = true;
         InitObjectSystemBase();
         UClass* Root = new UClass(EC_StaticConstructor, RF_Public);
-        Root->ClassTreeChildCount = 2;
+        Root->ClassTreeChildCount = 1;
         UClass* ClassClass = MakeBenchClass(nullptr, u"Class", Root, CASTCLASS_Field | CASTCLASS_Struct | CASTCLASS_Class);
         Root->CompleteRegistration(ClassClass, u"/Script/CoreUObject", u"Object");
-        UClass* PackageClass = MakeBenchClass(ClassClass, u"Package", Root, 0);
         UClass* Field = MakeBenchClass(ClassClass, u"Field", Root, CASTCLASS_Field);
         UClass* ScriptStruct = MakeBenchClass(ClassClass, u"ScriptStruct", Field, CASTCLASS_Struct | CASTCLASS_ScriptStruct);
         UClass* Property = MakeBenchClass(ClassClass, u"Property", Field, CASTCLASS_Property);
@@ -95,8 +93,7 @@ FBenchWorld& World() {
         UClass* BoolMeta = MakeBenchClass(ClassClass, u"BoolProperty", Property, CASTCLASS_BoolProperty);
         UClass* StrMeta = MakeBenchClass(ClassClass, u"StrProperty", Property, CASTCLASS_StrProperty);
         UClass* NameMeta = MakeBenchClass(ClassClass, u"NameProperty", Property, CASTCLASS_NameProperty);
-        UObject* Package = new UObject(EC_InternalConstructor, PackageClass, RF_Public, nullptr, FName(u"/Script/Bench"));
-        R.Struct = new UScriptStruct(EC_InternalConstructor, ScriptStruct, RF_Public, Package, FName(u"BenchFields"));
+        R.Struct = new UScriptStruct(EC_InternalConstructor, ScriptStruct, RF_Public, nullptr, FName(u"BenchFields"));
 
         // Members are added last first, as registration does.
         TArray<UProperty*> Names, Strings, Bytes, Bools, Doubles, Floats, Ints;

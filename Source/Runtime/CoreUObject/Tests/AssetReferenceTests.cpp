@@ -5,6 +5,7 @@
 #include "Misc/StringAssetReference.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/NameTypes.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/UObjectHash.h"
 
 using namespace ObjectTest;
@@ -33,6 +34,18 @@ TEST_F(AssetReferenceTest, AStringReferenceResolvesItsPathExceptWhileLookupsAreF
     GIsGarbageCollecting = true;
     EXPECT_EQ(Reference.ResolveObject(), nullptr);
     GIsGarbageCollecting = false;
+}
+
+TEST_F(AssetReferenceTest, AStringReferenceFollowsRedirectorsButNotInCircles) {
+    UObjectRedirector* Old = NewObject<UObjectRedirector>(Pkg, UObjectRedirector::StaticClass(), FName(u"OldCrate"));
+    Owned.Add(Old);
+    UObjectRedirector* Older = NewObject<UObjectRedirector>(Pkg, UObjectRedirector::StaticClass(), FName(u"OlderCrate"));
+    Owned.Add(Older);
+    Older->DestinationObject = Old;
+    Old->DestinationObject = Asset;
+    EXPECT_EQ(FStringAssetReference(FString(u"/Game/AssetRefPkg.OlderCrate")).ResolveObject(), Asset);
+    Old->DestinationObject = Older;
+    EXPECT_EQ(FStringAssetReference(FString(u"/Game/AssetRefPkg.OlderCrate")).ResolveObject(), nullptr);
 }
 
 TEST_F(AssetReferenceTest, AnAssetPointerRetriesItsPathOnlyAfterTheGlobalTagMoved) {

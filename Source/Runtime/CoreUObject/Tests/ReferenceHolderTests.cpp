@@ -15,23 +15,8 @@ public:
     void ReportReferences(FReferenceCollector&) override {}
 };
 
-// The intrinsic classes these records need, made once like the test tree's classes.
-void RegisterHolderClasses() {
-    static bool bDone = [] {
-        const FClasses& C = Classes();
-        UGCObjectReferencer::PrivateStaticClass = MakeClass(C.Class, u"GCObjectReferencer", C.Object, 1000, 0);
-        UTextBuffer::PrivateStaticClass = MakeClass(C.Class, u"TextBuffer", C.Object, 1000, 0);
-        return true;
-    }();
-    (void)bDone;
-}
-
 class ReferenceHolderTest : public ObjectTestBase {
 protected:
-    void SetUp() override {
-        ObjectTestBase::SetUp();
-        RegisterHolderClasses();
-    }
 };
 
 TEST_F(ReferenceHolderTest, HoldersRegisterOnceWithOneGlobalReferencer) {
@@ -40,6 +25,9 @@ TEST_F(ReferenceHolderTest, HoldersRegisterOnceWithOneGlobalReferencer) {
     ASSERT_NE(Referencer, nullptr);
     EXPECT_TRUE(Referencer->IsRooted());
     EXPECT_EQ(Referencer->GetClass(), UGCObjectReferencer::StaticClass());
+    EXPECT_EQ(Referencer->GetClass()->GetFName(), FName(u"GCObjectReferencer"));
+    EXPECT_EQ(UTextBuffer::StaticClass()->GetFName(), FName(u"TextBuffer"));
+    EXPECT_EQ(Referencer->GetOuter(), static_cast<UObject*>(GetTransientPackageObject()));
     EXPECT_EQ(Referencer->GetClass()->ReferenceCollectorFn, &UGCObjectReferencer::CollectHolderReferences);
     {
         FCountingHolder Second;
@@ -72,8 +60,7 @@ TEST_F(ReferenceHolderTest, ADestroyedReferencerIsMadeAgainByTheNextHolder) {
 }
 
 TEST_F(ReferenceHolderTest, ATextBufferCollectsTextAndStoresItAfterTheObject) {
-    UTextBuffer* Buffer = new UTextBuffer(EC_InternalConstructor, UTextBuffer::StaticClass(), RF_NoFlags, nullptr, FName(u"Buffer"));
-    Owned.Add(Buffer);
+    UTextBuffer* Buffer = static_cast<UTextBuffer*>(Make(UTextBuffer::StaticClass(), GetTransientPackageObject(), u"Buffer"));
     FOutputDevice& Device = *Buffer;
     Device.Log(u"ab");
     Device.LogWithVerbosity(EVerbosityLevel::Error, u"c");
@@ -85,8 +72,7 @@ TEST_F(ReferenceHolderTest, ATextBufferCollectsTextAndStoresItAfterTheObject) {
     TArray<uint8> Bytes;
     FMemoryWriter Writer(Bytes, true);
     Buffer->SerializeToArchive(Writer);
-    UTextBuffer* Loaded = new UTextBuffer(EC_InternalConstructor, UTextBuffer::StaticClass(), RF_NoFlags, nullptr, FName(u"Loaded"));
-    Owned.Add(Loaded);
+    UTextBuffer* Loaded = static_cast<UTextBuffer*>(Make(UTextBuffer::StaticClass(), GetTransientPackageObject(), u"Loaded"));
     FMemoryReader Reader(Bytes, true);
     Loaded->SerializeToArchive(Reader);
     EXPECT_EQ(Loaded->ReadPos, 2);

@@ -9,6 +9,7 @@
 #include "Serialization/MemoryWriter.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
+#include "UObject/Linker.h"
 #include "UObject/MapProperty.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/PropertyTag.h"
@@ -670,4 +671,88 @@ TEST_F(TaggedSerializationTest, ClassDefaultsKeepTransientValuesAndCompareWithTh
     EXPECT_EQ(*Count->ValueAddressIn<int32>(Loaded), 7);
     // Transient members of class defaults are stored: the defaults counter is up meanwhile.
     EXPECT_EQ(*Cached->ValueAddressIn<int32>(Loaded), 3);
+}
+
+namespace TaggedSerializationTests {
+// Reads a stored int point (two int32) into a struct of one int32 when the tag holds that type;
+// the "Broken" form reads eight bytes and then refuses.
+class FMismatchOps : public FNativeStructOps {
+public:
+    explicit FMismatchOps(bool bInBroken) : FNativeStructOps(4, 4), bBroken(bInBroken) {}
+    bool SerializeFromMismatchedTag(const FPropertyTag& Tag, FArchive& Ar, void* Data) const override {
+        int32 X = 0, Y = 0;
+        Ar << X;
+        if (bBroken) {
+            Ar << Y;
+            return false;
+        }
+        *static_cast<int32*>(Data) = X;
+        return true;
+    }
+    bool bBroken;
+};
+} // namespace TaggedSerializationTests
+
+TEST_F(TaggedSerializationTest, MismatchedStructTagsGoToTheNativeConversionAndStayInStep) {
+    for (bool bBroken : {false, true}) {
+        UScriptStruct* Scalar = NewStruct(bBroken ? u"TaggedScalarBroken" : u"TaggedScalar");
+        Member<UIntProperty>(Scalar, P->IntProperty, u"Value");
+        Scalar->LinkProperties(true);
+        FMismatchOps Ops(bBroken);
+        Scalar->NativeStructOps = &Ops;
+        Scalar->bOpsPrepared = true;
+        Scalar->StructFlags |= SF_NativeMismatchedTag;
+
+        UScriptStruct* Holder = NewStruct(bBroken ? u"TaggedMismatchHolderBroken" : u"TaggedMismatchHolder");
+        UIntProperty* After = Member<UIntProperty>(Holder, P->IntProperty, u"After");
+        UStructProperty* Point = Member<UStructProperty>(Holder, K->StructProperty, u"Point", CPF_None, Scalar);
+        Holder->LinkProperties(true);
+
+        TArray<uint8> Bytes;
+        FMemoryWriter Writer(Bytes, true);
+        FPropertyTag Tag = MakeTag(u"Point", NAME_StructProperty);
+        Tag.StructName = FName(u"IntPoint");
+        int32 X = 12;
+        WriteTaggedValue(Writer, Tag, [&](FArchive& Ar) { Ar << X; });
+        int32 Next = 34;
+        WriteTaggedValue(Writer, MakeTag(u"After", NAME_IntProperty), [&](FArchive& Ar) { Ar << Next; });
+        WriteEnd(Writer);
+
+        FStructValue Loaded(Holder);
+        Load(Holder, Bytes, Loaded);
+        EXPECT_EQ(Loaded.At<int32>(Point), bBroken ? 0 : 12);
+        EXPECT_EQ(Loaded.At<int32>(After), 34);
+        Scalar->NativeStructOps = nullptr;
+    }
+}
+
+TEST_F(TaggedSerializationTest, AStructRenamedThroughTheStructRedirectsStillLoads) {
+    UScriptStruct* Inner = NewStruct(u"TaggedRenamedInner");
+    UIntProperty* Value = Member<UIntProperty>(Inner, P->IntProperty, u"Value");
+    Inner->LinkProperties(true);
+    UScriptStruct* Holder = NewStruct(u"TaggedRenamedHolder");
+    UStructProperty* Member_ = Member<UStructProperty>(Holder, K->StructProperty, u"Part", CPF_None, Inner);
+    Holder->LinkProperties(true);
+
+    // The stored list names the struct by its old name; its nested list holds Value = 9.
+    TArray<uint8> Bytes;
+    FMemoryWriter Writer(Bytes, true);
+    FPropertyTag Tag = MakeTag(u"Part", NAME_StructProperty);
+    Tag.StructName = FName(u"TaggedOldInner");
+    WriteTaggedValue(Writer, Tag, [&](FArchive& Ar) {
+        int32 Nine = 9;
+        WriteTaggedValue(Ar, MakeTag(u"Value", NAME_IntProperty), [&](FArchive& Inside) { Inside << Nine; });
+        WriteEnd(Ar);
+    });
+    WriteEnd(Writer);
+
+    FStructValue Before(Holder);
+    Load(Holder, Bytes, Before);
+    EXPECT_EQ(*Value->ValueAddressIn<int32>(&Before.At<uint8>(Member_)), 0);
+
+    GetLinkerRedirects().StructRedirects.Add(FName(u"TaggedOldInner"), FName(u"TaggedRenamedInner"));
+    FStructValue After(Holder);
+    Load(Holder, Bytes, After);
+    EXPECT_EQ(*Value->ValueAddressIn<int32>(&After.At<uint8>(Member_)), 9);
+    GetLinkerRedirects().StructRedirects.Remove(FName(u"TaggedOldInner"));
 }

@@ -2,6 +2,7 @@
 
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
@@ -19,7 +20,15 @@ UObject* FStringAssetReference::ResolveObject() const {
     // Lookups are forbidden while the collector runs on the game thread; an asset reference met
     // then resolves to nothing rather than ending the process.
     if (AssetLongPathname.IsEmpty() || (GIsGarbageCollecting && IsOnGameThread())) return nullptr;
-    return StaticFindObject(nullptr, ANY_PACKAGE, *AssetLongPathname);
+    UObject* Found = StaticFindObject(nullptr, ANY_PACKAGE, *AssetLongPathname);
+    // Redirectors come from package files: a chain that loops (or runs absurdly long) resolves to
+    // nothing instead of spinning.
+    constexpr int32 MaxRedirectorHops = 64;
+    for (int32 Hops = 0; Found && Found->IsA(UObjectRedirector::StaticClass()); ++Hops) {
+        if (Hops == MaxRedirectorHops) return nullptr;
+        Found = static_cast<UObjectRedirector*>(Found)->DestinationObject;
+    }
+    return Found;
 }
 
 FAssetPtr::FAssetPtr(const UObject* Object) {

@@ -1,10 +1,10 @@
 #include "UObject/GCObjectReferencer.h"
 
 #include "UObject/Class.h"
+#include "UObject/NativeClass.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
-
-UClass* UGCObjectReferencer::PrivateStaticClass = nullptr;
 
 namespace GCObjectReferencerDetail {
 UGCObjectReferencer* GGlobalReferencer = nullptr;
@@ -14,9 +14,8 @@ void InitGlobalReferencer() {
     using namespace GCObjectReferencerDetail;
     if (GGlobalReferencer) return;
     UClass* Class = UGCObjectReferencer::StaticClass();
-    checkf(Class != nullptr, TEXT("The GCObjectReferencer class is not registered"));
     Class->ReferenceCollectorFn = &UGCObjectReferencer::CollectHolderReferences;
-    GGlobalReferencer = new UGCObjectReferencer(EC_InternalConstructor, Class, RF_NoFlags, GetTransientPackageObject(), FName());
+    GGlobalReferencer = NewObject<UGCObjectReferencer>(GetTransientPackageObject(), Class);
     GGlobalReferencer->AddToRoot();
 }
 
@@ -56,3 +55,5 @@ FReferenceHolder::FReferenceHolder(const FReferenceHolder&) : FReferenceHolder()
 FReferenceHolder::~FReferenceHolder() {
     if (UGCObjectReferencer* Referencer = GetGlobalReferencer()) Referencer->RemoveObject(this);
 }
+
+IMPLEMENT_OBJECT_CLASS(UGCObjectReferencer, u"/Script/CoreUObject", CLF_None) {}

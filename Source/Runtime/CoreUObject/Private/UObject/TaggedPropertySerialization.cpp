@@ -9,6 +9,7 @@
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
 #include "UObject/Enum.h"
+#include "UObject/Linker.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/Property.h"
@@ -41,11 +42,12 @@ void ReportTaggedValue(FArchive& Ar, const UStruct* Struct, const FPropertyTag& 
                                                          *Tag.Type.ToString(), *Struct->GetFName().ToString(), Problem)));
 }
 
-// Moves past the rest of a value: to ValueStart + Size when the position is known (nothing when
-// already there or beyond), else by reading and discarding Size bytes in small pieces.
+// Moves to the end of a value: to ValueStart + Size when the position is known (also back to it
+// when a failed conversion read past it, so the next tag is read where it starts), else by
+// reading and discarding Size bytes in small pieces.
 void PassOverValue(FArchive& Ar, int64 ValueStart, int32 Size) {
     if (ValueStart >= 0) {
-        if (Ar.Tell() < ValueStart + Size) Ar.Seek(ValueStart + Size);
+        if (Ar.Tell() != ValueStart + Size) Ar.Seek(ValueStart + Size);
         return;
     }
     uint8 Scratch[256];
@@ -339,6 +341,13 @@ void LoadTaggedList(FArchive& Ar, const UStruct* Struct, uint8* Data, const UStr
             }
             Property = FindInChain(Struct->PropertyChain, Property, Tag.Name);
             Remaining = Property ? Property->ArrayDim : 0;
+        }
+
+        // A struct renamed through the engine's struct redirects still fits its property.
+        if (Property && Tag.Type == NAME_StructProperty && IsKind(Property, CASTCLASS_StructProperty)) {
+            const UScriptStruct* PropertyStruct = static_cast<const UStructProperty*>(Property)->Struct;
+            const FName* NewName = GetLinkerRedirects().StructRedirects.Find(Tag.StructName);
+            if (PropertyStruct && NewName && *NewName == PropertyStruct->GetFName()) Tag.StructName = *NewName;
         }
 
         const int64 ValueStart = Ar.Tell();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Containers/Array.h"
+#include "UObject/NativeClassMacros.h"
 #include "UObject/Object.h"
 
 class FReferenceCollector;
@@ -24,12 +25,7 @@ public:
 
 // Class "GCObjectReferencer": the list of registered holders.
 class UGCObjectReferencer : public UObject {
-public:
-    using UObject::UObject;
-
-    // Set when the intrinsic classes are registered; the referencer can be made only after.
-    static UClass* StaticClass() { return PrivateStaticClass; }
-    static UClass* PrivateStaticClass;
+    DECLARE_OBJECT_CLASS(UGCObjectReferencer, UObject)
 
     // Appends Holder unless it is already there.
     void AddObject(FReferenceHolder* Holder);

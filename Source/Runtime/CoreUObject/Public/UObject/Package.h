@@ -37,6 +37,11 @@ class UPackage : public UObject {
     FCustomVersionContainer LinkerCustomVersions;
     // Every export of the package has been created (and read where asked).
     bool bHasBeenFullyLoaded = false;
+    // Seconds the package's asynchronous load took, from its first step to its finish.
+    float LoadTime = 0.0f;
+    // The package whose file was read for this one (differs from the name when loaded under
+    // another name).
+    FName FileName;
 
 private:
     bool bDirty = false;

@@ -4,15 +4,11 @@
 
 #include "Containers/String.h"
 #include "Misc/OutputDevice.h"
+#include "UObject/NativeClassMacros.h"
 #include "UObject/Object.h"
 
 class UTextBuffer : public UObject, public FOutputDevice {
-public:
-    using UObject::UObject;
-
-    // Set when the intrinsic classes are registered.
-    static UClass* StaticClass() { return PrivateStaticClass; }
-    static UClass* PrivateStaticClass;
+    DECLARE_OBJECT_CLASS(UTextBuffer, UObject)
 
     // Appends Text as it is: no line end; verbosity and category are ignored.
     void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName& Category) override;

@@ -1,0 +1,167 @@
+// Asynchronous loading with the loading thread on. The choice is made once per process, so each
+// test runs in a fresh child process whose command line lacks "NoAsyncLoadingThread".
+#include "AsyncLoadingTestHelpers.h"
+#include "PackageWriterTestHelper.h"
+
+#include "HAL/ThreadingBase.h"
+#include "Misc/App.h"
+#include "Misc/CommandLine.h"
+#include "UObject/DeferredRegistration.h"
+
+#include <cstdlib>
+
+namespace AsyncLoadingThreadedTests {
+
+using namespace AsyncLoadingTest;
+
+#define ASYNC_LOADING_IN_THREADED_CHILD(Body)                                                         \
+    EXPECT_EXIT(                                                                                      \
+        {                                                                                             \
+            FCommandLine::Set(u"");                                                                   \
+            ObjectTest::Classes();                                                                    \
+            GIsEngineStartupLoad = false;                                                             \
+            InstallScriptedLoader();                                                                  \
+            Body;                                                                                     \
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                                        \
+        },                                                                                            \
+        ::testing::ExitedWithCode(0), "")
+
+class AsyncLoadingThreaded : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        if (!FApp::ShouldUseThreading()) GTEST_SKIP() << "the loading thread needs threading";
+    }
+};
+
+TEST_F(AsyncLoadingThreaded, LoadingWorkRunsOnTheLoadingThreadAndFinishesOnTheGameThread) {
+    ASYNC_LOADING_IN_THREADED_CHILD({
+        FAsyncContentDir Content;
+        FPackageScript Script;
+        Script.NumExports = 2;
+        Script.ImportedPackages = {FString(u"/Plug/ThreadedLeaf")};
+        const FString Name = AddPackage(Content, u"Threaded", Script);
+        AddPackage(Content, u"ThreadedLeaf");
+        ASSERT_TRUE(FAsyncLoadingThread::IsMultithreaded());
+
+        TArray<FCallbackRecord> Calls;
+        uint32 CallbackThread = 0;
+        LoadPackageAsync(Name, FAsyncLoadCallback::CreateLambda([&](const FName& N, UPackage* P, EPackageLoadResult R) {
+            CallbackThread = FPlatformTLS::GetCurrentThreadId();
+            RecordingCallback(Calls, u"threaded").Execute(N, P, R);
+        }));
+        // Nothing becomes a package record before the object system says it is ready.
+        EXPECT_TRUE(IsLoadingAsync());
+        MarkReadyToLoad();
+        FlushAsyncLoading();
+
+        EXPECT_FALSE(IsLoadingAsync());
+        ASSERT_EQ(Calls.Num(), 1);
+        EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
+        ASSERT_NE(Calls[0].Package, nullptr);
+        EXPECT_TRUE(Calls[0].Package->bHasBeenFullyLoaded);
+        EXPECT_EQ(CallbackThread, FPlatformTLS::GetCurrentThreadId());
+        EXPECT_NE(State().CreatingThreadId, FPlatformTLS::GetCurrentThreadId());
+        EXPECT_NE(State().CreatingThreadId, 0u);
+        // Objects whose post-load must run on the game thread still got it.
+        UObject* Export = StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Export", 2));
+        ASSERT_NE(Export, nullptr);
+        EXPECT_FALSE(Export->HasAnyFlags(EObjectFlags(RF_NeedPostLoad | RF_AsyncLoading)));
+        EXPECT_FALSE(IsInAsyncLoadingWork());
+    });
+}
+
+TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
+    ASYNC_LOADING_IN_THREADED_CHILD({
+        FAsyncContentDir Content;
+        FPackageScript Held;
+        Held.bWaitForGate = true;
+        const FString Name = AddPackage(Content, u"HeldBack", Held);
+        MarkReadyToLoad();
+
+        // Cancelling with nothing loading returns promptly.
+        CancelAsyncLoading();
+        EXPECT_FALSE(IsLoadingAsync());
+
+        TArray<FCallbackRecord> Calls;
+        LoadPackageAsync(Name, RecordingCallback(Calls, u"held"));
+        while (State().LogCount() == 0) FPlatformProcess::Sleep(0.001f);
+        // The thread retries the unready loader without end; a suspension still brings it to
+        // its idle loop, and nested suspensions do not wait again.
+        SuspendAsyncLoadingThread();
+        SuspendAsyncLoadingThread();
+        State().GateOpen = true;
+        const int32 LogSize = State().LogCount();
+        FPlatformProcess::Sleep(0.05f);
+        EXPECT_EQ(State().LogCount(), LogSize);
+        EXPECT_EQ(ProcessAsyncLoading(false, false, 0.0f), EAsyncStepResult::TimedOut);
+        ResumeAsyncLoadingThread();
+        ResumeAsyncLoadingThread();
+
+        FlushAsyncLoading();
+        ASSERT_EQ(Calls.Num(), 1);
+        EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
+    });
+}
+
+// Not threaded, but it needs a process in which the object system has not yet said it is ready.
+TEST_F(AsyncLoadingThreaded, AFlushBeforeLoadingIsReadyReturnsInsteadOfWaitingForever) {
+    EXPECT_EXIT(
+        {
+            FCommandLine::Set(u"-NoAsyncLoadingThread");
+            // The object system starts without telling the loader it is ready.
+            GObjectSystemHooks.NotifyObjectSystemReady = nullptr;
+            ObjectTest::Classes();
+            GIsEngineStartupLoad = false;
+            TArray<FCallbackRecord> Calls;
+            LoadPackageAsync(FString(u"/Game/BeforeReady"), RecordingCallback(Calls, u"early"));
+            FlushAsyncLoading();
+            bool bOk = IsLoadingAsync() && Calls.IsEmpty();
+            MarkReadyToLoad();
+            FlushAsyncLoading();
+            bOk = bOk && !IsLoadingAsync() && Calls.Num() == 1 && Calls[0].Result == EPackageLoadResult::Failed;
+            std::_Exit(bOk ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+class AsyncLoadingThreadedPackageFile : public PackageWriterTest::LinkerTestBase {
+protected:
+    void SetUp() override {
+        PackageWriterTest::LinkerTestBase::SetUp();
+        if (!FApp::ShouldUseThreading()) GTEST_SKIP() << "the loading thread needs threading";
+    }
+};
+
+TEST_F(AsyncLoadingThreadedPackageFile, TheLoadingThreadReadsARealPackage) {
+    EXPECT_EXIT(
+        {
+            FCommandLine::Set(u"");
+            GIsEngineStartupLoad = false;
+            FAsyncContentDir Content;
+            PackageWriterTest::FTestPackage P;
+            const int32 Class = PackageWriterTest::AddThingClassImports(P);
+            TArray<uint8> Body;
+            PackageWriterTest::FTestPackage::PutInt(Body, 99);
+            PackageWriterTest::FTestPackage::PutInt(Body, 0);
+            P.PutName(Body, FName(u"Threaded"));
+            P.AddExport(Class, 0, u"Crate", 0x1, Body);
+            PackageWriterTest::WritePackageFile(FString((Content.Path / "ThreadedFile.uasset").string().c_str()), P.Build());
+            MarkReadyToLoad();
+
+            TArray<FCallbackRecord> Calls;
+            LoadPackageAsync(FString(u"/Plug/ThreadedFile"), RecordingCallback(Calls, u"file"));
+            FlushAsyncLoading();
+            bool bOk = Calls.Num() == 1 && Calls[0].Result == EPackageLoadResult::Succeeded && Calls[0].Package;
+            if (bOk) {
+                auto* Crate = static_cast<PackageWriterTest::ULinkerTestObject*>(
+                    StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Crate")));
+                bOk = Crate && Crate->Value == 99 && Crate->Label == FName(u"Threaded") &&
+                      !Crate->HasAnyFlags(EObjectFlags(RF_NeedLoad | RF_NeedPostLoad));
+            }
+            std::_Exit(bOk && FAsyncLoadingThread::IsMultithreaded() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace AsyncLoadingThreadedTests
