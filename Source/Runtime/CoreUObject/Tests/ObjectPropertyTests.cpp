@@ -55,6 +55,9 @@ const FLinkedClass& LinkedClass() {
         const ObjectTest::FClasses& C = ObjectTest::Classes();
         FLinkedClass R;
         R.Class = ObjectTest::MakeClass(C.Class, u"ObjectPropertyTestLinked", C.Object, 1000, 0);
+        // Instances are made as plain objects: sized for the member the class describes, which
+        // the collector reads.
+        R.Class->StructSize = int32(sizeof(UObjectPropertyTestLinked));
         UObject* Default = ObjectTest::NewTestObject(R.Class, nullptr, u"Default__ObjectPropertyTestLinked", RF_ClassDefaultObject);
         ObjectTest::NewTestObject(R.Class, Default, u"Part", RF_DefaultSubObject);
         R.Class->ClassDefaultObject = Default;

@@ -459,6 +459,7 @@ IMPLEMENT_OBJECT_CLASS_EX(UDelegateFunction, u"/Script/CoreUObject", 0x10000000,
                           u"Engine") {}
 IMPLEMENT_OBJECT_CLASS_EX(UClass, u"/Script/CoreUObject", 0x10000000, CASTCLASS_Class, u"Engine") {
     Builder.GetClass()->ReferenceCollectorFn = GClassObjectReferenceCollector;
+    EmitObjectSystemNativeReferenceTokens(UField::StaticClass(), UStruct::StaticClass(), Builder.GetClass());
 }
 IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_Intrinsic, CASTCLASS_Package, u"Engine") {}
 

@@ -2,6 +2,7 @@
 
 #include "Misc/AssertionMacros.h"
 #include "UObject/Class.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/ObjectInitializer.h"
 #include "Misc/ConfigCacheIni.h"
@@ -92,12 +93,28 @@ void UObject::PostLoad() {}
 void UObject::InstanceSubobjectsAfterLoad() { ClearFlags(RF_NeedPostLoadSubobjects); }
 
 void UObject::BeginDestroy() {
+    if (!HasAnyFlags(RF_BeginDestroyed)) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"Trying to call UObject::BeginDestroy from outside of UObject::ConditionalBeginDestroy on "
+                           u"object %s. Please fix up the calling code.",
+                           *GetFName().ToString());
+    }
     // Leaves the hash tables under None; the outer is kept for the remaining destruction steps.
     SetNameAndOuter(FName(), nullptr);
+    if (GDetachLinkerOfObjectHook != nullptr) GDetachLinkerOfObjectHook(this);
 }
 
 bool UObject::CanFinishDestroy() { return true; }
-void UObject::FinishDestroy() {}
+void UObject::FinishDestroy() {
+    if (!HasAnyFlags(RF_FinishDestroyed)) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"Trying to call UObject::FinishDestroy from outside of UObject::ConditionalFinishDestroy on "
+                           u"object %s. Please fix up the calling code.",
+                           *GetFName().ToString());
+    }
+    DestroyReflectedValues();
+}
+
 // The object's property data: a class default object against its super's defaults, any other
 // object against its archetype; tagged for loading and saving archives that do not ask for the
 // untagged form. The thread context names the object for overread and load messages.

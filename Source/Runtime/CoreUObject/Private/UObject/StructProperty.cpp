@@ -115,18 +115,14 @@ void UStructProperty::InstanceSubobjectValues(void* Data, const void* DefaultDat
     }
 }
 
-bool UStructProperty::HoldsObjectReference() const {
-    for (const UProperty* Member = Struct ? Struct->ReferenceChain : nullptr; Member; Member = Member->NextInReferenceLink) {
-        if (Member->HoldsObjectReference()) return true;
-    }
-    return false;
-}
+bool UStructProperty::HoldsObjectReference() const { return StructHoldsReferences(this, Struct, false); }
 
-bool UStructProperty::HoldsWeakObjectReference() const {
-    for (const UProperty* Member = Struct ? Struct->ReferenceChain : nullptr; Member; Member = Member->NextInReferenceLink) {
-        if (Member->HoldsWeakObjectReference()) return true;
-    }
-    return false;
+bool UStructProperty::HoldsWeakObjectReference() const { return StructHoldsReferences(this, Struct, true); }
+
+void UStructProperty::EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) {
+    const FStructReferenceFn NativeReferences =
+        (Struct != nullptr && Struct->NativeStructOps != nullptr) ? Struct->NativeStructOps->AddStructReferencedObjects() : nullptr;
+    EmitStructPropertyTokens(this, Struct, NativeReferences, *Stream, BaseOffset);
 }
 
 bool UStructProperty::IsSameType(const UProperty* Other) const {

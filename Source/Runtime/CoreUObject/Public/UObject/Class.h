@@ -7,6 +7,7 @@
 #pragma once
 
 #include "UObject/Object.h"
+#include "UObject/ReferenceTokenStream.h"
 #include "Misc/AssertionMacros.h"
 #include "UObject/NativeStructOps.h"
 
@@ -294,6 +295,22 @@ class UClass : public UStruct {
     // none (every class here: script-generated class types supply it).
     virtual uint8* GetPersistentFrame(UObject* Object, UFunction* Function) const { return nullptr; }
 
+    // ---- Reference token stream (GarbageCollection) ----
+    // The descriptive names name the native member for the reader of the registration code;
+    // they are not kept.
+    void EmitObjectToken(int32 Offset, const TCHAR* DescriptiveName,
+                         EReferenceTokenKind Kind = EReferenceTokenKind::Object);
+    void EmitObjectArrayToken(int32 Offset, const TCHAR* DescriptiveName);
+    // Returns the skip placeholder's index for EndStructArrayTokens; the element's tokens are
+    // emitted in between, with offsets relative to the element.
+    int32 BeginStructArrayTokens(int32 Offset, const TCHAR* DescriptiveName, int32 Stride);
+    void EndStructArrayTokens(int32 SkipIndex);
+    // The root object class's own tokens: its class pointer (Object) and outer (KeptObject).
+    void EmitBaseObjectTokens();
+    // Builds ReferenceTokens from the own properties, the super class's stream and the
+    // reference-collector function; nothing once CLF_TokenStreamAssembled is set. Game thread.
+    void BuildReferenceTokens();
+
     // The class and every class derived from it occupy the consecutive tree indices
     // [ClassTreeIndex, ClassTreeIndex + ClassTreeChildCount], so IsA is one subtraction.
     // -1 while the class is not in the tree.
@@ -318,6 +335,7 @@ class UClass : public UStruct {
     TMap<FName, UFunction*> FunctionsByName;
     TArray<FInterfaceEntry> Interfaces;
     TArray<FNativeFunctionEntry> NativeFunctionTable;
+    FGCReferenceTokenStream ReferenceTokens;
 };
 
 // The class-object reference collector (reports a class's interfaces, functions, within class,

@@ -137,6 +137,10 @@ class UMapProperty : public UProperty {
                                  FObjectInstancingGraph* InstanceGraph) override;
     bool HoldsObjectReference() const override;
     bool HoldsWeakObjectReference() const override;
+    // Maps are walked by serializing them through the collector.
+    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override {
+        EmitMapPropertyTokens(this, HoldsObjectReference(), *Stream, BaseOffset);
+    }
     bool IsSameType(const UProperty* Other) const override;
 
     UProperty* KeyProp = nullptr;

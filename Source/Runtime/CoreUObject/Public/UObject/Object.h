@@ -185,6 +185,9 @@ public:
     // Answer whether this call routed it.
     bool ConditionalBeginDestroy();
     bool ConditionalFinishDestroy();
+    // Destroys the values of the class's destruction chain (properties without
+    // CPF_NoDestructor) inside this object.
+    void DestroyReflectedValues();
 
     // The first class (struct) in the chain Object, its outer, the outer's outer...; null when
     // there is none. FindOuterClass starts at the object's outer.

@@ -109,6 +109,12 @@ enum EClassFlags : uint32 {
     CLF_GlobalUserConfig = 0x08000000,
     CLF_ConfigDoNotCheckDefaults = 0x40000000,
     CLF_CompiledFromAsset = 0x00040000,
+    // Every reference to an object of the class is an instancing reference.
+    CLF_DefaultToInstanced = 0x00200000,
+    // The class's reference token stream is complete; it is never rebuilt.
+    CLF_TokenStreamAssembled = 0x00400000,
+    // Instances hold instanced references to subobjects.
+    CLF_HasInstancedReference = 0x00800000,
     CLF_Deprecated = 0x02000000,
     CLF_Intrinsic = 0x10000000,
     // A newer version of the class exists; its objects run no script.

@@ -86,6 +86,9 @@ class UObjectProperty : public UObjectPropertyBase {
     void ResetValue(void* Data) const override;
     void InitializeValues(void* Dest) const override;
     bool HoldsObjectReference() const override { return true; }
+    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override {
+        EmitObjectPropertyTokens(this, *Stream, BaseOffset);
+    }
 
     UObject* GetObjectValue(const void* Address) const override { return *static_cast<UObject* const*>(Address); }
     void SetObjectValue(void* Address, UObject* Value) const override { *static_cast<UObject**>(Address) = Value; }
@@ -165,6 +168,10 @@ class UInterfaceProperty : public UProperty {
     void ResetValue(void* Data) const override;
     void InitializeValues(void* Dest) const override;
     bool HoldsObjectReference() const override { return true; }
+    // The object half of each 16-byte value.
+    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override {
+        EmitObjectPropertyTokens(this, *Stream, BaseOffset);
+    }
     bool IsSameType(const UProperty* Other) const override;
     void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
                         int32 PortFlags, UObject* ExportRootScope = nullptr) const override;

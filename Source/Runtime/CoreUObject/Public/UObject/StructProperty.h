@@ -38,8 +38,10 @@ class UStructProperty : public UProperty {
     void InitializeValues(void* Dest) const override;
     void InstanceSubobjectValues(void* Data, const void* DefaultData, UObject* Owner,
                                  FObjectInstancingGraph* InstanceGraph) override;
+    // Guarded against structs that contain themselves.
     bool HoldsObjectReference() const override;
     bool HoldsWeakObjectReference() const override;
+    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override;
     bool IsSameType(const UProperty* Other) const override;
 
     // "(", member assignments separated by ",", ")"; the struct operations' text first when the

@@ -55,6 +55,8 @@ protected:
 private:
     friend class FUObjectArray;
     friend class FObjectHashTables;
+    // Emits tokens at the offsets of Class and Outer.
+    friend class UClass;
     int32 InternalIndex;
     UClass* Class;
     FName Name;

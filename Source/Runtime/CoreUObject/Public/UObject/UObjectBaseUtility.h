@@ -20,6 +20,9 @@ public:
     // the whole word.
     void AtomicallySetFlags(EObjectFlags FlagsToAdd);
     void AtomicallyClearFlags(EObjectFlags FlagsToClear);
+    // Clears RF_Unreachable with a compare-and-swap; true only for the one caller whose swap
+    // cleared it (the parallel marker that then owns the object).
+    bool ThisThreadAtomicallyClearedRFUnreachable();
 
     FORCEINLINE void MarkPendingKill() { SetFlags(RF_PendingKill); }
     FORCEINLINE bool IsPendingKill() const { return HasAnyFlags(RF_PendingKill); }
