@@ -27,6 +27,8 @@ class UField : public UObject {
     virtual void AddCppProperty(UProperty* Property);
     // Binds the field to its native code; nothing for plain fields.
     virtual void Bind();
+    // Stored form: the object part, then Next.
+    void SerializeToArchive(FArchive& Ar) override;
 
     // Next field in the owner's child chain; null at the end.
     UField* Next = nullptr;
@@ -53,6 +55,13 @@ class UStruct : public UField {
     virtual void SetSuper(UStruct* NewSuper) { SuperStruct = NewSuper; }
     // Saves or loads the SuperStruct reference.
     virtual void SerializeSuperReference(FArchive& Ar);
+    // Stored form: the field part, super struct, Children, then the script (two int32 sizes and
+    // the serialized expressions). Loading links the struct unless it is a class or duplicated.
+    void SerializeToArchive(FArchive& Ar) override;
+    // Transfers the expression at CodeIndex (opcode byte and operands, nested expressions
+    // recursively), advancing CodeIndex by the in-memory widths; answers the opcode. Loading
+    // stops with the archive's error set on data that does not form an expression.
+    virtual uint8 SerializeExpression(int32& CodeIndex, FArchive& Ar);
     // ---- Struct value operations ----
     // Constructs values in place; UStruct's form constructs one value whatever the count.
     virtual void ConstructValues(void* Dest, int32 Count = 1) const;
@@ -120,6 +129,9 @@ class UScriptStruct : public UStruct {
     // Binds NativeStructOps (registered under the struct's name, or the super struct's) once and
     // derives the native struct flags from it.
     void PrepareNativeStructOps();
+    // The struct part, then StructFlags; loading drops the computed flags and prepares the
+    // native operations again.
+    void SerializeToArchive(FArchive& Ar) override;
 
     uint32 StructFlags = SF_NoFlags;
     bool bOpsFromSuperStruct = false;
@@ -148,6 +160,9 @@ class UFunction : public UStruct {
     // Runs NativeThunk on Context (its interface part for a function of an interface class),
     // with ActiveNativeFunction of the frame set to this function meanwhile.
     void Invoke(UObject* Context, FFrame& Stack, void* Result);
+    // The struct part, the flags, the net replication offset, the event-graph entry and, only
+    // when duplicating, the parameter layout (otherwise recomputed on loading).
+    void SerializeToArchive(FArchive& Ar) override;
 
     uint32 FunctionFlags = FNF_None;
     uint16 ReplicationOffset = 0;
@@ -226,6 +241,9 @@ class UClass : public UStruct {
     FRestoreForUObjectOverwrite* CaptureStateForOverwrite() override;
     void PostLoad() override;
     void RegisterPrerequisites() override;
+    // The struct part, functions by name, flags, within class, configuration name, generating
+    // asset, interfaces and the default object.
+    void SerializeToArchive(FArchive& Ar) override;
 
     // ---- Class tree: every class and its descendants on consecutive indices ----
     static void AddClassToTree(UClass* Class);
