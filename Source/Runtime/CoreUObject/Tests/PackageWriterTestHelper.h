@@ -286,6 +286,9 @@ protected:
         Linkers.Empty();
         FLinkerRegistry::Get().DeleteQueuedLinkers();
         for (int32 i = Made.Num() - 1; i >= 0; --i) delete Made[i];
+        // Nothing ends these loads, so the thread's list of objects loaded still names the
+        // objects just deleted; a later load would preload them.
+        FObjectThreadContext::Get().LoadedObjects.Empty();
         for (const FString& File : Files) GetFileManager().Delete(*File);
         ObjectTest::ObjectTestBase::TearDown();
     }
