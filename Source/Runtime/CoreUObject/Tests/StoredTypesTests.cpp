@@ -342,6 +342,9 @@ TEST_F(StoredTypesTest, ClassRoundTripRemapsFunctionsInterfacesAndDefaultObject)
     UClass* Other = ObjectTest::MakeClass(C->Class, u"StoredOtherClass", C->Object);
     Remap.Add(Source, Other);
     EXPECT_FALSE(ReadInto(Other, Bytes));
+
+    // The classes outlive the test; the functions it made do not.
+    for (UClass* Class : {Source, Read, Other}) Class->FunctionsByName.Empty();
 }
 
 TEST_F(StoredTypesTest, RecordReferencesOfTheWrongKindAreRefused) {
