@@ -88,7 +88,7 @@ TEST(MacAddressTest, TheAddressTextAndItsDigest) {
     const FString Digest = FPlatformMisc::GetHashedMacAddressString();
     EXPECT_TRUE(std::regex_match(ToUtf8ForTest(*Address), std::regex("([0-9a-f]{2})*")));
     EXPECT_TRUE(std::regex_match(ToUtf8ForTest(*Digest), std::regex("[0-9a-f]{32}")));
-    if (Address.IsEmpty()) EXPECT_EQ(Digest, FString(u"d41d8cd98f00b204e9800998ecf8427e"));
+    if (Address.IsEmpty()) { EXPECT_EQ(Digest, FString(u"d41d8cd98f00b204e9800998ecf8427e")); }
 }
 
 // The machine identifier is cached for the process: each case runs in a child of its own.

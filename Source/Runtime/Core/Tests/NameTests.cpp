@@ -330,7 +330,7 @@ TEST(NameTest, TextsSharingAHashStayApart) {
         }
         ASSERT_FALSE(First.empty() || Second.empty());
         ASSERT_EQ(AsciiNameHash(Second), AsciiNameHash(First));
-        if (Case.bSameLength) ASSERT_EQ(First.size(), Second.size());
+        if (Case.bSameLength) { ASSERT_EQ(First.size(), Second.size()); }
         const std::string Label = Case.FirstPrefix.substr(0, 16) + " / " + Case.SecondPrefix.substr(0, 16);
         // The second text goes in first in one half of the cases, so either may be the entry
         // that the other's look-up compares against.

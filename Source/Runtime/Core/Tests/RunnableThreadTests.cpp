@@ -165,7 +165,7 @@ TEST(RunnableThread, AffinityAndPriorityApplyToTheNewThread) {
     Thread->SetThreadPriority(EThreadPriority::Normal);
     EXPECT_EQ(Thread->GetThreadPriority(), EThreadPriority::Normal);
     // Going back up needs the privilege to raise priorities.
-    if (geteuid() == 0) EXPECT_EQ(getpriority(PRIO_PROCESS, Thread->GetThreadID()), ProcessNice);
+    if (geteuid() == 0) { EXPECT_EQ(getpriority(PRIO_PROCESS, Thread->GetThreadID()), ProcessNice); }
     delete Thread;
 }
 

@@ -75,8 +75,8 @@ TEST(BulkData, InlinePayloadRoundTripsInEveryForm) {
             // The header says where the payload is and how long it is as stored.
             EXPECT_EQ(Words.GetBulkDataOffsetInFile(), 4 + 20);
             EXPECT_EQ(int64(Words.GetBulkDataSizeOnDisk()), Bytes.Num() - 24);
-            if (!bCompressed) EXPECT_EQ(Words.GetBulkDataSizeOnDisk(), 600);
-            if (!bCompressed && bByteSwap) EXPECT_EQ(Bytes[24], 0x12); // high byte first
+            if (!bCompressed) { EXPECT_EQ(Words.GetBulkDataSizeOnDisk(), 600); }
+            if (!bCompressed && bByteSwap) { EXPECT_EQ(Bytes[24], 0x12); } // high byte first
             EXPECT_FALSE(Words.GetBulkDataFlags() & BULKDATA_PayloadAtEndOfFile);
 
             FWordBulkData Loaded;

@@ -41,5 +41,5 @@ TEST_F(UniqueObjectIds, IdsAreMadeOnceFoundAndForgotten) {
     Destroy(Object);
     EXPECT_EQ(Table.FindObjectById(FGuid(2, 0, 0, 0)), nullptr);
     EXPECT_EQ(Table.Num(), Before);
-    if (Before == 0) EXPECT_EQ(GUObjectArray.NumDeleteListeners(), Listeners - 1);
+    if (Before == 0) { EXPECT_EQ(GUObjectArray.NumDeleteListeners(), Listeners - 1); }
 }
