@@ -13,9 +13,12 @@ bool FJsonParser::ParseObject(const TSharedRef<FJsonTextReader>& Reader, FJsonRo
     EJsonNotation Notation = EJsonNotation::Error;
     if (!Reader->ReadNext(Notation)) return false;
     do {
-        const FString Identifier = Reader->GetIdentifier();
+        // Valid until the next ReadNext.
+        const FString& Identifier = Reader->GetIdentifier();
         TSharedPtr<FJsonValue> NewValue;
-        FString ValueIdentifier = Identifier;
+        // A closed container is added under the identifier it was opened with.
+        FString ClosedIdentifier;
+        bool bClosedContainer = false;
         switch (Notation) {
             case EJsonNotation::ObjectStart:
             case EJsonNotation::ArrayStart: {
@@ -43,7 +46,8 @@ bool FJsonParser::ParseObject(const TSharedRef<FJsonTextReader>& Reader, FJsonRo
                 } else {
                     NewValue = TSharedPtr<FJsonValue>(new FJsonArrayValue(Current.Values));
                 }
-                ValueIdentifier = Current.Identifier;
+                ClosedIdentifier = std::move(Current.Identifier);
+                bClosedContainer = true;
                 Current = Scopes.Pop();
                 break;
             }
@@ -55,7 +59,7 @@ bool FJsonParser::ParseObject(const TSharedRef<FJsonTextReader>& Reader, FJsonRo
         }
         if (NewValue.IsValid() && bHasCurrent) {
             if (Current.Kind == EJsonKind::Object) {
-                Current.Object->SetField(ValueIdentifier, NewValue);
+                Current.Object->SetField(bClosedContainer ? ClosedIdentifier : Identifier, NewValue);
             } else {
                 Current.Values.Add(NewValue);
             }

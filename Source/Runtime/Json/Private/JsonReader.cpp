@@ -254,7 +254,8 @@ bool FJsonTextReader::NextToken(EJsonTokenKind& Token) {
 }
 
 bool FJsonTextReader::ParseLiteralToken(TCHAR FirstChar, EJsonTokenKind& Token) {
-    FString Word;
+    FString& Word = TokenBuffer;
+    Word.Reset();
     Word.AppendChar(FirstChar);
     while (!StreamAtEnd()) {
         const TCHAR Char = ReadChar();
@@ -284,7 +285,9 @@ bool FJsonTextReader::ParseLiteralToken(TCHAR FirstChar, EJsonTokenKind& Token) 
 }
 
 bool FJsonTextReader::ParseStringToken() {
-    FString Buffer;
+    // Built in place: the buffer keeps its allocation from one string token to the next.
+    FString& Buffer = StringValue;
+    Buffer.Reset();
     for (;;) {
         if (StreamAtEnd()) {
             SetErrorMessage(u"String Token Abruptly Ended.");
@@ -335,12 +338,12 @@ bool FJsonTextReader::ParseStringToken() {
         // A zero unit would end the text early wherever the string is used as a C string.
         if (Char != 0) Buffer.AppendChar(Char);
     }
-    StringValue = std::move(Buffer);
     return true;
 }
 
 bool FJsonTextReader::ParseNumberToken(TCHAR FirstChar) {
-    FString Text;
+    FString& Text = TokenBuffer;
+    Text.Reset();
     Text.AppendChar(FirstChar);
     while (!StreamAtEnd()) {
         const TCHAR Char = ReadChar();

@@ -71,4 +71,6 @@ private:
     bool bFinishedReadingRootObject = false;
     // The text the stream reads; kept for the reader's life.
     FString Content;
+    // Scratch text of number and literal tokens, reused so tokens do not allocate.
+    FString TokenBuffer;
 };
