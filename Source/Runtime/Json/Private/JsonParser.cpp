@@ -48,7 +48,7 @@ bool FJsonParser::ParseObject(const TSharedRef<FJsonTextReader>& Reader, FJsonRo
                 }
                 ClosedIdentifier = std::move(Current.Identifier);
                 bClosedContainer = true;
-                Current = Scopes.Pop();
+                Current = Scopes.Pop(false);
                 break;
             }
             case EJsonNotation::Boolean: NewValue = TSharedPtr<FJsonValue>(new FJsonBooleanValue(Reader->GetValueAsBoolean())); break;

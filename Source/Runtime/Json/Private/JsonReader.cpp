@@ -239,7 +239,7 @@ bool FJsonTextReader::NextToken(EJsonTokenKind& Token) {
             case u'}':
                 // A closing bracket with nothing open (a document starting with one) pops
                 // nothing; the start rule then refuses it.
-                if (ParseState.Num() > 0) ParseState.Pop();
+                if (ParseState.Num() > 0) ParseState.Pop(false);
                 Token = Char == u']' ? EJsonTokenKind::SquareClose : EJsonTokenKind::CurlyClose;
                 return true;
             case u'F': case u'N': case u'T': case u'f': case u'n': case u't':

@@ -3,6 +3,47 @@
 #include "JsonObject.h"
 #include "Misc/CString.h"
 
+namespace JsonValueDetail {
+
+// Moves the values a container is the last owner of into Pending, leaving it empty, so that
+// destroying it goes no deeper. Shared containers are left alone: someone else still uses them.
+void TakeChildren(FJsonValue& Value, TArray<TSharedPtr<FJsonValue>>& Pending) {
+    if (Value.Kind == EJsonKind::Array) {
+        TArray<TSharedPtr<FJsonValue>>& Values = static_cast<FJsonArrayValue&>(Value).Values;
+        for (TSharedPtr<FJsonValue>& Child : Values) Pending.Add(std::move(Child));
+        Values.Empty();
+    } else if (Value.Kind == EJsonKind::Object) {
+        TSharedPtr<FJsonObject>& Object = static_cast<FJsonObjectValue&>(Value).Object;
+        if (!Object.IsValid() || Object.GetSharedReferenceCount() != 1) return;
+        for (auto& Pair : Object->Values) Pending.Add(std::move(Pair.Value));
+        Object->Values.Empty();
+    }
+}
+
+// Releases the values in Pending level by level: a value held only here gives up its children
+// before it is destroyed, so every destructor meets empty containers. A document parsed without
+// recursion (any depth) must be freed without recursion too.
+void ReleaseIteratively(TArray<TSharedPtr<FJsonValue>>& Pending) {
+    while (Pending.Num() > 0) {
+        TSharedPtr<FJsonValue> Value = Pending.Pop(false);
+        if (Value.IsValid() && Value.GetSharedReferenceCount() == 1) TakeChildren(*Value, Pending);
+    }
+}
+
+} // namespace JsonValueDetail
+
+FJsonArrayValue::~FJsonArrayValue() {
+    TArray<TSharedPtr<FJsonValue>> Pending;
+    JsonValueDetail::TakeChildren(*this, Pending);
+    JsonValueDetail::ReleaseIteratively(Pending);
+}
+
+FJsonObjectValue::~FJsonObjectValue() {
+    TArray<TSharedPtr<FJsonValue>> Pending;
+    JsonValueDetail::TakeChildren(*this, Pending);
+    JsonValueDetail::ReleaseIteratively(Pending);
+}
+
 TSharedPtr<FJsonObject> FJsonValue::AsObject() const {
     const TSharedPtr<FJsonObject>* Object = nullptr;
     return TryGetObject(Object) ? *Object : TSharedPtr<FJsonObject>();

@@ -62,7 +62,7 @@ void FJsonTextWriter::EndObject() {
     --IndentLevel;
     WriteIndent();
     WriteChar(u'}');
-    if (Stack.Num() > 0) Stack.Pop();
+    if (Stack.Num() > 0) Stack.Pop(false);
     PreviousToken = EJsonTokenKind::CurlyClose;
 }
 
@@ -84,7 +84,7 @@ void FJsonTextWriter::EndArray() {
         WriteChar(u' ');
     }
     WriteChar(u']');
-    if (Stack.Num() > 0) Stack.Pop();
+    if (Stack.Num() > 0) Stack.Pop(false);
     PreviousToken = EJsonTokenKind::SquareClose;
 }
 

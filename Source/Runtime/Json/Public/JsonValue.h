@@ -87,6 +87,8 @@ class FJsonArrayValue : public FJsonValue {
 public:
     explicit FJsonArrayValue(const TArray<TSharedPtr<FJsonValue>>& InValues)
         : FJsonValue(EJsonKind::Array), Values(InValues) {}
+    // Frees nested containers without one stack frame per level.
+    ~FJsonArrayValue() override;
     bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& OutArray) const override;
     FString GetKindName() const override;
 
@@ -96,6 +98,8 @@ public:
 class FJsonObjectValue : public FJsonValue {
 public:
     explicit FJsonObjectValue(const TSharedPtr<FJsonObject>& InObject) : FJsonValue(EJsonKind::Object), Object(InObject) {}
+    // Frees nested containers without one stack frame per level.
+    ~FJsonObjectValue() override;
     bool TryGetObject(const TSharedPtr<FJsonObject>*& OutObject) const override;
     FString GetKindName() const override;
 

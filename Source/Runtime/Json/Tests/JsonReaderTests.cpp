@@ -194,3 +194,24 @@ TEST(JsonReaderTest, ReportsIdentifiersPerNotation) {
     EXPECT_FALSE(Reader->ReadNext(Notation));
     EXPECT_TRUE(Reader->GetErrorMessage().IsEmpty());
 }
+
+TEST(JsonReaderTest, DeeplyNestedDocumentsNeitherOverflowNorLeak) {
+    // Far deeper than any stack could follow one frame per level, when reading or when freeing.
+    constexpr int32 Depth = 300000;
+    FString Text;
+    Text.Reserve(Depth * 8 + 2);
+    Text += u"{\"a\": ";
+    for (int32 Level = 0; Level < Depth; ++Level) Text += (Level % 2 == 0) ? u"[" : u"{\"o\": ";
+    Text += u"1";
+    for (int32 Level = Depth - 1; Level >= 0; --Level) Text += (Level % 2 == 0) ? u"]" : u"}";
+    Text += u"}";
+    const FParseResult Result = Parse(*Text);
+    ASSERT_TRUE(Result.bOk) << ToUtf8ForTest(Result.Error.c_str());
+    TSharedPtr<FJsonValue> Value = Result.Root.Object->FindField(FString(u"a"));
+    int32 Levels = 0;
+    while (Value.IsValid() && Value->Kind != EJsonKind::Number) {
+        Value = Value->Kind == EJsonKind::Array ? Value->AsArray()[0] : Value->AsObject()->FindField(FString(u"o"));
+        ++Levels;
+    }
+    EXPECT_EQ(Levels, Depth);
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace JsonValueTestsDetail {
@@ -131,7 +132,10 @@ TEST(JsonValueTest, IntegerFieldsRoundAndCheckTheirRange) {
         {u"o", false, 0, false, 0u},
         {u"l", true, 1, true, 1u},
         {u"missing", false, 0, false, 0u},
+        {u"nan", false, 0, false, 0u},
     };
+    // Not from text (the grammar has no NaN), but a value made in code may hold one.
+    Object->SetField(FString(u"nan"), MakeNumber(std::numeric_limits<double>::quiet_NaN()));
     for (const FCase& Case : Cases) {
         int32 Int32 = 77;
         uint32 UInt32 = 77;
