@@ -31,26 +31,27 @@ void FJsonTextWriter::WriteCommaIfNeeded(bool bBeginningObject) {
     WriteChar(u',');
 }
 
-void FJsonTextWriter::WriteLineBreak() { WriteChars(u"\r\n", 2); }
-
-void FJsonTextWriter::WriteIndent() {
-    for (int32 Level = 0; Level < IndentLevel; ++Level) WriteChar(u'\t');
+void FJsonTextWriter::WriteLineBreakAndIndent() {
+    // One write for the break and the usual depths: the stream's cost is per call, not per byte.
+    static const TCHAR BreakAndTabs[] = u"\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr int32 MaxTabsAtOnce = 16;
+    int32 Tabs = IndentLevel > 0 ? IndentLevel : 0;
+    WriteChars(BreakAndTabs, 2 + (Tabs < MaxTabsAtOnce ? Tabs : MaxTabsAtOnce));
+    for (Tabs -= MaxTabsAtOnce; Tabs > 0; Tabs -= MaxTabsAtOnce) {
+        WriteChars(BreakAndTabs + 2, Tabs < MaxTabsAtOnce ? Tabs : MaxTabsAtOnce);
+    }
 }
 
 void FJsonTextWriter::WriteFieldStart(const FString& Identifier) {
     WriteCommaIfNeeded(false);
-    WriteLineBreak();
-    WriteIndent();
+    WriteLineBreakAndIndent();
     WriteQuotedString(Identifier);
     WriteChars(u": ", 2);
 }
 
 void FJsonTextWriter::BeginObject() {
     WriteCommaIfNeeded(true);
-    if (PreviousToken != EJsonTokenKind::None) {
-        WriteLineBreak();
-        WriteIndent();
-    }
+    if (PreviousToken != EJsonTokenKind::None) WriteLineBreakAndIndent();
     WriteChar(u'{');
     ++IndentLevel;
     Stack.Push(int32(EJsonKind::Object));
@@ -58,9 +59,8 @@ void FJsonTextWriter::BeginObject() {
 }
 
 void FJsonTextWriter::EndObject() {
-    WriteLineBreak();
     --IndentLevel;
-    WriteIndent();
+    WriteLineBreakAndIndent();
     WriteChar(u'}');
     if (Stack.Num() > 0) Stack.Pop(false);
     PreviousToken = EJsonTokenKind::CurlyClose;
@@ -78,8 +78,7 @@ void FJsonTextWriter::EndArray() {
     --IndentLevel;
     if (PreviousToken == EJsonTokenKind::CurlyClose || PreviousToken == EJsonTokenKind::SquareClose ||
         PreviousToken == EJsonTokenKind::String) {
-        WriteLineBreak();
-        WriteIndent();
+        WriteLineBreakAndIndent();
     } else if (PreviousToken != EJsonTokenKind::SquareOpen) {
         WriteChar(u' ');
     }
@@ -109,8 +108,7 @@ void FJsonTextWriter::WriteBoolField(const FString& Identifier, bool bValue) {
 
 void FJsonTextWriter::WriteString(const FString& Value) {
     WriteCommaIfNeeded(false);
-    WriteLineBreak();
-    WriteIndent();
+    WriteLineBreakAndIndent();
     WriteQuotedString(Value);
     PreviousToken = EJsonTokenKind::String;
 }

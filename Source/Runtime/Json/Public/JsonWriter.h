@@ -56,8 +56,8 @@ private:
     void WriteText(const TCHAR* Text);
     void WriteChar(TCHAR Char) { WriteChars(&Char, 1); }
     void WriteCommaIfNeeded(bool bBeginningObject);
-    void WriteLineBreak();
-    void WriteIndent();
+    // "\r\n" and one tab per indent level.
+    void WriteLineBreakAndIndent();
     void WriteFieldStart(const FString& Identifier);
 
     FMemoryWriter* Stream;

@@ -106,3 +106,17 @@ TEST(JsonWriterTest, CloseReportsAnIncompleteDocument) {
     EXPECT_TRUE(FJsonTextWriter::CreateForString(Empty)->Close());
     EXPECT_TRUE(Empty.IsEmpty());
 }
+
+TEST(JsonWriterTest, IndentsAnyDepth) {
+    for (const int32 InitialIndent : {0, 15, 16, 40}) {
+        FString Text;
+        const TSharedRef<FJsonTextWriter> Writer = FJsonTextWriter::CreateForString(Text, InitialIndent);
+        Writer->BeginObject();
+        Writer->WriteBoolField(FString(u"x"), true);
+        Writer->EndObject();
+        Writer->Close();
+        const std::u16string Inner(size_t(InitialIndent + 1), u'\t');
+        const std::u16string Outer(size_t(InitialIndent), u'\t');
+        EXPECT_EQ(std::u16string(*Text), u"{\r\n" + Inner + u"\"x\": true\r\n" + Outer + u"}") << InitialIndent;
+    }
+}
