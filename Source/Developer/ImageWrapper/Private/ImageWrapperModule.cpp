@@ -3,6 +3,7 @@
 #include "BmpImageWrapper.h"
 #include "ExrImageWrapper.h"
 #include "IconImageWrapper.h"
+#include "JpegImageWrapper.h"
 #include "Modules/ModuleManager.h"
 #include "PngImageWrapper.h"
 
@@ -12,6 +13,8 @@ TSharedPtr<IImageWrapper> FImageWrapperModule::CreateImageWrapper(const EImageFi
     IImageWrapper* Wrapper = nullptr;
     switch (InFormat) {
     case EImageFileFormat::Png: Wrapper = new FPngImageWrapper(); break;
+    case EImageFileFormat::Jpeg: Wrapper = new FJpegImageWrapper(4); break;
+    case EImageFileFormat::JpegGray: Wrapper = new FJpegImageWrapper(1); break;
     case EImageFileFormat::Bmp: Wrapper = new FBmpImageWrapper(true, false); break;
     case EImageFileFormat::Ico: Wrapper = new FIconImageWrapper(); break;
     case EImageFileFormat::Exr: Wrapper = new FExrImageWrapper(); break;

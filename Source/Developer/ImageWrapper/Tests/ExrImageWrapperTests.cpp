@@ -83,7 +83,9 @@ TEST(ExrImageWrapper, LargerImagesRoundTripThroughCompression) {
     ASSERT_EQ(Halves.Num(), Pixels.Num());
     // Brighter bytes never give smaller halves: compare along one row's red channel.
     for (int32 X = 1; X < 37; ++X) {
-        if (Pixels[X * 4] > Pixels[(X - 1) * 4]) EXPECT_GT(Halves[X * 4], Halves[(X - 1) * 4]);
+        if (Pixels[X * 4] > Pixels[(X - 1) * 4]) {
+            EXPECT_GT(Halves[X * 4], Halves[(X - 1) * 4]);
+        }
     }
 }
 

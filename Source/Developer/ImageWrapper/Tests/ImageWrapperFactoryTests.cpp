@@ -3,7 +3,7 @@
 #include "ImageWrapperTestHelpers.h"
 
 TEST(ImageWrapperFactory, MakesOneWrapperPerKnownFormatAndNullOtherwise) {
-    for (int32 Value : {0, 3, 4, 5, 6}) {
+    for (int32 Value = 0; Value <= 6; ++Value) {
         EXPECT_TRUE(MakeImageWrapperForTest(EImageFileFormat(Value)).IsValid()) << Value;
     }
     EXPECT_FALSE(MakeImageWrapperForTest(EImageFileFormat(7)).IsValid());
