@@ -71,7 +71,8 @@ void FJpegDecoder::FailWithError(EJpegError Code) {
 }
 
 void* FJpegDecoder::AllocBlock(SIZE_T Size, bool bZero) {
-    Size = Size < 2 ? 4 : (Size + 3) & ~SIZE_T(3);
+    // Rounded to 8 bytes (not 4) so that blocks holding pointers stay aligned for them.
+    Size = Size < 2 ? 8 : (Size + 7) & ~SIZE_T(7);
     void* Result = nullptr;
     for (FMemoryBlock* Block = BlockList; Block; Block = Block->Next) {
         if (Block->Used + Size <= Block->Capacity) {
