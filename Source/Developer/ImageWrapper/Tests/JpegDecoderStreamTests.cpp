@@ -92,6 +92,91 @@ TArray<uint8> MakeProgressiveGrey(const TArray<TArray<int32>>& Blocks) {
     return Writer.Bytes;
 }
 
+// The same coefficients with every AC coefficient sent in two steps: its magnitude without the
+// lowest bit first, then a refinement scan with that bit (T.81 G.1.2.3: new coefficients of
+// magnitude 1 with their sign, correction bits for the others, end-of-band runs across blocks).
+TArray<uint8> MakeRefinedProgressiveGrey(const TArray<TArray<int32>>& Blocks) {
+    const FFlatJpegTablesForTest Tables;
+    FJpegStreamWriterForTest Writer;
+    const int32 Width = 8 * Blocks.Num();
+    Writer.Marker(0xD8);
+    TArray<uint8> Dqt = {0x00};
+    for (int32 I = 0; I < 64; ++I) Dqt.Add(1);
+    Writer.Segment(0xDB, Dqt);
+    Writer.Segment(0xC2, {8, 0, 8, uint8(Width >> 8), uint8(Width), 1, 1, 0x11, 0});
+    TArray<uint8> Dht = {0x00};
+    Dht.Append(Tables.DcDht());
+    Dht.Add(0x10);
+    Dht.Append(Tables.AcDht());
+    Writer.Segment(0xC4, Dht);
+
+    Writer.Segment(0xDA, {1, 1, 0x00, 0, 0, 0x00});
+    int32 LastDc = 0;
+    for (const TArray<int32>& Block : Blocks) {
+        Tables.PutDcDifference(Writer, Block[0] - LastDc);
+        LastDc = Block[0];
+    }
+    // First AC step: magnitudes shifted right by one, the sign kept.
+    Writer.Segment(0xDA, {1, 1, 0x00, 1, 63, 0x01});
+    for (const TArray<int32>& Block : Blocks) {
+        int32 Shifted[64];
+        for (int32 K = 0; K < 64; ++K) Shifted[K] = Block[K] < 0 ? -(-Block[K] >> 1) : Block[K] >> 1;
+        Tables.PutAcBand(Writer, Shifted, 1, 63, true);
+    }
+    // Refinement step.
+    Writer.Segment(0xDA, {1, 1, 0x00, 1, 63, 0x10});
+    int32 EobRun = 0;
+    TArray<uint8> RunCorrections;
+    auto FlushRun = [&]() {
+        if (!EobRun) return;
+        const int32 Bits = FFlatJpegTablesForTest::BitCount(EobRun) - 1;
+        Tables.PutSymbol(Writer, Tables.AcSymbols, Bits << 4);
+        if (Bits) Writer.Bits(uint32(EobRun - (1 << Bits)), Bits);
+        for (uint8 Bit : RunCorrections) Writer.Bits(Bit, 1);
+        RunCorrections.Empty();
+        EobRun = 0;
+    };
+    for (const TArray<int32>& Block : Blocks) {
+        int32 LastNew = 0;
+        for (int32 K = 1; K < 64; ++K) {
+            if ((Block[K] < 0 ? -Block[K] : Block[K]) == 1) LastNew = K;
+        }
+        TArray<uint8> Corrections;
+        int32 Run = 0;
+        for (int32 K = 1; K < 64; ++K) {
+            const int32 Magnitude = Block[K] < 0 ? -Block[K] : Block[K];
+            if (Magnitude == 0) {
+                ++Run;
+                continue;
+            }
+            while (Run > 15 && K <= LastNew) {
+                FlushRun();
+                Tables.PutSymbol(Writer, Tables.AcSymbols, 0xF0);
+                Run -= 16;
+                for (uint8 Bit : Corrections) Writer.Bits(Bit, 1);
+                Corrections.Empty();
+            }
+            if (Magnitude > 1) {
+                Corrections.Add(uint8(Magnitude & 1));
+                continue;
+            }
+            FlushRun();
+            Tables.PutSymbol(Writer, Tables.AcSymbols, (Run << 4) | 1);
+            Writer.Bits(Block[K] > 0 ? 1 : 0, 1);
+            for (uint8 Bit : Corrections) Writer.Bits(Bit, 1);
+            Corrections.Empty();
+            Run = 0;
+        }
+        if (Run > 0 || Corrections.Num() > 0) {
+            ++EobRun;
+            RunCorrections.Append(Corrections);
+        }
+    }
+    FlushRun();
+    Writer.Marker(0xD9);
+    return Writer.Bytes;
+}
+
 TArray<uint8> ReferencePixels(const TArray<TArray<int32>>& Blocks) {
     const int32 Width = 8 * Blocks.Num();
     TArray<uint8> Pixels;
@@ -142,6 +227,23 @@ TEST(JpegDecoderStream, ProgressiveScansDecodeLikeBaseline) {
     ASSERT_EQ(DecodeAllLinesForTest(MakeBaselineGrey(Blocks), &Baseline), 0);
     ASSERT_EQ(DecodeAllLinesForTest(MakeProgressiveGrey(Blocks), &Progressive), 0);
     EXPECT_EQ(Progressive, Baseline);
+}
+
+TEST(JpegDecoderStream, RefinementScansDecodeLikeBaseline) {
+    TArray<TArray<int32>> Blocks = MakeTestBlocks(17, 41);
+    // Blocks whose only coefficients are small (1 and -1) are coded wholly in the refinement scan
+    // and make end-of-band runs there; some long zero runs need ZRL symbols.
+    for (int32 Index = 0; Index < Blocks.Num(); Index += 4) {
+        for (int32 K = 1; K < 64; ++K) Blocks[Index][K] = 0;
+        Blocks[Index][3] = 1;
+        Blocks[Index][40] = -1;
+        Blocks[Index][45] = 6;
+    }
+    TArray<uint8> Baseline;
+    TArray<uint8> Refined;
+    ASSERT_EQ(DecodeAllLinesForTest(MakeBaselineGrey(Blocks), &Baseline), 0);
+    ASSERT_EQ(DecodeAllLinesForTest(MakeRefinedProgressiveGrey(Blocks), &Refined), 0);
+    EXPECT_EQ(Refined, Baseline);
 }
 
 TEST(JpegDecoderStream, RestartMarkersResetPredictionAndMustBeInSequence) {
@@ -215,5 +317,86 @@ TEST(JpegDecoderStream, DamagedAndShortStreamsNeverReadOutsideTheData) {
             }
             DecodeAllLinesForTest(Damaged);
         }
+    }
+}
+
+namespace JpegDecoderStreamTests {
+
+// A colour image of flat blocks: each luma block of an MCU has its own level, chroma one level per
+// MCU, so every output pixel shows which blocks it was taken from.
+TArray<uint8> MakeFlatColourImage(int32 Width, int32 Height, int32 LumaH, int32 LumaV, const TArray<int32>& LumaLevels,
+                                  int32 CbLevel, int32 CrLevel) {
+    const FFlatJpegTablesForTest Tables;
+    FJpegStreamWriterForTest Writer;
+    Writer.Marker(0xD8);
+    TArray<uint8> Dqt = {0x00};
+    for (int32 I = 0; I < 64; ++I) Dqt.Add(1);
+    Writer.Segment(0xDB, Dqt);
+    Writer.Segment(0xC0, {8, uint8(Height >> 8), uint8(Height), uint8(Width >> 8), uint8(Width), 3, 1,
+                          uint8((LumaH << 4) | LumaV), 0, 2, 0x11, 0, 3, 0x11, 0});
+    TArray<uint8> Dht = {0x00};
+    Dht.Append(Tables.DcDht());
+    Dht.Add(0x10);
+    Dht.Append(Tables.AcDht());
+    Writer.Segment(0xC4, Dht);
+    Writer.Segment(0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0});
+    const int32 Mcus = ((Width + 8 * LumaH - 1) / (8 * LumaH)) * ((Height + 8 * LumaV - 1) / (8 * LumaV));
+    int32 Last[3] = {0, 0, 0};
+    auto PutFlat = [&](int32 Component, int32 Level) {
+        const int32 Dc = (Level - 128) * 8;
+        Tables.PutDcDifference(Writer, Dc - Last[Component]);
+        Last[Component] = Dc;
+        Tables.PutSymbol(Writer, Tables.AcSymbols, 0x00);
+    };
+    for (int32 Mcu = 0; Mcu < Mcus; ++Mcu) {
+        for (int32 Block = 0; Block < LumaH * LumaV; ++Block) PutFlat(0, LumaLevels[Block]);
+        PutFlat(1, CbLevel);
+        PutFlat(2, CrLevel);
+    }
+    Writer.Marker(0xD9);
+    return Writer.Bytes;
+}
+
+// The B, G, R, A pixel of a flat colour, by the decoder's fixed-point conversion.
+TArray<uint8> FlatPixel(int32 Y, int32 Cb, int32 Cr) {
+    auto Clamp = [](int32 V) { return uint8(V < 0 ? 0 : (V > 255 ? 255 : V)); };
+    const int32 B = Y + ((116130 * (Cb - 128) + 32768) >> 16);
+    const int32 G = Y + ((-46802 * (Cr - 128) + -22554 * (Cb - 128) + 32768) >> 16);
+    const int32 R = Y + ((91881 * (Cr - 128) + 32768) >> 16);
+    return {Clamp(B), Clamp(G), Clamp(R), 255};
+}
+
+} // namespace JpegDecoderStreamTests
+
+TEST(JpegDecoderStream, EachSamplingPlacesBlocksWhereTheyBelong) {
+    struct FCase {
+        int32 H;
+        int32 V;
+        int32 Width;
+        int32 Height;
+    };
+    const TArray<int32> Levels = {60, 100, 140, 180};
+    // Width 17 makes a second, mostly empty MCU column.
+    for (const FCase& Case : {FCase{1, 1, 9, 8}, FCase{2, 1, 17, 8}, FCase{1, 2, 8, 16}, FCase{2, 2, 16, 16}}) {
+        const TArray<uint8> File = MakeFlatColourImage(Case.Width, Case.Height, Case.H, Case.V, Levels, 90, 170);
+        FJpegMemoryInput Input(File.GetData(), File.Num());
+        FJpegDecoder Decoder(&Input);
+        ASSERT_EQ(Decoder.PrepareDecode(), 0) << Case.H << Case.V;
+        for (int32 Y = 0; Y < Case.Height; ++Y) {
+            const uint8* Line = nullptr;
+            int32 Length = 0;
+            ASSERT_EQ(Decoder.ReadScanLine(Line, Length), 0);
+            ASSERT_EQ(Length, Case.Width * 4);
+            for (int32 X = 0; X < Case.Width; ++X) {
+                // Within the first MCU the luma block follows the position; the chroma is shared.
+                const int32 InMcuX = X % (8 * Case.H);
+                const int32 Block = (Y / 8) * Case.H + InMcuX / 8;
+                EXPECT_EQ(TArray<uint8>(Line + X * 4, 4), FlatPixel(Levels[Block], 90, 170))
+                    << Case.H << "x" << Case.V << " at " << X << "," << Y;
+            }
+        }
+        const uint8* Line = nullptr;
+        int32 Length = 0;
+        EXPECT_EQ(Decoder.ReadScanLine(Line, Length), 1);
     }
 }
