@@ -1,6 +1,12 @@
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfOutputFile.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "ImageWrapperTestHelpers.h"
 
@@ -34,6 +40,40 @@ bool ContainsText(const TArray<uint8>& Bytes, const char* Text, int32 Length) {
         if (std::memcmp(Bytes.GetData() + At, Text, size_t(Length)) == 0) return true;
     }
     return false;
+}
+
+// Writes an EXR file with the library itself: one half channel "R" over the data window
+// (MinX, MinY) .. (MinX + Width - 1, MinY + Height - 1), each value the pixel's index.
+class FExrTestOutput : public Imf::OStream {
+public:
+    FExrTestOutput() : Imf::OStream("") {}
+    void write(const char Data[], int Count) override {
+        if (Position + size_t(Count) > Bytes.size()) Bytes.resize(Position + size_t(Count));
+        std::memcpy(Bytes.data() + Position, Data, size_t(Count));
+        Position += size_t(Count);
+    }
+    uint64_t tellp() override { return Position; }
+    void seekp(uint64_t Pos) override { Position = size_t(Pos); }
+    std::vector<char> Bytes;
+    size_t Position = 0;
+};
+
+TArray<uint8> MakeExrWithWindow(int32 MinX, int32 MinY, int32 Width, int32 Height) {
+    Imf::Header Header(Imath::Box2i(Imath::V2i(MinX, MinY), Imath::V2i(MinX + Width - 1, MinY + Height - 1)),
+                       Imath::Box2i(Imath::V2i(MinX, MinY), Imath::V2i(MinX + Width - 1, MinY + Height - 1)));
+    Header.channels().insert("R", Imf::Channel(Imf::HALF));
+    std::vector<uint16> Values(size_t(Width * Height));
+    for (size_t I = 0; I < Values.size(); ++I) Values[I] = uint16(0x3C00 + I);  // 1.0 plus I units
+    Imf::FrameBuffer Frame;
+    char* Base = reinterpret_cast<char*>(Values.data()) - (intptr_t(MinX) + intptr_t(MinY) * Width) * 2;
+    Frame.insert("R", Imf::Slice(Imf::HALF, Base, 2, size_t(Width) * 2));
+    FExrTestOutput Output;
+    {
+        Imf::OutputFile File(Output, Header);
+        File.setFrameBuffer(Frame);
+        File.writePixels(Height);
+    }
+    return TArray<uint8>(reinterpret_cast<const uint8*>(Output.Bytes.data()), int32(Output.Bytes.size()));
 }
 
 } // namespace ExrWrapperTests
@@ -86,6 +126,17 @@ TEST(ExrImageWrapper, LargerImagesRoundTripThroughCompression) {
         if (Pixels[X * 4] > Pixels[(X - 1) * 4]) {
             EXPECT_GT(Halves[X * 4], Halves[(X - 1) * 4]);
         }
+    }
+}
+
+TEST(ExrImageWrapper, DataWindowOffTheOriginStartsTheRawPixels) {
+    int32 Width = 0;
+    const TArray<uint16> Halves = DecodeExrHalves(MakeExrWithWindow(10, 20, 3, 2), &Width);
+    EXPECT_EQ(Width, 3);
+    ASSERT_EQ(Halves.Num(), 3 * 2 * 4);
+    for (int32 Pixel = 0; Pixel < 6; ++Pixel) {
+        EXPECT_EQ(Halves[Pixel * 4], 0x3C00 + Pixel) << Pixel;
+        EXPECT_EQ(Halves[Pixel * 4 + 3], 0x3C00) << Pixel;  // no alpha channel reads as opaque
     }
 }
 
