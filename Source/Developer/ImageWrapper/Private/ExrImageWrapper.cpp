@@ -69,7 +69,7 @@ constexpr uint8 ExrMagic[4] = {0x76, 0x2F, 0x31, 0x01};
 using namespace ExrImageWrapperImpl;
 
 uint16 FExrImageWrapper::ConvertToHalfWithGamma(uint8 Value) {
-    const float Linear = std::pow(float(Value) * 0.003921569f, 2.2f);
+    const float Linear = powf(float(Value) * 0.003921569f, 2.2f);
     uint32 Bits;
     std::memcpy(&Bits, &Linear, sizeof(Bits));
     const uint32 Sign = (Bits >> 16) & 0x8000u;
