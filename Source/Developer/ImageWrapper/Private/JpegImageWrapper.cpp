@@ -98,8 +98,9 @@ void FJpegImageWrapper::Decompress(const ERawPixelFormat InFormat, int32 InBitDe
     if (Requested == 0) return;
     FScopeLock Lock(&GetJpegLock());
     FJpegMemoryInput Input(CompressedData.GetData(), CompressedData.Num());
-    int32 DecodedWidth = 0;
-    int32 DecodedHeight = 0;
+    // The decoder reports the size only once it has read the frame; until then it stays as it was.
+    int32 DecodedWidth = Width;
+    int32 DecodedHeight = Height;
     int32 Components = 0;
     uint8* Pixels = DecodeJpegImage(&Input, &DecodedWidth, &DecodedHeight, &Components, Requested);
     Width = DecodedWidth;
