@@ -2,3 +2,5 @@
 
 TMulticastDelegate<void()> FCoreDelegates::OnHandleSystemError;
 TMulticastDelegate<void()> FCoreDelegates::OnShutdownAfterError;
+TMulticastDelegate<void()> FCoreDelegates::OnInit;
+TMulticastDelegate<void()> FCoreDelegates::OnExit;
