@@ -46,11 +46,7 @@ void RecordFollowedRedirector(const FString& ReferencingFile, UObject* Redirecto
     GRedirectCollector.OnRedirectorFollowed(ReferencingFile, Redirector);
 }
 
-bool CommandLineHas(const TCHAR* Text) {
-    // Tools and tests may start the object system before any command line is stored.
-    const TCHAR* CommandLine = FCommandLine::IsInitialized() ? FCommandLine::Get() : nullptr;
-    return CommandLine != nullptr && FCString::Stristr(CommandLine, Text) != nullptr;
-}
+
 
 } // namespace ObjectSystemStartupDetail
 
@@ -75,13 +71,21 @@ void InitObjectSystemServices() {
     BindProcessNewlyLoadedObjectsToModuleLoads();
     FModuleManager::Get().IsPackageLoaded.BindStatic(&IsPackageNamed);
 
-    if (CommandLineHas(u"fixupredirects")) {
-        FLinkerLoad::RedirectorFollowedEvent.AddStatic(&RecordFollowedRedirector);
-        GRedirectCollector.EnableSoftReferenceHooks();
-    }
-    if (CommandLineHas(u"cookcommandlet") || CommandLineHas(u"run=cook")) GRedirectCollector.EnableSoftReferenceHooks();
+    // Tools and tests may start the object system before any command line is stored.
+    if (FCommandLine::IsInitialized()) EnableObjectSystemCommandLineHooks(FCommandLine::Get());
 
     StaticObjectSystemInit();
+}
+
+void EnableObjectSystemCommandLineHooks(const TCHAR* CommandLine) {
+    if (CommandLine == nullptr) return;
+    if (FCString::Stristr(CommandLine, u"fixupredirects") != nullptr) {
+        FLinkerLoad::RedirectorFollowedEvent.AddStatic(&ObjectSystemStartupDetail::RecordFollowedRedirector);
+        GRedirectCollector.EnableSoftReferenceHooks();
+    }
+    if (FCString::Stristr(CommandLine, u"cookcommandlet") != nullptr || FCString::Stristr(CommandLine, u"run=cook") != nullptr) {
+        GRedirectCollector.EnableSoftReferenceHooks();
+    }
 }
 
 void StaticObjectSystemInit() {

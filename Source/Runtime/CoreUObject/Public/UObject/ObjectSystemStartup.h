@@ -18,6 +18,12 @@ void StartupObjectSystemModule();
 // setting, and the transient package "/Engine/Transient" (rooted).
 void StaticObjectSystemInit();
 
+// The command-line dependent start-up hooks (InitObjectSystem passes the stored command line):
+// "fixupredirects" records every redirector loading follows and enables the redirect
+// collector's soft-reference hooks; "cookcommandlet" or "run=cook" enable the hooks alone. Each
+// is found anywhere in the text, ignoring case.
+void EnableObjectSystemCommandLineHooks(const TCHAR* CommandLine);
+
 // Whether garbage-collection verification is wanted: on unless -NOVERIFYGC, forced on by
 // -VERIFYGC; read by StaticObjectSystemInit. No verification pass reads it yet.
 extern bool GShouldVerifyGCAssumptions;
