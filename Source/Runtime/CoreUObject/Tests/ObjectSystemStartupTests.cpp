@@ -7,7 +7,12 @@
 #include "UObject/ObjectRedirector.h"
 #include "UObject/ObjectSystemStartup.h"
 
+#include "Misc/StringAssetReference.h"
+#include "Modules/ModuleManager.h"
+#include "Serialization/MemoryWriter.h"
+
 #include <cstdlib>
+#include <cstring>
 
 // Its constructor does whatever the test asked for (only while a test has set the request).
 class UStartupProbe : public UObject {
@@ -37,6 +42,27 @@ public:
 IMPLEMENT_OBJECT_CLASS(UStartupProbe, u"/Script/ObjectTest", CLF_None) {}
 
 namespace ObjectSystemStartupTest {
+
+// Reads stored bytes as a loading object archive does.
+class FStartupPathReader : public FArchiveUObject {
+public:
+    explicit FStartupPathReader(const TArray<uint8>& InBytes) : Bytes(InBytes) { bLoading = true; }
+    void Serialize(void* Data, int64 Num) override {
+        if (Num <= 0) return;
+        if (Position + Num > Bytes.Num()) {
+            SetError();
+            return;
+        }
+        std::memcpy(Data, Bytes.GetData() + Position, size_t(Num));
+        Position += Num;
+    }
+    int64 Tell() override { return Position; }
+    int64 TotalSize() override { return Bytes.Num(); }
+
+private:
+    const TArray<uint8>& Bytes;
+    int64 Position = 0;
+};
 
 class ObjectSystemStartup : public ObjectCopyTest::ObjectCopyTestBase {
 protected:
@@ -83,6 +109,11 @@ TEST_F(ObjectSystemStartup, DefaultSubobjectRulesAreFatal) {
                  "ObjectInitializer\\.CreateDefaultSuobject<> instead\\.");
 }
 
+TEST_F(ObjectSystemStartup, TheModuleIsRegisteredUnderItsName) {
+    EXPECT_EXIT(std::exit(FModuleManager::Get().LoadModule(FName(u"CoreUObject")).IsValid() ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ObjectSystemStartup, RedirectorsAreMadeOfTheRedirectorClass) {
     UObject* Redirector = NewObjectRedirector(Root, FName(u"OldName"), RF_Public);
     ASSERT_NE(Redirector, nullptr);
@@ -110,6 +141,21 @@ TEST_F(ObjectSystemStartup, TheCommandLineEnablesTheSoftReferenceHooks) {
                 FLinkerLoad::RedirectorFollowedEvent.Broadcast(FString(u"Referencer.uasset"), Redirector);
                 FLinkerLoad::RedirectorFollowedEvent.Broadcast(FString(u"Referencer.uasset"), Redirector);
                 Failures += GRedirectCollector.GetRedirections().Num() != (Case.bRecordsRedirectors ? 1 : 0);
+                // With the hooks, asset paths resolve through the recorded redirections and
+                // loaded asset references are recorded.
+                UObject* Target = GetTransientPackageObject();
+                GRedirectCollector.AddAssetPathRedirection(FString(u"/Game/Gone.Gone"), Target->GetPathString());
+                const bool bResolved = FStringAssetReference(FString(u"/Game/Gone.Gone")).ResolveObject() == Target;
+                Failures += bResolved != Case.bHooks;
+                TArray<uint8> Stored;
+                FMemoryWriter Writer(Stored);
+                FString Path(u"/Game/Props/Lamp.Lamp");
+                Writer << Path;
+                FStartupPathReader Reader(Stored);
+                FStringAssetReference Read;
+                Reader.SerializeStringAssetReference(Read);
+                Failures += Read.ToString() != Path;
+                Failures += GRedirectCollector.GetSerializedStringAssetReferences().Contains(Path) != Case.bHooks;
                 std::exit(Failures);
             },
             ::testing::ExitedWithCode(0), "")

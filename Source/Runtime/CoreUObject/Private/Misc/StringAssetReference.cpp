@@ -1,5 +1,6 @@
 #include "Misc/StringAssetReference.h"
 
+#include "Misc/RedirectCollector.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/ObjectRedirector.h"
@@ -20,7 +21,10 @@ UObject* FStringAssetReference::ResolveObject() const {
     // Lookups are forbidden while the collector runs on the game thread; an asset reference met
     // then resolves to nothing rather than ending the process.
     if (AssetLongPathname.IsEmpty() || (GIsGarbageCollecting && IsOnGameThread())) return nullptr;
-    UObject* Found = StaticFindObject(nullptr, ANY_PACKAGE, *AssetLongPathname);
+    // While cooking or fixing up redirects, paths resolve through the recorded redirections.
+    UObject* Found = GRedirectCollector.AreSoftReferenceHooksEnabled()
+                         ? StaticFindObject(nullptr, ANY_PACKAGE, *GRedirectCollector.GetAssetPathRedirection(AssetLongPathname))
+                         : StaticFindObject(nullptr, ANY_PACKAGE, *AssetLongPathname);
     // Redirectors come from package files: a chain that loops (or runs absurdly long) resolves to
     // nothing instead of spinning.
     constexpr int32 MaxRedirectorHops = 64;

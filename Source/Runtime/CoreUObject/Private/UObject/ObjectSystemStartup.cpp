@@ -51,6 +51,9 @@ void RecordFollowedRedirector(const FString& ReferencingFile, UObject* Redirecto
 } // namespace ObjectSystemStartupDetail
 
 void StartupObjectSystemModule() {
+    static bool bStarted = false;
+    if (bStarted) return;
+    bStarted = true;
     RegisterCompiledInClasses();
     FCoreDelegates::OnInit.AddStatic(&InitObjectSystem);
     FPackageName::EnsureRootTableCreated();
@@ -143,3 +146,15 @@ UObject* UObject::CreateEditorOnlyDefaultSubobject(FName, UClass*, bool) {
     // Editor-only data is not part of this build: the initializer makes no such subobject.
     return nullptr;
 }
+
+// ---- The module ----
+
+namespace ObjectSystemStartupDetail {
+class FCoreUObjectModule : public IModuleInterface {
+public:
+    void StartupModule() override { StartupObjectSystemModule(); }
+};
+} // namespace ObjectSystemStartupDetail
+
+using FCoreUObjectModule = ObjectSystemStartupDetail::FCoreUObjectModule;
+IMPLEMENT_MODULE(FCoreUObjectModule, CoreUObject);
