@@ -7,6 +7,7 @@
 #include "UObject/ObjectRedirector.h"
 #include "UObject/ObjectSystemStartup.h"
 
+#include "Misc/CoreDelegates.h"
 #include "Misc/StringAssetReference.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/MemoryWriter.h"
@@ -37,7 +38,9 @@ public:
             break;
         }
     }
+    void ShutdownAfterFatalError() override { ++ShutdownCalls; }
     UObject* Made = nullptr;
+    int32 ShutdownCalls = 0;
 };
 IMPLEMENT_OBJECT_CLASS(UStartupProbe, u"/Script/ObjectTest", CLF_None) {}
 
@@ -107,6 +110,27 @@ TEST_F(ObjectSystemStartup, DefaultSubobjectRulesAreFatal) {
                  "NewObject with empty name can't be used to create default subobjects \\(inside of UObject derived "
                  "class constructor\\) as it produces inconsistent object names\\. Use "
                  "ObjectInitializer\\.CreateDefaultSuobject<> instead\\.");
+}
+
+TEST_F(ObjectSystemStartup, AFatalErrorShutsLiveObjectsDownOnce) {
+    UStartupProbe* Probe = MakeProbe(UStartupProbe::None, u"Survivor");
+    EXPECT_EXIT(
+        {
+            FCoreDelegates::OnShutdownAfterError.Broadcast();
+            FCoreDelegates::OnShutdownAfterError.Broadcast();
+            std::exit(Probe->ShutdownCalls == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ObjectSystemStartup, TheModuleManagerAsksTheObjectSystemForPackages) {
+    FModuleManager& Manager = FModuleManager::Get();
+    ASSERT_TRUE(Manager.IsPackageLoaded.IsBound());
+    EXPECT_TRUE(Manager.IsPackageLoaded.Execute(Root->GetFName()));
+    EXPECT_FALSE(Manager.IsPackageLoaded.Execute(FName(u"/Game/NeverMade")));
+    // A non-package object of that name is not a package.
+    New<UCopyTestNode>(Root, u"NotAPackage");
+    EXPECT_FALSE(Manager.IsPackageLoaded.Execute(FName(u"NotAPackage")));
 }
 
 TEST_F(ObjectSystemStartup, TheModuleIsRegisteredUnderItsName) {

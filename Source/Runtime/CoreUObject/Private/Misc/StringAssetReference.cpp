@@ -7,10 +7,12 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
+#include "HAL/PlatformAtomics.h"
 #include "HAL/ThreadingBase.h"
 
 namespace StringAssetReferenceDetail {
-int32 GAssetPtrTag = 0;
+// Advanced by loads on any thread; read by asset pointers on the game thread.
+volatile int32 GAssetPtrTag = 0;
 } // namespace StringAssetReferenceDetail
 
 FStringAssetReference::FStringAssetReference(const UObject* Object) {
@@ -60,4 +62,4 @@ void FAssetPtr::Reset() {
 
 int32 FAssetPtr::GetCurrentTag() { return StringAssetReferenceDetail::GAssetPtrTag; }
 
-void FAssetPtr::InvalidateTag() { ++StringAssetReferenceDetail::GAssetPtrTag; }
+void FAssetPtr::InvalidateTag() { FPlatformAtomics::InterlockedIncrement(&StringAssetReferenceDetail::GAssetPtrTag); }
