@@ -2,7 +2,22 @@
 // checks, and flag tagging of referenced subobjects.
 #include "ObjectCopyTestHelpers.h"
 
+#include "UObject/NativeClass.h"
+#include "UObject/ObjectInstancingGraph.h"
 #include "UObject/UObjectHash.h"
+
+// Holds an instanced reference to a default subobject made by its constructor.
+class UPostLoadComponentHolder : public UObject {
+    DECLARE_OBJECT_CLASS(UPostLoadComponentHolder, UObject)
+public:
+    UPostLoadComponentHolder(const FObjectInitializer& Initializer) : Super(Initializer) {
+        Component = Initializer.CreateDefaultSubobject<UCopyTestNode>(this, FName(u"Component"));
+    }
+    UObject* Component = nullptr;
+};
+IMPLEMENT_OBJECT_CLASS(UPostLoadComponentHolder, u"/Script/ObjectTest", CLF_HasInstancedReference) {
+    Builder.Property(u"Component", &UPostLoadComponentHolder::Component, CPF_InstancedReference | CPF_ExportObject);
+}
 
 namespace ObjectPostLoadTest {
 
@@ -52,6 +67,26 @@ TEST_F(ObjectPostLoad, AnOuterStillWaitingForPostLoadSettlesFirst) {
     EXPECT_EQ(Outer->PostLoadCalls, 1);
     EXPECT_FALSE(Outer->HasAnyFlags(RF_NeedPostLoad | RF_NeedPostLoadSubobjects));
     EXPECT_FALSE(Inner->HasAnyFlags(RF_NeedPostLoadSubobjects));
+}
+
+TEST_F(ObjectPostLoad, InstancingAfterLoadMapsTemplatesOntoExistingSubobjects) {
+    auto* Holder = New<UPostLoadComponentHolder>(Root, u"Holder");
+    UObject* Own = Holder->Component;
+    ASSERT_NE(Own, nullptr);
+    ASSERT_EQ(Own->GetOuter(), static_cast<UObject*>(Holder));
+    ASSERT_TRUE(UPostLoadComponentHolder::StaticClass()->HasAnyClassFlags(CLF_HasInstancedReference));
+    auto* Defaults = static_cast<UPostLoadComponentHolder*>(Holder->GetArchetype());
+    ASSERT_NE(Defaults->Component, nullptr);
+    Holder->SetFlags(RF_NeedPostLoadSubobjects);
+    FObjectInstancingGraph Graph;
+    Graph.SetDestinationRoot(Holder, Defaults);
+    Holder->InstanceSubobjectsAfterLoad(&Graph);
+    // The loaded object's own subobject stands for the template, so nothing is made twice.
+    EXPECT_EQ(Graph.GetDestinationObject(Defaults->Component), Own);
+    EXPECT_FALSE(Holder->HasAnyFlags(RF_NeedPostLoadSubobjects));
+    TArray<UObject*> Inside;
+    CollectObjectsWithOuter(Holder, Inside, true);
+    EXPECT_EQ(Inside.Num(), 1);
 }
 
 TEST_F(ObjectPostLoad, DefaultSubobjectsAreFoundAndAddedOnesAreNot) {

@@ -7,6 +7,7 @@
 #include "UObject/ObjectRedirector.h"
 #include "UObject/ObjectSystemStartup.h"
 
+#include "Misc/CommandLine.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/StringAssetReference.h"
 #include "Modules/ModuleManager.h"
@@ -131,6 +132,25 @@ TEST_F(ObjectSystemStartup, TheModuleManagerAsksTheObjectSystemForPackages) {
     // A non-package object of that name is not a package.
     New<UCopyTestNode>(Root, u"NotAPackage");
     EXPECT_FALSE(Manager.IsPackageLoaded.Execute(FName(u"NotAPackage")));
+}
+
+TEST_F(ObjectSystemStartup, CollectionVerificationFollowsItsSwitches) {
+    struct FCase {
+        const TCHAR* CommandLine;
+        bool bVerify;
+    } Cases[] = {{u"-game", true}, {u"-NOVERIFYGC", false}, {u"/noverifygc -log", false}, {u"-NOVERIFYGCX", true},
+                 {u"-VERIFYGC", true}};
+    for (const FCase& Case : Cases) {
+        EXPECT_EXIT(
+            {
+                GShouldVerifyGCAssumptions = true;
+                FCommandLine::Set(Case.CommandLine);
+                StaticObjectSystemInit();
+                std::exit(GShouldVerifyGCAssumptions == Case.bVerify ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << ObjectCopyTestText(Case.CommandLine);
+    }
 }
 
 TEST_F(ObjectSystemStartup, TheModuleIsRegisteredUnderItsName) {
