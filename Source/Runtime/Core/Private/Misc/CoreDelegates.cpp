@@ -2,3 +2,6 @@
 
 TMulticastDelegate<void()> FCoreDelegates::OnHandleSystemError;
 TMulticastDelegate<void()> FCoreDelegates::OnShutdownAfterError;
+
+FPakMountRequest GPakMountRequest;
+FPakUnmountRequest GPakUnmountRequest;
