@@ -446,8 +446,12 @@ bool FPakFileLayer::FileExists(const TCHAR* Filename) {
 }
 
 int64 FPakFileLayer::FileSize(const TCHAR* Filename) {
-    if (const FPakFileRecord* Record = FindInMountedPaks(Filename)) {
-        return Record->CompressionMethod != 0 ? Record->UncompressedSize : Record->Size;
+    FMountedPak* Pak = nullptr;
+    if (const FPakFileRecord* Record = FindInMountedPaks(Filename, &Pak)) {
+        // The size a handle serves: archives before block support return compressed files as
+        // stored, so their size is the stored one.
+        const bool bInflated = Record->CompressionMethod != 0 && Pak->GetVersion() >= PakVersion_CompressionBlocks;
+        return bInflated ? Record->UncompressedSize : Record->Size;
     }
     return LowerLevel ? LowerLevel->FileSize(Filename) : -1;
 }
