@@ -1,3 +1,4 @@
+#include "HAL/PlatformFilemanager.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/Paths.h"
@@ -191,6 +192,19 @@ TEST_F(FPakFileLayerTest, MountRequestsReachTheLayerThatBoundThem) {
     }
     EXPECT_FALSE(GPakMountRequest.IsBound());
     EXPECT_FALSE(GPakUnmountRequest.IsBound());
+}
+
+} // namespace PakFileLayerTests
+
+namespace PakFileLayerTests {
+
+TEST(PakFileModule, ThePlatformFileManagerFindsTheLayerByItsName) {
+    IPlatformFile* Found = FPlatformFileManager::Get().FindPlatformFile(u"PakFile");
+    ASSERT_NE(Found, nullptr);
+    EXPECT_EQ(Found, &FPakFileLayer::Get());
+    EXPECT_EQ(FileText(Found->GetName()), "PakFile");
+    EXPECT_EQ(FPlatformFileManager::Get().FindPlatformFile(u"PakFile"), Found);
+    EXPECT_EQ(FPlatformFileManager::Get().FindPlatformFile(u"NoSuchLayer"), nullptr);
 }
 
 } // namespace PakFileLayerTests

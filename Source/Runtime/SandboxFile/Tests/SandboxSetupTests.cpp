@@ -72,3 +72,14 @@ TEST(SandboxSetup, WithoutTheSwitchOnlyTheCookedFolderMakesItWanted) {
 }
 
 } // namespace SandboxSetupTests
+
+namespace SandboxSetupTests {
+
+TEST(SandboxFileModule, ThePlatformFileManagerFindsTheLayerByItsName) {
+    IPlatformFile* Found = FPlatformFileManager::Get().FindPlatformFile(u"SandboxFile");
+    ASSERT_NE(Found, nullptr);
+    EXPECT_EQ(Found, &FSandboxFileLayer::Get());
+    EXPECT_EQ(FileText(Found->GetName()), "SandboxFile");
+}
+
+} // namespace SandboxSetupTests
