@@ -52,7 +52,8 @@ protected:
         FPakLayerFixture::SetUp();
         Previous = FPakVerifyKey::GetBuiltIn();
         FPakVerifyKey::OverrideBuiltIn(TestKey());
-        Big = PatternBytes(700000);
+        // Ten chunks: enough for nine threads to each want a different one.
+        Big = PatternBytes(10 * 262144);
         FPakFileWriter Writer(MountPoint());
         AddText(Writer, "Big.bin", Big);
         AddText(Writer, "Packed.bin", Big, CompressZlib);
@@ -94,8 +95,8 @@ TEST_F(FSignedPakTest, ManyThreadsShareTheEightSlots) {
     for (size_t Index = 0; Index < Results.size(); ++Index) {
         Threads.emplace_back([&, Index] {
             std::unique_ptr<IFileHandle> Handle(Signer.OpenRead(*File("Big.bin")));
-            // Each thread starts in another chunk.
-            const int64 Start = int64(Index) * 70000;
+            // Each thread reads inside another chunk, so the ninth waits for a slot to free up.
+            const int64 Start = int64(Index) * 262144 + 1000;
             std::string Part(70000, '\0');
             if (Handle && Handle->Seek(Start) && Handle->Read(reinterpret_cast<uint8*>(Part.data()), 70000)) {
                 Results[Index] = Part == Big.substr(size_t(Start), 70000) ? "ok" : "wrong";
@@ -128,6 +129,7 @@ TEST_F(FSignedPakTest, ATamperedDataChunkFailsItsReadsOnly) {
     TArray<uint8> Tampered = Signed;
     // A byte of Big.bin in the second chunk (past the first chunk and its signature).
     Tampered[262784 + 1000] ^= 0x01;
+    ASSERT_GT(Big.size(), 400000u + 1000u);
     FPakFileLayer Signer;
     ASSERT_TRUE(MountSigned(Signer, Tampered));
     std::unique_ptr<IFileHandle> Handle(Signer.OpenRead(*File("Big.bin")));
