@@ -116,8 +116,8 @@ protected:
         EXPECT_NE(Record, nullptr);
         return *Record;
     }
-    // The single-file archive Bytes with its index holding Record for Name.
-    TArray<uint8> RebuildIndex(const TArray<uint8>& Bytes, const char* Name, FPakFileRecord& Record) {
+    // The archive Bytes with its index holding Record for Name and Other for "other.txt".
+    TArray<uint8> RebuildIndex(const TArray<uint8>& Bytes, const char* Name, FPakFileRecord& Record, FPakFileRecord& Other) {
         FPakTrailer Trailer;
         FMemoryReader Reader(Bytes);
         Reader.Seek(Bytes.Num() - 44);
@@ -128,8 +128,11 @@ protected:
         FMemoryWriter Writer(Index);
         FString Mount = MountPoint();
         FString Stored(Name);
-        int32 One = 1;
-        Writer << Mount << One << Stored;
+        FString OtherName(u"other.txt");
+        int32 Two = 2;
+        Writer << Mount << Two << OtherName;
+        Other.Serialize(Writer, 3);
+        Writer << Stored;
         Record.Serialize(Writer, 3);
         Trailer.IndexOffset = Out.Num();
         Trailer.IndexSize = Index.Num();
@@ -177,21 +180,24 @@ TEST_F(FDamagedEntryTest, CorruptCompressedBlocksFailTheRead) {
 TEST_F(FDamagedEntryTest, EntriesPointingOutsideTheArchiveAreRefused) {
     struct FCase {
         const char* File;
-        std::function<void(FPakFileRecord&)> Change;
+        std::function<void(FPakFileRecord&, int64)> Change;
     };
     const FCase Cases[] = {
-        {"stored.bin", [](FPakFileRecord& Record) { Record.Offset = 1 << 30; }},
-        {"stored.bin", [](FPakFileRecord& Record) { Record.Offset = -5; }},
-        {"zlib.bin", [](FPakFileRecord& Record) { Record.CompressionBlocks[2].CompressedEnd += 1 << 30; }},
-        {"zlib.bin", [](FPakFileRecord& Record) { Record.CompressionBlocks[2].CompressedStart = -100; }},
-        {"zlib.bin", [](FPakFileRecord& Record) { Record.CompressionBlocks[2].CompressedEnd = Record.CompressionBlocks[2].CompressedStart - 1; }},
-        {"zlib.bin", [](FPakFileRecord& Record) { Record.CompressionBlocks.SetNum(2); }},
-        {"zlib.bin", [](FPakFileRecord& Record) { Record.CompressionBlockSize = 0; }},
-        {"zlib.bin", [](FPakFileRecord& Record) { Record.CompressionBlockSize = 0xFFFFFFFFu; }},
+        {"stored.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.Offset = 1 << 30; }},
+        {"stored.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.Offset = -5; }},
+        // The archive keeps its size here: the record copy would start 10 bytes before the end.
+        {"stored.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.Offset = ArchiveSize - 10; }},
+        {"zlib.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.CompressionBlocks[2].CompressedEnd += 1 << 30; }},
+        {"zlib.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.CompressionBlocks[2].CompressedStart = -100; }},
+        {"zlib.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.CompressionBlocks[2].CompressedEnd = Record.CompressionBlocks[2].CompressedStart - 1; }},
+        {"zlib.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.CompressionBlocks.SetNum(2); }},
+        {"zlib.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.CompressionBlockSize = 0; }},
+        {"zlib.bin", [](FPakFileRecord& Record, int64 ArchiveSize) { Record.CompressionBlockSize = 0xFFFFFFFFu; }},
     };
     for (const FCase& Case : Cases) {
         FPakFileWriter Writer(MountPoint());
         Writer.SetCompressionBlockSize(BlockSize);
+        AddText(Writer, "other.txt", "other");
         AddText(Writer, Case.File, Contents, std::string(Case.File) == "zlib.bin" ? CompressZlib : CompressNone);
         TArray<uint8> Bytes;
         ASSERT_TRUE(Writer.Build(Bytes));
@@ -200,15 +206,18 @@ TEST_F(FDamagedEntryTest, EntriesPointingOutsideTheArchiveAreRefused) {
         Probe.Initialize(&GetPhysicalPlatformFile(), u"");
         ASSERT_TRUE(Probe.Mount(*Folder("outside.pak"), 0));
         FPakFileRecord Changed = *Probe.FindInMountedPaks(*File(Case.File));
-        Case.Change(Changed);
+        Case.Change(Changed, int64(Bytes.Num()));
         // Only the index copy changes: offsets and blocks are not compared with the in-data copy,
         // so the ranges decide.
-        TArray<uint8> Rebuilt = RebuildIndex(Bytes, Case.File, Changed);
+        FPakFileRecord Other = *Probe.FindInMountedPaks(*File("other.txt"));
+        TArray<uint8> Rebuilt = RebuildIndex(Bytes, Case.File, Changed, Other);
         WriteBytes(Folder, "outside2.pak", Rebuilt);
         FPakFileLayer Damaged;
         Damaged.Initialize(&GetPhysicalPlatformFile(), u"");
         ASSERT_TRUE(Damaged.Mount(*Folder("outside2.pak"), 0)) << &Case - Cases;
         EXPECT_EQ(ReadAll(Damaged, File(Case.File)), "<failed>") << &Case - Cases;
+        // The refusal leaves the thread's reader usable: the archive's other files still read.
+        EXPECT_EQ(ReadAll(Damaged, File("other.txt")), "other") << &Case - Cases;
     }
 }
 
