@@ -120,20 +120,36 @@ TEST_F(FSandboxRedirectionTest, WalksListSandboxEntriesFirstAndOutsideOnesOnce) 
 
 TEST(SandboxRedirectionDeathTest, AGameEntryBeforeTheProjectIsKnownIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again and ends without cleaning up, so the parent makes the
+    // folder, hands its name down and removes it afterwards.
+    std::string Root;
+    bool bOwner = false;
+    if (const char* Inherited = std::getenv("FW_SANDBOX_DEATH_ROOT"); Inherited && *Inherited) {
+        Root = Inherited;
+    } else {
+        std::string Template = FileText(FPaths::ConvertRelativePathToFull(FPaths::GameDir())) + "fw-sandbox-XXXXXX";
+        ASSERT_NE(::mkdtemp(Template.data()), nullptr);
+        Root = Template;
+        ::setenv("FW_SANDBOX_DEATH_ROOT", Root.c_str(), 1);
+        bOwner = true;
+    }
     EXPECT_DEATH(
         {
-            FTempFolder Box;
-            FRootFolder Game(FPaths::GameDir());
             FSandboxFileLayer Layer;
-            const std::string Switch = "-Sandbox=" + FileText(Box("Sandbox"));
+            const std::string Switch = "-Sandbox=" + Root + "/Box";
             Layer.Initialize(&GetPhysicalPlatformFile(), *FString(Switch.c_str()));
-            WriteThrough(Layer, Game("Only.txt"), "x");
+            const FString Game = FString((Root + "/Game").c_str());
+            WriteThrough(Layer, Game + u"/Only.txt", "x");
             struct FNothing : FDirectoryVisitor {
                 bool Visit(const TCHAR*, bool) override { return true; }
             } Visitor;
-            Layer.IterateDirectory(*Game(), Visitor);
+            Layer.IterateDirectory(*Game, Visitor);
         },
         "SandboxFileWrapper tried to access project path before it was set.");
+    if (bOwner) {
+        std::system(("rm -rf '" + Root + "'").c_str());
+        ::unsetenv("FW_SANDBOX_DEATH_ROOT");
+    }
 }
 
 } // namespace SandboxRedirectionTests
