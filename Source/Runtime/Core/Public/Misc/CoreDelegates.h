@@ -17,11 +17,10 @@ struct FCoreDelegates {
     static TMulticastDelegate<void()> OnShutdownAfterError;
 };
 
-// Mounts a pak archive (file name, mount order) at run time; false when it was not mounted.
-// Unbound until the pak file layer binds it; the plugin manager mounts its plugins' archives
-// through it. Game thread.
-DECLARE_DELEGATE_RetVal_TwoParams(bool, FPakMountRequest, const FString&, uint32);
-// Unmounts the pak archive of that file name; false when none was mounted.
-DECLARE_DELEGATE_RetVal_OneParam(bool, FPakUnmountRequest, const FString&);
+// Mounts the pak archive (file name, order) and answers whether it was mounted; unbound until the
+// pak file layer binds it. Callers that find it unbound mount nothing.
+using FPakMountRequest = TDelegate<bool(const FString&, uint32)>;
 extern FPakMountRequest GPakMountRequest;
+// Unmounts the pak archive of that file name; unbound until the pak file layer binds it.
+using FPakUnmountRequest = TDelegate<bool(const FString&)>;
 extern FPakUnmountRequest GPakUnmountRequest;
