@@ -238,6 +238,8 @@ void HandleGetAll(const TCHAR* Cursor, FOutputDevice& Ar) {
     int32 Count = 0;
     for (FObjectArrayRawIterator It; It; ++It) {
         UObject* Object = static_cast<UObject*>(*It);
+        // Records still waiting for their registration to complete have no class yet.
+        if (Object->GetClass() == nullptr) continue;
         if (Outer != nullptr && !IsInsideOuter(Object, Outer)) continue;
         if (!bShowDefaults && Object->OuterChainHasAnyFlags(RF_ClassDefaultObject)) continue;
         if (bByName && Object->GetFName() != ObjectName) continue;
@@ -259,13 +261,15 @@ void HandleGetAll(const TCHAR* Cursor, FOutputDevice& Ar) {
         if (Property->ArrayDim > 1 || bDynamicArray) {
             Ar.LogFormat(u"%i) %s.%s =", Number, *FullName, *PropertyText);
             TArray<FString> Elements;
-            const UArrayProperty* Array = static_cast<const UArrayProperty*>(Property);
-            if (bDynamicArray && Array->Inner != nullptr) {
-                FScriptArrayHelper Helper(Array->Inner, Property->ValueAddressIn(Object));
-                for (int32 Index = 0; Index < Helper.Num(); ++Index) {
-                    Elements.Add(ExportElement(Array->Inner, Helper.GetRawPtr(Index), Object));
+            if (bDynamicArray) {
+                const UProperty* Inner = static_cast<const UArrayProperty*>(Property)->Inner;
+                if (Inner != nullptr) {
+                    FScriptArrayHelper Helper(Inner, Property->ValueAddressIn(Object));
+                    for (int32 Index = 0; Index < Helper.Num(); ++Index) {
+                        Elements.Add(ExportElement(Inner, Helper.GetRawPtr(Index), Object));
+                    }
                 }
-            } else if (!bDynamicArray) {
+            } else {
                 for (int32 Index = 0; Index < Property->ArrayDim; ++Index) {
                     Elements.Add(ExportElement(Property, Property->ValueAddressIn(Object, Index), Object));
                 }
@@ -298,7 +302,7 @@ void HandleGetAllState(const TCHAR* Cursor, FOutputDevice& Ar) {
     int32 Count = 0;
     for (FObjectArrayRawIterator It; It; ++It) {
         UObject* Object = static_cast<UObject*>(*It);
-        if (Object->HasAnyFlags(RF_ClassDefaultObject) || !Object->IsA(Class)) continue;
+        if (Object->GetClass() == nullptr || Object->HasAnyFlags(RF_ClassDefaultObject) || !Object->IsA(Class)) continue;
         if (!bShowPendingKills && Object->IsPendingKill()) continue;
         Ar.LogFormat(u"%i) %s", Count++, *Object->GetClassAndPathName());
     }
