@@ -157,3 +157,31 @@ TEST_F(MetaDataTests, TruncatedOrOvercountedDataStopsAtTheArchiveError) {
     EXPECT_TRUE(OvercountReader.IsError());
     EXPECT_LE(FromOvercount->ObjectMetaDataMap.Num(), 2);
 }
+
+namespace {
+// A reader that claims the object it reads, as an archive re-reading objects for its own use does.
+class FMetaDataClaimingReader : public FObjectReader {
+public:
+    using FObjectReader::FObjectReader;
+    bool ReservedOperation5(UObject*) override { return true; }
+};
+} // namespace
+
+TEST_F(MetaDataTests, ClaimingReaderLeavesTheMapOfACompletedLoad) {
+    UObject* Door = Make(C->Thing, Pkg, u"ClaimDoor");
+    UMetaData* Saved = NewMetaData();
+    ValuesOf(Saved, Door).Add(FName(u"Category"), FString(u"FromFile"));
+    TArray<uint8> Bytes;
+    FObjectWriter Writer(Saved, Bytes);
+
+    for (const bool bLoadCompleted : {true, false}) {
+        UMetaData* Target = NewMetaData();
+        ValuesOf(Target, Door).Add(FName(u"Category"), FString(u"InMemory"));
+        if (bLoadCompleted) Target->SetFlags(RF_LoadCompleted);
+        FMetaDataClaimingReader Reader(Bytes);
+        Target->SerializeToArchive(Reader);
+        EXPECT_FALSE(Reader.IsError());
+        EXPECT_EQ(ValuesOf(Target, Door).FindRef(FName(u"Category")),
+                  FString(bLoadCompleted ? u"InMemory" : u"FromFile"));
+    }
+}
