@@ -169,8 +169,9 @@ struct FAsyncLoadingLinkerHooks {
 extern FAsyncLoadingLinkerHooks GAsyncLoadingLinkerHooks;
 
 // What loading needs of object creation and loading scopes. Defaults: the linker thread context's
-// loaded objects, a per-thread flag, no-op load scopes (the synchronous load entry points are not
-// part of the object system yet), the linker's package creation and post-load once.
+// loaded objects, a per-thread flag, the synchronous load bracket (BeginLoad / EndLoad, which only
+// count inside loading work), the linker's package creation, post-load once, and a blocking
+// collection.
 struct FAsyncLoadingObjectHooks {
     // The calling thread's objects created by the loads in progress.
     TArray<UObject*>& (*LoadedObjects)() = nullptr;
