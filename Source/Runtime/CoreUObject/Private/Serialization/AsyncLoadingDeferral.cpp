@@ -151,6 +151,7 @@ int32 FindClassDefaultObjectExport(const FLinkerLoad& Linker, const UClass* Clas
 void ResetDeferredLoading(FLinkerLoad& Linker) {
     Linker.LoadFlags &= ~uint32(LoadFlag_DeferDependencyLoads);
     Linker.DeferredDefaultObjectIndex = -1;
+    Linker.ResolvingPlaceholder = nullptr;
     FExportResolutionTracker::Get().ForgetLinker(&Linker);
     AsyncLoadingDeferralDetail::FResolvingStructs& R = AsyncLoadingDeferralDetail::ResolvingStructs();
     FScopeLock Guard(&R.Lock);
