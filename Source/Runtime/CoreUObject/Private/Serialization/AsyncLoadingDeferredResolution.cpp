@@ -408,7 +408,8 @@ FThreadSingletonSlot GDeferredDefaultsTrackerSlot = {0, &MakeDefaultsTrackerHold
 // Object construction asks, as the initializer of a class default object completes, whether its
 // post-construction waits for the classes it depends on.
 bool DeferDefaultObjectInitialization(FObjectInitializer& Initializer) {
-    if (FDeferredDependencySettings::IsDeferredInitDisabled()) return false;
+    // The switches are consulted last: every class default object made at start-up passes
+    // through here, before the configuration that holds them is read.
     UObject* DefaultObject = Initializer.GetObj();
     UObject* Archetype = Initializer.GetArchetype();
     if (DefaultObject == nullptr || Archetype == nullptr) return false;
@@ -424,7 +425,8 @@ bool DeferDefaultObjectInitialization(FObjectInitializer& Initializer) {
                                     (ArchetypeClassLinker != nullptr && ArchetypeClassLinker->DeferredDefaultObjectIndex != -1) ||
                                     Tracker.Find(ArchetypeClass) != nullptr;
     FLinkerLoad* ClassLinker = GetLinkerOfObject(Class);
-    if (!bArchetypeNotReady || ClassLinker == nullptr || !(ClassLinker->LoadFlags & LoadFlag_DeferDependencyLoads)) {
+    if (!bArchetypeNotReady || ClassLinker == nullptr || !(ClassLinker->LoadFlags & LoadFlag_DeferDependencyLoads) ||
+        FDeferredDependencySettings::IsDeferredInitDisabled()) {
         return false;
     }
     Tracker.Add(Initializer);

@@ -185,6 +185,16 @@ bool ULinkerPlaceholderClass::ReplaceTypeReference(UProperty* Property, UObject*
     return false;
 }
 
+void ULinkerPlaceholderClass::Bind() {
+    if (ClassConstructorFn == nullptr) ClassConstructorFn = &UObject::InternalConstructor;
+    if (VTableHelperCtorFn == nullptr) VTableHelperCtorFn = &UObject::VTableHelperConstructor;
+    if (StructSize == 0) {
+        StructSize = int32(sizeof(UObject));
+        StructAlignment = int32(alignof(UObject));
+    }
+    UClass::Bind();
+}
+
 void ULinkerPlaceholderClass::BeginDestroy() {
     if (!bResolved) ResolvePlaceholder(UObject::StaticClass());
     UClass::BeginDestroy();

@@ -83,6 +83,9 @@ class ULinkerPlaceholderClass : public UClass, public FLinkerPlaceholderTypeBase
     DECLARE_OBJECT_CLASS(ULinkerPlaceholderClass, UClass)
 public:
     UObject* GetPlaceholderAsUObject() override { return this; }
+    // Binds like a class without a super class: objects of the placeholder, should any be made
+    // before it is resolved, are plain objects.
+    void Bind() override;
     // References still recorded go to the root object class before the class goes away.
     void BeginDestroy() override;
     // What a class holds, plus the placeholder's recorded child structs.
