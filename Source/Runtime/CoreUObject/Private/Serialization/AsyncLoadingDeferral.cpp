@@ -49,9 +49,11 @@ struct FResolvingStructs {
     TSet<UStruct*> Structs;
 };
 
+// Never destroyed: linkers detach (and reset their deferred state here) from static
+// destructors too, which may run after this set's would have.
 FResolvingStructs& ResolvingStructs() {
-    static FResolvingStructs Instance;
-    return Instance;
+    static FResolvingStructs* Instance = new FResolvingStructs();
+    return *Instance;
 }
 
 } // namespace AsyncLoadingDeferralDetail
