@@ -77,11 +77,15 @@ protected:
         FLinkerRegistry::Get().ResetPackageLinkers(Package);
         TArray<UObject*> Inside;
         CollectObjectsWithOuter(Package, Inside, true);
-        for (int32 Pass = 0; Pass < 2; ++Pass) {
-            for (int32 i = Inside.Num() - 1; i >= 0; --i) {
-                if (HasAnyCastFlags(Inside[i], CASTCLASS_Class) == (Pass == 1)) delete Inside[i];
+        TArray<UObject*> Classes;
+        for (int32 i = Inside.Num() - 1; i >= 0; --i) {
+            if (HasAnyCastFlags(Inside[i], CASTCLASS_Class)) {
+                Classes.Add(Inside[i]);
+            } else {
+                delete Inside[i];
             }
         }
+        for (UObject* Class : Classes) delete Class;
         delete Package;
     }
     void WritePlugPackage(const std::string& Relative, const TArray<uint8>& Bytes) {
