@@ -331,6 +331,56 @@ TEST_F(DeferredPlaceholder, ClassesNamingEachOtherResolveThroughPlaceholdersWhen
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(DeferredPlaceholder, ADefaultObjectWaitsForItsSuperClassDefaultObjectWhileDeferring) {
+    PackageWriterTest::FTestPackage P;
+    PackageWriterTest::AddThingClassImports(P);
+    WritePlugPackage("DeferInitHost", P.Build());
+    EXPECT_EXIT(
+        {
+            FConfigCacheIni Cache(EConfigCacheKind::InMemory);
+            UseDeroreSettings(Cache, {{u"bDeferDependencyLoads", true}});
+            FChildChecks Check;
+            // Classes of loaded packages (not native): the base's default object still waits
+            // for its data.
+            UClass* Base = ObjectTest::MakeClass(C->Class, u"DeferInitBase", C->Object);
+            UClass* Derived = ObjectTest::MakeClass(C->Class, u"DeferInitDerived", Base);
+            Base->ClearFlags(RF_Native);
+            Derived->ClearFlags(RF_Native);
+            UObject* BaseDefault = Base->EnsureDefaultObject();
+            BaseDefault->SetFlags(RF_NeedLoad);
+            FLinkerLoad* Linker = Load(u"/Plug/DeferInitHost", P.Build());
+            Check.Require(Linker != nullptr, "host linker");
+            if (Linker == nullptr) _exit(1);
+            AttachObjectToLinker(Derived, Linker, 0, false);
+            Linker->LoadFlags |= LoadFlag_DeferDependencyLoads;
+
+            FDeferredDefaultsTracker& Tracker = FDeferredDefaultsTracker::Get();
+            UObject* DerivedDefault = Derived->EnsureDefaultObject();
+            Check.Require(DerivedDefault != nullptr, "default object made");
+            Check.Require(Tracker.Find(Derived) != nullptr, "initialization put off");
+            Check.Require(Tracker.Find(Base) == nullptr, "the base initialized at once");
+            // A subobject of the waiting default object made from a template elsewhere waits
+            // for it too; one of a default object that initialized at once does not.
+            UObject* Template = NewObject<UObject>(GetTransientPackageObject(), C->Thing, FName(u"DeferInitTemplate"));
+            UObject* Part = NewObject<UObject>(DerivedDefault, C->Thing, FName(u"Part"), RF_NoFlags, Template);
+            UObject* BasePart = NewObject<UObject>(BaseDefault, C->Thing, FName(u"BasePart"), RF_NoFlags, Template);
+            Check.Require(Tracker.DeferSubObjectPreload(Part), "subobject preload put off");
+            Check.Require(!Tracker.DeferSubObjectPreload(BasePart), "subobject of a finished default object goes on");
+
+            // The base's data arrives: the subclasses waiting for it finish.
+            BaseDefault->ClearFlags(RF_NeedLoad);
+            Linker->LoadFlags &= ~uint32(LoadFlag_DeferDependencyLoads);
+            Tracker.ResolveSubClassInitializations(Base);
+            Check.Require(Tracker.Find(Derived) == nullptr, "stored initialization ran and was dropped");
+            Check.Require(!Tracker.DeferSubObjectPreload(Part), "nothing waits any more");
+            Check.Require(!Tracker.ResolveDeferredInitialization(Derived), "nothing left to run");
+            AttachObjectToLinker(Derived, nullptr, -1, false);
+            fflush(stderr);
+            _exit(Check.bOk ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(DeferredPlaceholder, ForceDisablingWinsOverDeferDependencyLoads) {
     WritePlugPackage("CircForcedA", BuildCirclePackage(u"Door", u"/Plug/CircForcedB", u"Frame", 5));
     WritePlugPackage("CircForcedB", BuildCirclePackage(u"Frame", u"/Plug/CircForcedA", u"Door", 6));
