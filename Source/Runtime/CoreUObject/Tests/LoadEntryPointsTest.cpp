@@ -38,24 +38,24 @@ public:
 };
 
 // One export of the entry test class: Value, a reference (package index, 0 for none), a label.
-struct FExportSpec {
+struct FExportDesc {
     const TCHAR* Name;
     int32 Value;
     int32 Ref;
 };
 
 // A package of entry test objects; AddImports may add imports first (their indices are what
-// the specs' Ref fields name).
-TArray<uint8> BuildPackage(std::initializer_list<FExportSpec> Specs, void (*AddImports)(FTestPackage&) = nullptr) {
+// the descriptions' Ref fields name).
+TArray<uint8> BuildPackage(std::initializer_list<FExportDesc> Descs, void (*AddImports)(FTestPackage&) = nullptr) {
     FTestPackage P;
     if (AddImports) AddImports(P);
     const int32 Class = AddThingClassImports(P, u"LoadEntryTestObject");
-    for (const FExportSpec& Spec : Specs) {
+    for (const FExportDesc& Desc : Descs) {
         TArray<uint8> Body;
-        FTestPackage::PutInt(Body, Spec.Value);
-        FTestPackage::PutInt(Body, Spec.Ref);
+        FTestPackage::PutInt(Body, Desc.Value);
+        FTestPackage::PutInt(Body, Desc.Ref);
         P.PutName(Body, FName(u"Loaded"));
-        P.AddExport(Class, 0, Spec.Name, 0x1, Body);
+        P.AddExport(Class, 0, Desc.Name, 0x1, Body);
     }
     return P.Build();
 }
