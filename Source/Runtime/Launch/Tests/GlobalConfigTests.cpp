@@ -46,7 +46,7 @@ TEST(GlobalConfigDeathTest, UserSettingsOverTheBaseFilesTakeEffectAndStayTheUser
         {
             // As a module's static registration would, before the start-up.
             IConsoleVariable* Registered = FConsoleManager::Get().RegisterIntVariable(u"fw.Registered", 0, u"", 0);
-            const int32 ErrorLevel = GuardedMain(u"-NOCONSOLE");
+            const int32 ErrorLevel = GMainEngineLoop.PreInit(u"-NOCONSOLE");
             FString Name;
             int32 Port = 0;
             // The ini loader never sets a restricted variable.
@@ -58,7 +58,7 @@ TEST(GlobalConfigDeathTest, UserSettingsOverTheBaseFilesTakeEffectAndStayTheUser
             const bool bVariables = DumpingMovie && DumpingMovie->GetInt() == 0 && Registered->GetInt() == 5 &&
                                     (Registered->GetFlags() & EConsoleSetBy::Mask) == EConsoleSetBy::ConsoleVariablesIni &&
                                     FConsoleManager::Get().RegisterStringVariable(u"fw.NotRegistered", u"", u"", 0)->GetString() == u"kept";
-            EngineExit();
+            EngineProcessCleanup();
             std::fprintf(stderr, "loaded=%d variables=%d\n", bLoaded ? 1 : 0, bVariables ? 1 : 0);
             std::exit(0);
         },
@@ -78,7 +78,7 @@ TEST(GlobalConfigDeathTest, CommandLineNamesTheEngineIniAndMultiprocessWritesNot
     const std::string CmdLine = "-NOCONSOLE -Multiprocess \"-EngineINI=" + (Folder / "My Engine.ini").string() + "\"";
     EXPECT_EXIT(
         {
-            GuardedMain(*FString(CmdLine.c_str()));
+            GMainEngineLoop.PreInit(*FString(CmdLine.c_str()));
             int32 Port = 0;
             const bool bUsed = Narrow(GEngineIniFile) == (Folder / "My Engine.ini").string() &&
                                GConfig->GetInt(u"URL", u"Port", Port, GEngineIni) && Port == 1234;

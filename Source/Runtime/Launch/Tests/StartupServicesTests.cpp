@@ -26,7 +26,7 @@ TEST(StartupServicesDeathTest, LocalisationIsReadyAndForcedSmokeTestsRun) {
     for (const bool bForce : {false, true}) {
         EXPECT_EXIT(
             {
-                GuardedMain(bForce ? u"-NOCONSOLE -bForceSmokeTests" : u"-NOCONSOLE");
+                GMainEngineLoop.PreInit(bForce ? u"-NOCONSOLE -bForceSmokeTests" : u"-NOCONSOLE");
                 FInternationalization* Internationalization = FInternationalization::Get();
                 const bool bCulture = Internationalization && Internationalization->GetCurrentCulture().IsValid();
                 const bool bLocalization = FTextLocalizationManager::Get().IsInitialized();

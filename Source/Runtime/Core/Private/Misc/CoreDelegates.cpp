@@ -2,3 +2,4 @@
 
 TMulticastDelegate<void()> FCoreDelegates::OnHandleSystemError;
 TMulticastDelegate<void()> FCoreDelegates::OnShutdownAfterError;
+TMulticastDelegate<void()> FCoreDelegates::OnInit;

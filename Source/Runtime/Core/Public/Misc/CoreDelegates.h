@@ -12,4 +12,7 @@ struct FCoreDelegates {
     // Broadcast at the end of fatal-error handling, before the process ends (for example to
     // restore system settings the application changed).
     static TMulticastDelegate<void()> OnShutdownAfterError;
+    // Broadcast once by engine pre-initialisation when the application's services (error and
+    // feedback devices, ini files, log) are ready; the object system initialises from it.
+    static TMulticastDelegate<void()> OnInit;
 };

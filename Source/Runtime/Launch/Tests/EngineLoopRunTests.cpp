@@ -1,0 +1,103 @@
+// The whole engine life as the process entry runs it: pre-initialisation, initialisation,
+// frames until the exit command, and exit. Each run is a child process (the engine's start-up
+// is once per process).
+#include "Containers/Ticker.h"
+#include "Engine/Engine.h"
+#include "GameEngine.h"
+#include "LaunchEngineLoop.h"
+#include "Misc/App.h"
+#include "Misc/CoreGlobals.h"
+#include "RHI.h"
+#include "RenderingThread.h"
+#include "Serialization/AsyncLoading.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectBase.h"
+#include "UObject/WeakObjectPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace EngineLoopRunTests {
+
+struct FRunRecord {
+    int32 Frames = 0;
+    int32 FrameOfExitCommand = -1;
+    bool bEngineWasRunning = false;
+    bool bObjectSystemUp = false;
+    bool bStartupLoadOver = false;
+    bool bRendererUp = false;
+    FWeakObjectPtr Garbage;
+    int32 FrameGarbageWentAway = -1;
+};
+FRunRecord GRecord;
+
+// Runs every frame from the core ticker, as any game code would.
+bool OnFrame(float) {
+    FRunRecord& R = GRecord;
+    ++R.Frames;
+    if (R.Frames == 1) {
+        R.bEngineWasRunning = GIsRunning && GEngine != nullptr && GEngine->IsA(UGameEngine::StaticClass());
+        R.bObjectSystemUp = UObjectInitialized() && GetTransientPackageObject() != nullptr;
+        R.bStartupLoadOver = !GIsEngineStartupLoad;
+        R.bRendererUp = GIsRHIInitialized && GDynamicRHI != nullptr;
+        // Nothing references this object: the engine's collection must take it.
+        R.Garbage = NewObject<UObject>(GetTransientPackageObject());
+        GEngine->TimeBetweenPurgingPendingKillObjects = 0.05f;
+    }
+    if (R.FrameGarbageWentAway < 0 && !R.Garbage.IsValid()) R.FrameGarbageWentAway = R.Frames;
+    if (R.Frames == 12) {
+        R.FrameOfExitCommand = R.Frames;
+        GEngine->DeferredCommands.Add(u"EXIT");
+    }
+    return true;
+}
+
+TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const TCHAR* const Switches : {u"Fencewatch -NOCONSOLE -nullrhi -UseFixedTimeStep",
+                                       u"Fencewatch -NOCONSOLE -nullrhi -UseFixedTimeStep -onethread",
+                                       u"Fencewatch -NOCONSOLE -nullrhi -UseFixedTimeStep -nothreading"}) {
+        EXPECT_EXIT(
+            {
+                FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
+                const int32 ErrorLevel = RunEngine(Switches);
+                const FRunRecord& R = GRecord;
+                std::fprintf(stderr,
+                             "error=%d frames=%d running=%d objects=%d startupload=%d rhi=%d collected=%d gamecount=%llu "
+                             "renderframe=%u after: running=%d rhi=%d threaded=%d\n",
+                             int(ErrorLevel), int(R.Frames), int(R.bEngineWasRunning), int(R.bObjectSystemUp),
+                             int(R.bStartupLoadOver), int(R.bRendererUp),
+                             int(R.FrameGarbageWentAway > 1 && R.FrameGarbageWentAway < R.FrameOfExitCommand),
+                             (unsigned long long)GGameFrameCount, unsigned(GRenderFrameNumber), int(GIsRunning),
+                             int(GDynamicRHI != nullptr), int(GIsThreadedRendering));
+                EngineProcessCleanup();
+                std::exit(ErrorLevel);
+            },
+            ::testing::ExitedWithCode(0),
+            // The exit command is run by the deferred-command step of frame 12, which is the
+            // frame's last step: no frame 13. Every frame's begin-frame command ran.
+            "error=0 frames=12 running=1 objects=1 startupload=1 rhi=1 collected=1 gamecount=12 renderframe=13 "
+            "after: running=0 rhi=0 threaded=0\n")
+            << "with the command line of the run";
+    }
+}
+
+TEST(EngineLoopRunDeathTest, AnExitRequestedDuringPreInitialisationSkipsTheFramesAndStillExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
+            // A first-install run writes its settings and asks to stop before the engine exists.
+            const int32 ErrorLevel = RunEngine(u"Fencewatch -NOCONSOLE -nullrhi -firstinstall");
+            std::fprintf(stderr, "error=%d frames=%d exit=%d engine=%d rhi=%d\n", int(ErrorLevel), int(GRecord.Frames),
+                         int(GExitRequested), int(GEngine != nullptr), int(GDynamicRHI != nullptr));
+            EngineProcessCleanup();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "error=1 frames=0 exit=1 engine=0 rhi=0\n");
+}
+
+} // namespace EngineLoopRunTests
