@@ -91,9 +91,10 @@ void FEngineLoop::Exit() {
     if (GEngine) GEngine->PreExit();
     LaunchStartupDetail::PreExitShutdown();
 
-    // Render-side releases queued in the last frame, then the rendering thread and the RHI.
-    ReleasePendingCleanupList();
+    // The rendering thread finishes its commands before it stops; only then may what the last
+    // frame queued for clean-up go, and the back end after it.
     StopRenderingThread();
+    ReleasePendingCleanupList();
     RHIExit();
 
     FModuleManager::Get().UnloadModulesAtShutdown();

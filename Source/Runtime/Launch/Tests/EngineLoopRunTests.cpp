@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace EngineLoopRunTests {
 
@@ -87,17 +88,30 @@ TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
 
 TEST(EngineLoopRunDeathTest, AnExitRequestedDuringPreInitialisationSkipsTheFramesAndStillExits) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
-            // A first-install run writes its settings and asks to stop before the engine exists.
-            const int32 ErrorLevel = RunEngine(u"Fencewatch -NOCONSOLE -nullrhi -firstinstall");
-            std::fprintf(stderr, "error=%d frames=%d exit=%d engine=%d rhi=%d\n", int(ErrorLevel), int(GRecord.Frames),
-                         int(GExitRequested), int(GEngine != nullptr), int(GDynamicRHI != nullptr));
-            EngineProcessCleanup();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "error=1 frames=0 exit=1 engine=0 rhi=0\n");
+    struct FCase {
+        const TCHAR* CmdLine;
+        int32 bConsoleExecutable;
+    };
+    // "-cmd" counts only in the executable's own name.
+    const FCase Cases[] = {{u"Fencewatch -NOCONSOLE -nullrhi -firstinstall", 0},
+                           {u"Fencewatch-Cmd -NOCONSOLE -nullrhi -firstinstall", 1},
+                           {u"\"Games/Fence-cmd/Fencewatch\" -NOCONSOLE -nullrhi -firstinstall", 1},
+                           {u"Fencewatch -NOCONSOLE -nullrhi -firstinstall -cmd", 0}};
+    for (const FCase& Case : Cases) {
+        EXPECT_EXIT(
+            {
+                FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
+                // A first-install run writes its settings and asks to stop before the engine exists.
+                const int32 ErrorLevel = RunEngine(Case.CmdLine);
+                std::fprintf(stderr, "error=%d frames=%d exit=%d engine=%d rhi=%d cmd=%d\n", int(ErrorLevel),
+                             int(GRecord.Frames), int(GExitRequested), int(GEngine != nullptr), int(GDynamicRHI != nullptr),
+                             int(GRunsAsConsoleExecutable));
+                EngineProcessCleanup();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "error=1 frames=0 exit=1 engine=0 rhi=0 cmd=" + std::to_string(Case.bConsoleExecutable) + "\n");
+    }
 }
 
 } // namespace EngineLoopRunTests

@@ -86,7 +86,10 @@ uint32 FRHIResource::Release() const {
     check(Left >= 0);
     if (Left == 0) {
         FScopeLock Lock(&RHIDetail::PendingDeletesLock());
-        RHIDetail::PendingDeletes().Add(this);
+        if (!bQueuedForDelete) {
+            bQueuedForDelete = true;
+            RHIDetail::PendingDeletes().Add(this);
+        }
     }
     return uint32(Left);
 }
@@ -97,6 +100,7 @@ void FRHIResource::FlushPendingDeletes() {
         FScopeLock Lock(&RHIDetail::PendingDeletesLock());
         ToDelete = std::move(RHIDetail::PendingDeletes());
         RHIDetail::PendingDeletes().Empty();
+        for (const FRHIResource* Resource : ToDelete) Resource->bQueuedForDelete = false;
     }
     for (const FRHIResource* Resource : ToDelete) {
         // Referenced again after its count reached 0: it lives on and will queue itself again.

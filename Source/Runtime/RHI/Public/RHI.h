@@ -79,4 +79,7 @@ public:
 
 private:
     mutable volatile int32 NumRefs = 0;
+    // On the pending-deletion list (guarded by the list's lock): a resource released to 0 twice
+    // in one frame is listed, and deleted, once.
+    mutable bool bQueuedForDelete = false;
 };
