@@ -77,8 +77,6 @@ public:
     // Sets FApp's clock to now.
     static void StartClock();
 
-    FPendingCleanupObjects* GetPendingCleanupObjects() const { return PendingCleanupObjects; }
-
 private:
     // Objects whose render-side release waits for the end of the current frame; replaced every
     // frame, deleted by Exit.
