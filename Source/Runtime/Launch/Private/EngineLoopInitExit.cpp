@@ -3,6 +3,7 @@
 #include "Async/TaskGraphInterfaces.h"
 #include "ContentStreaming.h"
 #include "Engine/Engine.h"
+#include "Framework/Application/VovirApplication.h"
 #include "GameEngine.h"
 #include "HAL/PlatformTime.h"
 #include "Internationalization/Text.h"
@@ -89,6 +90,7 @@ void FEngineLoop::Exit() {
     FlushAsyncLoading();
     if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().BlockTillAllRequestsFinished();
     if (GEngine) GEngine->PreExit();
+    FVovirApplication::Shutdown();
     LaunchStartupDetail::PreExitShutdown();
 
     // The rendering thread finishes its commands before it stops; only then may what the last

@@ -3,6 +3,7 @@
 #include "Async/TaskGraphInterfaces.h"
 #include "Containers/Ticker.h"
 #include "Engine/Engine.h"
+#include "Framework/Application/VovirApplication.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
 #include "HAL/PlatformProcess.h"
@@ -117,11 +118,16 @@ void FEngineLoop::Tick() {
     PlatformPumpMessages(true);
     const bool bIdleMode = ShouldIdleInBackground();
     if (bIdleMode) FPlatformProcess::Sleep(0.1f);
+    const bool bTickUserInterface = FVovirApplication::IsInitialized() && !bIdleMode;
+    if (bTickUserInterface) {
+        FVovirApplication::Get().PollGameDeviceState(DeltaSeconds);
+        FVovirApplication::Get().FinishedInputThisFrame();
+    }
 
-    // 10. The UI application, the start-up movie player and the shader compiling manager are
-    // not part of this program yet: their steps (platform tick and input, waiting for a
-    // blocking movie, finished shader jobs, player replies and the UI tick) have nothing to run.
+    // 10-13. The start-up movie player and the shader compiling manager are not part of this
+    // program yet, and no world has local players whose UI replies would wait.
     GEngine->Tick(DeltaSeconds, bIdleMode);
+    if (bTickUserInterface) FVovirApplication::Get().Tick(DeltaSeconds);
 
     // 14-16.
     EnqueueRenderCommand([DeltaSeconds] { FRHICommandListExecutor::GetImmediateCommandList().Tick(DeltaSeconds); });

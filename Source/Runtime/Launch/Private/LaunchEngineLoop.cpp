@@ -5,6 +5,7 @@
 #include "Async/TaskGraphInterfaces.h"
 #include "ContentStreaming.h"
 #include "Engine/Engine.h"
+#include "Framework/Application/VovirApplication.h"
 #include "HAL/ConsoleManager.h"
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFilemanager.h"
@@ -208,9 +209,10 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     if (SupportsMultithreading() && bRegularClient && !FParseHelpers::HasParam(FCommandLine::Get(), u"NOSPLASH")) {
         FWindowsPlatformSplash::ShowSplash();
     }
-    // The UI application of a regular client (or the key table and core style of other runs)
-    // and the engine's font services belong to the UI framework, which is not part of this
-    // program yet; neither is a start-up movie player, nor a UI renderer to hand them.
+    // A regular client gets the UI application. The key table, the core UI style and the
+    // engine's font services are not part of this program yet; neither is a UI renderer nor a
+    // start-up movie player to hand it to.
+    if (bRegularClient) FVovirApplication::Create();
 
     // 23.
     FPreInitProgress Progress;

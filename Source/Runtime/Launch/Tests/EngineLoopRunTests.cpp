@@ -3,6 +3,7 @@
 // is once per process).
 #include "Containers/Ticker.h"
 #include "Engine/Engine.h"
+#include "Framework/Application/VovirApplication.h"
 #include "GameEngine.h"
 #include "LaunchEngineLoop.h"
 #include "Misc/App.h"
@@ -30,6 +31,7 @@ struct FRunRecord {
     bool bObjectSystemUp = false;
     bool bStartupLoadOver = false;
     bool bRendererUp = false;
+    bool bUserInterfaceUp = false;
     FWeakObjectPtr Garbage;
     int32 FrameGarbageWentAway = -1;
 };
@@ -44,6 +46,7 @@ bool OnFrame(float) {
         R.bObjectSystemUp = UObjectInitialized() && GetTransientPackageObject() != nullptr;
         R.bStartupLoadOver = !GIsEngineStartupLoad;
         R.bRendererUp = GIsRHIInitialized && GDynamicRHI != nullptr;
+        R.bUserInterfaceUp = FVovirApplication::IsInitialized();
         // Nothing references this object: the engine's collection must take it.
         R.Garbage = NewObject<UObject>(GetTransientPackageObject());
         GEngine->TimeBetweenPurgingPendingKillObjects = 0.05f;
@@ -67,21 +70,21 @@ TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
                 const int32 ErrorLevel = RunEngine(Switches);
                 const FRunRecord& R = GRecord;
                 std::fprintf(stderr,
-                             "error=%d frames=%d running=%d objects=%d startupload=%d rhi=%d collected=%d gamecount=%llu "
-                             "renderframe=%u after: running=%d rhi=%d threaded=%d\n",
+                             "error=%d frames=%d running=%d objects=%d startupload=%d rhi=%d ui=%d collected=%d gamecount=%llu "
+                             "renderframe=%u after: running=%d rhi=%d threaded=%d ui=%d\n",
                              int(ErrorLevel), int(R.Frames), int(R.bEngineWasRunning), int(R.bObjectSystemUp),
-                             int(R.bStartupLoadOver), int(R.bRendererUp),
+                             int(R.bStartupLoadOver), int(R.bRendererUp), int(R.bUserInterfaceUp),
                              int(R.FrameGarbageWentAway > 1 && R.FrameGarbageWentAway < R.FrameOfExitCommand),
                              (unsigned long long)GGameFrameCount, unsigned(GRenderFrameNumber), int(GIsRunning),
-                             int(GDynamicRHI != nullptr), int(GIsThreadedRendering));
+                             int(GDynamicRHI != nullptr), int(GIsThreadedRendering), int(FVovirApplication::IsInitialized()));
                 EngineProcessCleanup();
                 std::exit(ErrorLevel);
             },
             ::testing::ExitedWithCode(0),
             // The exit command is run by the deferred-command step of frame 12, which is the
             // frame's last step: no frame 13. Every frame's begin-frame command ran.
-            "error=0 frames=12 running=1 objects=1 startupload=1 rhi=1 collected=1 gamecount=12 renderframe=13 "
-            "after: running=0 rhi=0 threaded=0\n")
+            "error=0 frames=12 running=1 objects=1 startupload=1 rhi=1 ui=1 collected=1 gamecount=12 renderframe=13 "
+            "after: running=0 rhi=0 threaded=0 ui=0\n")
             << "with the command line of the run";
     }
 }

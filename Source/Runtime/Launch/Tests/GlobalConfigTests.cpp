@@ -65,7 +65,10 @@ TEST(GlobalConfigDeathTest, UserSettingsOverTheBaseFilesTakeEffectAndStayTheUser
         ::testing::ExitedWithCode(0), "loaded=1 variables=1");
     // Written back with the user's differences only: nothing of the base files joined them.
     const std::string Engine = ReadFile(Generated / "WindowsNoEditor/Engine.ini");
-    EXPECT_EQ(Engine, "[URL]\r\nPort=9999\r\n\r\n[ConsoleVariables]\r\nr.DumpingMovie=1\r\nfw.Registered=5\r\nfw.NotRegistered=kept\r\n\r\n\r\n");
+    // (The UI application of the game run adds the accessibility state it restores at exit.)
+    EXPECT_EQ(Engine.substr(0, Engine.find("[WindowsApplication.Accessibility]")),
+              "[URL]\r\nPort=9999\r\n\r\n[ConsoleVariables]\r\nr.DumpingMovie=1\r\nfw.Registered=5\r\nfw.NotRegistered=kept\r\n\r\n");
+    EXPECT_EQ(Engine.find("AsyncIOBandwidthLimit"), std::string::npos) << Engine;
     EXPECT_TRUE(std::filesystem::exists(Generated / "WindowsNoEditor/GameUserSettings.ini"));
 }
 
