@@ -46,7 +46,7 @@ bool FEngineLoop::InitApplicationServices() {
     InitLogTimes();
 
     // 9-10.
-    if (!LoadModulesForStartupPhase(EStartupLoadingPhase::PostConfigInit)) return false;
+    if (!LoadModulesForStartupPhase(EModuleLoadingPhase::PostConfigInit)) return false;
     PreInitHeadMountedDisplays();
 
     // 11-14.

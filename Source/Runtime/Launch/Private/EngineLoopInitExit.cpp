@@ -68,7 +68,7 @@ int32 FEngineLoop::Init() {
     GEngine->Init(this);
 
     Progress.EnterProgressFrame(30);
-    if (!LoadModulesForStartupPhase(EStartupLoadingPhase::PostEngineInit)) {
+    if (!LoadModulesForStartupPhase(EModuleLoadingPhase::PostEngineInit)) {
         GExitRequested = true;
         return 1;
     }

@@ -235,7 +235,7 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     if (!LoadStartupServiceModules()) return 1;
 
     Progress.Task.EnterProgressFrame(10);
-    if (!LoadModulesForStartupPhase(EStartupLoadingPhase::PreLoadingScreen)) return 1;
+    if (!LoadModulesForStartupPhase(EModuleLoadingPhase::PreLoadingScreen)) return 1;
 
     Progress.Task.EnterProgressFrame(5);
     if (GUseThreadedRendering) {

@@ -2,6 +2,8 @@
 // the descriptor-driven phases of the project and its plugins.
 #include "HAL/PlatformMisc.h"
 #include "HAL/ThreadingBase.h"
+#include "Interfaces/IPluginManager.h"
+#include "Interfaces/IProjectManager.h"
 #include "Internationalization/Text.h"
 #include "LaunchEngineLoop.h"
 #include "LaunchStartupDetail.h"
@@ -13,27 +15,23 @@ namespace StartupModulesDetail {
 void LoadModuleByName(const TCHAR* Name) { FModuleManager::Get().LoadModule(FName(Name)); }
 } // namespace StartupModulesDetail
 
-// ---- Descriptor-driven loading: project and plugins ------------------------------------------
-// The project manager and the plugin manager (module Projects) are not part of this tree yet.
-// Until they are, these are the ONLY places that would call them, and they load nothing:
-//   LoadProjectFile                -> FProjectManager::Get().LoadProjectFile(Path)
-//   LoadModulesForStartupPhase     -> FProjectManager::Get().LoadModulesForProject(Phase), then,
-//                                     only when that succeeded,
-//                                     FPluginManager::Get().LoadModulesForEnabledPlugins(Phase)
-// With no manager there is no descriptor and so no module to load: each phase succeeds.
-bool LaunchStartupDetail::LoadProjectFile(const FString& ProjectFilePath) { return true; }
+bool LaunchStartupDetail::LoadProjectFile(const FString& ProjectFilePath) {
+    return IProjectManager::Get().LoadProjectFile(ProjectFilePath);
+}
 
-bool LoadModulesForStartupPhase(EStartupLoadingPhase Phase) { return true; }
-// -----------------------------------------------------------------------------------------------
+bool LoadModulesForStartupPhase(EModuleLoadingPhase Phase) {
+    // The project's own modules first: a plugin may build on them, never the other way round.
+    return IProjectManager::Get().LoadModulesForProject(Phase) && IPluginManager::Get().LoadModulesForEnabledPlugins(Phase);
+}
 
 bool LoadPhasedModules() {
     FScopedSlowTask Progress(3.0f);
     Progress.EnterProgressFrame(1);
-    if (!LoadModulesForStartupPhase(EStartupLoadingPhase::PreDefault)) return false;
+    if (!LoadModulesForStartupPhase(EModuleLoadingPhase::PreDefault)) return false;
     Progress.EnterProgressFrame(1);
-    if (!LoadModulesForStartupPhase(EStartupLoadingPhase::Default)) return false;
+    if (!LoadModulesForStartupPhase(EModuleLoadingPhase::Default)) return false;
     Progress.EnterProgressFrame(1);
-    return LoadModulesForStartupPhase(EStartupLoadingPhase::PostDefault);
+    return LoadModulesForStartupPhase(EModuleLoadingPhase::PostDefault);
 }
 
 void LaunchStartupDetail::LoadCoreObjectModule() { StartupModulesDetail::LoadModuleByName(u"CoreUObject"); }

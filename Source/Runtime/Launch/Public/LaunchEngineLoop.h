@@ -8,6 +8,7 @@
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "IEngineLoop.h"
+#include "ModuleDescriptor.h"
 #include "Misc/OutputDevice.h"
 
 class FPendingCleanupObjects;
@@ -142,17 +143,8 @@ public:
 // Splits the command line into plain tokens and switches (without their leading "-").
 void SplitCommandLine(const TCHAR* CmdLine, TArray<FString>& OutTokens, TArray<FString>& OutSwitches);
 
-// Module loading phases, by the numbers the descriptor loaders take.
-enum class EStartupLoadingPhase : int32 {
-    Default = 0,
-    PostDefault = 1,
-    PreDefault = 2,
-    PostConfigInit = 3,
-    PreLoadingScreen = 4,
-    PostEngineInit = 5,
-};
 // The project's modules of the phase, then (only when those loaded) the enabled plugins'.
-bool LoadModulesForStartupPhase(EStartupLoadingPhase Phase);
+bool LoadModulesForStartupPhase(EModuleLoadingPhase Phase);
 // "PreDefault", then "Default", then "PostDefault", each only after the previous succeeded.
 bool LoadPhasedModules();
 

@@ -1,6 +1,7 @@
 // Whether a run is the game or a commandlet, and the commandlet's run.
 #include "Commandlets/Commandlet.h"
 #include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
 #include "Misc/CoreGlobals.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
@@ -44,18 +45,18 @@ TEST(CommandletRunDeathTest, CommandletsRunInsteadOfTheGame) {
     };
     const FCase Cases[] = {
         // Both explicit forms name the class; the job's result is the process's, no frame runs.
-        {u"Fencewatch -run=LaunchTestJob -NOCONSOLE -nullrhi", "error=0 commandlet=1 exit=1 frames=0"},
-        {u"Fencewatch LaunchTestJobCommandlet -NOCONSOLE -nullrhi -fail", "error=5 commandlet=1 exit=1 frames=0"},
-        {u"Fencewatch -NOCONSOLE -nullrhi -run=launchtestjobcommandlet", "error=0 commandlet=1 exit=1 frames=0"},
+        {u"-run=LaunchTestJob -NOCONSOLE -nullrhi", "error=0 commandlet=1 exit=1 frames=0"},
+        {u"LaunchTestJobCommandlet -NOCONSOLE -nullrhi -fail", "error=5 commandlet=1 exit=1 frames=0"},
+        {u"-NOCONSOLE -nullrhi -run=launchtestjobcommandlet", "error=0 commandlet=1 exit=1 frames=0"},
         // No such class: the run fails with 1 and asks to exit.
-        {u"Fencewatch -run=NoSuchThing -NOCONSOLE -nullrhi", "error=1 commandlet=1 exit=1 frames=0"},
+        {u"-run=NoSuchThing -NOCONSOLE -nullrhi", "error=1 commandlet=1 exit=1 frames=0"},
         // An editor-only commandlet cannot run in the game.
-        {u"Fencewatch -run=LaunchTestEditor -NOCONSOLE -nullrhi", "error=1 commandlet=1 exit=1 frames=0"},
+        {u"-run=LaunchTestEditor -NOCONSOLE -nullrhi", "error=1 commandlet=1 exit=1 frames=0"},
     };
     for (const FCase& Case : Cases) {
         EXPECT_EXIT(
             {
-                const int32 ErrorLevel = RunEngine(Case.CmdLine);
+                const int32 ErrorLevel = RunEngine(*ExeWithTestProject(Case.CmdLine));
                 std::fprintf(stderr, "error=%d commandlet=%d exit=%d frames=%llu\n", int(ErrorLevel), int(GRunsCommandlet),
                              int(GExitRequested), (unsigned long long)GGameFrameCount);
                 std::exit(0);
@@ -68,7 +69,7 @@ TEST(CommandletRunDeathTest, TheShortNameOfACommandletIsAMistakeOfTheUser) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The class is registered only after the run kind is decided: the run starts as the game
     // and stops once the class is known.
-    EXPECT_EXIT(RunEngine(u"Fencewatch LaunchTestJob -NOCONSOLE -nullrhi"), ::testing::ExitedWithCode(3),
+    EXPECT_EXIT(RunEngine(*ExeWithTestProject(u"LaunchTestJob -NOCONSOLE -nullrhi")), ::testing::ExitedWithCode(3),
                 "You probably meant to call a commandlet. Please use the full name LaunchTestJobCommandlet.");
 }
 

@@ -6,6 +6,7 @@
 #include "Framework/Application/VovirApplication.h"
 #include "GameEngine.h"
 #include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
 #include "Misc/App.h"
 #include "Misc/CoreGlobals.h"
 #include "RHI.h"
@@ -61,13 +62,12 @@ bool OnFrame(float) {
 
 TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const TCHAR* const Switches : {u"Fencewatch -NOCONSOLE -nullrhi -UseFixedTimeStep",
-                                       u"Fencewatch -NOCONSOLE -nullrhi -UseFixedTimeStep -onethread",
-                                       u"Fencewatch -NOCONSOLE -nullrhi -UseFixedTimeStep -nothreading"}) {
+    for (const TCHAR* const Switches : {u"-NOCONSOLE -nullrhi -UseFixedTimeStep", u"-NOCONSOLE -nullrhi -UseFixedTimeStep -onethread",
+                                       u"-NOCONSOLE -nullrhi -UseFixedTimeStep -nothreading"}) {
         EXPECT_EXIT(
             {
                 FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
-                const int32 ErrorLevel = RunEngine(Switches);
+                const int32 ErrorLevel = RunEngine(*ExeWithTestProject(Switches));
                 const FRunRecord& R = GRecord;
                 std::fprintf(stderr,
                              "error=%d frames=%d running=%d objects=%d startupload=%d rhi=%d ui=%d collected=%d gamecount=%llu "
@@ -92,20 +92,21 @@ TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
 TEST(EngineLoopRunDeathTest, AnExitRequestedDuringPreInitialisationSkipsTheFramesAndStillExits) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct FCase {
-        const TCHAR* CmdLine;
+        const TCHAR* Executable;
+        const TCHAR* Arguments;
         int32 bConsoleExecutable;
     };
     // "-cmd" counts only in the executable's own name.
-    const FCase Cases[] = {{u"Fencewatch -NOCONSOLE -nullrhi -firstinstall", 0},
-                           {u"Fencewatch-Cmd -NOCONSOLE -nullrhi -firstinstall", 1},
-                           {u"\"Games/Fence-cmd/Fencewatch\" -NOCONSOLE -nullrhi -firstinstall", 1},
-                           {u"Fencewatch -NOCONSOLE -nullrhi -firstinstall -cmd", 0}};
+    const FCase Cases[] = {{u"Fencewatch", u"-NOCONSOLE -nullrhi -firstinstall", 0},
+                           {u"Fencewatch-Cmd", u"-NOCONSOLE -nullrhi -firstinstall", 1},
+                           {u"\"Games/Fence-cmd/Fencewatch\"", u"-NOCONSOLE -nullrhi -firstinstall", 1},
+                           {u"Fencewatch", u"-NOCONSOLE -nullrhi -firstinstall -cmd", 0}};
     for (const FCase& Case : Cases) {
         EXPECT_EXIT(
             {
                 FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
                 // A first-install run writes its settings and asks to stop before the engine exists.
-                const int32 ErrorLevel = RunEngine(Case.CmdLine);
+                const int32 ErrorLevel = RunEngine(*(FString(Case.Executable) + u" " + WithTestProject(Case.Arguments)));
                 std::fprintf(stderr, "error=%d frames=%d exit=%d engine=%d rhi=%d cmd=%d\n", int(ErrorLevel),
                              int(GRecord.Frames), int(GExitRequested), int(GEngine != nullptr), int(GDynamicRHI != nullptr),
                              int(GRunsAsConsoleExecutable));

@@ -1,6 +1,7 @@
 // The executable's start-up loads the global configurations: the engine's base files, the
 // user's generated files over them, and the console variables and log settings they hold.
 #include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
 
 #include "HAL/ConsoleManager.h"
 #include "Misc/ConfigCacheIni.h"
@@ -46,7 +47,7 @@ TEST(GlobalConfigDeathTest, UserSettingsOverTheBaseFilesTakeEffectAndStayTheUser
         {
             // As a module's static registration would, before the start-up.
             IConsoleVariable* Registered = FConsoleManager::Get().RegisterIntVariable(u"fw.Registered", 0, u"", 0);
-            const int32 ErrorLevel = GMainEngineLoop.PreInit(u"-NOCONSOLE");
+            const int32 ErrorLevel = GMainEngineLoop.PreInit(*WithTestProject(u"-NOCONSOLE"));
             FString Name;
             int32 Port = 0;
             // The ini loader never sets a restricted variable.
@@ -81,7 +82,7 @@ TEST(GlobalConfigDeathTest, CommandLineNamesTheEngineIniAndMultiprocessWritesNot
     const std::string CmdLine = "-NOCONSOLE -Multiprocess \"-EngineINI=" + (Folder / "My Engine.ini").string() + "\"";
     EXPECT_EXIT(
         {
-            GMainEngineLoop.PreInit(*FString(CmdLine.c_str()));
+            GMainEngineLoop.PreInit(*WithTestProject(*FString(CmdLine.c_str())));
             int32 Port = 0;
             const bool bUsed = Narrow(GEngineIniFile) == (Folder / "My Engine.ini").string() &&
                                GConfig->GetInt(u"URL", u"Port", Port, GEngineIni) && Port == 1234;

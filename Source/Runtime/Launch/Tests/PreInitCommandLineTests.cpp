@@ -2,6 +2,7 @@
 #include "Engine/Engine.h"
 #include "HAL/ConsoleManager.h"
 #include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
 #include "Misc/CommandLine.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/Paths.h"
@@ -26,7 +27,8 @@ TEST(PreInitCommandLineDeathTest, AFirstArgumentNamingTheGameOrItsProjectIsDropp
         const TCHAR* Arguments;
         const char* Expected;
     };
-    // "-firstinstall" ends each run right after the command line is settled.
+    // Each run ends no later than at "-firstinstall" (the game's default project file is not
+    // where a test program looks), after the command line is settled.
     const FCase Cases[] = {
         {u"fencewatch -NOCONSOLE -firstinstall", "cmd=\\[-NOCONSOLE -firstinstall\\]"},
         {u"Fencewatch.uproject -NOCONSOLE -firstinstall", "cmd=\\[-NOCONSOLE -firstinstall\\]"},
@@ -59,7 +61,7 @@ TEST(PreInitCommandLineDeathTest, AMovieDumpTurnsOnScreenMessagesOff) {
     for (const FCase& Case : Cases) {
         EXPECT_EXIT(
             {
-                const int32 ErrorLevel = GMainEngineLoop.PreInit(Case.Arguments);
+                const int32 ErrorLevel = GMainEngineLoop.PreInit(*WithTestProject(Case.Arguments));
                 std::fprintf(stderr, "error=%d dump=%d messages=%d\n", int(ErrorLevel), int(GIsDumpingMovie),
                              int(GAreScreenMessagesEnabled));
                 GMainEngineLoop.Exit();

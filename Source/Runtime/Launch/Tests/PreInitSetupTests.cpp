@@ -1,4 +1,5 @@
 #include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
 
 #include "HAL/ConsoleManager.h"
 #include "Misc/CommandLine.h"
@@ -38,7 +39,7 @@ TEST(PreInitSetupDeathTest, SetsUpTheCommandLineAndDevicesAndFatalErrorsEndTheRu
         {
             std::filesystem::create_directories(RunFolder());
             std::filesystem::current_path(RunFolder());
-            const int32 ErrorLevel = GMainEngineLoop.PreInit(u"-NOCONSOLE \"-map=My House\"");
+            const int32 ErrorLevel = GMainEngineLoop.PreInit(*WithTestProject(u"-NOCONSOLE \"-map=My House\""));
             const bool bSetUp = ErrorLevel == 0 && std::u16string(FCommandLine::Get()) == u"-NOCONSOLE \"-map=My House\"" &&
                                 std::u16string(ErrorHistory) == u"Fatal error!\r\n\r\n" &&
                                 WarningOutputDevice == GetConsoleFeedbackDevice() &&

@@ -3,3 +3,6 @@
 TMulticastDelegate<void()> FCoreDelegates::OnHandleSystemError;
 TMulticastDelegate<void()> FCoreDelegates::OnShutdownAfterError;
 TMulticastDelegate<void()> FCoreDelegates::OnInit;
+
+FPakMountRequest GPakMountRequest;
+FPakUnmountRequest GPakUnmountRequest;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Delegates/Delegate.h"
 #include "Delegates/MulticastDelegate.h"
+
+class FString;
 
 struct FCoreDelegates {
     // Broadcast on the failing thread when a crash or a fatal error starts being handled (for
@@ -16,3 +19,11 @@ struct FCoreDelegates {
     // feedback devices, ini files, log) are ready; the object system initialises from it.
     static TMulticastDelegate<void()> OnInit;
 };
+
+// Mounts the pak archive (file name, order) and answers whether it was mounted; unbound until the
+// pak file layer binds it. Callers that find it unbound mount nothing.
+using FPakMountRequest = TDelegate<bool(const FString&, uint32)>;
+extern FPakMountRequest GPakMountRequest;
+// Unmounts the pak archive of that file name; unbound until the pak file layer binds it.
+using FPakUnmountRequest = TDelegate<bool(const FString&)>;
+extern FPakUnmountRequest GPakUnmountRequest;
