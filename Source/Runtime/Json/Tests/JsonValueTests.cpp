@@ -140,9 +140,13 @@ TEST(JsonValueTest, IntegerFieldsRoundAndCheckTheirRange) {
         int32 Int32 = 77;
         uint32 UInt32 = 77;
         EXPECT_EQ(Object->TryGetInt32Field(FString(Case.Field), Int32), Case.bInt32) << ToUtf8ForTest(Case.Field);
-        if (Case.bInt32) EXPECT_EQ(Int32, Case.Int32) << ToUtf8ForTest(Case.Field);
+        if (Case.bInt32) {
+            EXPECT_EQ(Int32, Case.Int32) << ToUtf8ForTest(Case.Field);
+        }
         EXPECT_EQ(Object->TryGetUInt32Field(FString(Case.Field), UInt32), Case.bUInt32) << ToUtf8ForTest(Case.Field);
-        if (Case.bUInt32) EXPECT_EQ(UInt32, Case.UInt32) << ToUtf8ForTest(Case.Field);
+        if (Case.bUInt32) {
+            EXPECT_EQ(UInt32, Case.UInt32) << ToUtf8ForTest(Case.Field);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Misc/App.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CommandLine.h"
+#include "Misc/CoreDelegates.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/ScopedSlowTask.h"
 #include "Misc/WorkerThreadPool.h"
@@ -99,6 +100,10 @@ void FEngineLoop::Exit() {
     ReleasePendingCleanupList();
     RHIExit();
 
+    // Every object goes (the object system listens), the engine object with them; then the
+    // modules whose classes they were.
+    FCoreDelegates::OnExit.Broadcast();
+    GEngine = nullptr;
     FModuleManager::Get().UnloadModulesAtShutdown();
     ShutdownTaskGraph();
     if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Shutdown();

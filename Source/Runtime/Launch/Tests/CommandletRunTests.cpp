@@ -48,6 +48,9 @@ TEST(CommandletRunDeathTest, CommandletsRunInsteadOfTheGame) {
         {u"-run=LaunchTestJob -NOCONSOLE -nullrhi", "error=0 commandlet=1 exit=1 frames=0"},
         {u"LaunchTestJobCommandlet -NOCONSOLE -nullrhi -fail", "error=5 commandlet=1 exit=1 frames=0"},
         {u"-NOCONSOLE -nullrhi -run=launchtestjobcommandlet", "error=0 commandlet=1 exit=1 frames=0"},
+        // The short name works too, because the object system registers every compiled-in class
+        // when its module loads, before the run kind is decided.
+        {u"LaunchTestJob -NOCONSOLE -nullrhi -fail", "error=5 commandlet=1 exit=1 frames=0"},
         // No such class: the run fails with 1 and asks to exit.
         {u"-run=NoSuchThing -NOCONSOLE -nullrhi", "error=1 commandlet=1 exit=1 frames=0"},
         // An editor-only commandlet cannot run in the game.
@@ -63,14 +66,6 @@ TEST(CommandletRunDeathTest, CommandletsRunInsteadOfTheGame) {
             },
             ::testing::ExitedWithCode(0), Case.Expected);
     }
-}
-
-TEST(CommandletRunDeathTest, TheShortNameOfACommandletIsAMistakeOfTheUser) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The class is registered only after the run kind is decided: the run starts as the game
-    // and stops once the class is known.
-    EXPECT_EXIT(RunEngine(*ExeWithTestProject(u"LaunchTestJob -NOCONSOLE -nullrhi")), ::testing::ExitedWithCode(3),
-                "You probably meant to call a commandlet. Please use the full name LaunchTestJobCommandlet.");
 }
 
 } // namespace CommandletRunTests

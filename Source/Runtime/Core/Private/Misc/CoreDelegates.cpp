@@ -2,7 +2,7 @@
 
 TMulticastDelegate<void()> FCoreDelegates::OnHandleSystemError;
 TMulticastDelegate<void()> FCoreDelegates::OnShutdownAfterError;
-TMulticastDelegate<void()> FCoreDelegates::OnInit;
-
 FPakMountRequest GPakMountRequest;
 FPakUnmountRequest GPakUnmountRequest;
+TMulticastDelegate<void()> FCoreDelegates::OnInit;
+TMulticastDelegate<void()> FCoreDelegates::OnExit;
