@@ -230,6 +230,11 @@ public:
     // Editor-only subobjects do not exist in this build: null after the same checks.
     UObject* CreateEditorOnlyDefaultSubobject(FName SubobjectName, UClass* ReturnType, bool bTransient = false);
 
+    // The object system's console commands (GET, GETALL, GETALLSTATE, LISTPROPS, SET, SETNOPEC;
+    // UObject/ObjectCommands.h). True when Cmd was one of them, even when it printed nothing;
+    // any other text goes on to the registered command handlers. Game thread.
+    static bool ExecObjectCommand(const TCHAR* Cmd, FOutputDevice& Ar);
+
     // The object this object's property values start from (FindArchetypeFor).
     UObject* GetArchetype() const;
     // Whether the object is a default subobject: inside a class default object, or of an
