@@ -15,7 +15,7 @@ class UInstancingTestPart : public UObject {
 class UInstancingTestOwner : public UObject {
     DECLARE_OBJECT_CLASS(UInstancingTestOwner, UObject)
     UObject* Parts[2] = {nullptr, nullptr};
-    UObject* Shared = nullptr;
+    UObject* NotInstancedRef = nullptr;
 };
 
 } // namespace ObjectReferenceInstancingTest
@@ -25,7 +25,7 @@ using namespace ObjectReferenceInstancingTest;
 IMPLEMENT_OBJECT_CLASS(UInstancingTestPart, u"/Script/ObjectTest", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(UInstancingTestOwner, u"/Script/ObjectTest", CLF_None) {
     Builder.Property(u"Parts", &UInstancingTestOwner::Parts, CPF_InstancedReference | CPF_ExportObject);
-    Builder.Property(u"Shared", &UInstancingTestOwner::Shared);
+    Builder.Property(u"NotInstancedRef", &UInstancingTestOwner::NotInstancedRef);
 }
 
 using ObjectReferenceInstancing = ObjectTest::ObjectTestBase;
@@ -38,12 +38,12 @@ TEST_F(ObjectReferenceInstancing, InstancedReferencesGetTheOwnersOwnSubobjects) 
     UObject* Wheel = Make(UInstancingTestPart::StaticClass(), Archetype, u"Wheel", RF_ArchetypeObject | RF_Public);
     UObject* Elsewhere = Make(UInstancingTestPart::StaticClass(), Package, u"Elsewhere", RF_Public);
     Archetype->Parts[1] = Wheel;
-    Archetype->Shared = Wheel;
+    Archetype->NotInstancedRef = Wheel;
 
     auto* Instance = static_cast<UInstancingTestOwner*>(Make(OwnerClass, Package, u"Instance"));
     Instance->Parts[0] = Elsewhere;
     Instance->Parts[1] = Wheel;
-    Instance->Shared = Wheel;
+    Instance->NotInstancedRef = Wheel;
     FObjectInstancingGraph Graph;
     Graph.SetDestinationRoot(Instance, Archetype);
 
@@ -60,7 +60,7 @@ TEST_F(ObjectReferenceInstancing, InstancedReferencesGetTheOwnersOwnSubobjects) 
     EXPECT_EQ(Made->GetClass(), UInstancingTestPart::StaticClass());
     // An element with nothing to instance from, and a reference that does not instance, stay.
     EXPECT_EQ(Instance->Parts[0], Elsewhere);
-    EXPECT_EQ(Instance->Shared, Wheel);
+    EXPECT_EQ(Instance->NotInstancedRef, Wheel);
     // Without a graph nothing changes.
     Instance->Parts[1] = Wheel;
     UProperty* Parts = OwnerClass->FindPropertyNamed(FName(u"Parts"));
