@@ -3,6 +3,7 @@
 // enumerations.
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
+#include "UObject/DelegateProperty.h"
 #include "UObject/Enum.h"
 #include "UObject/MapProperty.h"
 #include "UObject/NativeClass.h"
@@ -13,6 +14,7 @@
 #include "UObject/SoftObjectProperty.h"
 #include "UObject/StrProperty.h"
 #include "UObject/StructProperty.h"
+#include "UObject/ScriptDelegates.h"
 #include "UObject/WeakObjectPtr.h"
 #include "Internationalization/Text.h"
 #include "UObject/GarbageCollection.h"
@@ -45,6 +47,12 @@ UWeakObjectProperty::UWeakObjectProperty(const FObjectInitializer& Initializer) 
 }
 UInterfaceProperty::UInterfaceProperty(const FObjectInitializer& Initializer) : UProperty(Initializer) {
     ElementSize = int32(sizeof(FScriptInterfaceValue));
+}
+UDelegateProperty::UDelegateProperty(const FObjectInitializer& Initializer) : UProperty(Initializer) {
+    ElementSize = int32(sizeof(FScriptBinding));
+}
+UMulticastDelegateProperty::UMulticastDelegateProperty(const FObjectInitializer& Initializer) : UProperty(Initializer) {
+    ElementSize = int32(sizeof(FMulticastScriptDelegate));
 }
 UArrayProperty::UArrayProperty(const FObjectInitializer& Initializer) : UProperty(Initializer) {
     ElementSize = int32(sizeof(FScriptArray));
@@ -150,6 +158,11 @@ FW_PROPERTY_CLASS_REFERENCING(UArrayProperty, CLF_Intrinsic, CASTCLASS_ArrayProp
                               FW_REFERENCE_TOKEN(Inner))
 FW_PROPERTY_CLASS_REFERENCING(UMapProperty, CLF_Intrinsic, CASTCLASS_MapProperty, CollectMapProperty,
                               FW_REFERENCE_TOKEN(KeyProp) FW_REFERENCE_TOKEN(ValueProp))
+// The signature function reaches the collector through the token only.
+FW_PROPERTY_CLASS_REFERENCING(UDelegateProperty, CLF_Intrinsic, CASTCLASS_DelegateProperty, CollectNoReferences,
+                              FW_REFERENCE_TOKEN(SignatureFunction))
+FW_PROPERTY_CLASS_REFERENCING(UMulticastDelegateProperty, CLF_Intrinsic, CASTCLASS_MulticastDelegateProperty,
+                              CollectNoReferences, FW_REFERENCE_TOKEN(SignatureFunction))
 FW_PROPERTY_CLASS_REFERENCING(UStructProperty, CLF_Intrinsic, CASTCLASS_StructProperty, CollectStructProperty,
                               FW_REFERENCE_TOKEN(Struct))
 FW_PROPERTY_CLASS(UEnum, CLF_Intrinsic, CASTCLASS_Enum)
