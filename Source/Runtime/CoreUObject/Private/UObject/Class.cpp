@@ -200,9 +200,10 @@ void LinkValueLayoutsOnly(UStruct* Struct, FArchive& Ar) {
 // complete the element layout is taken again.
 void RelinkArraysOfItself(UScriptStruct* Struct, FArchive& Ar) {
     for (UField* Field = Struct->Children; Field != nullptr && Field->GetOuter() == Struct; Field = Field->Next) {
-        if (!HasAnyCastFlags(Field, CASTCLASS_ArrayProperty)) continue;
+        // Only the registered kinds are known to be these C++ types.
+        if (!Field->GetClass()->IsChildOf(UArrayProperty::StaticClass())) continue;
         UProperty* Inner = static_cast<UArrayProperty*>(Field)->Inner;
-        if (Inner != nullptr && HasAnyCastFlags(Inner, CASTCLASS_StructProperty) &&
+        if (Inner != nullptr && Inner->GetClass()->IsChildOf(UStructProperty::StaticClass()) &&
             static_cast<UStructProperty*>(Inner)->Struct == Struct) {
             Inner->LinkValueLayout(Ar);
         }
