@@ -323,3 +323,27 @@ TEST_F(SoftObjectProperty, PackageFileBodiesCarryIdsAndPaths) {
     EXPECT_EQ(Room->Lazy.Get(), Lamp);
     EXPECT_EQ(Room->Asset.Get(), Table);
 }
+
+// The tagged list names the kinds by their own type names and reads them back.
+TEST_F(SoftObjectProperty, TaggedListsCarryIdsAndPaths) {
+    UClass* Class = USoftRefHolder::StaticClass();
+    USoftRefHolder* Source = NewHolder(u"TaggedSource");
+    auto* Target = static_cast<USoftRefTarget*>(Make(USoftRefTarget::StaticClass(), nullptr, u"TaggedTarget"));
+    Source->Lazy = Target;
+    Source->Asset = FAssetPtr(FStringAssetReference(FString(u"/Game/Tagged.Asset")));
+    TArray<uint8> Bytes;
+    FObjectWriter Writer(Bytes);
+    Class->SerializeTagged(Writer, reinterpret_cast<uint8*>(Source), nullptr, nullptr);
+    ASSERT_FALSE(Writer.IsError());
+
+    USoftRefHolder* Loaded = NewHolder(u"TaggedLoaded");
+    FObjectReader Reader(Bytes);
+    Class->SerializeTagged(Reader, reinterpret_cast<uint8*>(Loaded), Class, nullptr);
+    EXPECT_FALSE(Reader.IsError());
+    EXPECT_TRUE(Reader.AtEnd());
+    EXPECT_TRUE(Sink().Lines.IsEmpty());
+    EXPECT_EQ(Loaded->Lazy.GetUniqueID(), Source->Lazy.GetUniqueID());
+    EXPECT_EQ(Loaded->Asset.GetUniqueID().ToString(), FString(u"/Game/Tagged.Asset"));
+    FLazyObjectPtr::InvalidateTag();
+    EXPECT_EQ(Loaded->Lazy.Get(), Target);
+}
