@@ -35,11 +35,7 @@ void DefaultLoadScope() {}
 
 UPackage* DefaultCreatePackage(FName Name) { return FindOrCreatePackageForLinker(Name); }
 
-void DefaultPostLoadIfNeeded(UObject* Object) {
-    if (!Object->HasAnyFlags(RF_NeedPostLoad)) return;
-    Object->ClearFlags(RF_NeedPostLoad);
-    Object->PostLoad();
-}
+void DefaultPostLoadIfNeeded(UObject* Object) { Object->PostLoadIfNeeded(); }
 
 double NowSeconds() { return FPlatformTime::Seconds(); }
 
