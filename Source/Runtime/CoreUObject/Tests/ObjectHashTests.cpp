@@ -134,8 +134,11 @@ TEST_F(ObjectHashTest, CollectsObjectsOfDerivedClasses) {
     EXPECT_FALSE(Exact.Contains(W));
     TSet<UClass*> Derived;
     CollectDerivedClasses(C->Thing, Derived);
-    EXPECT_EQ(Derived.Num(), 2);
+    // Other tests add classes below Thing that live on (class objects are never deleted): the
+    // set holds Widget and Gadget, and only classes below Thing.
     EXPECT_TRUE(Derived.Contains(C->Widget) && Derived.Contains(C->Gadget));
+    EXPECT_FALSE(Derived.Contains(C->Thing));
+    for (UClass* Class : Derived) EXPECT_TRUE(Class->IsChildOf(C->Thing));
 }
 
 TEST_F(ObjectHashTest, LookupDuringGarbageCollectionOnGameThreadIsFatal) {
