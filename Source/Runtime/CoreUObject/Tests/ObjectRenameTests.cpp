@@ -2,6 +2,7 @@
 // and dirty packages.
 #include "ObjectTestHelpers.h"
 
+#include "UObject/NativeClass.h"
 #include "UObject/ObjectVirtualDefaults.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
