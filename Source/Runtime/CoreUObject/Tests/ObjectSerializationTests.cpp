@@ -4,6 +4,7 @@
 
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
+#include "UObject/LazyObjectPtr.h"
 #include "UObject/ObjectSerialization.h"
 #include "UObject/UniqueObjectIdTable.h"
 
@@ -58,14 +59,14 @@ TEST_F(ObjectSerialization, LoadingAdoptsTheIdUnlessAnotherObjectOwnsIt) {
     Ids.SetObjectId(Owner, Taken);
 
     // Loading into the owner itself: nothing changes, no new id announced.
-    const int32 TagBefore = GetLazyObjectPtrTag();
+    const int32 TagBefore = FLazyObjectPtr::GetCurrentTag();
     LoadId(Owner, IdBytes(Taken));
-    EXPECT_EQ(GetLazyObjectPtrTag(), TagBefore);
+    EXPECT_EQ(FLazyObjectPtr::GetCurrentTag(), TagBefore);
     EXPECT_EQ(Ids.FindObjectById(Taken), static_cast<UObject*>(Owner));
 
     // Another object reading the same id gets a fresh one.
     LoadId(Loaded, IdBytes(Taken));
-    EXPECT_EQ(GetLazyObjectPtrTag(), TagBefore + 1);
+    EXPECT_EQ(FLazyObjectPtr::GetCurrentTag(), TagBefore + 1);
     EXPECT_TRUE(Ids.GetObjectId(Loaded).IsValid());
     EXPECT_NE(Ids.GetObjectId(Loaded), Taken);
     EXPECT_EQ(Ids.FindObjectById(Taken), static_cast<UObject*>(Owner));
@@ -74,6 +75,20 @@ TEST_F(ObjectSerialization, LoadingAdoptsTheIdUnlessAnotherObjectOwnsIt) {
     const FGuid Free(5, 6, 7, 8);
     LoadId(Fresh, IdBytes(Free));
     EXPECT_EQ(Ids.GetObjectId(Fresh), Free);
+}
+
+TEST_F(ObjectSerialization, LazyPointerThatMissedFindsAnObjectLoadedWithItsId) {
+    const FGuid Id(21, 22, 23, 24);
+    FLazyObjectPtr Lazy;
+    Lazy.SetUniqueID(Id);
+    EXPECT_EQ(Lazy.Get(), nullptr);
+    // Nothing else moved the tag, so the pointer does not look again...
+    EXPECT_EQ(Lazy.GetTag(), FLazyObjectPtr::GetCurrentTag());
+
+    // ...until an object receives the id while loading.
+    UCopyTestNode* Target = New<UCopyTestNode>(Root, u"LazyTarget");
+    LoadId(Target, IdBytes(Id));
+    EXPECT_EQ(Lazy.Get(), static_cast<UObject*>(Target));
 }
 
 TEST_F(ObjectSerialization, DuplicatesReadButIgnoreTheId) {

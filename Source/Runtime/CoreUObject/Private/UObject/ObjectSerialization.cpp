@@ -3,10 +3,10 @@
 // per-play-session id tables.
 #include "UObject/ObjectSerialization.h"
 
-#include "HAL/PlatformAtomics.h"
 #include "Misc/Crc.h"
 #include "Misc/StringAssetReference.h"
 #include "UObject/Class.h"
+#include "UObject/LazyObjectPtr.h"
 #include "UObject/Linker.h"
 #include "UObject/LinkerLoad.h"
 #include "UObject/Object.h"
@@ -25,8 +25,6 @@ FORCEINLINE void SetIgnoreArchetypeReferences(FArchive& Ar, bool bIgnore) { Ar.b
 
 // Package flag: the package is a play-session copy, whose objects keep no persistent ids.
 constexpr uint32 PackageFlag_NoPersistentIds = 0x20;
-
-volatile int32 GLazyObjectPtrTag = 0;
 
 struct FGuidKey {
     FGuid Id;
@@ -164,7 +162,8 @@ void UObject::SerializeObjectGuid(UObject* Object, FArchive& Ar) {
         if (Owner == Object) return;
         if (Owner != nullptr) Id = FGuid::NewGuid();
         Ids.SetObjectId(Object, Id);
-        FPlatformAtomics::InterlockedIncrement(&GLazyObjectPtrTag);
+        // Lazy pointers that missed this id try their lookup again.
+        FLazyObjectPtr::InvalidateTag();
     }
 }
 
@@ -179,8 +178,6 @@ void ResetPlayInstanceGuidTable() {
     TMap<ObjectSerializationDetail::FGuidKey, FGuid>& Table = ObjectSerializationDetail::PlayInstanceTable();
     Table.Empty(Table.Num());
 }
-
-int32 GetLazyObjectPtrTag() { return ObjectSerializationDetail::GLazyObjectPtrTag; }
 
 // ---- Reference collection ----
 

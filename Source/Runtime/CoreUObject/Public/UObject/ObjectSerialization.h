@@ -1,8 +1,9 @@
 // What every object's serialization shares: reference collection from an object's reflected
-// properties (FCollectorArchive, CollectObjectReferences, FReferenceFinder), the per-play-session
-// tables of persistent object ids, and the tag that tells lazy pointers an id has arrived.
+// properties (FCollectorArchive, CollectObjectReferences, FReferenceFinder) and the per-play-session
+// tables of persistent object ids. An object that receives an id while loading advances
+// FLazyObjectPtr's tag.
 // Serialization of one object runs on one thread (the game thread, or the loading thread for
-// loads); the tags may be read from any thread.
+// loads).
 #pragma once
 
 #include "CoreTypes.h"
@@ -73,6 +74,3 @@ extern int32 GPlayInstanceNumber;
 FGuid RemapObjectGuidForPlayInstance(const FGuid& Id);
 // Empties the current play session's table (room for as many entries stays).
 void ResetPlayInstanceGuidTable();
-// Advanced atomically whenever a loaded object receives a persistent id; lazy pointers compare
-// it with the value of their last lookup.
-int32 GetLazyObjectPtrTag();
