@@ -18,6 +18,7 @@
 #include "Serialization/CustomVersion.h"
 #include "UObject/Class.h"
 #include "UObject/LinkerPlaceholders.h"
+#include "UObject/LoadedObjectList.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
@@ -901,7 +902,7 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
     if (Object->HasAnyFlags(RF_ClassDefaultObject) && Object->GetClass() &&
         Object->GetClass()->HasAnyClassFlags(CLF_CompiledFromAsset)) {
         Object->SetFlags(RF_NeedPostLoad | RF_WasLoaded);
-        FObjectThreadContext::Get().LoadedObjects.AddUnique(Object);
+        AddLoadedObjectOnce(Object);
     }
 }
 
@@ -1052,7 +1053,7 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
                 ++Context.CarriedExportCount;
             } else {
                 AttachObjectToLinker(Existing, this, Index, false);
-                FObjectThreadContext::Get().LoadedObjects.AddUnique(Existing);
+                AddLoadedObjectOnce(Existing);
                 if (!Existing->HasAnyFlags(RF_LoadCompleted) &&
                     (Existing->HasAnyFlags(RF_DefaultSubObject) ||
                      (Existing->GetOuter() && Existing->GetOuter()->HasAnyFlags(RF_ClassDefaultObject)))) {
@@ -1122,7 +1123,7 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
         return Made;
     }
     AttachObjectToLinker(Made, this, Index, false);
-    FObjectThreadContext::Get().LoadedObjects.AddUnique(Made);
+    AddLoadedObjectOnce(Made);
 
     if (HasAnyCastFlags(Made, CASTCLASS_Struct)) {
         UStruct* Struct = static_cast<UStruct*>(Made);
