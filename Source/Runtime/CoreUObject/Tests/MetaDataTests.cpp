@@ -185,3 +185,18 @@ TEST_F(MetaDataTests, ClaimingReaderLeavesTheMapOfACompletedLoad) {
                   FString(bLoadCompleted ? u"InMemory" : u"FromFile"));
     }
 }
+
+TEST_F(MetaDataTests, PackageTaggingReachesItsMetaDataButNotBeyond) {
+    UMetaData* Meta = NewMetaData();
+    UObject* Annotated = Make(C->Thing, Pkg, u"TaggedDoor");
+    ValuesOf(Meta, Annotated).Add(FName(u"Category"), FString(u"Doors"));
+    Pkg->TagSubobjects(RF_TagGarbageTemp);
+    EXPECT_FALSE(Meta->HasAnyFlags(RF_TagGarbageTemp));
+
+    Pkg->MetaData = Meta;
+    Pkg->TagSubobjects(RF_TagGarbageTemp);
+    EXPECT_TRUE(Meta->HasAnyFlags(RF_TagGarbageTemp));
+    EXPECT_FALSE(Annotated->HasAnyFlags(RF_TagGarbageTemp));
+    Pkg->MetaData = nullptr;
+    Meta->ClearFlags(RF_TagGarbageTemp);
+}

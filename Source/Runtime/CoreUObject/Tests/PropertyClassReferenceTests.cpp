@@ -7,6 +7,7 @@
 #include "UObject/DelegateProperty.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/MapProperty.h"
+#include "UObject/MetaData.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectProperty.h"
 #include "UObject/ReferenceTokenStream.h"
@@ -173,5 +174,16 @@ TEST_F(PropertyClassReferences, APropertyReachesItsClasses) {
         Redirector->DestinationObject = Destination;
         MarkReachableObjects(RF_NoFlags, true);
         EXPECT_FALSE(Destination->HasAnyFlags(RF_Unreachable));
+
+        // A package keeps its metadata object, and only while it holds it.
+        UPackage* Holder = ObjectTest::NewTestPackage(u"/Game/MetaDataHolder");
+        Holder->AddToRoot();
+        auto* PackageMeta = NewObject<UMetaData>(Holder, UMetaData::StaticClass(), FName(u"HeldMeta"));
+        Holder->MetaData = PackageMeta;
+        MarkReachableObjects(RF_NoFlags, true);
+        EXPECT_FALSE(PackageMeta->HasAnyFlags(RF_Unreachable));
+        Holder->MetaData = nullptr;
+        MarkReachableObjects(RF_NoFlags, true);
+        EXPECT_TRUE(PackageMeta->HasAnyFlags(RF_Unreachable));
     });
 }

@@ -8,11 +8,15 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "UObject/Interface.h"
+#include "UObject/Package.h"
 #include "UObject/Script.h"
 #include "Misc/AssertionMacros.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
+
+#include <bit>
+#include <cstddef>
 
 FReferenceCollectorFn GClassObjectReferenceCollector = nullptr;
 
@@ -461,7 +465,10 @@ IMPLEMENT_OBJECT_CLASS_EX(UClass, u"/Script/CoreUObject", 0x10000000, CASTCLASS_
     Builder.GetClass()->ReferenceCollectorFn = GClassObjectReferenceCollector;
     EmitObjectSystemNativeReferenceTokens(UField::StaticClass(), UStruct::StaticClass(), Builder.GetClass());
 }
-IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_Intrinsic, CASTCLASS_Package, u"Engine") {}
+IMPLEMENT_OBJECT_CLASS_EX(UPackage, u"/Script/CoreUObject", CLF_Intrinsic, CASTCLASS_Package, u"Engine") {
+    UMetaData* UPackage::*Member = &UPackage::MetaData;
+    Builder.GetClass()->EmitObjectToken(int32(std::bit_cast<std::ptrdiff_t>(Member)), u"MetaData");
+}
 
 // ---- Configuration file of a class ----
 

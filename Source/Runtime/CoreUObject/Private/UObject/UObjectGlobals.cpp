@@ -5,6 +5,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Parse.h"
 #include "UObject/Class.h"
+#include "UObject/MetaData.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectHash.h"
 #include "UObject/ObjectInitializer.h"
@@ -21,6 +22,11 @@ UPackage* GetTransientPackageObject() { return UObjectGlobalsDetail::GTransientP
 void UPackage::SetDirtyFlag(bool bIsDirty) {
     if (this == GetTransientPackageObject()) return;
     bDirty = bIsDirty;
+}
+
+void UPackage::TagSubobjects(EObjectFlags NewFlags) {
+    UObject::TagSubobjects(NewFlags);
+    if (MetaData != nullptr) MetaData->SetFlags(NewFlags);
 }
 
 void UObjectBaseUtility::MarkOutermostPackageDirty() const {

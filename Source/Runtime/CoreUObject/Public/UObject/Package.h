@@ -8,6 +8,7 @@
 #include "Serialization/CustomVersion.h"
 
 class FLinkerLoad;
+class UMetaData;
 
 class UPackage : public UObject {
     DECLARE_OBJECT_CLASS(UPackage, UObject)
@@ -24,6 +25,13 @@ class UPackage : public UObject {
     void SetPackageFlags(uint32 Flags) { PackageFlags |= Flags; }
     void ClearPackageFlags(uint32 Flags) { PackageFlags &= ~Flags; }
     bool HasAnyPackageFlags(uint32 Flags) const { return (PackageFlags & Flags) != 0; }
+
+    // Tags the objects the package references as subobjects, then ORs the same flags into the
+    // metadata object alone (its own references are not followed).
+    void TagSubobjects(EObjectFlags NewFlags) override;
+
+    // The package's metadata object, or null; kept alive through the class's reference tokens.
+    UMetaData* MetaData = nullptr;
 
     // ---- What loading keeps about the package's file (set from its summary) ----
     // The package's loading linker: at most one, which points back here through LinkerRoot.
