@@ -10,6 +10,7 @@
 #include "UObject/ObjectCommands.h"
 #include "UObject/ObjectProperty.h"
 #include "UObject/PropertyPortText.h"
+#include "UObject/SoftObjectProperty.h"
 #include "UObject/StrProperty.h"
 #include "UObject/StructProperty.h"
 
@@ -121,6 +122,22 @@ TEST_F(ObjectCommandsTests, GetPrintsTheDefaultObjectsValue) {
     static UClass* const NoDefaults = MakeClass(C->Class, u"CmdProbeNoDefaults", UCmdProbe::StaticClass());
     ASSERT_EQ(NoDefaults->ClassDefaultObject, nullptr);
     EXPECT_EQ(Run(u"GET CmdProbeNoDefaults Health"), Lines({u""}));
+}
+
+TEST_F(ObjectCommandsTests, ListPropsNamesTheMetaClassOfClassAndAssetClassReferences) {
+    static UClass* const Holder = [] {
+        UClass* Made = MakeClass(ObjectTest::Classes().Class, u"CmdAssetClassHolder", UObject::StaticClass());
+        new UAssetClassProperty(EC_CppProperty, UAssetClassProperty::StaticClass(), FName(u"LaterKind"), Made, 0,
+                                CPF_None, UCmdProbe::StaticClass());
+        new UAssetObjectProperty(EC_CppProperty, UAssetObjectProperty::StaticClass(), FName(u"LaterThing"), Made, 8,
+                                 CPF_None, UCmdProbe::StaticClass());
+        return Made;
+    }();
+    ASSERT_NE(Holder, nullptr);
+    const TArray<FString> Out = Run(u"LISTPROPS CmdAssetClassHolder Later*");
+    ASSERT_GE(Out.Num(), 2);
+    EXPECT_EQ(Out[Out.Num() - 2], FString(u"0) LaterThing (CmdProbe)"));
+    EXPECT_EQ(Out.Last(), FString(u"1) LaterKind (AssetSubclassOf<CmdProbe>)"));
 }
 
 TEST_F(ObjectCommandsTests, ListPropsPrintsLayoutsThenTheMatchesOfThePattern) {

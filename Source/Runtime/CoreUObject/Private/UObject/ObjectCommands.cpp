@@ -10,6 +10,7 @@
 #include "UObject/ObjectProperty.h"
 #include "UObject/Property.h"
 #include "UObject/PropertyPortText.h"
+#include "UObject/SoftObjectProperty.h"
 #include "UObject/StructProperty.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
@@ -174,6 +175,10 @@ FString DescribePropertyType(const UProperty* Property) {
     if (HasAnyCastFlags(Property, CASTCLASS_ClassProperty)) {
         const UClass* Meta = static_cast<const UClassProperty*>(Property)->MetaClass;
         return FString::Printf(u"class<%s>", Meta ? *Meta->GetFName().ToString() : u"None");
+    }
+    if (HasAnyCastFlags(Property, CASTCLASS_AssetClassProperty)) {
+        const UClass* Meta = static_cast<const UAssetClassProperty*>(Property)->MetaClass;
+        return FString::Printf(u"AssetSubclassOf<%s>", Meta ? *Meta->GetFName().ToString() : u"None");
     }
     if (HasAnyCastFlags(Property, CASTCLASS_ObjectPropertyBase)) {
         const UClass* Referred = static_cast<const UObjectPropertyBase*>(Property)->PropertyClass;
