@@ -4,6 +4,8 @@
 
 #include "Misc/RedirectCollector.h"
 #include "UObject/LinkerLoad.h"
+#include "UObject/LinkerPlaceholders.h"
+#include "UObject/MetaData.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/ObjectSystemStartup.h"
 
@@ -156,6 +158,36 @@ TEST_F(ObjectSystemStartup, CollectionVerificationFollowsItsSwitches) {
 TEST_F(ObjectSystemStartup, TheModuleIsRegisteredUnderItsName) {
     EXPECT_EXIT(std::exit(FModuleManager::Get().LoadModule(FName(u"CoreUObject")).IsValid() ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ObjectSystemStartup, TheObjectSystemsOwnClassesAreFoundByTheirScriptPaths) {
+    struct FCase {
+        UClass* Class;
+        const TCHAR* Path;
+        UClass* Super;
+    };
+    const FCase Cases[] = {
+        {UMetaData::StaticClass(), u"/Script/CoreUObject.MetaData", UObject::StaticClass()},
+        {ULinkerPlaceholderExportObject::StaticClass(), u"/Script/CoreUObject.LinkerPlaceholderExportObject",
+         UObject::StaticClass()},
+        {ULinkerPlaceholderFunction::StaticClass(), u"/Script/CoreUObject.LinkerPlaceholderFunction",
+         UFunction::StaticClass()},
+    };
+    for (const FCase& Case : Cases) {
+        ASSERT_NE(Case.Class, nullptr) << ObjectCopyTestText(Case.Path);
+        EXPECT_TRUE(Case.Class->GetPathString().Equals(Case.Path)) << ObjectCopyTestText(Case.Path);
+        EXPECT_EQ(Case.Class->GetSuperClass(), Case.Super) << ObjectCopyTestText(Case.Path);
+        EXPECT_TRUE(Case.Class->HasAllClassFlags(CLF_Intrinsic)) << ObjectCopyTestText(Case.Path);
+        EXPECT_NE(Case.Class->VTableHelperCtorFn, nullptr) << ObjectCopyTestText(Case.Path);
+        // The getter hands out the one registered class object.
+        EXPECT_EQ(StaticFindObjectFast(UClass::StaticClass(), Case.Class->GetOuter(), Case.Class->GetFName()),
+                  static_cast<UObject*>(Case.Class))
+            << ObjectCopyTestText(Case.Path);
+    }
+    for (UClass* Configured : {UMetaData::StaticClass(), ULinkerPlaceholderExportObject::StaticClass()}) {
+        EXPECT_EQ(Configured->ConfigName, FName(u"Engine"));
+        EXPECT_EQ(Configured->ClassWithin, UObject::StaticClass());
+    }
 }
 
 TEST_F(ObjectSystemStartup, RedirectorsAreMadeOfTheRedirectorClass) {
