@@ -1,9 +1,13 @@
 // The object-aware archives: in-process copies through memory, the duplication reader's
-// overread check, object references as paths (save games) and the memory counter.
+// overread check and play-session ids, object references as paths (save games) and the memory counter.
 #include "ObjectCopyTestHelpers.h"
 
 #include "Misc/StringAssetReference.h"
+#include "Serialization/MemoryWriter.h"
 #include "Serialization/ObjectArchives.h"
+#include "UObject/LazyObjectPtr.h"
+#include "UObject/ObjectSerialization.h"
+#include "UObject/UniqueObjectIdTable.h"
 
 namespace ObjectArchiveTest {
 
@@ -94,6 +98,44 @@ TEST_F(ObjectArchiveTest, DuplicationArchivesNameThemselvesAndMapOnlyKnownObject
     EXPECT_EQ(Read[0], Copy);
     EXPECT_EQ(Read[1], Outside);
     EXPECT_EQ(Read[2], nullptr);
+}
+
+TEST_F(ObjectArchiveTest, DuplicationReaderGivesPlaySessionCopiesTheSessionsIds) {
+    UCopyTestNode* Played = New<UCopyTestNode>(Root, u"DupPlayed");
+    const FGuid SourceId(71, 72, 73, 74);
+    const FGuid Unmapped(81, 82, 83, 84);
+    FUniqueObjectIdTable::Get().SetObjectId(Played, SourceId);
+    GPlayInstanceNumber = 6;
+    // Writing the object's own id for a play session gives it the session's id.
+    TArray<uint8> IdBytes;
+    FMemoryWriter IdWriter(IdBytes);
+    IdWriter.ModeValue2 = PPF_DuplicatingForPlay;
+    UObject::SerializeObjectGuid(Played, IdWriter);
+    const FGuid SessionId = RemapObjectGuidForPlayInstance(SourceId);
+    ASSERT_NE(SessionId, SourceId);
+
+    TArray<uint8> Bytes;
+    FMemoryWriter Writer(Bytes);
+    FGuid Written[2] = {SourceId, Unmapped};
+    for (FGuid& Id : Written) Writer << Id;
+    struct FCase {
+        uint32 PortFlags;
+        FGuid Expected[2];
+    };
+    const FCase Cases[] = {{PPF_DuplicatingForPlay, {SessionId, Unmapped}}, {0, {SourceId, Unmapped}}};
+    for (const FCase& Case : Cases) {
+        FDuplicatedObjectAnnotation Map;
+        FDuplicateDataReader Reader(Map, Bytes, Case.PortFlags);
+        for (const FGuid& Expected : Case.Expected) {
+            FLazyObjectPtr Lazy(Played);
+            Reader.SerializeLazyObjectPtr(Lazy);
+            EXPECT_EQ(Lazy.GetUniqueID(), Expected) << Case.PortFlags;
+            EXPECT_EQ(Lazy.GetTag(), 0);
+        }
+    }
+    ResetPlayInstanceGuidTable();
+    GPlayInstanceNumber = -1;
+    FUniqueObjectIdTable::Get().RemoveAllObjectIds();
 }
 
 TEST_F(ObjectArchiveTest, DuplicationReaderOverreadIsFatal) {

@@ -10,6 +10,7 @@
 #include "UObject/LazyObjectPtr.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectInitializer.h"
+#include "UObject/ObjectSerialization.h"
 #include "UObject/Property.h"
 #include "UObject/PropertyTag.h"
 #include "UObject/UObjectGlobals.h"
@@ -318,7 +319,12 @@ FArchive& FDuplicateDataReader::SerializeAssetPtr(FAssetPtr& Value) {
 }
 
 FArchive& FDuplicateDataReader::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
-    ObjectArchivesDetail::SerializeLazyId(*this, Value);
+    FGuid Id;
+    SerializeGuid(Id);
+    // A play-session copy refers to the session's own id of the object, the one its copy of
+    // the object was given when written.
+    if (ModeValue2 & PPF_DuplicatingForPlay) Id = RemapObjectGuidForPlayInstance(Id);
+    Value.SetUniqueID(Id);
     return *this;
 }
 
