@@ -3,6 +3,8 @@
 #include "UObject/LinkerPlaceholders.h"
 
 #include "Serialization/Archive.h"
+#include "Misc/AssertionMacros.h"
+#include "UObject/CoreNet.h"
 #include "UObject/ObjectInstancingGraph.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/WeakObjectPtr.h"
@@ -136,6 +138,14 @@ bool UObjectPropertyBase::CompareInstancedObjects(UObject* A, UObject* B, uint32
 
     InProgress.RemoveSingle(Comparison);
     return bIdentical;
+}
+
+bool UObjectPropertyBase::SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const {
+    check(Map != nullptr);
+    UObject* Object = GetObjectValue(Data);
+    const bool bResult = Map->SerializeObjectReference(Ar, PropertyClass, Object);
+    SetObjectValue(Data, Object);
+    return bResult;
 }
 
 bool UObjectPropertyBase::Identical(const void* A, const void* B, uint32 PortFlags) const {

@@ -23,6 +23,10 @@ class UObjectPropertyBase : public UProperty {
     FName GetTypeName() const override;
     // Object, class and weak kinds; see CompareObjects.
     bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
+    // Every object-reference kind: the element's object goes through the map's object slot with
+    // PropertyClass as the expected class and the map's result is stored back; answers the
+    // map's answer. Map must not be null.
+    bool SerializeItemForNetwork(FArchive& Ar, UPackageMap* Map, void* Data) const override;
     // The interpreter's memory holds one object pointer per element.
     void CopySingleToScriptMemory(void* Dest, const void* Src) const override;
     void CopyAllToScriptMemory(void* Dest, const void* Src) const override;
