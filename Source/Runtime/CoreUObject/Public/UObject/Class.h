@@ -94,6 +94,9 @@ class UStruct : public UField {
     // The first property named Name here or in a super struct (deprecated ones included); null
     // for None or when there is none.
     UProperty* FindPropertyNamed(FName Name) const;
+    // The function of that name among this struct's own fields, then its super structs' (field
+    // walk, not the class function map); null for None or when absent.
+    UFunction* FindFunctionNamed(FName Name) const;
 
     FORCEINLINE UStruct* GetSuperStruct() const { return SuperStruct; }
     // Through SetSuper, so that a class also moves in the class tree.
