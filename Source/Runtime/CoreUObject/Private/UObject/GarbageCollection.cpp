@@ -20,11 +20,19 @@
 
 FSimpleMulticastDelegate GPreCollectGarbageDelegate;
 FSimpleMulticastDelegate GPostCollectGarbageDelegate;
-void (*GFlushAsyncLoadingHook)() = nullptr;
-void (*GDeleteQueuedLinkersHook)() = nullptr;
+// The loading side's services (GarbageCollectionLinkerServices.cpp).
+namespace GCLinkerServices {
+void FlushLoading();
+void DeleteQueuedLinkers();
+void DetachLinkerOfObject(UObject* Object);
+void FreeLoadedObjectList();
+} // namespace GCLinkerServices
+
+void (*GFlushAsyncLoadingHook)() = &GCLinkerServices::FlushLoading;
+void (*GDeleteQueuedLinkersHook)() = &GCLinkerServices::DeleteQueuedLinkers;
 void (*GCreateClassDefaultObjectHook)(UClass* Class) = nullptr;
-void (*GDetachLinkerOfObjectHook)(UObject* Object) = nullptr;
-void (*GFreeLoadedObjectListHook)() = nullptr;
+void (*GDetachLinkerOfObjectHook)(UObject* Object) = &GCLinkerServices::DetachLinkerOfObject;
+void (*GFreeLoadedObjectListHook)() = &GCLinkerServices::FreeLoadedObjectList;
 
 namespace UObjectGlobalsDetail {
 extern UPackage* GTransientPackage;

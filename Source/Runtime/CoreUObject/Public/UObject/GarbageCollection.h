@@ -79,7 +79,9 @@ void PurgeAllObjectsAtExit();
 // asynchronous loading. Runs once, at the first collection.
 void RegisterFlushStreamingOnGC();
 
-// ---- Hooks of subsystems the collector calls into (null: not present) ----
+// ---- Services of other subsystems the collector calls into (null: not present). All but the
+// default-object hook start out bound to the loading side; tests may rebind them and must put
+// the previous value back. ----
 // The rooted object through which code outside the object system reports its references; its
 // class's reference function reports them. Set by whoever creates it.
 extern UObject* GGCObjectReferencer;
