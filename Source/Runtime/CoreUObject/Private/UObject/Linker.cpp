@@ -1,5 +1,7 @@
 #include "UObject/Linker.h"
 
+#include "Serialization/AsyncLoading.h"
+
 #include "Containers/StringConv.h"
 #include "HAL/PlatformTLS.h"
 #include "Misc/AssertionMacros.h"
@@ -299,8 +301,15 @@ bool FLinkerRegistry::IsPendingDelete(FLinkerLoad* Linker) {
 }
 
 void FLinkerRegistry::ResetPackageLinkers(UObject* Object) {
-    // Asynchronous loading is flushed by the loader that owns it before packages are reset;
-    // this module has no asynchronous loader of its own to wait for.
+    // Loads in flight hold linkers that are about to be detached: let them finish first. The
+    // loading work itself (which may reset a package while it creates a linker), and a reset
+    // reached from inside that flush, do not wait for themselves.
+    static thread_local bool bFlushingForReset = false;
+    if (!bFlushingForReset && !IsInAsyncLoadingWork()) {
+        bFlushingForReset = true;
+        FlushAsyncLoading();
+        bFlushingForReset = false;
+    }
     if (Object) {
         UPackage* Package = static_cast<UPackage*>(Object->GetOutermostObject());
         FLinkerLoad* Linker = GetPackageLinkerField(Package);
