@@ -1124,6 +1124,8 @@ void FLinkerLoad::DetachLinker() {
         Context.ImportLinker = nullptr;
         Context.ImportIndex = -1;
     }
+    // The end of the current load would otherwise reset a linker that may be deleted by then.
+    FObjectThreadContext::Get().DelayedLinkerClose.Remove(this);
     delete FileArchive;
     FileArchive = nullptr;
     NameMap.Empty();
