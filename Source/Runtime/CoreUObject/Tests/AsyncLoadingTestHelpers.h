@@ -199,6 +199,10 @@ inline void InstallScriptedLoader() {
     // The scripted loaders stay alive: objects keep pointing at them.
     H.DetachAndDeleteLater = [](FLinkerLoad*) {};
     GAsyncLoadingObjectHooks.PostLoadIfNeeded = &PostLoadScripted;
+    // Cancelling collects garbage; a collection in a test process would walk the objects other
+    // tests left behind (some with outers already deleted). The collection itself is tested in
+    // child processes.
+    GAsyncLoadingObjectHooks.CollectGarbage = nullptr;
 }
 
 // The content folder of the root "/Plug/" for these tests (a root other tests mount as well; the

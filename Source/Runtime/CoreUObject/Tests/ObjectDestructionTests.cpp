@@ -16,10 +16,10 @@ void RecordLinkerDetach(UObject* Object) { GDetachedFromLinker = Object; }
 TEST_F(ObjectDestructionTest, EachPhaseRunsOnceAndOnlyItsOwnFlagIsTested) {
     UGCTestObject* Obj = MakeCollectable(C->Thing, Pkg, u"Doomed");
     GDetachedFromLinker = nullptr;
-    void (*const PreviousDetach)(UObject*) = GDetachLinkerOfObjectHook;
+    void (*const SavedHook)(UObject*) = GDetachLinkerOfObjectHook;
     GDetachLinkerOfObjectHook = &RecordLinkerDetach;
     EXPECT_TRUE(Obj->ConditionalBeginDestroy());
-    GDetachLinkerOfObjectHook = PreviousDetach;
+    GDetachLinkerOfObjectHook = SavedHook;
     EXPECT_FALSE(Obj->ConditionalBeginDestroy());
     EXPECT_EQ(Obj->BeginDestroyCalls, 1);
     EXPECT_TRUE(Obj->HasAnyFlags(RF_BeginDestroyed));

@@ -91,9 +91,11 @@ TEST_F(ObjectHashTest, RenameMovesTheObjectAndKeepsTheOuterWhenNoneIsGiven) {
     EXPECT_EQ(Obj->GetOuter(), Pkg);
     EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName(u"Before")), nullptr);
     EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName(u"After")), Obj);
+    // Without a new name the object is given a fresh unique one in its new outer.
     Obj->Rename(nullptr, Other);
     EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName(u"After")), nullptr);
-    EXPECT_EQ(StaticFindObjectFast(nullptr, Other, FName(u"After")), Obj);
+    EXPECT_NE(Obj->GetFName(), FName(u"After"));
+    EXPECT_EQ(StaticFindObjectFast(nullptr, Other, Obj->GetFName()), Obj);
     TArray<UObject*> InPkg;
     CollectObjectsWithOuter(Pkg, InPkg);
     EXPECT_FALSE(InPkg.Contains(Obj));

@@ -58,9 +58,10 @@ TEST_F(PackageCreationTest, OuterPackagesAlongThePathAreLoadedOrCreated) {
     // With a loader, the outer is what it loads.
     UObject* Loaded = Make(C->Package, nullptr, u"/Game/LoadedOuter");
     GPackageCreationLoaded = Loaded;
+    UObject* (*const SavedHook)(UObject*, const TCHAR*, uint32) = GLoadPackageHook;
     GLoadPackageHook = &PackageCreationFakeLoad;
     UPackage* Below = CreatePackageObject(nullptr, u"/Game/LoadedOuter./Game/Below");
-    GLoadPackageHook = nullptr;
+    GLoadPackageHook = SavedHook;
     Owned.Add(Below);
     EXPECT_TRUE(GPackageCreationAskedFor.Equals(u"/Game/LoadedOuter"));
     ASSERT_NE(Below, nullptr);

@@ -22,6 +22,7 @@ TArray<uint8> BuildScriptedPackage() {
     const int32 Thing = P.AddExport(ThingClass, 0, u"Target");
     TArray<uint8>& Body = P.Bodies[Struct - 1];
     P.PutName(Body, FName());  // end of the tagged properties
+    FTestPackage::PutInt(Body, 0);  // no persistent object id
     for (int32 Reference = 0; Reference < 3; ++Reference) FTestPackage::PutInt(Body, 0);  // Next, super, children
     FTestPackage::PutInt(Body, 1 + 8 + 1 + 1);  // in memory: opcode, address, Return, Nothing
     FTestPackage::PutInt(Body, 1 + 4 + 1 + 1);  // stored: opcode, package index, Return, Nothing

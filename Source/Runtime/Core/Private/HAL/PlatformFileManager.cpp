@@ -4,15 +4,28 @@
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/IPlatformFileCachedWrapper.h"
 #include "HAL/IPlatformFileLogWrapper.h"
+#include "HAL/IPlatformFileModule.h"
+#include "Modules/ModuleManager.h"
 #include "Misc/CString.h"
 #include "Windows/WindowsPlatformFile.h"
 
 namespace {
 
 // Layers other than the built-in ones ("PakFile", "SandboxFile") come from modules of the same
-// name: the module is loaded when needed and asked for its layer. The module manager does not
-// exist yet, so no module can supply one and such layers are not found.
-IPlatformFile* FindPlatformFileModuleLayer(const TCHAR* ModuleName) { return nullptr; }
+// name: the module is loaded when needed and asked for its layer. Only registered names are
+// loaded, so that asking for a layer no module supplies leaves no record in the manager.
+IPlatformFile* FindPlatformFileModuleLayer(const TCHAR* ModuleName) {
+    if (!*ModuleName) return nullptr;
+    FModuleManager& Manager = FModuleManager::Get();
+    const FName Name(ModuleName);
+    if (!Manager.IsModuleLoaded(Name)) {
+        TArray<FName> Registered;
+        Manager.FindModules(ModuleName, Registered);
+        if (Registered.Num() == 0) return nullptr;
+    }
+    IPlatformFileModule* const Module = FModuleManager::LoadModuleAndGet<IPlatformFileModule>(Name);
+    return Module ? Module->GetLayer() : nullptr;
+}
 
 } // namespace
 

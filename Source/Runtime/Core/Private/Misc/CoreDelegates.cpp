@@ -2,6 +2,7 @@
 
 TMulticastDelegate<void()> FCoreDelegates::OnHandleSystemError;
 TMulticastDelegate<void()> FCoreDelegates::OnShutdownAfterError;
-
 FPakMountRequest GPakMountRequest;
 FPakUnmountRequest GPakUnmountRequest;
+TMulticastDelegate<void()> FCoreDelegates::OnInit;
+TMulticastDelegate<void()> FCoreDelegates::OnExit;

@@ -15,6 +15,11 @@ struct FCoreDelegates {
     // Broadcast at the end of fatal-error handling, before the process ends (for example to
     // restore system settings the application changed).
     static TMulticastDelegate<void()> OnShutdownAfterError;
+    // Broadcast once by engine pre-initialisation when the application's services are ready
+    // (the object system initialises here).
+    static TMulticastDelegate<void()> OnInit;
+    // Broadcast once when the engine exits (the object system destroys its objects here).
+    static TMulticastDelegate<void()> OnExit;
 };
 
 // Mounts the pak archive (file name, order) and answers whether it was mounted; unbound until the

@@ -1,6 +1,10 @@
 #include "Misc/RedirectCollector.h"
 
+#include "UObject/LinkerLoad.h"
 #include "UObject/Object.h"
+#include "UObject/ObjectRedirector.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 
 FRedirectCollector GRedirectCollector;
 
@@ -36,4 +40,28 @@ FString FRedirectCollector::GetAssetPathRedirection(const FString& Path) const {
 
 void FRedirectCollector::AddAssetPathRedirection(const FString& OldPath, const FString& NewPath) {
     Redirections.Add(OldPath, NewPath);
+}
+
+void FRedirectCollector::OnRedirectorFollowed(const FString& ReferencingFile, UObject* Redirector) {
+    if (Redirector == nullptr) return;
+    FRedirection Record;
+    Record.ReferencingFile = ReferencingFile;
+    Record.RedirectorFullName = Redirector->GetClassAndPathName();
+    UObject* Outermost = Redirector->GetOutermostObject();
+    if (IsPackageObject(Outermost)) {
+        if (FLinkerLoad* Linker = GetPackageLinkerField(static_cast<UPackage*>(Outermost))) {
+            Record.RedirectorPackageFile = Linker->Filename;
+        }
+    }
+    UObject* Destination = Redirector->IsA(UObjectRedirector::StaticClass())
+                               ? static_cast<UObjectRedirector*>(Redirector)->DestinationObject
+                               : nullptr;
+    Record.DestinationFullName = Destination ? Destination->GetClassAndPathName() : FString(u"None");
+    for (const FRedirection& Existing : Redirections_) {
+        if (Existing.ReferencingFile == Record.ReferencingFile && Existing.RedirectorFullName == Record.RedirectorFullName &&
+            Existing.DestinationFullName == Record.DestinationFullName) {
+            return;
+        }
+    }
+    Redirections_.Add(Record);
 }

@@ -1,15 +1,18 @@
 #include "Misc/StringAssetReference.h"
 
+#include "Misc/RedirectCollector.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
+#include "HAL/PlatformAtomics.h"
 #include "HAL/ThreadingBase.h"
 
 namespace StringAssetReferenceDetail {
-int32 GAssetPtrTag = 0;
+// Advanced by loads on any thread; read by asset pointers on the game thread.
+volatile int32 GAssetPtrTag = 0;
 } // namespace StringAssetReferenceDetail
 
 FStringAssetReference::FStringAssetReference(const UObject* Object) {
@@ -20,7 +23,10 @@ UObject* FStringAssetReference::ResolveObject() const {
     // Lookups are forbidden while the collector runs on the game thread; an asset reference met
     // then resolves to nothing rather than ending the process.
     if (AssetLongPathname.IsEmpty() || (GIsGarbageCollecting && IsOnGameThread())) return nullptr;
-    UObject* Found = StaticFindObject(nullptr, ANY_PACKAGE, *AssetLongPathname);
+    // While cooking or fixing up redirects, paths resolve through the recorded redirections.
+    UObject* Found = GRedirectCollector.AreSoftReferenceHooksEnabled()
+                         ? StaticFindObject(nullptr, ANY_PACKAGE, *GRedirectCollector.GetAssetPathRedirection(AssetLongPathname))
+                         : StaticFindObject(nullptr, ANY_PACKAGE, *AssetLongPathname);
     // Redirectors come from package files: a chain that loops (or runs absurdly long) resolves to
     // nothing instead of spinning.
     constexpr int32 MaxRedirectorHops = 64;
@@ -56,4 +62,4 @@ void FAssetPtr::Reset() {
 
 int32 FAssetPtr::GetCurrentTag() { return StringAssetReferenceDetail::GAssetPtrTag; }
 
-void FAssetPtr::InvalidateTag() { ++StringAssetReferenceDetail::GAssetPtrTag; }
+void FAssetPtr::InvalidateTag() { FPlatformAtomics::InterlockedIncrement(&StringAssetReferenceDetail::GAssetPtrTag); }

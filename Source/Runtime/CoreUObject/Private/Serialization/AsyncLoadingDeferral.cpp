@@ -49,9 +49,11 @@ struct FResolvingStructs {
     TSet<UStruct*> Structs;
 };
 
+// Never destroyed: linkers detach (and reset their deferred state here) from static
+// destructors too, which may run after this set's would have.
 FResolvingStructs& ResolvingStructs() {
-    static FResolvingStructs Instance;
-    return Instance;
+    static FResolvingStructs* Instance = new FResolvingStructs();
+    return *Instance;
 }
 
 } // namespace AsyncLoadingDeferralDetail
@@ -151,6 +153,7 @@ int32 FindClassDefaultObjectExport(const FLinkerLoad& Linker, const UClass* Clas
 void ResetDeferredLoading(FLinkerLoad& Linker) {
     Linker.LoadFlags &= ~uint32(LoadFlag_DeferDependencyLoads);
     Linker.DeferredDefaultObjectIndex = -1;
+    Linker.ResolvingPlaceholder = nullptr;
     FExportResolutionTracker::Get().ForgetLinker(&Linker);
     AsyncLoadingDeferralDetail::FResolvingStructs& R = AsyncLoadingDeferralDetail::ResolvingStructs();
     FScopeLock Guard(&R.Lock);

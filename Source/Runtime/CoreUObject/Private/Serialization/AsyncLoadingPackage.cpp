@@ -10,8 +10,10 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/PackageName.h"
 #include "Serialization/AsyncIOSystemBase.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/Linker.h"
 #include "UObject/LinkerLoad.h"
+#include "UObject/LoadEntryPoints.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectResource.h"
@@ -31,15 +33,12 @@ TArray<UObject*>& DefaultLoadedObjects() { return FObjectThreadContext::Get().Lo
 
 bool& DefaultIsRoutingPostLoad() { return FObjectThreadContext::Get().IsRoutingPostLoad; }
 
-void DefaultLoadScope() {}
+// A blocking collection: the cancelled loads' objects are gone before loading resumes.
+void CollectGarbageForLoading(EObjectFlags KeepFlags, bool bFullPurge) { CollectGarbageBlocking(KeepFlags, bFullPurge); }
 
 UPackage* DefaultCreatePackage(FName Name) { return FindOrCreatePackageForLinker(Name); }
 
-void DefaultPostLoadIfNeeded(UObject* Object) {
-    if (!Object->HasAnyFlags(RF_NeedPostLoad)) return;
-    Object->ClearFlags(RF_NeedPostLoad);
-    Object->PostLoad();
-}
+void DefaultPostLoadIfNeeded(UObject* Object) { Object->PostLoadIfNeeded(); }
 
 double NowSeconds() { return FPlatformTime::Seconds(); }
 
@@ -104,9 +103,9 @@ FAsyncLoadingLinkerHooks GAsyncLoadingLinkerHooks = {
 
 FAsyncLoadingObjectHooks GAsyncLoadingObjectHooks = {
     &AsyncLoadingPackageDetail::DefaultLoadedObjects,  &AsyncLoadingPackageDetail::DefaultIsRoutingPostLoad,
-    &AsyncLoadingPackageDetail::DefaultLoadScope,      &AsyncLoadingPackageDetail::DefaultLoadScope,
+    &BeginLoad,                                        &EndLoad,
     &AsyncLoadingPackageDetail::DefaultCreatePackage,  &AsyncLoadingPackageDetail::DefaultPostLoadIfNeeded,
-    nullptr,
+    &AsyncLoadingPackageDetail::CollectGarbageForLoading,
 };
 
 // ---- FAsyncLoadedObjects ----

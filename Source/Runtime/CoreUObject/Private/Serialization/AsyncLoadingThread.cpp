@@ -22,6 +22,8 @@
 #include "Misc/Parse.h"
 #include "Serialization/AsyncIOSystemBase.h"
 #include "UObject/DeferredRegistration.h"
+#include "UObject/GCObjectReferencer.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectHash.h"
 
@@ -74,11 +76,47 @@ void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit) {
 // made again: either way only its base record may be relied on.
 void HandNewObjectToAsyncLoader(UObject* Object, bool) { FAsyncLoadedObjects::Get().AddObjectUnderConstruction(Object); }
 
+// Keeps the objects that loads in progress made (and nothing else refers to yet) alive through
+// every collection. The list belongs to the loader: the collector may not clear its entries.
+class FAsyncLoadedObjectsHolder : public FReferenceHolder {
+public:
+    void ReportReferences(FReferenceCollector& Collector) override {
+        Collector.SetMayClearReferences(false);
+        FAsyncLoadedObjects::Get().ForEach(
+            [](UObject* Object, void* Context) {
+                UObject* Reported = Object;
+                static_cast<FReferenceCollector*>(Context)->AddReferencedObject(Reported);
+            },
+            &Collector);
+        Collector.SetMayClearReferences(true);
+    }
+};
+FAsyncLoadedObjectsHolder* GAsyncLoadedObjectsHolder = nullptr;
+
+// Made on the game thread as the first collection starts: the holder is an entry of the global
+// referencer, which lives in the transient package, and that package does not exist yet when the
+// object system announces that it is ready.
+void EnsureAsyncLoadedObjectsHolder() {
+    if (GAsyncLoadedObjectsHolder == nullptr && !GExitPurge && GetTransientPackageObject() != nullptr) {
+        GAsyncLoadedObjectsHolder = new FAsyncLoadedObjectsHolder();
+    }
+}
+
+void OnObjectSystemReady() {
+    static bool bHolderRegistered = false;
+    if (!bHolderRegistered) {
+        bHolderRegistered = true;
+        GPreCollectGarbageDelegate.AddStatic(&EnsureAsyncLoadedObjectsHolder);
+    }
+    MarkReadyToLoad();
+}
+
 // Object lookups, object creation and code below the object system ask whether the caller runs
 // loading work; answering must not create the instance.
 struct FAsyncLoadingStaticHooks {
     FAsyncLoadingStaticHooks() {
-        GObjectSystemHooks.NotifyObjectSystemReady = &MarkReadyToLoad;
+        GObjectSystemHooks.NotifyObjectSystemReady = &OnObjectSystemReady;
+        GFlushAsyncLoadingHook = &FlushAsyncLoading;
         GObjectSystemHooks.TickAsyncLoading = &TickAsyncLoadingFromObjectSystem;
         GObjectConstructionHooks.IsInAsyncLoadingThread = &IsInAsyncLoadingWork;
         GObjectConstructionHooks.HandNewObjectToLoader = &HandNewObjectToAsyncLoader;

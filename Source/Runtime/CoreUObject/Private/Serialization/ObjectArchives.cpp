@@ -2,6 +2,9 @@
 
 #include "Misc/AssertionMacros.h"
 #include "Misc/PackageName.h"
+#include "Misc/RedirectCollector.h"
+#include "UObject/Linker.h"
+#include "UObject/LinkerLoad.h"
 #include "Misc/StringAssetReference.h"
 #include "UObject/Class.h"
 #include "UObject/Object.h"
@@ -60,6 +63,14 @@ FString DescribeForOverread(const UObject* Object) {
 
 FArchive& FArchiveUObject::SerializeStringAssetReference(FStringAssetReference& Value) {
     *this << Value.AssetLongPathname;
+    if (IsLoading() && GRedirectCollector.AreSoftReferenceHooksEnabled()) {
+        // Cooks and redirect fix-ups learn which package files refer to which assets.
+        FString LoadingFile;
+        if (UObject* Serialized = FObjectThreadContext::Get().SerializedObject) {
+            if (FLinkerLoad* Linker = GetLinkerOfObject(Serialized)) LoadingFile = Linker->Filename;
+        }
+        GRedirectCollector.OnStringAssetReferenceSerialized(Value.AssetLongPathname, LoadingFile);
+    }
     return *this;
 }
 

@@ -130,6 +130,7 @@ void InitObjectSystem() {
     // Before any struct is built: a struct takes its native operations when it is made.
     RegisterCoreNativeStructOps();
     ProcessRegistrants();
+    InitObjectSystemServices();
 }
 
 void RegisterCompiledInClasses() {

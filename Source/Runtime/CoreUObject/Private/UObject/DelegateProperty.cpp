@@ -1,5 +1,7 @@
 #include "UObject/DelegateProperty.h"
 
+#include "UObject/LinkerPlaceholders.h"
+
 #include "Misc/Char.h"
 #include "Misc/OutputDevice.h"
 #include "Serialization/Archive.h"
@@ -164,6 +166,7 @@ UDelegateProperty::UDelegateProperty(ECppProperty, UClass* InClass, FName InName
 void UDelegateProperty::SerializeToArchive(FArchive& Ar) {
     UProperty::SerializeToArchive(Ar);
     SerializeSignature(Ar, SignatureFunction);
+    if (Ar.IsLoading()) TrackPlaceholderType(this, SignatureFunction);
 }
 
 void UDelegateProperty::LinkValueLayout(FArchive&) {
@@ -236,6 +239,7 @@ UMulticastDelegateProperty::UMulticastDelegateProperty(ECppProperty, UClass* InC
 void UMulticastDelegateProperty::SerializeToArchive(FArchive& Ar) {
     UProperty::SerializeToArchive(Ar);
     SerializeSignature(Ar, SignatureFunction);
+    if (Ar.IsLoading()) TrackPlaceholderType(this, SignatureFunction);
 }
 
 void UMulticastDelegateProperty::LinkValueLayout(FArchive&) {

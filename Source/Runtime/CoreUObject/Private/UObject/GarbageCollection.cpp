@@ -20,19 +20,11 @@
 
 FSimpleMulticastDelegate GPreCollectGarbageDelegate;
 FSimpleMulticastDelegate GPostCollectGarbageDelegate;
-// The loading side's services (GarbageCollectionLinkerServices.cpp).
-namespace GCLinkerServices {
-void FlushLoading();
-void DeleteQueuedLinkers();
-void DetachLinkerOfObject(UObject* Object);
-void FreeLoadedObjectList();
-} // namespace GCLinkerServices
-
-void (*GFlushAsyncLoadingHook)() = &GCLinkerServices::FlushLoading;
-void (*GDeleteQueuedLinkersHook)() = &GCLinkerServices::DeleteQueuedLinkers;
+void (*GFlushAsyncLoadingHook)() = nullptr;
+void (*GDeleteQueuedLinkersHook)() = nullptr;
 void (*GCreateClassDefaultObjectHook)(UClass* Class) = nullptr;
-void (*GDetachLinkerOfObjectHook)(UObject* Object) = &GCLinkerServices::DetachLinkerOfObject;
-void (*GFreeLoadedObjectListHook)() = &GCLinkerServices::FreeLoadedObjectList;
+void (*GDetachLinkerOfObjectHook)(UObject* Object) = nullptr;
+void (*GFreeLoadedObjectListHook)() = nullptr;
 
 namespace UObjectGlobalsDetail {
 extern UPackage* GTransientPackage;

@@ -1,6 +1,8 @@
 #include "UObject/Linker.h"
 
 #include "Serialization/AsyncLoading.h"
+#include "UObject/LoadEntryPoints.h"
+#include "UObject/UObjectHash.h"
 
 #include "Containers/StringConv.h"
 #include "HAL/PlatformTLS.h"
@@ -301,11 +303,11 @@ bool FLinkerRegistry::IsPendingDelete(FLinkerLoad* Linker) {
 }
 
 void FLinkerRegistry::ResetPackageLinkers(UObject* Object) {
-    // Loads in flight hold linkers that are about to be detached: let them finish first. The
-    // loading work itself (which may reset a package while it creates a linker), and a reset
-    // reached from inside that flush, do not wait for themselves.
+    // Loads in flight hold linkers that are about to be detached: let them finish first. Inside
+    // a load (whose outermost bracket flushed already), inside the loading work itself, and in a
+    // reset reached from inside this flush, nothing waits for itself.
     static thread_local bool bFlushingForReset = false;
-    if (!bFlushingForReset && !IsInAsyncLoadingWork()) {
+    if (!bFlushingForReset && !IsLoading() && !IsInLoadingWork()) {
         bFlushingForReset = true;
         FlushAsyncLoading();
         bFlushingForReset = false;

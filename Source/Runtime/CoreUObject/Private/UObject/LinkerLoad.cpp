@@ -16,9 +16,11 @@
 #include "Misc/SecureHash.h"
 #include "Serialization/AsyncFileReaderArchive.h"
 #include "Serialization/AsyncIOSystemBase.h"
+#include "Serialization/AsyncLoading.h"
 #include "Serialization/BufferReader.h"
 #include "Serialization/CustomVersion.h"
 #include "UObject/Class.h"
+#include "UObject/LinkerPlaceholders.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
@@ -803,7 +805,11 @@ UObject* FLinkerLoad::CreateAndPreloadExport(int32 ExportIndex, bool bForceRead)
 
 void FLinkerLoad::LoadAllExports(bool bForceRead) {
     const bool bForce = bForceRead || (LoadFlags & LoadFlag_Async);
-    for (int32 Index = 0; Index < ExportMap.Num(); ++Index) CreateAndPreloadExport(Index, bForce);
+    for (int32 Index = 0; Index < ExportMap.Num(); ++Index) {
+        // An export whose class is being finalized right now is made by that finalization.
+        if (IsExportBeingResolved(*this, Index)) continue;
+        CreateAndPreloadExport(Index, bForce);
+    }
     if (LinkerRoot) LinkerRoot->bHasBeenFullyLoaded = true;
 }
 
@@ -819,8 +825,24 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
         ReportCorruptBody(FString::Printf(u"Bodies nest deeper than %d levels", LinkerLoadDetail::MaxCreationDepth));
         return;
     }
-    // Postponing default subobjects and deferring dependencies belong to the deferred loader,
-    // which is not part of this program yet: every body is read now.
+    if (Object->HasAnyFlags(RF_DefaultSubObject) && FDeferredDefaultsTracker::Get().DeferSubObjectPreload(Object)) return;
+    // A class or struct of a loaded package reads with its dependencies deferred: imports that
+    // would load in a circle get placeholders, resolved once its body is read.
+    const uint32 FlagsBefore = LoadFlags;
+    struct FRestoreFlags {
+        uint32& Flags;
+        uint32 Saved;
+        ~FRestoreFlags() { Flags = Saved; }
+    } RestoreFlags{LoadFlags, FlagsBefore};
+    bool bAddedDeferFlag = false;
+    if (FDeferredDependencySettings::IsDeferralEnabled() && HasAnyCastFlags(Object, CASTCLASS_Class | CASTCLASS_ScriptStruct)) {
+        UObject* Outermost = Object->GetOutermostObject();
+        if (!(IsPackageObject(Outermost) && static_cast<UPackage*>(Outermost)->HasAnyPackageFlags(PackageFlag_CompiledIn)) &&
+            !(LoadFlags & LoadFlag_DeferDependencyLoads)) {
+            LoadFlags |= LoadFlag_DeferDependencyLoads;
+            bAddedDeferFlag = true;
+        }
+    }
     if (HasAnyCastFlags(Object, CASTCLASS_Struct)) {
         UStruct* Super = static_cast<UStruct*>(Object)->GetSuperStruct();
         if (Super) ReadExportBody(Super);
@@ -835,6 +857,13 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
     if (IsError()) {
         // The archive already met a corrupt body or a truncated file: nothing more is read.
         ExportMap[Index].bExportLoadFailed = true;
+        return;
+    }
+    // A class default object read while dependencies are deferred waits for its class to be
+    // finalized.
+    if (Object->HasAnyFlags(RF_ClassDefaultObject) && (LoadFlags & LoadFlag_DeferDependencyLoads)) {
+        DeferredDefaultObjectIndex = Index;
+        Object->SetFlags(RF_NeedLoad);
         return;
     }
     Seek(Export.SerialOffset);
@@ -852,6 +881,16 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
     ObjectContext.SerializedObject = PreviousSerialized;
     Context.ObjectsBeingSerialized.Pop();
     Context.ObjectsBeingSerialized.Shrink();
+    if (bAddedDeferFlag && !IsError()) {
+        if (HasAnyCastFlags(Object, CASTCLASS_Class)) {
+            UClass* LoadedClass = static_cast<UClass*>(Object);
+            if (DeferredDefaultObjectIndex == -1) DeferredDefaultObjectIndex = FindClassDefaultObjectExport(*this, LoadedClass);
+            ResolveDeferredDependencies(*this, LoadedClass);
+            FinalizeClass(*this, LoadedClass);
+        } else {
+            ResolveDeferredDependencies(*this, static_cast<UStruct*>(Object));
+        }
+    }
 
     const int64 Read = IsError() ? -1 : Tell() - Export.SerialOffset;
     const bool bSkipSizeCheck = Object->GetClass() &&
@@ -958,7 +997,12 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     }
 
     if (!LoadClass->HasAnyClassFlags(CLF_Intrinsic)) {
-        if (LoadClass->HasAnyFlags(RF_NeedLoad)) ReadExportBody(LoadClass);
+        if (LoadClass->HasAnyFlags(RF_NeedLoad)) {
+            ReadExportBody(LoadClass);
+        } else if (!ExportMap[Index].Object && !(ExportMap[Index].ObjectFlags & RF_ClassDefaultObject) &&
+                   DeferExportCreation(*this, Index)) {
+            return ExportMap[Index].Object;
+        }
         if (LoadClass->HasAnyClassFlags(ClassFlag_ReresolveImport) && ExportMap[Index].ClassIndex < 0) {
             ImportMap[-ExportMap[Index].ClassIndex - 1].XObject = nullptr;
             UClass* Again = ResolveExportClass(Index);
@@ -1081,11 +1125,26 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
         return nullptr;
     }
     ExportMap[Index].Object = Made;
+    // The default object of a generated class read while dependencies are deferred is attached
+    // when its class is finalized.
+    if (bDefaultObject && LoadClass->ClassGeneratedBy && (LoadFlags & LoadFlag_DeferDependencyLoads)) {
+        DeferredDefaultObjectIndex = Index;
+        return Made;
+    }
     AttachObjectToLinker(Made, this, Index, false);
     FObjectThreadContext::Get().LoadedObjects.AddUnique(Made);
 
     if (HasAnyCastFlags(Made, CASTCLASS_Struct)) {
         UStruct* Struct = static_cast<UStruct*>(Made);
+        // A super that is still a placeholder patches the struct when it is resolved.
+        FLinkerPlaceholderBase* SuperPlaceholder = AsLinkerPlaceholder(Super);
+        if (SuperPlaceholder != nullptr && Super->IsA(ULinkerPlaceholderFunction::StaticClass())) {
+            static_cast<ULinkerPlaceholderFunction*>(Super)->AddChildStruct(Struct);
+            Super = nullptr;
+        } else if (SuperPlaceholder != nullptr && Super->IsA(ULinkerPlaceholderClass::StaticClass())) {
+            static_cast<ULinkerPlaceholderClass*>(Super)->AddChildStruct(Struct);
+            Super = nullptr;
+        }
         Struct->SetSuperStruct(HasAnyCastFlags(Super, CASTCLASS_Struct) ? static_cast<UStruct*>(Super) : nullptr);
         if (HasAnyCastFlags(Made, CASTCLASS_Class)) static_cast<UClass*>(Made)->Bind();
     }
@@ -1111,8 +1170,18 @@ void FLinkerLoad::DetachExportObject(int32 ExportIndex) {
 
 void FLinkerLoad::DetachLinker() {
     for (int32 Index = 0; Index < ExportMap.Num(); ++Index) {
-        if (ExportMap[Index].Object) DetachExportObject(Index);
+        UObject* Object = ExportMap[Index].Object;
+        if (!Object) continue;
+        // Deferred loading leaves placeholders and a postponed default object in the table
+        // without attaching them here; they are only let go.
+        if (GetLinkerOfObject(Object) != this &&
+            (Index == DeferredDefaultObjectIndex || AsLinkerPlaceholder(Object) != nullptr)) {
+            ExportMap[Index].Object = nullptr;
+            continue;
+        }
+        DetachExportObject(Index);
     }
+    ResetDeferredLoading(*this);
     FLinkerRegistry::Get().RemoveLoader(this);
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     if (Context.LinkerUnderCreation == this) Context.LinkerUnderCreation = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Misc/App.h"
 #include "Misc/PackageName.h"
+#include "Serialization/AsyncLoading.h"
 #include "UObject/Class.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
@@ -254,6 +255,8 @@ UObject* FLinkerLoad::CreateImport(int32 Index) {
     if (ImportMap[Index].XObject) return ImportMap[Index].XObject;
     // Resolution that leads back to this import (through other packages) reads as null.
     if (ImportBeingCreated[Index]) return nullptr;
+    // Deferred loading may stand a placeholder in for an import that would load in a circle.
+    if (DeferCircularImport(*this, Index)) return ImportMap[Index].XObject;
 
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     FCreationDepthScope Depth(Context);

@@ -87,10 +87,6 @@ void UObject::OnPropertiesInitialized() {}
 bool UObject::BeforeRootSave() { return false; }
 void UObject::AfterRootSave(bool) {}
 void UObject::BeforeSave() {}
-// No undo transaction exists in this build, so nothing is ever recorded.
-bool UObject::SaveToTransaction(bool) { return false; }
-void UObject::PostLoad() {}
-void UObject::InstanceSubobjectsAfterLoad() { ClearFlags(RF_NeedPostLoadSubobjects); }
 
 void UObject::BeginDestroy() {
     if (!HasAnyFlags(RF_BeginDestroyed)) {
@@ -115,34 +111,6 @@ void UObject::FinishDestroy() {
     DestroyReflectedValues();
 }
 
-// The object's property data: a class default object against its super's defaults, any other
-// object against its archetype; tagged for loading and saving archives that do not ask for the
-// untagged form. The thread context names the object for overread and load messages.
-void UObject::SerializeToArchive(FArchive& Ar) {
-    using namespace ArchiveObjectState;
-    FObjectThreadContext& Context = FObjectThreadContext::Get();
-    UObject* const PreviousSerialized = Context.SerializedObject;
-    Context.SerializedObject = this;
-    UClass* Class = GetClass();
-    if (HasAnyFlags(RF_ClassDefaultObject)) {
-        Class->SerializeClassDefaults(this, Ar);
-    } else if (Class) {
-        UObject* Archetype = GetArchetype();
-        const UClass* ArchetypeClass = Archetype ? Archetype->GetClass() : nullptr;
-        uint8* Data = reinterpret_cast<uint8*>(this);
-        const uint8* Defaults = reinterpret_cast<const uint8*>(Archetype);
-        if ((Ar.IsLoading() || Ar.IsSaving()) && !WantsUntaggedProperties(Ar)) {
-            Class->SerializeTagged(Ar, Data, ArchetypeClass, Defaults);
-        } else if (GetPortFlags(Ar) != 0 && Archetype) {
-            Class->SerializeUntaggedDelta(Ar, Data, Defaults, ArchetypeClass);
-        } else {
-            Class->SerializeUntagged(Ar, Data);
-        }
-    }
-    Context.SerializedObject = PreviousSerialized;
-    // Something new may now answer asset paths that failed before.
-    if (Ar.IsLoading()) FAssetPtr::InvalidateTag();
-}
 void UObject::ShutdownAfterFatalError() {}
 void UObject::OnInterpolatedPropertyChanged(UProperty*) {}
 void UObject::PostRename(UObject*, FName) {}
@@ -155,14 +123,6 @@ void UObject::ExportCustomProperties(FOutputDevice&, uint32) {}
 void UObject::ImportCustomProperties(const TCHAR*, FFeedbackContext*) {}
 void UObject::PostEditImport() {}
 void UObject::AfterConfigReload(UProperty*) {}
-
-bool UObject::Rename(const TCHAR* NewName, UObject* NewOuter, uint32) {
-    UObject* OldOuter = GetOuter();
-    const FName OldName = GetFName();
-    SetNameAndOuter(NewName ? FName(NewName) : OldName, NewOuter);
-    PostRename(OldOuter, OldName);
-    return true;
-}
 
 FString UObject::GetDescriptionText() const { return FString(); }
 
@@ -184,37 +144,8 @@ bool UObject::IsLocalizedResource() const { return false; }
 FRestoreForUObjectOverwrite* UObject::CaptureStateForOverwrite() { return nullptr; }
 bool UObject::AreNativePropertiesIdentical(const UObject*) const { return true; }
 
-void UObject::CollectAssetTags(TArray<FAssetRegistryTag>& OutTags) {
-    const int64 Bytes = GetResourceSizeBytes(0);
-    if (Bytes != -1) {
-        FAssetRegistryTag Tag;
-        Tag.Name = FName(u"ResourceSize");
-        Tag.Value = FString::Printf(u"%d", int32((Bytes + 512) / 1024));
-        Tag.Type = FAssetRegistryTag::TT_Numerical;
-        OutTags.Add(Tag);
-    }
-}
-
-bool UObject::IsPackageAsset() const {
-    // The transient package never holds package assets; it does not exist yet in this module.
-    return HasAnyFlags(RF_Public) && !HasAnyFlags(RF_Transient | RF_ClassDefaultObject) && IsPackageObject(GetOuter());
-}
-
 bool UObject::CanJoinRootSet() const { return !HasAnyFlags(RF_PendingKill); }
-void UObject::TagSubobjects(EObjectFlags) {}
 void UObject::ListReplicatedProperties(TArray<FLifetimeProperty>&) const {}
-
-bool UObject::HasStableNetworkName() const {
-    return HasAnyFlags(RF_Native | RF_DefaultSubObject | RF_WasLoaded) ||
-           (GetOuter() != nullptr && GetOuter()->HasAnyFlags(RF_ClassDefaultObject));
-}
-
-bool UObject::IsNetworkSupported() const {
-    for (const UObject* O = GetOuter(); O; O = O->GetOuter()) {
-        if (!O->HasStableNetworkName()) return false;
-    }
-    return HasStableNetworkName();
-}
 
 bool UObject::SupportsNetworking() const { return IsNetworkSupported(); }
 void UObject::CollectStableNamedSubobjects(TArray<UObject*>&) {}
@@ -224,7 +155,6 @@ int32 UObject::ResolveFunctionCallSpace(UFunction*, void*, FFrame*) { return 2; 
 bool UObject::SendRemoteFunctionCall(UFunction*, void*, FOutParamRecord*, FFrame*) { return false; }
 void* UObject::GetNativeInterfaceAddress() { return nullptr; }
 void UObject::PostEditUndo() {}
-bool UObject::CheckDefaultSubobjectsInternal() { return true; }
 
 bool UObject::ConditionalBeginDestroy() {
     if (HasAnyFlags(RF_BeginDestroyed)) return false;

@@ -12,6 +12,7 @@
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
+#include "ObjectInstancingInternal.h"
 
 #include <cstring>
 

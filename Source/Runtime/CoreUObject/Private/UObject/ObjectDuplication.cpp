@@ -9,20 +9,6 @@
 
 namespace ObjectDuplicationDetail {
 
-// Post-load of a copy as the loader would route it: once, the archetype first, subobject
-// instancing after load when asked.
-void PostLoadCopyIfNeeded(UObject* Object) {
-    if (!Object || !Object->HasAnyFlags(RF_NeedPostLoad)) return;
-    Object->ClearFlags(RF_NeedPostLoad);
-    UObject* Archetype = Object->GetArchetype();
-    if (Archetype && Archetype != Object) PostLoadCopyIfNeeded(Archetype);
-    if (Object->HasAnyFlags(RF_NeedPostLoadSubobjects)) {
-        Object->InstanceSubobjectsAfterLoad();
-        if (Object->IsTemplate()) Object->ClearFlags(RF_NeedPostLoadSubobjects);
-    }
-    Object->PostLoad();
-}
-
 bool IsTemplateOrInsideTemplate(const UObject* Object) {
     for (const UObject* Test = Object; Test; Test = Test->GetOuter()) {
         if (Test->HasAnyFlags(EObjectFlags(RF_ClassDefaultObject | RF_ArchetypeObject))) return true;
@@ -87,7 +73,8 @@ UObject* DuplicateObjectWithParameters(FObjectDuplicationParameters& Parameters)
         UObject* Copy = DuplicatedObjects.Get(Serialized).Duplicate;
         if (!Copy) continue;
         Copy->AfterDuplicate(bForPlay);
-        if (!IsTemplateOrInsideTemplate(Copy)) PostLoadCopyIfNeeded(Copy);
+        // Post-loaded as the loader would: once, the archetype first, subobjects instanced.
+        if (!IsTemplateOrInsideTemplate(Copy)) Copy->PostLoadIfNeeded();
     }
 
     if (Parameters.CreatedCopies) {

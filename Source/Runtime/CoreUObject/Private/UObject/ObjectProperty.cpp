@@ -1,5 +1,7 @@
 #include "UObject/ObjectProperty.h"
 
+#include "UObject/LinkerPlaceholders.h"
+
 #include "Serialization/Archive.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/WeakObjectPtr.h"
@@ -55,7 +57,10 @@ void UObjectPropertyBase::SerializeToArchive(FArchive& Ar) {
     UProperty::SerializeToArchive(Ar);
     UObject* ClassObject = PropertyClass;
     Ar.SerializeObject(ClassObject);
-    if (Ar.IsLoading()) PropertyClass = static_cast<UClass*>(ClassObject);
+    if (Ar.IsLoading()) {
+        PropertyClass = static_cast<UClass*>(ClassObject);
+        TrackPlaceholderType(this, ClassObject);
+    }
 }
 
 FName UObjectPropertyBase::GetTypeName() const { return FName(u"ObjectProperty"); }
@@ -184,6 +189,9 @@ void UObjectProperty::SerializeItem(FArchive& Ar, void* Value, const void*) cons
     UObject* Object = Stored;
     Ar.SerializeObject(Object);
     if (Object != Stored) SetObjectValue(Value, Object);
+    // A placeholder of deferred loading stands for an object of the right class; it is replaced
+    // once that object exists.
+    if (Ar.IsLoading() && TrackPlaceholderValue(this, Value, Object)) return;
     EnsureValueFitsClass(Value);
 }
 
@@ -211,7 +219,10 @@ void UClassProperty::SerializeToArchive(FArchive& Ar) {
     UObjectProperty::SerializeToArchive(Ar);
     UObject* MetaObject = MetaClass;
     Ar.SerializeObject(MetaObject);
-    if (Ar.IsLoading()) MetaClass = static_cast<UClass*>(MetaObject);
+    if (Ar.IsLoading()) {
+        MetaClass = static_cast<UClass*>(MetaObject);
+        TrackPlaceholderType(this, MetaObject);
+    }
 }
 
 bool UClassProperty::IsSameType(const UProperty* Other) const {
@@ -280,7 +291,10 @@ void UInterfaceProperty::SerializeToArchive(FArchive& Ar) {
     UProperty::SerializeToArchive(Ar);
     UObject* ClassObject = InterfaceClass;
     Ar.SerializeObject(ClassObject);
-    if (Ar.IsLoading()) InterfaceClass = static_cast<UClass*>(ClassObject);
+    if (Ar.IsLoading()) {
+        InterfaceClass = static_cast<UClass*>(ClassObject);
+        TrackPlaceholderType(this, ClassObject);
+    }
 }
 
 void UInterfaceProperty::LinkValueLayout(FArchive&) {

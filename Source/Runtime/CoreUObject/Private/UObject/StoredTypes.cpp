@@ -14,6 +14,7 @@
 #include "UObject/LinkerLoad.h"
 #include "UObject/ScriptOpcodes.h"
 #include "UObject/StructScriptLoader.h"
+#include "UObject/LinkerPlaceholders.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectHash.h"
 #include "Containers/Map.h"
@@ -556,6 +557,10 @@ void UClass::SerializeToArchive(FArchive& Ar) {
         }
     }
     SerializeTypedReference(Ar, ClassWithin, CASTCLASS_Class);
+    // A placeholder of deferred loading rewrites the member once its class is resolved.
+    if (bLoading && ClassWithin != nullptr && ClassWithin->IsA(ULinkerPlaceholderClass::StaticClass())) {
+        static_cast<ULinkerPlaceholderClass*>(ClassWithin)->AddPointerSlot(reinterpret_cast<UObject**>(&ClassWithin));
+    }
     Ar.SerializeName(ConfigName);
 
     // Older data keeps the interfaces before the generating asset: remember where, pass over.

@@ -36,6 +36,23 @@ public:
     // Only references from this package are recorded (empty, the game's setting: all of them).
     void SetPackageFilter(const FString& LongPackageName) { FilterPackage = LongPackageName; }
 
+    // One redirector that loading followed.
+    struct FRedirection {
+        FString ReferencingFile;
+        FString RedirectorFullName;
+        FString RedirectorPackageFile;
+        FString DestinationFullName;
+    };
+    // Records a followed redirector unless the same record is already there.
+    void OnRedirectorFollowed(const FString& ReferencingFile, UObject* Redirector);
+    const TArray<FRedirection>& GetRedirections() const { return Redirections_; }
+
+    // Soft-reference hooks (off until start-up enables them for a cook or a redirect fix-up run):
+    // string asset references loaded are recorded with the file of the package being loaded on
+    // that thread, and asset paths resolve through GetAssetPathRedirection.
+    void EnableSoftReferenceHooks() { bSoftReferenceHooks = true; }
+    bool AreSoftReferenceHooksEnabled() const { return bSoftReferenceHooks; }
+
     const TArray<FStringAssetReferenceEntry>& GetStringAssetReferences() const { return Entries; }
     // Path to the file names of the packages it was loaded from, in loading order.
     const TMap<FString, TArray<FString>>& GetSerializedStringAssetReferences() const { return SerializedReferences; }
@@ -45,6 +62,8 @@ private:
     TMap<FString, TArray<FString>> SerializedReferences;
     TMap<FString, FString> Redirections;
     FString FilterPackage;
+    TArray<FRedirection> Redirections_;
+    bool bSoftReferenceHooks = false;
 };
 
 extern FRedirectCollector GRedirectCollector;

@@ -169,8 +169,9 @@ struct FAsyncLoadingLinkerHooks {
 extern FAsyncLoadingLinkerHooks GAsyncLoadingLinkerHooks;
 
 // What loading needs of object creation and loading scopes. Defaults: the linker thread context's
-// loaded objects, a per-thread flag, no-op load scopes (the synchronous load entry points are not
-// part of the object system yet), the linker's package creation and post-load once.
+// loaded objects, a per-thread flag, the synchronous load bracket (BeginLoad / EndLoad, which only
+// count inside loading work), the linker's package creation, post-load once, and a blocking
+// collection.
 struct FAsyncLoadingObjectHooks {
     // The calling thread's objects created by the loads in progress.
     TArray<UObject*>& (*LoadedObjects)() = nullptr;
@@ -421,3 +422,67 @@ int32 FindClassDefaultObjectExport(const FLinkerLoad& Linker, const UClass* Clas
 // On detach: defer flag off, no deferred default object, this thread's tracker forgets the
 // linker, and every struct of this linker stops being resolved.
 void ResetDeferredLoading(FLinkerLoad& Linker);
+
+class FLinkerPlaceholderBase;
+class FObjectInitializer;
+
+// ---- Deferred dependency loading: the linker's decisions and resolution ----
+// Called by import creation: true when import ImportIndex is (or now has) a placeholder class or
+// function, made while the linker defers dependency loads for an import outside the native
+// script packages.
+bool DeferCircularImport(FLinkerLoad& Linker, int32 ImportIndex);
+// Called by export creation: true when a placeholder instance now stands for the export, whose
+// class is not ready; false when the export is to be created now (its class is finalized first
+// when it can be).
+bool DeferExportCreation(FLinkerLoad& Linker, int32 ExportIndex);
+// Makes a class of another linker complete now; false when it has no linker.
+bool ForceClassFinalization(FLinkerLoad& Linker, UClass* Class);
+// Finishes a class loaded with deferral: its imports, the placeholder exports, the postponed
+// script loads and its default object.
+void FinalizeClass(FLinkerLoad& Linker, UClass* Class);
+// Replaces every placeholder export by the real object, then reads the deferred default object
+// and runs the postponed initialization of the class's subclasses.
+void ResolveDeferredExports(FLinkerLoad& Linker, UClass* Class);
+// Loads what the struct's imports need and replaces their placeholders.
+void ResolveDeferredDependencies(FLinkerLoad& Linker, UStruct* Struct);
+// Creates the import the placeholder stands for and rewrites every reference to the
+// placeholder (and the entries of ReferencingClass's script object references). Answers the
+// number of references rewritten.
+int32 ResolvePlaceholder(FLinkerLoad& Linker, FLinkerPlaceholderBase* Placeholder, UClass* ReferencingClass);
+// Rebuilds a class that has a generating object from its default object; true when the
+// generating object no longer carries RF_Regenerating.
+bool RegenerateClass(FLinkerLoad& Linker, UClass* Class, UObject* DefaultObject);
+// The request to a class's generating object to regenerate the class from its default object
+// (answered by the script class assets, outside the object system): the regenerated class, or
+// null. Null hook: no regeneration happens.
+extern UClass* (*GRegenerateClassHook)(UObject* GeneratedBy, UClass* Class, UObject* DefaultObject,
+                                       TArray<UObject*>& LoadedObjects);
+
+// Per thread: class default objects whose initialization waits for the classes they depend on.
+class FDeferredDefaultsTracker {
+public:
+    static FDeferredDefaultsTracker& Get();
+    ~FDeferredDefaultsTracker();
+
+    // Stores a copy of the initializer of a class default object under its class (replacing one
+    // stored before) and records the class as waiting for its super class.
+    void Add(const FObjectInitializer& Initializer);
+    // The stored initializer of Class, or null.
+    FObjectInitializer* Find(const UClass* Class) const;
+    // Called before an object is preloaded: true (and remembered) when its preload must wait for
+    // its outer's class, whose initialization is deferred.
+    bool DeferSubObjectPreload(UObject* Object);
+    // Runs the stored initialization of Class (creating its default object when missing) and the
+    // preloads that waited for it; false when nothing was stored.
+    bool ResolveDeferredInitialization(UClass* Class);
+    void ResolveSubClassInitializations(UClass* SuperClass);
+    void ResolveDeferredSubObjects(UObject* DefaultObject);
+    // Drops everything recorded for Class (destroying its stored initializer).
+    void Remove(UClass* Class);
+
+private:
+    TMap<const UClass*, FObjectInitializer*> DeferredInitializers;
+    TArray<TPair<UClass*, UClass*>> SuperClassDependents;
+    TArray<TPair<UClass*, UObject*>> DeferredSubObjects;
+    UClass* ResolvingClass = nullptr;
+};

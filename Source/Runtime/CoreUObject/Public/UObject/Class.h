@@ -52,6 +52,9 @@ class UStruct : public UField {
     virtual void Link(FArchive& Ar, bool bRelinkExistingProperties);
     // "F" for structs and functions.
     virtual const TCHAR* GetNativePrefix() const { return u"F"; }
+    // The text shown for a property of this struct; the name unchanged unless a struct says
+    // otherwise.
+    virtual FString PropertyNameToDisplayName(FName InName) const { return InName.ToString(); }
     virtual void SetSuper(UStruct* NewSuper) { SuperStruct = NewSuper; }
     // Saves or loads the SuperStruct reference.
     virtual void SerializeSuperReference(FArchive& Ar);

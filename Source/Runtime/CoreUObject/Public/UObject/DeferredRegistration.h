@@ -46,6 +46,10 @@ bool IsDeferredObjectRegistrationPending(const UObjectBase* Object);
 // After InitObjectSystemBase: tells the loader the object system is up and completes every
 // object queued so far.
 void InitObjectSystem();
+// InitObjectSystem's last step (ObjectSystemStartup.cpp): redirect tables, the process-lifetime
+// handlers (fatal-error shutdown, exit purge, module-load processing, package-loaded query),
+// the soft-reference hooks asked for by the command line, then StaticObjectSystemInit. Once.
+void InitObjectSystemServices();
 void ProcessRegistrants();
 void RegisterCompiledInClasses();
 void LoadCompiledInStructs();

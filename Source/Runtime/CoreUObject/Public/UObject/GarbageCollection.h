@@ -79,9 +79,7 @@ void PurgeAllObjectsAtExit();
 // asynchronous loading. Runs once, at the first collection.
 void RegisterFlushStreamingOnGC();
 
-// ---- Services of other subsystems the collector calls into (null: not present). All but the
-// default-object hook start out bound to the loading side; tests may rebind them and must put
-// the previous value back. ----
+// ---- Hooks of subsystems the collector calls into (null: not present) ----
 // The rooted object through which code outside the object system reports its references; its
 // class's reference function reports them. Set by whoever creates it.
 extern UObject* GGCObjectReferencer;

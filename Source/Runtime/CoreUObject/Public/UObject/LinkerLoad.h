@@ -12,6 +12,7 @@
 #include "UObject/ObjectMacros.h"
 
 class FGuid;
+class FLinkerPlaceholderBase;
 class UClass;
 
 class FLinkerLoad : public FLinker, public FArchive {
@@ -108,6 +109,8 @@ public:
     float SliceSeconds = 0.0f;
     double SliceStartTime = 0.0;
     int32 DeferredDefaultObjectIndex = -1;
+    // The placeholder deferred loading is resolving right now, or null.
+    FLinkerPlaceholderBase* ResolvingPlaceholder = nullptr;
     uint32 OwnerThread;
     // Whether package flag 0x00080000 is clear in the file (recorded with the archive state).
     bool bPackageArchiveSwitch = false;

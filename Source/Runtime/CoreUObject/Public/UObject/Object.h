@@ -59,6 +59,24 @@ enum EStaticConstructor { EC_StaticConstructor };
 enum EInternalConstructor { EC_InternalConstructor };
 
 struct FVTableHelper;
+struct FObjectInstancingGraph;
+
+// How UObject::Rename behaves; bits of a uint32. Bits not listed have no effect.
+namespace ERenameFlags {
+enum Type : uint32 {
+    None = 0,
+    // The loaders of the current outer's package stay attached.
+    KeepLoaders = 0x01,
+    // Only answers whether the rename could be done; nothing changes.
+    TestOnly = 0x02,
+    // No package is marked dirty (neither through the undo record nor the new outer's package).
+    DoNotDirty = 0x04,
+    // The object is not recorded in the undo buffer.
+    NonTransactional = 0x20,
+    // Name clashes are looked for in every package instead of only inside the target outer.
+    GloballyUnique = 0x40,
+};
+}
 
 class UObject : public UObjectBaseUtility {
 public:
@@ -120,7 +138,7 @@ public:
     virtual void BeforeSave();                                                            // 7
     virtual bool SaveToTransaction(bool bAlwaysMarkDirty = true);                         // 8
     virtual void PostLoad();                                                              // 9
-    virtual void InstanceSubobjectsAfterLoad();                                           // 10
+    virtual void InstanceSubobjectsAfterLoad(FObjectInstancingGraph* Graph = nullptr);    // 10
     virtual void BeginDestroy();                                                          // 11
     virtual bool CanFinishDestroy();                                                      // 12
     virtual void FinishDestroy();                                                         // 13
@@ -163,7 +181,59 @@ public:
     virtual bool ExecuteConsoleCommand(const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor); // 50
     virtual void* GetNativeInterfaceAddress();                                            // 51
     virtual void PostEditUndo();                                                          // 52
-    virtual bool CheckDefaultSubobjectsInternal();                                        // 53
+    virtual bool VerifyDefaultSubobjects();                                               // 53
+
+    // ---- Post-load and default subobjects ----
+    // Post-loads the object once (RF_NeedPostLoad): its archetype first, then subobject
+    // instancing when RF_NeedPostLoadSubobjects asks for it, then PostLoad.
+    void PostLoadIfNeeded();
+    // Instances into this object the templates its archetype's instanced properties point at,
+    // through Graph or a temporary graph rooted at archetype and object. Only for classes with
+    // CLF_HasInstancedReference.
+    void InstanceSubobjectTemplates(FObjectInstancingGraph* Graph = nullptr);
+    // Out is emptied, then receives the default subobjects whose outer is this object (with
+    // bIncludeNested: inside it at any depth), in the order of the outer lookup.
+    void CollectDefaultSubobjects(TArray<UObject*>& Out, bool bIncludeNested = false) const;
+    // False for null; true without checking for objects with any of the flags 0x7500 or when
+    // bCheck is false; otherwise VerifyDefaultSubobjects.
+    static bool ConditionalCheckDefaultSubobjects(UObject* Object, bool bCheck = true);
+    // Among the direct default subobjects, the one named Name; null when none.
+    UObject* FindDefaultSubobjectByName(FName Name) const;
+    bool ShouldLoadOnClientOrServer() const { return ShouldLoadOnClient() || ShouldLoadOnServer(); }
+
+    // ---- Serialization (ObjectSerialization.cpp) ----
+    // The reflected properties only: tagged for loading and saving archives that are not
+    // transacting, binary otherwise (against the archetype when the archive has port flags).
+    void SerializeScriptProperties(FArchive& Ar);
+    // The persistent id that follows the properties: a 32-bit has-id boolean and, when 1, the
+    // four words of the id. Saving and memory counting write it; loading adopts it (see the
+    // notes in ObjectSerialization.cpp); other archives do nothing.
+    static void SerializeObjectGuid(UObject* Object, FArchive& Ar);
+
+    // ---- Defaults of this subsystem (ObjectVirtualDefaults.cpp) ----
+    // False when the object or an outer is a script-generated class or such a class's default
+    // object; otherwise whether the object is not pending kill.
+    bool IsLiveAndNotGenerated() const;
+    // False for pending-kill objects, else the selection annotation's answer (false unless set).
+    bool IsMarkedSelected() const;
+
+    // ---- Construction rules (ObjectSystemStartup.cpp) ----
+    // Forwards to this thread's current initializer with this object as outer. Fatal outside a
+    // constructor, without an initializer, or when the initializer builds another object.
+    UObject* CreateDefaultSubobject(FName SubobjectName, UClass* ReturnType, UClass* ClassToCreateByDefault,
+                                    bool bIsRequired, bool bAbstractYieldsNone, bool bIsTransient);
+    template <typename TReturn, typename TDefault = TReturn>
+    TReturn* CreateDefaultSubobject(FName SubobjectName, bool bTransient = false) {
+        return static_cast<TReturn*>(CreateDefaultSubobject(SubobjectName, TReturn::StaticClass(),
+                                                            TDefault::StaticClass(), true, false, bTransient));
+    }
+    // Editor-only subobjects do not exist in this build: null after the same checks.
+    UObject* CreateEditorOnlyDefaultSubobject(FName SubobjectName, UClass* ReturnType, bool bTransient = false);
+
+    // The object system's console commands (GET, GETALL, GETALLSTATE, LISTPROPS, SET, SETNOPEC;
+    // UObject/ObjectCommands.h). True when Cmd was one of them, even when it printed nothing;
+    // any other text goes on to the registered command handlers. Game thread.
+    static bool ExecObjectCommand(const TCHAR* Cmd, FOutputDevice& Ar);
 
     // The object this object's property values start from (FindArchetypeFor).
     UObject* GetArchetype() const;

@@ -45,3 +45,9 @@ private:
     int32 ObjectIndex = -1;
     int32 ObjectSerialNumber = 0;
 };
+
+// Index and serial number: a pointer keeps its hash when its target dies (it then equals every
+// other dead pointer, which a map tolerates as separate keys).
+FORCEINLINE uint32 GetTypeHash(const FWeakObjectPtr& Ptr) {
+    return uint32(Ptr.GetObjectIndex()) * 31u + uint32(Ptr.GetSerialNumber());
+}

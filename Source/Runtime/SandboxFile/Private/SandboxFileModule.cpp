@@ -1,0 +1,10 @@
+#include "HAL/IPlatformFileModule.h"
+#include "IPlatformFileSandboxWrapper.h"
+#include "Modules/ModuleManager.h"
+
+class FSandboxFileModule : public IPlatformFileModule {
+public:
+    virtual IPlatformFile* GetLayer() override { return &FSandboxFileLayer::Get(); }
+};
+
+IMPLEMENT_MODULE(FSandboxFileModule, SandboxFile);
