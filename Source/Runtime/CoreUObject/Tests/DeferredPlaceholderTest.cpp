@@ -192,7 +192,8 @@ TArray<uint8> BuildCirclePackage(const TCHAR* ClassName, const TCHAR* OtherPacka
     const int32 Default = P.AddExport(Class, 0, *DefaultName, 0x1 | RF_ClassDefaultObject);
 
     TArray<uint8>& Body = P.Bodies[Class - 1];
-    P.PutName(Body, FName());          // no tagged properties
+    // Class objects store no tagged properties.
+    FTestPackage::PutInt(Body, 0);     // no persistent object id
     FTestPackage::PutInt(Body, 0);     // Next
     FTestPackage::PutInt(Body, Thing); // super struct
     FTestPackage::PutInt(Body, 0);     // children

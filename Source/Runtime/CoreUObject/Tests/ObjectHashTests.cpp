@@ -134,8 +134,13 @@ TEST_F(ObjectHashTest, CollectsObjectsOfDerivedClasses) {
     EXPECT_FALSE(Exact.Contains(W));
     TSet<UClass*> Derived;
     CollectDerivedClasses(C->Thing, Derived);
-    EXPECT_EQ(Derived.Num(), 2);
+    // Other tests may leave their own subclasses of Thing behind: every class found must derive
+    // from Thing, and the shared tree's two must be among them.
     EXPECT_TRUE(Derived.Contains(C->Widget) && Derived.Contains(C->Gadget));
+    EXPECT_FALSE(Derived.Contains(C->Thing));
+    for (UClass* Found : Derived) {
+        EXPECT_TRUE(Found->IsChildOf(C->Thing));
+    }
 }
 
 TEST_F(ObjectHashTest, LookupDuringGarbageCollectionOnGameThreadIsFatal) {

@@ -1,19 +1,51 @@
+// Engine pre-initialisation: from a bare argument string to a process in which the engine
+// object can be made (or a commandlet has run).
 #include "LaunchEngineLoop.h"
 
-#include "GenericPlatform/GenericPlatformFile.h"
+#include "Async/TaskGraphInterfaces.h"
+#include "ContentStreaming.h"
+#include "Engine/Engine.h"
+#include "Framework/Application/VovirApplication.h"
 #include "HAL/ConsoleManager.h"
+#include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformMemory.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTLS.h"
+#include "HAL/ThreadingBase.h"
 #include "Internationalization/Internationalization.h"
-#include "Internationalization/TextLocalizationManager.h"
-#include "Math/ColorList.h"
-#include "Logging/LogSuppression.h"
+#include "LaunchStartupDetail.h"
+#include "Logging/LogMacros.h"
+#include "Misc/App.h"
 #include "Misc/AutomationTest.h"
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Misc/ConsoleFeedbackDevice.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/LogRedirector.h"
+#include "Misc/PackageName.h"
+#include "Misc/Parse.h"
+#include "Misc/Paths.h"
+#include "Misc/ProjectDictionary.h"
+#include "Misc/ScopedSlowTask.h"
+#include "Misc/WorkerThreadPool.h"
+#include "Modules/ModuleManager.h"
+#include "RHI.h"
+#include "RenderingThread.h"
+#include "Serialization/AsyncIOSystemBase.h"
+#include "Serialization/AsyncLoading.h"
+#include "UObject/DeferredRegistration.h"
+#include "UObject/GarbageCollection.h"
+#include "UObject/UObjectArray.h"
+#include "Windows/WindowsConsoleOutputDevice.h"
+#include "Windows/WindowsPlatformSplash.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogInit, Log, All);
+
+FEngineLoop GMainEngineLoop;
+FWindowsConsoleOutputDevice* GConsoleDevice = nullptr;
+bool& GRunsCommandlet = GIsRunningCommandlet;
 
 bool StackPlatformFileLayers(const TCHAR* CmdLine) {
     // Bottom to top: archives of packaged content first, so that the read cache serves them too;
@@ -31,36 +63,216 @@ bool StackPlatformFileLayers(const TCHAR* CmdLine) {
     return &Manager.GetPlatformFile() != OriginalTop;
 }
 
-int32 GuardedMain(const TCHAR* CmdLine) {
-    FCommandLine::Set(CmdLine);
-    // The localisation manager follows culture changes from the first one on.
-    StartTextLocalization();
-    // What a crash report shows when a failure comes before any fatal error was recorded.
-    FCString::Strcpy(ErrorHistory, 16384, u"Fatal error!\r\n\r\n");
-    StackPlatformFileLayers(CmdLine);
-    WarningOutputDevice = GetConsoleFeedbackDevice();
-    SetupOutputDevices();
-    // Usually made already by a static registration; from here on it surely exists.
-    FConsoleManager::CreateInstance();
-    // Everything below reads its settings from the global configurations.
-    FConfigCacheIni::InitializeGlobalConfig();
-    ApplyConsoleVariablesFromIni();
-    // The log categories take their [Core.Log] settings once the configuration is loaded; the
-    // categories registered before main have waited with their declared defaults until now.
-    FLogSuppression::Get().ApplyConfiguration();
-    GColorList.CreateColorMap();
-    FAutomationTestFramework::Get().LoadForceSmokeTestsSetting();
-    // The culture comes from the command line and the ini files, so only now.
-    InitializeCultureAndLocalization();
-    FAutomationTestFramework::Get().RunSmokeTests();
-    return 0;
+namespace LaunchEngineLoopDetail {
+
+// Workers of the global pool: one core is the game thread's; more than four rarely pay off
+// for the pool's long jobs.
+int32 NumberOfWorkerPoolThreads() { return FMath::Clamp(FPlatformMisc::NumberOfCores() - 1, 1, 4); }
+
+// Drops the first token of the stored command line (a game name or project file the user put
+// first) and answers the token that follows it.
+FString RemoveFirstCommandLineToken() {
+    const TCHAR* Cursor = FCommandLine::Get();
+    FParseHelpers::Token(Cursor, false);
+    while (*Cursor == u' ' || *Cursor == u'\t') ++Cursor;
+    const FString Rest(Cursor);
+    FCommandLine::Set(*Rest);
+    const TCHAR* Next = *Rest;
+    FString Token = FParseHelpers::Token(Next, false);
+    Token.TrimLeading();
+    return Token;
 }
 
-void EngineExit() {
-    // Changed settings reach their files before the cache goes.
-    if (GConfig) {
-        GConfig->Exit();
-        delete GConfig;
-        GConfig = nullptr;
+// Loads the packages of [Engine.StartupPackages] (unless "NoLoadStartupPackages"); false when
+// one of them fails to load.
+bool LoadStartupPackages() {
+    if (FParseHelpers::HasParam(FCommandLine::Get(), u"NoLoadStartupPackages")) return true;
+    TArray<FString> Names;
+    FStartupPackages::GetNames(Names, GEngineIni, false);
+    bool bAllLoaded = true;
+    int32 Outstanding = Names.Num();
+    for (const FString& Name : Names) {
+        LoadPackageAsync(Name, FAsyncLoadCallback::CreateLambda([&bAllLoaded, &Outstanding](const FName& PackageName, UPackage* Package,
+                                                                                              EPackageLoadResult) {
+            if (!Package) {
+                FW_LOG(LogInit, Error, u"Failed to load the start-up package %s", *PackageName.ToString());
+                bAllLoaded = false;
+            }
+            --Outstanding;
+        }));
     }
+    while (Outstanding > 0 && ProcessAsyncLoading(false, false, 0.0f) != EAsyncStepResult::Done) {
+    }
+    return bAllLoaded && Outstanding == 0;
+}
+
+// The progress scope of pre-initialisation closes on every path out of it.
+struct FPreInitProgress {
+    FScopedSlowTask Task{100.0f, FText::CreateLocalizedLiteral(u"Initializing...", u"EngineLoop", u"EngineLoop_Initializing")};
+};
+
+} // namespace LaunchEngineLoopDetail
+
+int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
+    using namespace LaunchEngineLoopDetail;
+    // 1. Before anything is printed.
+    if (FParseHelpers::HasParam(CmdLine, u"UTF8Output")) SetStdOutToUtf8();
+    FPlatformProcess::SetCurrentWorkingDirectoryToBaseDir();
+
+    // 2-3.
+    if (!FCommandLine::Set(CmdLine)) return -1;
+    if (!SetGameNameFromCommandLine(CmdLine)) return 1;
+
+    // 4. Lines logged before a device exists wait in the backlog for the devices added later.
+    delete GConsoleDevice;
+    GConsoleDevice = new FWindowsConsoleOutputDevice();
+    GLogConsole = GConsoleDevice;
+    FLogRedirector::Get().SetBacklogEnabled(true);
+    if (FParseHelpers::HasParam(CmdLine, u"stdout")) AddStdOutDevice();
+    FPlatformProcess::SetCurrentWorkingDirectoryToBaseDir();
+
+    // 5. A project moved elsewhere is still found by its name.
+    if (FPaths::IsProjectFilePathSet() &&
+        !FPlatformFileManager::Get().GetPlatformFile().FileExists(*FPaths::GetProjectFilePath())) {
+        const FString Found =
+            FProjectDictionary::GetDefault().GetRelativeProjectPathForGame(GGameName, FPlatformProcess::BaseDir());
+        if (!Found.IsEmpty()) FPaths::SetProjectFilePath(Found);
+    }
+
+    // 6-7.
+    StackPlatformFileLayers(CmdLine);
+    GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
+    GGameThreadKnown = true;
+
+    // 8-11. Which run this is, and the project file's place.
+    LaunchStartupDetail::FCommandletToken Commandlet = LaunchStartupDetail::ChooseCommandletToken(FCommandLine::Get());
+    if (IsGameNameSet()) {
+        const FString& ProjectPath = FPaths::GetProjectFilePath();
+        const bool bProjectToken =
+            FPaths::IsProjectFilePathSet() && (Commandlet.Token.Equals(ProjectPath, ESearchCase::IgnoreCase) ||
+                                               Commandlet.Token.Equals(FPaths::GetCleanFilename(ProjectPath), ESearchCase::IgnoreCase));
+        if (Commandlet.Token.Equals(GGameName, ESearchCase::IgnoreCase) || bProjectToken) {
+            Commandlet.Token = RemoveFirstCommandLineToken();
+            while (FPaths::GetExtension(Commandlet.Token).Equals(u"uproject", ESearchCase::IgnoreCase)) {
+                Commandlet.Token = RemoveFirstCommandLineToken();
+            }
+            if (bProjectToken) {
+                FString Standard = ProjectPath;
+                FPaths::MakeStandardFilename(Standard);
+                if (Standard != ProjectPath) FPaths::SetProjectFilePath(Standard);
+            }
+        }
+    }
+    LaunchStartupDetail::ApplyRunForm(Commandlet);
+    if (IsGameNameSet() && !FPaths::IsProjectFilePathSet()) {
+        FPaths::SetProjectFilePath(FString::Printf(u"%s%s.%s", *FPaths::GameDir(), GGameName, u"uproject"));
+    }
+
+    // 12.
+    if (FPaths::IsProjectFilePathSet() && !LaunchStartupDetail::LoadProjectFile(FPaths::GetProjectFilePath())) return 1;
+
+    // 13-15.
+    LaunchStartupDetail::LoadCoreObjectModule();
+    StartupTaskGraph(FPlatformMisc::NumberOfCores());
+    GetTaskGraph()->AttachCurrentThread(ENamedThreads::GameThread);
+    if (SupportsMultithreading()) {
+        GWorkerThreadPool = FWorkerThreadPool::Allocate();
+        checkf(GWorkerThreadPool->Create(uint32(NumberOfWorkerPoolThreads()), 32 * 1024), u"The thread pool could not be started.");
+    }
+    LaunchStartupDetail::LoadEngineModules();
+
+    // 16.
+    if (!InitApplicationServices()) return 1;
+
+    // 17. Settings that console variables carry: renderer settings at the project-settings
+    // level, then the console-variable files.
+    ApplyConsoleVariablesFromIniSection(u"/Script/Engine.RendererSettings", GEngineIni, 0x3000000u);
+    GUseThreadedRendering = FApp::ShouldUseThreading();
+    ApplyConsoleVariablesFromIni();
+    FPlatformMisc::PlatformInit();
+    FPlatformMemory::Init();
+
+    // 18.
+    GConsoleDevice->SetIniFilename(*GGameIni);
+    if (!FPlatformMisc::HandleFirstInstall()) FPlatformMisc::RequestExit(false);
+
+    // 19-21.
+    LaunchStartupDetail::DecideRunKind(Commandlet);
+    const bool bRegularClient = !GRunsCommandlet;
+    if (!GStandardOutputDevice && !bRegularClient) AddStdOutDevice();
+    FAsyncIOSystemBase::Get();
+    FLogRedirector::Get().SetBacklogEnabled(false);
+    InitializeCultureAndLocalization();
+    FStreamingManagerSet::Get();
+
+    // 22.
+    if (SupportsMultithreading() && bRegularClient && !FParseHelpers::HasParam(FCommandLine::Get(), u"NOSPLASH")) {
+        FWindowsPlatformSplash::ShowSplash();
+    }
+    // A regular client gets the UI application. The key table, the core UI style and the
+    // engine's font services are not part of this program yet; neither is a UI renderer nor a
+    // start-up movie player to hand it to.
+    if (bRegularClient) FVovirApplication::Create();
+
+    // 23.
+    FPreInitProgress Progress;
+    Progress.Task.EnterProgressFrame(10);
+    RHIInit(GRunsCommandlet);
+
+    Progress.Task.EnterProgressFrame(30);
+    // Script packages are named after the modules that hold the classes.
+    FPackageName::RegisterScriptModuleNames();
+
+    Progress.Task.EnterProgressFrame(5);
+    // Completes every class registration queued by the modules loaded so far.
+    ProcessNewlyLoadedObjects();
+
+    Progress.Task.EnterProgressFrame(5);
+    FModuleManager::Get().StartProcessingNewlyLoadedObjects();
+    if (!LoadStartupPackages()) return 1;
+
+    Progress.Task.EnterProgressFrame(10);
+    if (!LoadStartupServiceModules()) return 1;
+
+    Progress.Task.EnterProgressFrame(10);
+    if (!LoadModulesForStartupPhase(EModuleLoadingPhase::PreLoadingScreen)) return 1;
+
+    Progress.Task.EnterProgressFrame(5);
+    if (GUseThreadedRendering) {
+        if (GRHISupportsRHIThread) {
+            GUseRHIThread = !FParseHelpers::HasParam(FCommandLine::Get(), u"norhithread");
+        }
+        StartRenderingThread();
+    }
+    if (!LoadPhasedModules()) return 1;
+
+    // Everything made so far lives for the whole run: it is rooted and never collected.
+    RootStartupObjects();
+    GUObjectArray.CloseDisregardForGC();
+    // From here on a flush of asynchronous loading really waits.
+    GIsEngineStartupLoad = false;
+    Progress.Task.EnterProgressFrame(5);
+
+    if (!GRunsCommandlet) {
+        // 24.
+        LaunchStartupDetail::CheckForMisspeltCommandlet(Commandlet);
+        if (GExitRequested) {
+            if (GEngine) GEngine->PreExit();
+            LaunchStartupDetail::PreExitShutdown();
+            return 1;
+        }
+        FString MatineeCapture;
+        if (FParseHelpers::HasParam(FCommandLine::Get(), u"DUMPMOVIE") ||
+            FParseHelpers::ValueToString(FCommandLine::Get(), u"-MATINEESSCAPTURE=", MatineeCapture)) {
+            GIsDumpingMovie = -1;
+            LaunchStartupDetail::SetOnScreenMessages(false);
+        } else {
+            LaunchStartupDetail::SetOnScreenMessages(GIsDumpingMovie == 0 && !GIsDemoMode);
+        }
+        PendingCleanupObjects = nullptr;
+        FAutomationTestFramework::Get().RunSmokeTests();
+        return 0;
+    }
+    // 25.
+    return LaunchStartupDetail::RunCommandlet(Commandlet);
 }

@@ -1,6 +1,7 @@
 // The executable's start-up loads the global configurations: the engine's base files, the
 // user's generated files over them, and the console variables and log settings they hold.
 #include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
 
 #include "HAL/ConsoleManager.h"
 #include "Misc/ConfigCacheIni.h"
@@ -46,7 +47,7 @@ TEST(GlobalConfigDeathTest, UserSettingsOverTheBaseFilesTakeEffectAndStayTheUser
         {
             // As a module's static registration would, before the start-up.
             IConsoleVariable* Registered = FConsoleManager::Get().RegisterIntVariable(u"fw.Registered", 0, u"", 0);
-            const int32 ErrorLevel = GuardedMain(u"-NOCONSOLE");
+            const int32 ErrorLevel = GMainEngineLoop.PreInit(*WithTestProject(u"-NOCONSOLE"));
             FString Name;
             int32 Port = 0;
             // The ini loader never sets a restricted variable.
@@ -58,14 +59,17 @@ TEST(GlobalConfigDeathTest, UserSettingsOverTheBaseFilesTakeEffectAndStayTheUser
             const bool bVariables = DumpingMovie && DumpingMovie->GetInt() == 0 && Registered->GetInt() == 5 &&
                                     (Registered->GetFlags() & EConsoleSetBy::Mask) == EConsoleSetBy::ConsoleVariablesIni &&
                                     FConsoleManager::Get().RegisterStringVariable(u"fw.NotRegistered", u"", u"", 0)->GetString() == u"kept";
-            EngineExit();
+            EngineProcessCleanup();
             std::fprintf(stderr, "loaded=%d variables=%d\n", bLoaded ? 1 : 0, bVariables ? 1 : 0);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "loaded=1 variables=1");
     // Written back with the user's differences only: nothing of the base files joined them.
     const std::string Engine = ReadFile(Generated / "WindowsNoEditor/Engine.ini");
-    EXPECT_EQ(Engine, "[URL]\r\nPort=9999\r\n\r\n[ConsoleVariables]\r\nr.DumpingMovie=1\r\nfw.Registered=5\r\nfw.NotRegistered=kept\r\n\r\n\r\n");
+    // (The UI application of the game run adds the accessibility state it restores at exit.)
+    EXPECT_EQ(Engine.substr(0, Engine.find("[WindowsApplication.Accessibility]")),
+              "[URL]\r\nPort=9999\r\n\r\n[ConsoleVariables]\r\nr.DumpingMovie=1\r\nfw.Registered=5\r\nfw.NotRegistered=kept\r\n\r\n");
+    EXPECT_EQ(Engine.find("AsyncIOBandwidthLimit"), std::string::npos) << Engine;
     EXPECT_TRUE(std::filesystem::exists(Generated / "WindowsNoEditor/GameUserSettings.ini"));
 }
 
@@ -78,7 +82,7 @@ TEST(GlobalConfigDeathTest, CommandLineNamesTheEngineIniAndMultiprocessWritesNot
     const std::string CmdLine = "-NOCONSOLE -Multiprocess \"-EngineINI=" + (Folder / "My Engine.ini").string() + "\"";
     EXPECT_EXIT(
         {
-            GuardedMain(*FString(CmdLine.c_str()));
+            GMainEngineLoop.PreInit(*WithTestProject(*FString(CmdLine.c_str())));
             int32 Port = 0;
             const bool bUsed = Narrow(GEngineIniFile) == (Folder / "My Engine.ini").string() &&
                                GConfig->GetInt(u"URL", u"Port", Port, GEngineIni) && Port == 1234;

@@ -7,7 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 // The chain from the top down, as "Name>Name>...".
@@ -40,4 +43,14 @@ TEST(PlatformFileLayersDeathTest, StackTheBuiltInLayersInOrderOverThePhysicalFil
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^1\\|CachedReadFile>PhysicalFile\n");
+    // The sandbox layer of the game's own module goes over the read cache.
+    const std::string Folder = (std::filesystem::temp_directory_path() / ("fw-launch-sandbox-" + std::to_string(::getpid()))).string();
+    EXPECT_EXIT(
+        {
+            const bool bChanged = StackPlatformFileLayers(*(FString(u"-Sandbox=") + FString(Folder.c_str())));
+            std::fprintf(stderr, "%d|%s\n", bChanged ? 1 : 0, DescribeChain().c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^1\\|SandboxFile>CachedReadFile>PhysicalFile\n");
+    std::filesystem::remove_all(Folder);
 }

@@ -1,6 +1,7 @@
 // The start-up brings up localisation once the configuration is loaded and runs the smoke tests
 // that the command line or the engine ini force.
 #include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
 
 #include "Internationalization/Culture.h"
 #include "Internationalization/Internationalization.h"
@@ -26,7 +27,7 @@ TEST(StartupServicesDeathTest, LocalisationIsReadyAndForcedSmokeTestsRun) {
     for (const bool bForce : {false, true}) {
         EXPECT_EXIT(
             {
-                GuardedMain(bForce ? u"-NOCONSOLE -bForceSmokeTests" : u"-NOCONSOLE");
+                GMainEngineLoop.PreInit(*WithTestProject(bForce ? u"-NOCONSOLE -bForceSmokeTests" : u"-NOCONSOLE"));
                 FInternationalization* Internationalization = FInternationalization::Get();
                 const bool bCulture = Internationalization && Internationalization->GetCurrentCulture().IsValid();
                 const bool bLocalization = FTextLocalizationManager::Get().IsInitialized();

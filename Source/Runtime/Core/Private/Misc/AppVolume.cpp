@@ -4,6 +4,10 @@
 #include "Misc/ConfigCacheIni.h"
 
 float FApp::VolumeMultiplier = 1.0f;
+double FApp::CurrentTime = 0.0;
+double FApp::LastTime = 0.0;
+double FApp::DeltaTime = 1.0 / 30.0;
+double FApp::FixedDeltaTime = 1.0 / 30.0;
 
 float FApp::GetUnfocusedVolumeMultiplier() {
     static bool bRead = false;

@@ -32,6 +32,15 @@ struct FApp {
     // installed Skiff build, true unless "NotInstalledEngine" is given; otherwise only with
     // "InstalledEngine". Cached like IsInstalled.
     static bool IsEngineInstalled();
+
+    // The engine's clock, in seconds, advanced once per frame by the engine object's time
+    // update: the time of the current and of the previous frame, and the difference the frame
+    // ticks with. Game thread.
+    static double CurrentTime;
+    static double LastTime;
+    static double DeltaTime;
+    // The step of a run with the switch "UseFixedTimeStep" (1/30 s).
+    static double FixedDeltaTime;
 };
 
 // True while the process runs a commandlet instead of the game; decided by pre-initialisation

@@ -1,4 +1,5 @@
 #include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
 
 #include "HAL/ConsoleManager.h"
 #include "Misc/CommandLine.h"
@@ -17,7 +18,7 @@ namespace {
 // Beside the test program, so that a death test's child (which runs the program again) finds
 // the same folder.
 std::filesystem::path RunFolder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "GuardedMainRun";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "PreInitSetupRun";
 }
 
 std::string ReadFile(const std::filesystem::path& Path) {
@@ -31,14 +32,14 @@ std::string ReadFile(const std::filesystem::path& Path) {
 }
 } // namespace
 
-TEST(GuardedMainDeathTest, SetsUpTheCommandLineAndDevicesAndFatalErrorsEndTheRun) {
+TEST(PreInitSetupDeathTest, SetsUpTheCommandLineAndDevicesAndFatalErrorsEndTheRun) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::filesystem::remove_all(RunFolder());
     EXPECT_EXIT(
         {
             std::filesystem::create_directories(RunFolder());
             std::filesystem::current_path(RunFolder());
-            const int32 ErrorLevel = GuardedMain(u"-NOCONSOLE \"-map=My House\"");
+            const int32 ErrorLevel = GMainEngineLoop.PreInit(*WithTestProject(u"-NOCONSOLE \"-map=My House\""));
             const bool bSetUp = ErrorLevel == 0 && std::u16string(FCommandLine::Get()) == u"-NOCONSOLE \"-map=My House\"" &&
                                 std::u16string(ErrorHistory) == u"Fatal error!\r\n\r\n" &&
                                 WarningOutputDevice == GetConsoleFeedbackDevice() &&

@@ -1,0 +1,154 @@
+// One frame of the game: begin-frame and end-frame commands around the engine's tick, the RHI's
+// tick, idling in the background and keeping the rendering thread at most one frame behind.
+#include "Async/TaskGraphInterfaces.h"
+#include "Containers/Ticker.h"
+#include "Engine/Engine.h"
+#include "Framework/Application/VovirApplication.h"
+#include "HAL/ConsoleManager.h"
+#include "HAL/IConsoleManager.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
+#include "HAL/ThreadingBase.h"
+#include "LaunchEngineLoop.h"
+#include "Misc/App.h"
+#include "Misc/CString.h"
+#include "Misc/LogRedirector.h"
+#include "RHI.h"
+#include "RHICommandList.h"
+#include "RenderingThread.h"
+#include "UObject/Linker.h"
+#include "Windows/WindowsApplication.h"
+
+uint32 GRenderFrameNumber = 1;
+uint64& GGameFrameCount = GFrameCounter;
+float GFrameTimeAverageMs = 0.0f;
+float GFrameRateAverage = 0.0f;
+
+namespace EngineLoopTickDetail {
+
+int32 GOneFrameThreadLag = 1;
+int32 GIdleWhenNotForeground = 0;
+
+// Registered before main so that ini values and console input find them.
+struct FFrameConsoleVariables {
+    FFrameConsoleVariables() {
+        FConsoleManager::Get().RegisterIntVariableRef(
+            u"r.OneFrameThreadLag", &GOneFrameThreadLag,
+            u"Whether to allow the rendering thread to lag one frame behind the game thread (0: disabled, otherwise enabled)", 0);
+        FConsoleManager::Get().RegisterIntVariableRef(
+            u"t.IdleWhenNotForeground", &GIdleWhenNotForeground,
+            u"Prevents the engine from taking any CPU or GPU time while not the foreground app.", 0);
+    }
+} GFrameConsoleVariables;
+
+double GLastFrameTimeMeasurement = 0.0;
+
+// The two fences of the frame end: with a one-frame lag allowed, a frame waits for the previous
+// frame's fence, so the rendering thread may still work on frame N while the game thread runs
+// frame N+1, never further behind.
+struct FFrameEndFence {
+    FRenderCommandFence Fences[2];
+    int32 Index = 0;
+
+    void Sync(bool bAllowOneFrameThreadLag) {
+        Fences[Index].BeginFence();
+        FTaskGraph* TaskGraph = GetTaskGraph();
+        const bool bProcessGameThreadTasks = !TaskGraph->IsProcessingTasks(ENamedThreads::GameThread);
+        // Game-thread tasks run at least once a frame.
+        if (bProcessGameThreadTasks) TaskGraph->ProcessUntilIdle(ENamedThreads::GameThread);
+        if (bAllowOneFrameThreadLag) Index = (Index + 1) % 2;
+        Fences[Index].Wait(bProcessGameThreadTasks);
+    }
+};
+
+FFrameEndFence& GetFrameEndFence() {
+    static FFrameEndFence Fence;
+    return Fence;
+}
+
+} // namespace EngineLoopTickDetail
+
+bool ShouldIdleInBackground() {
+    static IConsoleVariable* const IdleVariable = FConsoleManager::Get().FindConsoleVariable(u"t.IdleWhenNotForeground");
+    if (!IdleVariable || IdleVariable->GetInt() == 0) return false;
+    if (FPlatformProcess::IsThisApplicationForeground()) return false;
+    // A world whose always-loaded levels are still streaming in would keep working; the engine
+    // has no world contexts here, so nothing keeps it busy.
+    return true;
+}
+
+void UpdateFrameTimeAverage() {
+    using namespace EngineLoopTickDetail;
+    const double Now = FPlatformTime::Seconds();
+    const float FrameMs = float((Now - GLastFrameTimeMeasurement) * 1000.0);
+    GFrameTimeAverageMs = 0.75f * GFrameTimeAverageMs + 0.25f * FrameMs;
+    GFrameRateAverage = 1000.0f / GFrameTimeAverageMs;
+    GLastFrameTimeMeasurement = Now;
+}
+
+void FEngineLoop::Tick() {
+    using namespace EngineLoopTickDetail;
+    static IConsoleVariable* const OneFrameThreadLagVariable = FConsoleManager::Get().FindConsoleVariable(u"r.OneFrameThreadLag");
+
+    // 1-2.
+    FConsoleManager::Get().CallVariableSinks();
+    EnqueueRenderCommand([] {
+        FRHICommandListImmediate& Commands = FRHICommandListExecutor::GetImmediateCommandList();
+        Commands.LatchBypass();
+        ++GRenderFrameNumber;
+        TCHAR EventName[32];
+        FCString::Sprintf(EventName, u"Frame%d", int32(GRenderFrameNumber));
+        Commands.PushEvent(EventName);
+        Commands.BeginFrame();
+    });
+
+    // 3-5.
+    FLogRedirector::Get().FlushBufferedLines();
+    GEngine->UpdateTimeAndHandleMaxTickRate();
+    UpdateFrameTimeAverage();
+    const float DeltaSeconds = float(FApp::DeltaTime);
+
+    // 6.
+    EnqueueRenderCommand([] {
+        FDeferredUpdateResource::ResetNeedsUpdate();
+        if (!GUseRHIThread) FRHIResource::FlushPendingDeletes();
+    });
+
+    // 7-9.
+    PlatformPumpMessages(true);
+    const bool bIdleMode = ShouldIdleInBackground();
+    if (bIdleMode) FPlatformProcess::Sleep(0.1f);
+    const bool bTickUserInterface = FVovirApplication::IsInitialized() && !bIdleMode;
+    if (bTickUserInterface) {
+        FVovirApplication::Get().PollGameDeviceState(DeltaSeconds);
+        FVovirApplication::Get().FinishedInputThisFrame();
+    }
+
+    // 10-13. The start-up movie player and the shader compiling manager are not part of this
+    // program yet, and no world has local players whose UI replies would wait.
+    GEngine->Tick(DeltaSeconds, bIdleMode);
+    if (bTickUserInterface) FVovirApplication::Get().Tick(DeltaSeconds);
+
+    // 14-16.
+    EnqueueRenderCommand([DeltaSeconds] { FRHICommandListExecutor::GetImmediateCommandList().Tick(DeltaSeconds); });
+    ++GGameFrameCount;
+    FPendingCleanupObjects* const PreviousCleanupObjects = PendingCleanupObjects;
+    PendingCleanupObjects = ::GetPendingCleanupObjects();
+
+    // 17-19.
+    GetFrameEndFence().Sync(OneFrameThreadLagVariable && OneFrameThreadLagVariable->GetInt() != 0);
+    delete PreviousCleanupObjects;
+    FLinkerRegistry::Get().DeleteQueuedLinkers();
+
+    // 20.
+    FCoreTicker::Get().Tick(DeltaSeconds);
+    FFakeThreadRegistry::Tick();
+    GEngine->TickDeferredCommands();
+
+    // 21.
+    EnqueueRenderCommand([] {
+        FRHICommandListImmediate& Commands = FRHICommandListExecutor::GetImmediateCommandList();
+        Commands.EndFrame();
+        Commands.PopEvent();
+    });
+}

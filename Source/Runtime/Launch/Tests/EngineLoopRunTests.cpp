@@ -1,0 +1,121 @@
+// The whole engine life as the process entry runs it: pre-initialisation, initialisation,
+// frames until the exit command, and exit. Each run is a child process (the engine's start-up
+// is once per process).
+#include "Containers/Ticker.h"
+#include "Engine/Engine.h"
+#include "Framework/Application/VovirApplication.h"
+#include "GameEngine.h"
+#include "LaunchEngineLoop.h"
+#include "LaunchTestProject.h"
+#include "Misc/App.h"
+#include "Misc/CoreGlobals.h"
+#include "RHI.h"
+#include "RenderingThread.h"
+#include "Serialization/AsyncLoading.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectBase.h"
+#include "UObject/WeakObjectPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace EngineLoopRunTests {
+
+struct FRunRecord {
+    int32 Frames = 0;
+    int32 FrameOfExitCommand = -1;
+    bool bEngineWasRunning = false;
+    bool bObjectSystemUp = false;
+    bool bStartupLoadOver = false;
+    bool bRendererUp = false;
+    bool bUserInterfaceUp = false;
+    FWeakObjectPtr Garbage;
+    int32 FrameGarbageWentAway = -1;
+};
+FRunRecord GRecord;
+
+// Runs every frame from the core ticker, as any game code would.
+bool OnFrame(float) {
+    FRunRecord& R = GRecord;
+    ++R.Frames;
+    if (R.Frames == 1) {
+        R.bEngineWasRunning = GIsRunning && GEngine != nullptr && GEngine->IsA(UGameEngine::StaticClass());
+        R.bObjectSystemUp = UObjectInitialized() && GetTransientPackageObject() != nullptr;
+        R.bStartupLoadOver = !GIsEngineStartupLoad;
+        R.bRendererUp = GIsRHIInitialized && GDynamicRHI != nullptr;
+        R.bUserInterfaceUp = FVovirApplication::IsInitialized();
+        // Nothing references this object: the engine's collection must take it.
+        R.Garbage = NewObject<UObject>(GetTransientPackageObject());
+        GEngine->TimeBetweenPurgingPendingKillObjects = 0.05f;
+    }
+    if (R.FrameGarbageWentAway < 0 && !R.Garbage.IsValid()) R.FrameGarbageWentAway = R.Frames;
+    if (R.Frames == 12) {
+        R.FrameOfExitCommand = R.Frames;
+        GEngine->DeferredCommands.Add(u"EXIT");
+    }
+    return true;
+}
+
+TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const TCHAR* const Switches : {u"-NOCONSOLE -nullrhi -UseFixedTimeStep", u"-NOCONSOLE -nullrhi -UseFixedTimeStep -onethread",
+                                       u"-NOCONSOLE -nullrhi -UseFixedTimeStep -nothreading"}) {
+        EXPECT_EXIT(
+            {
+                FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
+                const int32 ErrorLevel = RunEngine(*ExeWithTestProject(Switches));
+                const FRunRecord& R = GRecord;
+                std::fprintf(stderr,
+                             "error=%d frames=%d running=%d objects=%d startupload=%d rhi=%d ui=%d collected=%d gamecount=%llu "
+                             "renderframe=%u after: running=%d rhi=%d threaded=%d ui=%d\n",
+                             int(ErrorLevel), int(R.Frames), int(R.bEngineWasRunning), int(R.bObjectSystemUp),
+                             int(R.bStartupLoadOver), int(R.bRendererUp), int(R.bUserInterfaceUp),
+                             int(R.FrameGarbageWentAway > 1 && R.FrameGarbageWentAway < R.FrameOfExitCommand),
+                             (unsigned long long)GGameFrameCount, unsigned(GRenderFrameNumber), int(GIsRunning),
+                             int(GDynamicRHI != nullptr), int(GIsThreadedRendering), int(FVovirApplication::IsInitialized()));
+                EngineProcessCleanup();
+                std::exit(ErrorLevel);
+            },
+            ::testing::ExitedWithCode(0),
+            // The exit command is run by the deferred-command step of frame 12, which is the
+            // frame's last step: no frame 13. Every frame's begin-frame command ran.
+            "error=0 frames=12 running=1 objects=1 startupload=1 rhi=1 ui=1 collected=1 gamecount=12 renderframe=13 "
+            "after: running=0 rhi=0 threaded=0 ui=0\n")
+            << "with the command line of the run";
+    }
+}
+
+TEST(EngineLoopRunDeathTest, AnExitRequestedDuringPreInitialisationSkipsTheFramesAndStillExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct FCase {
+        const TCHAR* Executable;
+        const TCHAR* Arguments;
+        int32 bConsoleExecutable;
+    };
+    // "-cmd" counts only in the executable's own name.
+    const FCase Cases[] = {{u"Fencewatch", u"-NOCONSOLE -nullrhi -firstinstall", 0},
+                           {u"Fencewatch-Cmd", u"-NOCONSOLE -nullrhi -firstinstall", 1},
+                           {u"\"Games/Fence-cmd/Fencewatch\"", u"-NOCONSOLE -nullrhi -firstinstall", 1},
+                           {u"Fencewatch", u"-NOCONSOLE -nullrhi -firstinstall -cmd", 0}};
+    for (const FCase& Case : Cases) {
+        EXPECT_EXIT(
+            {
+                FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
+                // A first-install run writes its settings and asks to stop before the engine exists.
+                const int32 ErrorLevel = RunEngine(*(FString(Case.Executable) + u" " + WithTestProject(Case.Arguments)));
+                std::fprintf(stderr, "error=%d frames=%d exit=%d engine=%d rhi=%d cmd=%d\n", int(ErrorLevel),
+                             int(GRecord.Frames), int(GExitRequested), int(GEngine != nullptr), int(GDynamicRHI != nullptr),
+                             int(GRunsAsConsoleExecutable));
+                EngineProcessCleanup();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "error=1 frames=0 exit=1 engine=0 rhi=0 cmd=" + std::to_string(Case.bConsoleExecutable) + "\n");
+    }
+}
+
+} // namespace EngineLoopRunTests
