@@ -1,11 +1,21 @@
 #include "Serialization/BulkData.h"
 
+#include "Async/AsyncWork.h"
 #include "HAL/FileManager.h"
 #include "HAL/MemoryOps.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTLS.h"
+#include "HAL/ThreadingBase.h"
 #include "Misc/AssertionMacros.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreLoadingHooks.h"
 #include "Serialization/Archive.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
+#include "UObject/Linker.h"
+#include "UObject/LinkerLoad.h"
+#include "UObject/Object.h"
+#include "UObject/Package.h"
 
 #include <cstring>
 
@@ -15,7 +25,45 @@ void* AllocateBulkBuffer(int64 Size, int32 Alignment) {
     return Size > 0 ? FMemoryOps::Malloc(SIZE_T(Size), uint32(Alignment > 0 ? Alignment : 0)) : nullptr;
 }
 
+UPackage* OutermostPackageOf(const UObject* Object) {
+    UObject* Outermost = Object ? Object->GetOutermostObject() : nullptr;
+    return Outermost && HasAnyCastFlags(Outermost, CASTCLASS_Package) ? static_cast<UPackage*>(Outermost) : nullptr;
+}
+
 } // namespace BulkDataDetail
+
+// The payload of one block read from its file on a pool thread. The block waits for it before it
+// is destroyed or serialized again, so the block outlives the work.
+struct FBulkDataReadWork {
+    FBulkDataReadWork(FBulkData* InBlock, const FString& InFilename, int64 InOffset, void* InBuffer)
+        : Block(InBlock), Filename(InFilename), Offset(InOffset), Buffer(InBuffer) {}
+    void DoWork();
+
+    FBulkData* Block;
+    FString Filename;
+    int64 Offset;
+    void* Buffer;
+};
+
+struct FBulkDataAsyncLoad {
+    template <typename... ArgTypes>
+    explicit FBulkDataAsyncLoad(ArgTypes&&... Args) : Task(std::forward<ArgTypes>(Args)...) {}
+    FAsyncTask<FBulkDataReadWork> Task;
+};
+
+// A friend in all but name: reads through the block's own element serializer.
+class FBulkDataAsyncReader {
+public:
+    static void Read(FBulkData& Block, FArchive& Ar, void* Buffer) { Block.SerializeBulkData(Ar, Buffer); }
+};
+
+void FBulkDataReadWork::DoWork() {
+    FArchive* Reader = GetFileManager().CreateFileReader(*Filename, FILEREAD_None);
+    if (Reader == nullptr) return;
+    Reader->Seek(Offset);
+    FBulkDataAsyncReader::Read(*Block, *Reader, Buffer);
+    delete Reader;
+}
 
 using namespace BulkDataDetail;
 
@@ -45,7 +93,48 @@ FBulkData& FBulkData::operator=(const FBulkData& Other) {
 }
 
 FBulkData::~FBulkData() {
+    if (void* Pending = FinishAsyncLoading()) FMemoryOps::Free(Pending);
     FreeData();
+}
+
+int32 FBulkData::GetMinSizeForAsyncLoading() {
+    static const int32 MinSize = [] {
+        int32 Value = 131072;
+        if (GConfig != nullptr) GConfig->GetInt(u"Core.System", u"MinBulkDataSizeForAsyncLoading", Value, GEngineIni);
+        return Value;
+    }();
+    return MinSize;
+}
+
+FLinkerLoad* FBulkData::GetOwnerLinker() const {
+    UObject* Package = OwnerPackage.Get();
+    return Package ? GetPackageLinkerField(static_cast<UPackage*>(Package)) : nullptr;
+}
+
+bool FBulkData::CanLoadFromDisk() const { return !Filename.IsEmpty() || GetOwnerLinker() != nullptr; }
+
+bool FBulkData::ShouldLoadAsynchronously() const {
+    if (Filename.IsEmpty() || !SupportsMultithreading() || !IsOnGameThread()) return false;
+    const int32 MinSize = GetMinSizeForAsyncLoading();
+    if (MinSize < 0) return false;
+    return (BulkDataFlags & BULKDATA_AlwaysAsync) != 0 || GetBulkDataSize() > int64(MinSize);
+}
+
+void FBulkData::StartAsyncLoading() {
+    check(AsyncLoad == nullptr);
+    void* Buffer = AllocateBulkBuffer(GetBulkDataSize(), BulkDataAlignment);
+    AsyncLoad = new FBulkDataAsyncLoad(this, Filename, BulkDataOffsetInFile, Buffer);
+    // Without a pool the read runs here and now.
+    AsyncLoad->Task.StartBackgroundTask(GWorkerThreadPool);
+}
+
+void* FBulkData::FinishAsyncLoading() {
+    if (AsyncLoad == nullptr) return nullptr;
+    while (!AsyncLoad->Task.IsDone()) FPlatformProcess::Sleep(0.001f);
+    void* Buffer = AsyncLoad->Task.GetTask().Buffer;
+    delete AsyncLoad;
+    AsyncLoad = nullptr;
+    return Buffer;
 }
 
 void FBulkData::FreeData() {
@@ -55,6 +144,11 @@ void FBulkData::FreeData() {
 
 void FBulkData::MakeSureBulkDataIsLoaded() {
     if (BulkData) return;
+    if (AsyncLoad != nullptr) {
+        BulkData = FinishAsyncLoading();
+        bShouldFreeOnEmpty = true;
+        return;
+    }
     const int64 Size = GetBulkDataSize();
     BulkData = AllocateBulkBuffer(Size, BulkDataAlignment);
     bShouldFreeOnEmpty = true;
@@ -62,6 +156,25 @@ void FBulkData::MakeSureBulkDataIsLoaded() {
 }
 
 void FBulkData::LoadDataIntoMemory(void* Dest) {
+    if (AsyncLoad != nullptr) {
+        void* Read = FinishAsyncLoading();
+        if (Read) {
+            std::memcpy(Dest, Read, SIZE_T(GetBulkDataSize()));
+            FMemoryOps::Free(Read);
+        }
+        return;
+    }
+    // The package's own reader, while it is open and this thread owns it: no second open.
+    const bool bLoadingThread = IsOnGameThread() || (IsInAsyncLoadingThreadHook != nullptr && IsInAsyncLoadingThreadHook());
+    FLinkerLoad* Linker = bLoadingThread ? GetOwnerLinker() : nullptr;
+    if (Linker != nullptr && Linker->OwnerThread == FPlatformTLS::GetCurrentThreadId() && Linker->FileArchive != nullptr &&
+        !(Linker->LoadFlags & 0x02000000u)) {
+        const int64 Return = Linker->Tell();
+        Linker->Seek(BulkDataOffsetInFile);
+        SerializeBulkData(*Linker, Dest);
+        Linker->Seek(Return);
+        return;
+    }
     if (Filename.IsEmpty()) return;
     FArchive* Reader = GetFileManager().CreateFileReader(*Filename, FILEREAD_None);
     if (!Reader) return;
@@ -189,7 +302,6 @@ void FBulkData::SerializeBulkData(FArchive& Ar, void* Data) {
 }
 
 void FBulkData::Serialize(FArchive& Ar, UObject* Owner, int32 Index) {
-    (void)Owner;
     (void)Index;
     check(LockStatus == LOCKSTATUS_Unlocked);
     if (!Ar.IsPersistent() || Ar.bCollectingReferences) return;
@@ -199,8 +311,17 @@ void FBulkData::Serialize(FArchive& Ar, UObject* Owner, int32 Index) {
 
     if (Ar.IsLoading()) {
         Filename.Empty();
+        OwnerPackage.Reset();
         Ar << BulkDataSizeOnDisk << BulkDataOffsetInFile;
+        if (void* Stale = FinishAsyncLoading()) FMemoryOps::Free(Stale);
         FreeData();
+
+        UPackage* Package = BulkDataDetail::OutermostPackageOf(Owner);
+        FLinkerLoad* Linker = Package ? GetPackageLinkerField(Package) : nullptr;
+        // Offsets of payloads at the end of a package file count from its payload area.
+        if (Linker != nullptr && (BulkDataFlags & BULKDATA_PayloadAtEndOfFile)) {
+            BulkDataOffsetInFile += Linker->Summary.BulkDataStartOffset;
+        }
 
         // A header from a damaged file must not make the block allocate or read past the data:
         // the element count and size are checked against what the archive still holds.
@@ -208,9 +329,9 @@ void FBulkData::Serialize(FArchive& Ar, UObject* Owner, int32 Index) {
         const bool bHasPayload = !(BulkDataFlags & BULKDATA_Unused) && Size > 0;
         const int64 Remaining = Ar.GetRemainingBytes();
         const bool bInline = !(BulkDataFlags & BULKDATA_PayloadAtEndOfFile);
+        const int64 StoredSize = IsStoredCompressedOnDisk() ? int64(BulkDataSizeOnDisk) : Size;
         bool bBad = Ar.IsError() || ElementCount < 0 || Size > int64(0x7FFFFFFF);
         if (!bBad && bHasPayload) {
-            const int64 StoredSize = IsStoredCompressedOnDisk() ? int64(BulkDataSizeOnDisk) : Size;
             if (IsStoredCompressedOnDisk() && BulkDataSizeOnDisk < 0) bBad = true;
             if (!bInline && BulkDataOffsetInFile < 0) bBad = true;
             if (!bBad && Remaining >= 0) {
@@ -225,9 +346,20 @@ void FBulkData::Serialize(FArchive& Ar, UObject* Owner, int32 Index) {
             return;
         }
 
+        if (Linker != nullptr) Filename = Linker->Filename;
+        // Read through the owner's own loader: the payload can wait for its first use.
+        if (Linker != nullptr && static_cast<FArchive*>(Linker) == &Ar) {
+            OwnerPackage = Package;
+            if (!bInline) return;
+        }
+        if (bHasPayload && ShouldLoadAsynchronously()) {
+            StartAsyncLoading();
+            if (bInline) Ar.Seek(Ar.Tell() + StoredSize);
+            return;
+        }
         BulkData = AllocateBulkBuffer(Size, BulkDataAlignment);
         bShouldFreeOnEmpty = true;
-        if (BulkDataFlags & BULKDATA_PayloadAtEndOfFile) {
+        if (!bInline) {
             const int64 Return = Ar.Tell();
             Ar.Seek(BulkDataOffsetInFile);
             SerializeBulkData(Ar, BulkData);
@@ -239,6 +371,9 @@ void FBulkData::Serialize(FArchive& Ar, UObject* Owner, int32 Index) {
     }
 
     if (Ar.IsSaving()) {
+        if (UPackage* Package = BulkDataDetail::OutermostPackageOf(Owner)) {
+            if (Package->HasAnyPackageFlags(PackageFlag_StoredCompressed)) BulkDataFlags |= BULKDATA_SerializeCompressedZLIB;
+        }
         BulkDataFlags &= ~uint32(BULKDATA_ForceSingleElementSerialization);
         MakeSureBulkDataIsLoaded();
         const int64 SizeOnDiskPosition = Ar.Tell();

@@ -7,11 +7,13 @@
 #include "UObject/LinkerLoad.h"
 #include "Misc/StringAssetReference.h"
 #include "UObject/Class.h"
+#include "UObject/LazyObjectPtr.h"
 #include "UObject/Object.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Property.h"
 #include "UObject/PropertyTag.h"
 #include "UObject/UObjectGlobals.h"
+#include "UObject/UniqueObjectIdTable.h"
 
 #include <cstring>
 
@@ -93,6 +95,27 @@ void FArchiveUObject::SerializeAssetPtrAsObject(FArchive& Ar, FAssetPtr& Value) 
     }
 }
 
+FArchive& FArchiveUObject::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
+    SerializeLazyPtrAsObject(*this, Value);
+    return *this;
+}
+
+void FArchiveUObject::SerializeLazyPtrAsObject(FArchive& Ar, FLazyObjectPtr& Value) {
+    const bool bModifies = ObjectArchivesDetail::IsModifyingReferences(Ar);
+    if (ArchiveObjectState::IsObjectReferenceCollector(Ar) && !bModifies) return;
+    UObject* Object = Value.Get();
+    Ar << Object;
+    if (Ar.IsLoading() || (Object && bModifies)) Value = Object;
+}
+
+namespace ObjectArchivesDetail {
+void SerializeLazyId(FArchive& Ar, FLazyObjectPtr& Value) {
+    FGuid Id = Value.GetUniqueID();
+    Ar.SerializeGuid(Id);
+    if (Ar.IsLoading()) Value.SetUniqueID(Id);
+}
+} // namespace ObjectArchivesDetail
+
 // ---- FObjectWriter / FObjectReader ----
 
 FObjectWriter::FObjectWriter(TArray<uint8>& InBytes) : FMemoryWriter(InBytes) {}
@@ -122,6 +145,11 @@ FArchive& FObjectWriter::SerializeStringAssetReference(FStringAssetReference& Va
 FArchive& FObjectWriter::SerializeAssetPtr(FAssetPtr& Value) {
     FString Path = Value.GetUniqueID().ToString();
     *this << Path;
+    return *this;
+}
+
+FArchive& FObjectWriter::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
+    ObjectArchivesDetail::SerializeLazyId(*this, Value);
     return *this;
 }
 
@@ -158,6 +186,11 @@ FArchive& FObjectReader::SerializeAssetPtr(FAssetPtr& Value) {
     return *this;
 }
 
+FArchive& FObjectReader::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
+    ObjectArchivesDetail::SerializeLazyId(*this, Value);
+    return *this;
+}
+
 FString FObjectReader::GetArchiveName() const { return FString(u"FObjectReader"); }
 
 // ---- FDuplicateDataWriter ----
@@ -188,6 +221,16 @@ FArchive& FDuplicateDataWriter::SerializeName(FName& Value) {
 FArchive& FDuplicateDataWriter::SerializeAssetPtr(FAssetPtr& Value) {
     FString Path = Value.GetUniqueID().ToString();
     *this << Path;
+    return *this;
+}
+
+FArchive& FDuplicateDataWriter::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
+    FGuid Id = Value.GetUniqueID();
+    if (UObject* Source = Value.Get()) {
+        // A reference into the copied tree lands on the copy, which gets an id of its own.
+        if (UObject* Duplicate = GetDuplicatedObject(Source, false)) Id = FUniqueObjectIdTable::Get().GetOrCreateObjectId(Duplicate);
+    }
+    SerializeGuid(Id);
     return *this;
 }
 
@@ -274,6 +317,11 @@ FArchive& FDuplicateDataReader::SerializeAssetPtr(FAssetPtr& Value) {
     return *this;
 }
 
+FArchive& FDuplicateDataReader::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
+    ObjectArchivesDetail::SerializeLazyId(*this, Value);
+    return *this;
+}
+
 void FDuplicateDataReader::Serialize(void* Data, int64 Num) {
     if (!Data || Num <= 0) return;
     if (Offset < 0 || Offset + Num > ObjectData.Num()) {
@@ -337,6 +385,11 @@ FArchive& FObjectAsPathProxyArchive::SerializeObject(UObject*& Value) {
 
 FArchive& FObjectAsPathProxyArchive::SerializeAssetPtr(FAssetPtr& Value) {
     FArchiveUObject::SerializeAssetPtrAsObject(*this, Value);
+    return *this;
+}
+
+FArchive& FObjectAsPathProxyArchive::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
+    FArchiveUObject::SerializeLazyPtrAsObject(*this, Value);
     return *this;
 }
 

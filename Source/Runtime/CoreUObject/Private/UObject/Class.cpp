@@ -3,7 +3,9 @@
 #include "Math/MathUtility.h"
 #include "Misc/CString.h"
 #include "Serialization/Archive.h"
+#include "UObject/ArrayProperty.h"
 #include "UObject/Property.h"
+#include "UObject/StructProperty.h"
 
 namespace ClassRecords {
 
@@ -193,6 +195,21 @@ void LinkValueLayoutsOnly(UStruct* Struct, FArchive& Ar) {
     }
 }
 
+// An array of the struct itself laid out its elements while the struct's own size was still
+// being summed (0 or a part of it): elements of that size would overlap. Once the struct is
+// complete the element layout is taken again.
+void RelinkArraysOfItself(UScriptStruct* Struct, FArchive& Ar) {
+    for (UField* Field = Struct->Children; Field != nullptr && Field->GetOuter() == Struct; Field = Field->Next) {
+        // Only the registered kinds are known to be these C++ types.
+        if (!Field->GetClass()->IsChildOf(UArrayProperty::StaticClass())) continue;
+        UProperty* Inner = static_cast<UArrayProperty*>(Field)->Inner;
+        if (Inner != nullptr && Inner->GetClass()->IsChildOf(UStructProperty::StaticClass()) &&
+            static_cast<UStructProperty*>(Inner)->Struct == Struct) {
+            Inner->LinkValueLayout(Ar);
+        }
+    }
+}
+
 } // namespace ClassRecords
 
 void UStruct::Link(FArchive& Ar, bool bRelinkExistingProperties) {
@@ -237,6 +254,7 @@ void UScriptStruct::Link(FArchive& Ar, bool bRelinkExistingProperties) {
             if (!Property->HasAnyPropertyFlags(CPF_IsPlainOldData)) StructFlags &= ~uint32(SF_PlainOldData);
         }
     }
+    ClassRecords::RelinkArraysOfItself(this, Ar);
 }
 
 // ---- UFunction ----

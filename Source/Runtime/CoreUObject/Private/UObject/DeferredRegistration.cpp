@@ -73,9 +73,24 @@ void DrainQueueInto(TArray<UObjectBase*>& Out) {
 
 } // namespace DeferredRegistrationDetail
 
-void AddDeferredClassRecord(const FDeferredClassRecord* Record, const TCHAR* ClassName, uint32, uint32) {
-    (void)FName(ClassName);
+namespace DeferredRegistrationDetail {
+// Filled by static initialisers; never freed, like the queues.
+TArray<FDeferredClassRecordInfo>& ClassRecordInfos() {
+    static TArray<FDeferredClassRecordInfo>* List = new TArray<FDeferredClassRecordInfo>();
+    return *List;
+}
+} // namespace DeferredRegistrationDetail
+
+void AddDeferredClassRecord(const FDeferredClassRecord* Record, const TCHAR* ClassName, uint32 ClassSize, uint32 Checksum) {
+    DeferredRegistrationDetail::ClassRecordInfos().Add(FDeferredClassRecordInfo{FName(ClassName), ClassSize, Checksum});
     DeferredRegistrationDetail::QueuedClassRecords().Add(Record);
+}
+
+const FDeferredClassRecordInfo* FindDeferredClassRecordInfo(FName ClassName) {
+    for (const FDeferredClassRecordInfo& Info : DeferredRegistrationDetail::ClassRecordInfos()) {
+        if (Info.ClassName == ClassName) return &Info;
+    }
+    return nullptr;
 }
 
 void AddDeferredClassBuilder(FDeferredClassBuilder Builder, const TCHAR*) {

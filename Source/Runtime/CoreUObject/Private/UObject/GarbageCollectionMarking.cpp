@@ -6,12 +6,12 @@
 #include "Misc/AssertionMacros.h"
 #include "Serialization/Archive.h"
 #include "UObject/Class.h"
+#include "UObject/GCObjectReferencer.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Property.h"
 #include "UObject/UObjectArray.h"
 
 volatile bool GIsRunningParallelMarking = false;
-UObject* GGCObjectReferencer = nullptr;
 
 void CollectNoReferences(UObject*, FReferenceCollector&) {}
 
@@ -292,9 +292,12 @@ void MarkReachableObjects(EObjectFlags KeepFlags, bool bForceSingleThreaded) {
     TArray<UObject*> Roots;
     Roots.Reserve(Array.GetObjectArrayNum() - LastPermanent + 2);
 
-    if (GGCObjectReferencer != nullptr && GGCObjectReferencer->GetUniqueID() <= LastPermanent) {
-        EnsureTokens(GGCObjectReferencer->GetClass());
-        Roots.Add(GGCObjectReferencer);
+    // Permanent objects are not walked, but the holders reported through the global referencer
+    // must be, wherever the referencer itself lives.
+    UObject* const GlobalReferencer = GetGlobalReferencer();
+    if (GlobalReferencer != nullptr && GlobalReferencer->GetUniqueID() <= LastPermanent) {
+        EnsureTokens(GlobalReferencer->GetClass());
+        Roots.Add(GlobalReferencer);
     }
     for (int32 Index = LastPermanent + 1; Index < Array.GetObjectArrayNum(); ++Index) {
         UObject* Object = static_cast<UObject*>(Array.IndexToObject(Index));

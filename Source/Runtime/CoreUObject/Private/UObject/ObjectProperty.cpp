@@ -3,6 +3,7 @@
 #include "UObject/LinkerPlaceholders.h"
 
 #include "Serialization/Archive.h"
+#include "UObject/ObjectInstancingGraph.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/WeakObjectPtr.h"
 
@@ -163,6 +164,20 @@ void UObjectPropertyBase::CopyAllFromScriptMemory(void* Dest, const void* Src) c
 
 bool UObjectPropertyBase::IsSameType(const UProperty* Other) const {
     return UProperty::IsSameType(Other) && static_cast<const UObjectPropertyBase*>(Other)->PropertyClass == PropertyClass;
+}
+
+void UObjectPropertyBase::InstanceSubobjectValues(void* Data, const void* DefaultData, UObject* Owner,
+                                                  FObjectInstancingGraph* InstanceGraph) {
+    if (InstanceGraph == nullptr) return;
+    for (int32 Index = 0; Index < ArrayDim; ++Index) {
+        void* Element = ObjectPropertyDetail::ElementAt(Data, ElementSize, Index);
+        UObject* Current = GetObjectValue(Element);
+        if (Current == nullptr) continue;
+        UObject* Default = DefaultData ? GetObjectValue(ObjectPropertyDetail::ElementAt(DefaultData, ElementSize, Index)) : nullptr;
+        UObject* Instance = InstanceGraph->InstancePropertyValue(Default, Current, Owner, HasAnyPropertyFlags(CPF_Transient),
+                                                                 HasAnyPropertyFlags(CPF_InstancedReference), false);
+        SetObjectValue(Element, Instance);
+    }
 }
 
 // ---- UObjectProperty ----

@@ -3,6 +3,9 @@
 #include "UObject/NativeClass.h"
 #include "UObject/Package.h"
 
+#include <bit>
+#include <cstddef>
+
 void UObjectRedirector::CollectAssetTags(TArray<FAssetRegistryTag>& OutTags) {
     UObject::CollectAssetTags(OutTags);
     FAssetRegistryTag Tag;
@@ -38,5 +41,9 @@ void UObjectRedirector::BeforeSave() {
     }
 }
 
-// DestinationObject is described once the object-reference property kind exists.
-IMPLEMENT_OBJECT_CLASS(UObjectRedirector, u"/Script/CoreUObject", CLF_Intrinsic) {}
+// The destination is kept alive through the class's reference tokens (the class describes no
+// properties of its own).
+IMPLEMENT_OBJECT_CLASS(UObjectRedirector, u"/Script/CoreUObject", CLF_Intrinsic) {
+    UObject* UObjectRedirector::*Member = &UObjectRedirector::DestinationObject;
+    Builder.GetClass()->EmitObjectToken(int32(std::bit_cast<std::ptrdiff_t>(Member)), u"DestinationObject");
+}

@@ -4,6 +4,8 @@
 #include "Misc/Char.h"
 #include "Misc/OutputDevice.h"
 #include "UObject/ArrayProperty.h"
+#include "UObject/DelegateProperty.h"
+#include "UObject/ScriptDelegates.h"
 #include "UObject/Enum.h"
 #include "UObject/PropertyAssignmentText.h"
 #include "UObject/StructProperty.h"
@@ -132,6 +134,33 @@ const TCHAR* ApplyArrayOperation(const UArrayProperty* Array, void* ArrayValue, 
     return Buffer;
 }
 
+// The dot operations on a multicast delegate member: "Empty()", "Add(Binding)", "Remove(Binding)".
+const TCHAR* ApplyMulticastOperation(const UMulticastDelegateProperty* Property, void* ListValue, EArrayOperation Operation,
+                                     const TCHAR* Buffer, const TCHAR* NameStart, UObject* OwnerObject, int32 PortFlags,
+                                     FOutputDevice* ErrorText) {
+    if (Operation == EArrayOperation::RemoveIndex) return Buffer;
+    Buffer = SkipWhitespace(Buffer);
+    if (TakeChar(Buffer) != u'(') return Buffer;
+    Buffer = SkipWhitespace(Buffer);
+    if (Operation == EArrayOperation::Empty) {
+        static_cast<FMulticastScriptDelegate*>(ListValue)->InvocationList.Empty();
+    } else {
+        const TCHAR* const ValueStart = Buffer;
+        FMessageCollector Collector;
+        const TCHAR* Result = Operation == EArrayOperation::Add
+                                  ? Property->AddBindingFromText(Buffer, ListValue, PortFlags, OwnerObject, &Collector)
+                                  : Property->RemoveBindingFromText(Buffer, ListValue, PortFlags, OwnerObject, &Collector);
+        if (!Collector.PassOn(ErrorText) && (Result == nullptr || Result == ValueStart)) {
+            Warn(ErrorText, u"Unable to parse parameter value '%s' in defaultproperties multi-cast delegate operation: %s",
+                 ValueStart, NameStart);
+        }
+        if (Result != nullptr) Buffer = Result;
+    }
+    Buffer = SkipWhitespace(Buffer);
+    if (*Buffer == u')') ++Buffer;
+    return Buffer;
+}
+
 // Walks the member list's characters after an assignment up to the next ',' or ')' at depth 0
 // (or a line break); null, with a message, for a bad quoted string or unbalanced parentheses.
 const TCHAR* SkipRestOfMember(const TCHAR* Buffer, const TCHAR* Start, const FString& Name, FOutputDevice* ErrorText) {
@@ -252,7 +281,12 @@ const TCHAR* ImportPropertyAssignment(const TCHAR* Buffer, void* Dest, const USt
         ++Str;
         const EArrayOperation Operation = ReadOperation(Str);
         if (Operation != EArrayOperation::None) {
-            // Only dynamic arrays take the dot operations here.
+            if (HasAnyCastFlags(Property, CASTCLASS_MulticastDelegateProperty)) {
+                return ApplyMulticastOperation(static_cast<const UMulticastDelegateProperty*>(Property),
+                                               Property->ValueAddressIn(Dest), Operation, Str, NameStart, OwnerObject,
+                                               PortFlags, ErrorText);
+            }
+            // Only dynamic arrays and multicast delegates take the dot operations.
             if (!bIsArray) return Str;
             return ApplyArrayOperation(static_cast<const UArrayProperty*>(Property), Property->ValueAddressIn(Dest), Operation, Str,
                                        NameStart, OwnerObject, PortFlags, ErrorText);

@@ -1,16 +1,21 @@
 // Bulk data: a large block of plain elements (bytes, 16-bit words, 32-bit values) stored with an
 // object, inline in its data or in the payload area at the end of its package file. Users reach
 // the elements by locking the block. A block belongs to one thread (the game thread or the
-// loading thread); it is serialized only while unlocked.
+// loading thread); it is serialized only while unlocked. Read through its package's loader, a
+// payload at the end of the file waits until first use, and a large one (or one flagged always
+// async) is read on the worker thread pool while loading goes on; the first use waits for it.
 #pragma once
 
 #include "CoreTypes.h"
 #include "Containers/Map.h"
 #include "Containers/String.h"
 #include "UObject/NameTypes.h"
+#include "UObject/WeakObjectPtr.h"
 
 class FArchive;
 class UObject;
+class FLinkerLoad;
+struct FBulkDataAsyncLoad;
 
 enum EBulkDataFlags : uint32 {
     BULKDATA_None = 0,
@@ -45,6 +50,11 @@ public:
     FBulkData& operator=(const FBulkData& Other);
     virtual ~FBulkData();
 
+    // The bytes above which a payload read with its package is read on the worker pool:
+    // "MinBulkDataSizeForAsyncLoading" of "Core.System" (default 131072), read once. Negative:
+    // never asynchronously.
+    static int32 GetMinSizeForAsyncLoading();
+
     // Bytes per element; the element kinds answer it.
     virtual int32 GetElementSize() const = 0;
     // Reads or writes Data's element ElementIndex.
@@ -68,7 +78,10 @@ public:
     // file). Loading a block through Serialize clears it.
     const FString& GetFilename() const { return Filename; }
     void SetFilename(const FString& InFilename) { Filename = InFilename; }
-    bool CanLoadFromDisk() const { return !Filename.IsEmpty(); }
+    // A file name is known, or the owning package is alive and still has its loader.
+    bool CanLoadFromDisk() const;
+    // Whether a read on the worker pool is still to be taken over by the first use.
+    bool IsAsyncLoadingPending() const { return AsyncLoad != nullptr; }
 
     // Loads the data when needed and locks it; LOCK_READ_WRITE or LOCK_READ_ONLY. Any other
     // value is a fatal error. The pointer stays valid until Unlock.
@@ -90,15 +103,31 @@ public:
 
     // The header (flags, element count, size on disk, offset in file) and the payload. Loading
     // an unusable header (negative sizes, a payload past the data) sets the archive's error
-    // and leaves the block empty. Only persistent archives move bulk data.
+    // and leaves the block empty. Only persistent archives move bulk data. With an Owner whose
+    // package has a loader, an end-of-file offset counts from the summary's bulk data start;
+    // reading through that loader itself defers an end-of-file payload to the first use.
+    // Saving into a package flagged stored-compressed compresses the payload.
     void Serialize(FArchive& Ar, UObject* Owner, int32 Index = -1);
 
 protected:
+    // Worker reads go through the block's own payload reader.
+    friend class FBulkDataAsyncReader;
+
     // Makes sure BulkData holds the elements (allocated and filled from disk when needed).
     void MakeSureBulkDataIsLoaded();
-    // Fills Dest (GetBulkDataSize bytes) from the file; leaves it as it is when the file cannot
-    // be read.
+    // Fills Dest (GetBulkDataSize bytes): from a pending worker read, else through the owning
+    // package's loader when this thread owns it and its reader is open, else from the file;
+    // leaves it as it is when the file cannot be read.
     void LoadDataIntoMemory(void* Dest);
+    // The loader of the owning package, when there is one.
+    FLinkerLoad* GetOwnerLinker() const;
+    // Whether a payload read now should go to the worker pool.
+    bool ShouldLoadAsynchronously() const;
+    // Queues the read of the payload from the file into a buffer of its own.
+    void StartAsyncLoading();
+    // Waits for a pending worker read and answers its buffer (owned by the caller); null when
+    // none was pending.
+    void* FinishAsyncLoading();
     // The payload between Ar and Dest, by block or element by element.
     void SerializeBulkData(FArchive& Ar, void* Data);
     void FreeData();
@@ -112,6 +141,10 @@ protected:
     mutable int32 LockStatus = LOCKSTATUS_Unlocked;
     bool bShouldFreeOnEmpty = true;
     FString Filename;
+    // The outermost package of the owner, recorded when loading through its loader.
+    FWeakObjectPtr OwnerPackage;
+    // The worker read in flight; null when none.
+    FBulkDataAsyncLoad* AsyncLoad = nullptr;
 };
 
 class FByteBulkData : public FBulkData {

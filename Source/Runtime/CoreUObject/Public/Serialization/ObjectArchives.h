@@ -27,12 +27,15 @@ class FArchiveUObject : public FArchive {
 public:
     virtual FArchive& SerializeStringAssetReference(FStringAssetReference& Value) override;
     virtual FArchive& SerializeAssetPtr(FAssetPtr& Value) override;
+    virtual FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value) override;
 
     // The asset pointer rule for any archive: the pointer's object goes through the archive's
     // object operator; afterwards, when loading or when the archive modifies references and an
     // object came back, the pointer is rebuilt from it (emptied for null). A reference collector
     // that does not modify references skips the pointer.
     static void SerializeAssetPtrAsObject(FArchive& Ar, FAssetPtr& Value);
+    // The same rule for lazy pointers, rebuilt from the object's unique id and the lazy tag.
+    static void SerializeLazyPtrAsObject(FArchive& Ar, FLazyObjectPtr& Value);
 };
 
 // In-process copies: the pointer value itself (8 bytes) for an object reference, the name
@@ -47,6 +50,8 @@ public:
     virtual FArchive& SerializeName(FName& Value) override;
     virtual FArchive& SerializeStringAssetReference(FStringAssetReference& Value) override;
     virtual FArchive& SerializeAssetPtr(FAssetPtr& Value) override;
+    // The pointer's 16-byte id.
+    virtual FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value) override;
     virtual FString GetArchiveName() const override;
 };
 
@@ -60,6 +65,8 @@ public:
     virtual FArchive& SerializeName(FName& Value) override;
     virtual FArchive& SerializeStringAssetReference(FStringAssetReference& Value) override;
     virtual FArchive& SerializeAssetPtr(FAssetPtr& Value) override;
+    // Reads the 16-byte id; weak index -1, serial 0, tag 0.
+    virtual FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value) override;
     virtual FString GetArchiveName() const override;
 };
 
@@ -80,6 +87,9 @@ public:
     virtual FArchive& SerializeObject(UObject*& Value) override;
     virtual FArchive& SerializeName(FName& Value) override;
     virtual FArchive& SerializeAssetPtr(FAssetPtr& Value) override;
+    // The id of the resolved object's duplicate (given one on demand) when the object was
+    // copied, else the pointer's own id.
+    virtual FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value) override;
     virtual void Serialize(void* Data, int64 Num) override;
     virtual void Seek(int64 InPos) override { Offset = InPos; }
     virtual int64 Tell() override { return Offset; }
@@ -116,6 +126,8 @@ public:
     virtual FArchive& SerializeObject(UObject*& Value) override;
     virtual FArchive& SerializeName(FName& Value) override;
     virtual FArchive& SerializeAssetPtr(FAssetPtr& Value) override;
+    // The 16-byte id; weak index -1, serial 0, tag 0.
+    virtual FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value) override;
     // Fatal when the read runs past the buffer: writer and reader disagreed on an object's form.
     virtual void Serialize(void* Data, int64 Num) override;
     virtual void Seek(int64 InPos) override { Offset = InPos; }
@@ -140,6 +152,7 @@ public:
 
     virtual FArchive& SerializeObject(UObject*& Value) override;
     virtual FArchive& SerializeAssetPtr(FAssetPtr& Value) override;
+    virtual FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value) override;
 
     // Whether stored path text may be handed to the loader: "/Root/Package[.Object[:Sub]]"
     // whose package part is a valid long package name under a mounted content root.

@@ -9,6 +9,7 @@
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "Misc/OutputDevice.h"
+#include "UObject/NameTypes.h"
 #include "UObject/ObjectMacros.h"
 
 class UObjectBase;
@@ -26,8 +27,17 @@ using FDeferredEnumGetter = UEnum* (*)();
 using FDeferredStructGetter = UScriptStruct* (*)();
 
 // ---- Called from static initialisers ----
-// The class name text ("UDoor") is interned; size and checksum are not used here.
+// The class name text ("UDoor") is interned; size and checksum are kept with the record's name
+// (FindDeferredClassRecordInfo) but not used here.
 void AddDeferredClassRecord(const FDeferredClassRecord* Record, const TCHAR* ClassName, uint32 ClassSize, uint32 Checksum);
+// What a class's deferred record was registered with (kept after the record is processed).
+struct FDeferredClassRecordInfo {
+    FName ClassName;
+    uint32 ClassSize = 0;
+    uint32 Checksum = 0;
+};
+// The record registered under ClassName ("UObject"), or null.
+const FDeferredClassRecordInfo* FindDeferredClassRecordInfo(FName ClassName);
 void AddDeferredClassBuilder(FDeferredClassBuilder Builder, const TCHAR* ClassName);
 // PackageName such as "/Script/Engine"; the text must live as long as the process.
 void AddDeferredEnumRegistration(FDeferredEnumGetter Getter, const TCHAR* PackageName);

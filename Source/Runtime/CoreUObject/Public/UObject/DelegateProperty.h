@@ -16,7 +16,9 @@ const TCHAR* ParseDelegateBinding(FScriptBinding& Out, UFunction* Signature, con
                                   FOutputDevice* ErrorText);
 
 class UDelegateProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UDelegateProperty, UProperty)
+    // The class's constructor function.
+    explicit UDelegateProperty(const FObjectInitializer& Initializer);
     UDelegateProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     UDelegateProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset, uint64 InFlags,
                       UFunction* InSignatureFunction);
@@ -55,7 +57,9 @@ public:
 };
 
 class UMulticastDelegateProperty : public UProperty {
-public:
+    DECLARE_OBJECT_CLASS(UMulticastDelegateProperty, UProperty)
+    // The class's constructor function.
+    explicit UMulticastDelegateProperty(const FObjectInitializer& Initializer);
     UMulticastDelegateProperty(EInternalConstructor, UClass* InClass, EObjectFlags InFlags, UObject* InOuter, FName InName);
     UMulticastDelegateProperty(ECppProperty, UClass* InClass, FName InName, UField* Owner, int32 InOffset,
                                uint64 InFlags, UFunction* InSignatureFunction);

@@ -80,9 +80,6 @@ void PurgeAllObjectsAtExit();
 void RegisterFlushStreamingOnGC();
 
 // ---- Hooks of subsystems the collector calls into (null: not present) ----
-// The rooted object through which code outside the object system reports its references; its
-// class's reference function reports them. Set by whoever creates it.
-extern UObject* GGCObjectReferencer;
 // Completes all outstanding asynchronous package loads.
 extern void (*GFlushAsyncLoadingHook)();
 // Destroys the linkers queued for deletion.

@@ -66,8 +66,11 @@ public:
     bool Precache(int64 PrecacheOffset, int64 PrecacheSize) override;
     FArchive& SerializeName(FName& Value) override;
     FArchive& SerializeObject(UObject*& Value) override;
-    // Lazy pointers, asset pointers and asset references keep the base archive's behaviour
-    // until their types exist (the asset-reference work adds them).
+    // A lazy pointer is stored as the bare unique id, an asset pointer as its asset reference
+    // (the path string); both are read with a reset weak pointer, to be resolved when used.
+    FArchive& SerializeLazyObjectPtr(FLazyObjectPtr& Value) override;
+    FArchive& SerializeAssetPtr(FAssetPtr& Value) override;
+    FArchive& SerializeStringAssetReference(FStringAssetReference& Value) override;
     FString GetArchiveName() const override { return Filename; }
     FLinker* GetLinker() override { return this; }
     void Preload(UObject* Object) override { ReadExportBody(Object); }

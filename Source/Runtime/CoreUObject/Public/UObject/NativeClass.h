@@ -149,11 +149,18 @@ UClass* BuildClass(FNativeClassSlot& Slot, void (*Describe)(TPropertyBuilder<T>&
     return Class;
 }
 
+// The checksum a class's deferred record carries: the root object class has a fixed one, other
+// native classes none.
+template <typename T>
+inline constexpr uint32 TNativeClassRecordChecksum = 0;
+template <>
+inline constexpr uint32 TNativeClassRecordChecksum<UObject> = 0x6A827184u;
+
 template <typename T>
 class TClassRegistrar : public FDeferredClassRecord {
 public:
     explicit TClassRegistrar(const TCHAR* NativeName) {
-        AddDeferredClassRecord(this, NativeName, uint32(sizeof(T)), 0);
+        AddDeferredClassRecord(this, NativeName, uint32(sizeof(T)), TNativeClassRecordChecksum<T>);
         AddDeferredClassBuilder(&T::BuildNativeClass, NativeName);
     }
     void RegisterClass() const override { T::StaticClass(); }

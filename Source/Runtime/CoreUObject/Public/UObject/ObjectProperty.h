@@ -30,6 +30,10 @@ class UObjectPropertyBase : public UProperty {
     void CopyAllFromScriptMemory(void* Dest, const void* Src) const override;
     // Same class and PropertyClass.
     bool IsSameType(const UProperty* Other) const override;
+    // Each element that refers to an object is replaced by the graph's instance of it (from the
+    // matching default element) for Owner; CPF_Transient and CPF_InstancedReference choose how.
+    void InstanceSubobjectValues(void* Data, const void* DefaultData, UObject* Owner,
+                                 FObjectInstancingGraph* InstanceGraph) override;
     // "None", a default subobject's name, the "%s'%s'" class-and-path form, or with
     // PPF_FullObjectNames the class name, a blank and the full path.
     void ExportTextItem(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,

@@ -42,7 +42,7 @@ template <typename TValue, typename TEnable = void>
 struct TPropertyKindOf {
     static_assert(PropertyKindOfDetail::TAlwaysFalse<TValue>,
                   "No property kind describes this member type: include the header of its property kind "
-                  "(NumericProperty.h, BoolProperty.h, StrProperty.h, ObjectProperty.h, ArrayProperty.h, MapProperty.h, "
+                  "(NumericProperty.h, BoolProperty.h, StrProperty.h, ObjectProperty.h, SoftObjectProperty.h, ArrayProperty.h, MapProperty.h, "
                   "StructProperty.h) or specialise TPropertyKindOf for it.");
 };
 
