@@ -6,6 +6,7 @@
 #include "Misc/Exec.h"
 #include "Logging/MessageLog.h"
 #include "Misc/OutputDevice.h"
+#include "UObject/Linker.h"
 
 namespace AsyncLoadingGameThreadTests {
 
@@ -64,6 +65,17 @@ TEST_F(AsyncLoadingGameThread, MissingFileCallsBackOnceWithNullAndFailed) {
     EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Failed);
     EXPECT_FALSE(IsLoadingAsync());
     EXPECT_EQ(GetAsyncLoadProgress(FName(u"/Plug/NoSuchPackage")), -1.0f);
+}
+
+TEST_F(AsyncLoadingGameThread, ResettingLinkersFirstFinishesLoadsInFlight) {
+    // The loads in flight hold linkers; resetting under them would leave them reading through
+    // detached (and soon deleted) linkers.
+    LoadPackageAsync(FString(u"/Plug/InFlightDuringReset"), RecordingCallback(Calls, u"reset"));
+    ASSERT_TRUE(IsLoadingAsync());
+    FLinkerRegistry::Get().ResetPackageLinkers(nullptr);
+    EXPECT_FALSE(IsLoadingAsync());
+    ASSERT_EQ(Calls.Num(), 1);
+    FLinkerRegistry::Get().DeleteQueuedLinkers();
 }
 
 TEST_F(AsyncLoadingGameThread, NothingCountsAsLoadingDuringStartUp) {

@@ -226,3 +226,23 @@ TEST_F(ClassServicesTests, RedirectorDescribesItsDestination) {
     Redirector->BeforeSave();
     EXPECT_TRUE(Redirector->HasAnyFlags(RF_Transient));
 }
+
+TEST_F(ClassServicesTests, FunctionsAreFoundByNameAlongTheFieldChainsOfSupers) {
+    UClass* Door = MakeClass(C->Class, u"ChainDoor", Base);
+    UFunction* Creak = NewObject<UFunction>(Base, UFunction::StaticClass(), FName(u"Creak"));
+    UFunction* Knock = NewObject<UFunction>(Door, UFunction::StaticClass(), FName(u"Knock"));
+    Owned.Add(Creak);
+    Owned.Add(Knock);
+    // Fields chained as registration would; the class function maps stay empty.
+    Creak->Next = Base->Children;
+    Base->Children = Creak;
+    Knock->Next = Door->Children;
+    Door->Children = Knock;
+    EXPECT_EQ(Door->FindFunctionNamed(FName(u"Knock")), Knock);
+    EXPECT_EQ(Door->FindFunctionNamed(FName(u"Creak")), Creak);
+    EXPECT_EQ(Base->FindFunctionNamed(FName(u"Knock")), nullptr);
+    EXPECT_EQ(Door->FindFunctionNamed(NAME_None), nullptr);
+    EXPECT_EQ(Door->FindFunctionEntry(FName(u"Knock")), nullptr);
+    Base->Children = Creak->Next;
+    Door->Children = Knock->Next;
+}

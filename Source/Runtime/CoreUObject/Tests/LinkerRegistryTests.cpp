@@ -2,6 +2,7 @@
 
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/OutputDevice.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -88,6 +89,9 @@ TEST_F(LinkerRegistry, ResetPackageLinkersDetachesAndQueues) {
 
 TEST_F(LinkerRegistry, ResetOfEveryLinker) {
     LoadPair(u"/Game/ResetAll");
+    // A linker waiting for the end of the load to close its reader is forgotten there too.
+    TArray<FLinkerLoad*>& ToClose = FObjectThreadContext::Get().DelayedLinkerClose;
+    ToClose.Add(Provider);
     FLinkerRegistry::Get().ResetPackageLinkers(nullptr);
     for (FLinkerLoad* Linker : {Provider, Consumer}) {
         Release(Linker);
@@ -95,6 +99,7 @@ TEST_F(LinkerRegistry, ResetOfEveryLinker) {
         EXPECT_TRUE(FLinkerRegistry::Get().IsPendingDelete(Linker));
     }
     EXPECT_EQ(GetPackageLinkerField(ProviderPackage), nullptr);
+    EXPECT_FALSE(ToClose.Contains(Provider));
     FLinkerRegistry::Get().DeleteQueuedLinkers();
 }
 

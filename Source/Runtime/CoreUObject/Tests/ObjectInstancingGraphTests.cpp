@@ -1,5 +1,6 @@
 #include "GarbageCollectionTestHelpers.h"
 
+#include "UObject/Linker.h"
 #include "UObject/ObjectInstancingGraph.h"
 
 using namespace GCTest;
@@ -125,6 +126,33 @@ TEST_F(ObjectInstancingGraphTest, TemplatesNotWantedInThisProcessGiveNull) {
     EXPECT_EQ(Graph.InstancePropertyValue(ServerPart, ServerPart, Instance, false, true), nullptr);
     World.bServer = true;
     EXPECT_NE(Graph.InstancePropertyValue(ServerPart, ServerPart, Instance, false, true), nullptr);
+}
+
+TEST_F(ObjectInstancingGraphTest, ProcessRoleComesFromTheRunFlagsByDefault) {
+    UServerOnly* ServerPart = new UServerOnly(C->Widget, RF_ArchetypeObject, Archetype, FName(u"RoleServerPart"));
+    Collectable.Add(FWeakObjectPtr(ServerPart));
+    GIsClientProcessHook = nullptr;
+    GIsServerProcessHook = nullptr;
+    const bool SavedClient = GRunsAsClient, SavedServer = GRunsAsServer;
+    struct FCase {
+        bool bClient, bServer, bInstanced;
+    };
+    // Neither flag: start-up has not decided, the process plays both roles.
+    for (const FCase& Case : {FCase{true, false, false}, FCase{false, true, true}, FCase{true, true, true},
+                              FCase{false, false, true}}) {
+        GRunsAsClient = Case.bClient;
+        GRunsAsServer = Case.bServer;
+        FObjectInstancingGraph Graph(Instance);
+        UObject* Value = Graph.InstancePropertyValue(ServerPart, ServerPart, Instance, false, true);
+        EXPECT_EQ(Value != nullptr, Case.bInstanced) << Case.bClient << Case.bServer;
+        if (Value) {
+            // Made in Instance under the template's name; the next case makes it again.
+            World.Created.Remove(Value);
+            delete Value;
+        }
+    }
+    GRunsAsClient = SavedClient;
+    GRunsAsServer = SavedServer;
 }
 
 TEST_F(ObjectInstancingGraphTest, ExistingObjectOfTheNameIsReusedUnlessMakingAnArchetype) {

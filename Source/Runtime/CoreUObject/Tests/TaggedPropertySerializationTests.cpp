@@ -42,6 +42,13 @@ public:
     TSharedPtr<IMessageLogSink> Sink;
 };
 
+// A struct defined in content: it carries the identity GUID it was saved with.
+class UTaggedGuidStruct : public UScriptStruct {
+public:
+    using UScriptStruct::UScriptStruct;
+    FGuid GetStructGuid() const override { return FGuid(0x5A11u, 2, 3, 4); }
+};
+
 // One constructed value of a reflected struct, destroyed with it.
 class FStructValue {
 public:
@@ -755,4 +762,42 @@ TEST_F(TaggedSerializationTest, AStructRenamedThroughTheStructRedirectsStillLoad
     Load(Holder, Bytes, After);
     EXPECT_EQ(*Value->ValueAddressIn<int32>(&After.At<uint8>(Member_)), 9);
     GetLinkerRedirects().StructRedirects.Remove(FName(u"TaggedOldInner"));
+}
+
+TEST_F(TaggedSerializationTest, ARenamedStructIsAcceptedByItsIdentityGuid) {
+    // Built directly: the creation path would make a plain script struct of the metaclass.
+    UTaggedGuidStruct* Inner = new UTaggedGuidStruct(EC_InternalConstructor, M->ScriptStruct, RF_Public, Pkg,
+                                                     FName(u"TaggedGuidInner"));
+    Owned.Add(Inner);
+    UIntProperty* Value = Member<UIntProperty>(Inner, P->IntProperty, u"Value");
+    Inner->LinkProperties(true);
+    UScriptStruct* Holder = NewStruct(u"TaggedGuidHolder");
+    UStructProperty* Part = Member<UStructProperty>(Holder, K->StructProperty, u"Part", CPF_None, Inner);
+    Holder->LinkProperties(true);
+
+    // A tag written for the property carries the struct's GUID.
+    EXPECT_EQ(FPropertyTag(Part, 0, nullptr).StructGuid, FGuid(0x5A11u, 2, 3, 4));
+
+    // Stored under an old name: only the struct's own non-zero GUID lets the value in.
+    struct FCase {
+        FGuid Stored;
+        int32 Expected;
+    };
+    const FCase Cases[] = {{FGuid(0x5A11u, 2, 3, 4), 9}, {FGuid(), 0}, {FGuid(0x5A11u, 2, 3, 5), 0}};
+    for (const FCase& Case : Cases) {
+        TArray<uint8> Bytes;
+        FMemoryWriter Writer(Bytes, true);
+        FPropertyTag Tag = MakeTag(u"Part", NAME_StructProperty);
+        Tag.StructName = FName(u"TaggedGuidOldName");
+        Tag.StructGuid = Case.Stored;
+        WriteTaggedValue(Writer, Tag, [&](FArchive& Ar) {
+            int32 Nine = 9;
+            WriteTaggedValue(Ar, MakeTag(u"Value", NAME_IntProperty), [&](FArchive& Inside) { Inside << Nine; });
+            WriteEnd(Ar);
+        });
+        WriteEnd(Writer);
+        FStructValue Loaded(Holder);
+        Load(Holder, Bytes, Loaded);
+        EXPECT_EQ(*Value->ValueAddressIn<int32>(&Loaded.At<uint8>(Part)), Case.Expected);
+    }
 }

@@ -1,6 +1,7 @@
 #include "ObjectTestHelpers.h"
 
 #include "UObject/WeakObjectPtr.h"
+#include "Serialization/Archive.h"
 
 using namespace ObjectTest;
 
@@ -80,4 +81,66 @@ TEST_F(WeakObjectPtrTest, ResolvingDoesNotAllocateSerialNumbers) {
     EXPECT_EQ(GetSerialNumberTable().GetSerialNumber(Index), 0);
     FWeakObjectPtr Weak(Obj);
     EXPECT_NE(GetSerialNumberTable().GetSerialNumber(Index), 0);
+}
+
+namespace {
+// Answers every object reference it visits with Replacement and counts the visits.
+class FWeakRefSwapArchive : public FArchive {
+public:
+    UObject* Replacement = nullptr;
+    UObject* Seen = nullptr;
+    int32 Visits = 0;
+    FArchive& SerializeObject(UObject*& Value) override {
+        ++Visits;
+        Seen = Value;
+        Value = Replacement;
+        return *this;
+    }
+};
+} // namespace
+
+TEST_F(WeakObjectPtrTest, ArchiveOperatorRepointsOnlyWhenLoadingOrReplacing) {
+    UObject* Old = Make(C->Thing, nullptr, u"WeakArOld");
+    UObject* New = Make(C->Thing, nullptr, u"WeakArNew");
+    struct FCase {
+        bool bLoading, bCollecting, bMayReplace;
+        int32 Visits;
+        bool bRepointed;
+    };
+    const FCase Cases[] = {
+        {false, false, false, 1, false}, // saving: the target is written, the pointer stays
+        {true, false, false, 1, true},   // loading: the pointer takes what was read
+        {false, true, false, 0, false},  // collecting references: weak pointers are passed over
+        {false, true, true, 1, true},    // collecting with permission to replace
+    };
+    for (const FCase& Case : Cases) {
+        FWeakObjectPtr Weak(Old);
+        Old->SetFlags(RF_PendingKill); // the target is handed over even when pending kill
+        FWeakRefSwapArchive Ar;
+        Ar.bLoading = Case.bLoading;
+        Ar.bSaving = !Case.bLoading;
+        Ar.bCollectingReferences = Case.bCollecting;
+        Ar.bModeFlag19 = Case.bMayReplace;
+        Ar.Replacement = New;
+        Weak.SerializeReference(Ar);
+        Old->ClearFlags(RF_PendingKill);
+        EXPECT_EQ(Ar.Visits, Case.Visits);
+        if (Case.Visits) {
+            EXPECT_EQ(Ar.Seen, Old);
+        }
+        EXPECT_EQ(Weak.Resolve(), Case.bRepointed ? New : Old);
+    }
+}
+
+TEST_F(WeakObjectPtrTest, ResolveEvenIfUnreachableIgnoresFlagsButNotReuse) {
+    UObject* Obj = Make(C->Thing, nullptr, u"WeakUnreach");
+    FWeakObjectPtr Weak(Obj);
+    Obj->SetFlags(RF_Unreachable | RF_PendingKill);
+    EXPECT_EQ(Weak.ResolveEvenIfUnreachable(), Obj);
+    EXPECT_EQ(Weak.Resolve(true), nullptr);
+    EXPECT_FALSE(Weak.IsStillValid(true));
+    EXPECT_TRUE(Weak.IsExpired());
+    Obj->ClearFlags(RF_Unreachable | RF_PendingKill);
+    Destroy(Obj);
+    EXPECT_EQ(Weak.ResolveEvenIfUnreachable(), nullptr);
 }

@@ -52,6 +52,11 @@ void LaunchStartupDetail::PreExitShutdown() {
     }
 }
 
+void HandleStalledGameLoop() {
+    if (GUseRHIThread) return;
+    EnqueueRenderCommand([] { FRHIResource::FlushPendingDeletes(); });
+}
+
 void FEngineLoop::StartClock() {
     // The clock of the frame loop runs on the same base as FPlatformTime::Seconds.
     FApp::CurrentTime = FPlatformTime::Seconds();
@@ -74,6 +79,7 @@ int32 FEngineLoop::Init() {
         return 1;
     }
     GIsRunning = true;
+    FCoreDelegates::OnGameLoopStalled.BindStatic(&HandleStalledGameLoop);
     return 0;
 }
 

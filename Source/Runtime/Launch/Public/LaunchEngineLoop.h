@@ -102,6 +102,11 @@ void OnInvalidRuntimeParameter(const TCHAR* Expression, const TCHAR* Function, c
 // After the engine loop has returned: flushes and drops the configuration cache, tears the log
 // down and releases the first-instance mutex.
 void EngineProcessCleanup();
+// Bound by FEngineLoop::Init to FCoreDelegates::OnGameLoopStalled: while no frame runs, nothing
+// else frees the back-end resources whose deletion is pending, so unless the RHI thread (which
+// frees them itself) runs, they are freed here, on the rendering thread when rendering is
+// threaded. Game thread.
+void HandleStalledGameLoop();
 
 // ---- Start-up steps (exposed for their tests) ----
 // Stacks the platform file layers over the current top of the chain, in the order "PakFile",

@@ -8,6 +8,7 @@
 #include "LaunchEngineLoop.h"
 #include "LaunchTestProject.h"
 #include "Misc/App.h"
+#include "Misc/CoreDelegates.h"
 #include "Misc/CoreGlobals.h"
 #include "RHI.h"
 #include "RenderingThread.h"
@@ -35,8 +36,36 @@ struct FRunRecord {
     bool bUserInterfaceUp = false;
     FWeakObjectPtr Garbage;
     int32 FrameGarbageWentAway = -1;
+    bool bStalledHandlerBound = false;
+    bool bStalledHandlerFreed = false;
 };
 FRunRecord GRecord;
+
+// A back-end resource that says when it is finally deleted.
+bool GStalledLoopResourceDeleted = false;
+struct FStalledLoopTestResource : FRHIResource {
+    ~FStalledLoopTestResource() override { GStalledLoopResourceDeleted = true; }
+};
+
+// What the UI application does when it finds the loop stalled: the resource released meanwhile
+// must go although no frame runs to free it. Answers whether it went (and only through the
+// handler).
+bool StalledLoopFreesPendingDeletes() {
+    // The frame's own clean-up command may still be on the rendering thread: let it finish first.
+    FRenderCommandFence Drain;
+    Drain.BeginFence();
+    Drain.Wait();
+    GStalledLoopResourceDeleted = false;
+    FStalledLoopTestResource* const Resource = new FStalledLoopTestResource;
+    Resource->AddRef();
+    Resource->Release();
+    if (GStalledLoopResourceDeleted) return false;
+    FCoreDelegates::OnGameLoopStalled.ExecuteIfBound();
+    FRenderCommandFence Done;
+    Done.BeginFence();
+    Done.Wait();
+    return GStalledLoopResourceDeleted;
+}
 
 // Runs every frame from the core ticker, as any game code would.
 bool OnFrame(float) {
@@ -48,6 +77,8 @@ bool OnFrame(float) {
         R.bStartupLoadOver = !GIsEngineStartupLoad;
         R.bRendererUp = GIsRHIInitialized && GDynamicRHI != nullptr;
         R.bUserInterfaceUp = FVovirApplication::IsInitialized();
+        R.bStalledHandlerBound = FCoreDelegates::OnGameLoopStalled.IsBound();
+        R.bStalledHandlerFreed = StalledLoopFreesPendingDeletes();
         // Nothing references this object: the engine's collection must take it.
         R.Garbage = NewObject<UObject>(GetTransientPackageObject());
         GEngine->TimeBetweenPurgingPendingKillObjects = 0.05f;
@@ -70,10 +101,11 @@ TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
                 const int32 ErrorLevel = RunEngine(*ExeWithTestProject(Switches));
                 const FRunRecord& R = GRecord;
                 std::fprintf(stderr,
-                             "error=%d frames=%d running=%d objects=%d startupload=%d rhi=%d ui=%d collected=%d gamecount=%llu "
-                             "renderframe=%u after: running=%d rhi=%d threaded=%d ui=%d\n",
+                             "error=%d frames=%d running=%d objects=%d startupload=%d rhi=%d ui=%d stalled=%d,%d collected=%d "
+                             "gamecount=%llu renderframe=%u after: running=%d rhi=%d threaded=%d ui=%d\n",
                              int(ErrorLevel), int(R.Frames), int(R.bEngineWasRunning), int(R.bObjectSystemUp),
                              int(R.bStartupLoadOver), int(R.bRendererUp), int(R.bUserInterfaceUp),
+                             int(R.bStalledHandlerBound), int(R.bStalledHandlerFreed),
                              int(R.FrameGarbageWentAway > 1 && R.FrameGarbageWentAway < R.FrameOfExitCommand),
                              (unsigned long long)GGameFrameCount, unsigned(GRenderFrameNumber), int(GIsRunning),
                              int(GDynamicRHI != nullptr), int(GIsThreadedRendering), int(FVovirApplication::IsInitialized()));
@@ -82,8 +114,9 @@ TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
             },
             ::testing::ExitedWithCode(0),
             // The exit command is run by the deferred-command step of frame 12, which is the
-            // frame's last step: no frame 13. Every frame's begin-frame command ran.
-            "error=0 frames=12 running=1 objects=1 startupload=1 rhi=1 ui=1 collected=1 gamecount=12 renderframe=13 "
+            // frame's last step: no frame 13. Every frame's begin-frame command ran. The
+            // stalled-loop handler is bound once the engine runs.
+            "error=0 frames=12 running=1 objects=1 startupload=1 rhi=1 ui=1 stalled=1,1 collected=1 gamecount=12 renderframe=13 "
             "after: running=0 rhi=0 threaded=0 ui=0\n")
             << "with the command line of the run";
     }
@@ -107,14 +140,15 @@ TEST(EngineLoopRunDeathTest, AnExitRequestedDuringPreInitialisationSkipsTheFrame
                 FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
                 // A first-install run writes its settings and asks to stop before the engine exists.
                 const int32 ErrorLevel = RunEngine(*(FString(Case.Executable) + u" " + WithTestProject(Case.Arguments)));
-                std::fprintf(stderr, "error=%d frames=%d exit=%d engine=%d rhi=%d cmd=%d\n", int(ErrorLevel),
+                std::fprintf(stderr, "error=%d frames=%d exit=%d engine=%d rhi=%d cmd=%d stalled=%d\n", int(ErrorLevel),
                              int(GRecord.Frames), int(GExitRequested), int(GEngine != nullptr), int(GDynamicRHI != nullptr),
-                             int(GRunsAsConsoleExecutable));
+                             int(GRunsAsConsoleExecutable), int(FCoreDelegates::OnGameLoopStalled.IsBound()));
                 EngineProcessCleanup();
                 std::exit(0);
             },
             ::testing::ExitedWithCode(0),
-            "error=1 frames=0 exit=1 engine=0 rhi=0 cmd=" + std::to_string(Case.bConsoleExecutable) + "\n");
+                        // Initialisation never ran, so nothing handles a stalled loop.
+            "error=1 frames=0 exit=1 engine=0 rhi=0 cmd=" + std::to_string(Case.bConsoleExecutable) + " stalled=0\n");
     }
 }
 

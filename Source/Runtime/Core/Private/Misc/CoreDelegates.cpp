@@ -6,3 +6,4 @@ FPakMountRequest GPakMountRequest;
 FPakUnmountRequest GPakUnmountRequest;
 TMulticastDelegate<void()> FCoreDelegates::OnInit;
 TMulticastDelegate<void()> FCoreDelegates::OnExit;
+TDelegate<void()> FCoreDelegates::OnGameLoopStalled;

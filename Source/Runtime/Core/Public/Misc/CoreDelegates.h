@@ -20,6 +20,9 @@ struct FCoreDelegates {
     static TMulticastDelegate<void()> OnInit;
     // Broadcast once when the engine exits (the object system destroys its objects here).
     static TMulticastDelegate<void()> OnExit;
+    // Executed by the UI application from its tick when it finds the game loop stalled; one
+    // binding, made by the engine loop's initialisation (a later binding replaces it).
+    static TDelegate<void()> OnGameLoopStalled;
 };
 
 // Mounts the pak archive (file name, order) and answers whether it was mounted; unbound until the

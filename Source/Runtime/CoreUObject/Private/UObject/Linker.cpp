@@ -1,5 +1,9 @@
 #include "UObject/Linker.h"
 
+#include "Serialization/AsyncLoading.h"
+#include "UObject/LoadEntryPoints.h"
+#include "UObject/UObjectHash.h"
+
 #include "Containers/StringConv.h"
 #include "HAL/PlatformTLS.h"
 #include "Misc/AssertionMacros.h"
@@ -299,8 +303,15 @@ bool FLinkerRegistry::IsPendingDelete(FLinkerLoad* Linker) {
 }
 
 void FLinkerRegistry::ResetPackageLinkers(UObject* Object) {
-    // Asynchronous loading is flushed by the loader that owns it before packages are reset;
-    // this module has no asynchronous loader of its own to wait for.
+    // Loads in flight hold linkers that are about to be detached: let them finish first. Inside
+    // a load (whose outermost bracket flushed already), inside the loading work itself, and in a
+    // reset reached from inside this flush, nothing waits for itself.
+    static thread_local bool bFlushingForReset = false;
+    if (!bFlushingForReset && !IsLoading() && !IsInLoadingWork()) {
+        bFlushingForReset = true;
+        FlushAsyncLoading();
+        bFlushingForReset = false;
+    }
     if (Object) {
         UPackage* Package = static_cast<UPackage*>(Object->GetOutermostObject());
         FLinkerLoad* Linker = GetPackageLinkerField(Package);

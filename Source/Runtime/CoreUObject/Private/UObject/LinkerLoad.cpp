@@ -1,5 +1,7 @@
 #include "UObject/LinkerLoad.h"
 
+#include "LinkerHashCheckingReader.h"
+
 #include "HAL/FileManager.h"
 #include "HAL/MemoryOps.h"
 #include "HAL/PlatformAtomics.h"
@@ -11,6 +13,7 @@
 #include "Misc/AssertionMacros.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/PackageName.h"
+#include "Misc/SecureHash.h"
 #include "Serialization/AsyncFileReaderArchive.h"
 #include "Serialization/AsyncIOSystemBase.h"
 #include "Serialization/AsyncLoading.h"
@@ -226,13 +229,16 @@ FLinkerLoad::ELinkerStatus FLinkerLoad::CreateLoader() {
         TMap<FString, FPreloadedFile>& PreloadMap = GetPreloadMap();
         if (FPreloadedFile* Preloaded = PreloadMap.Find(Filename)) {
             while (FPlatformAtomics::AtomicRead(Preloaded->Counter) != 0) FPlatformProcess::Sleep(0.0f);
-            FileArchive = new FBufferReader(Preloaded->Buffer, Preloaded->Size, true, true);
+            FileArchive = new FLinkerHashCheckingReader(Preloaded->Buffer, Preloaded->Size, *Filename);
             delete Preloaded->Counter;
             PreloadMap.Remove(Filename);
         } else if ((LoadFlags & LoadFlag_MemoryReader) || !(LoadFlags & LoadFlag_Async)) {
             FArchive* Reader = GetFileManager().CreateFileReader(*Filename);
             if (!Reader) return Refuse(u"The package file cannot be opened.");
-            if (LoadFlags & LoadFlag_MemoryReader) {
+            // A file with a registered content hash is read whole, so that its bytes can be
+            // checked against the hash when the linker lets go of them.
+            const bool bHashRegistered = FSHA1::GetFileSHAHash(*Filename, nullptr);
+            if ((LoadFlags & LoadFlag_MemoryReader) || bHashRegistered) {
                 const int64 Size = Reader->TotalSize();
                 uint8* Buffer = static_cast<uint8*>(FMemoryOps::Malloc(SIZE_T(Size > 0 ? Size : 1)));
                 if (Size > 0) Reader->Serialize(Buffer, Size);
@@ -242,7 +248,11 @@ FLinkerLoad::ELinkerStatus FLinkerLoad::CreateLoader() {
                     FMemoryOps::Free(Buffer);
                     return Refuse(u"The package file cannot be read.");
                 }
-                FileArchive = new FBufferReader(Buffer, Size, true, true);
+                if (bHashRegistered) {
+                    FileArchive = new FLinkerHashCheckingReader(Buffer, Size, *Filename);
+                } else {
+                    FileArchive = new FBufferReader(Buffer, Size, true, true);
+                }
             } else {
                 FileArchive = Reader;
             }
@@ -1184,6 +1194,8 @@ void FLinkerLoad::DetachLinker() {
         Context.ImportLinker = nullptr;
         Context.ImportIndex = -1;
     }
+    // The end of the current load would otherwise reset a linker that may be deleted by then.
+    FObjectThreadContext::Get().DelayedLinkerClose.Remove(this);
     delete FileArchive;
     FileArchive = nullptr;
     NameMap.Empty();

@@ -7,6 +7,8 @@
 #include "UObject/LinkerLoad.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Object.h"
+#include "UObject/Property.h"
+#include "UObject/PropertyTag.h"
 
 namespace LinkerLoadErrorsDetail {
 
@@ -52,7 +54,6 @@ FText LinkerText(const TCHAR* Key, const TCHAR* Source) { return FText::CreateLo
 // The context of a failure: which import of which package was being created, and which object
 // referred to it. Nothing unless both are known on this thread.
 void AddFailedLoadDetails(FArchive* Ar, FMessageLog& Log) {
-    (void)Ar; // the archive's current property is not tracked by archives of this program yet
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     UObject* SerializedObject = FObjectThreadContext::Get().SerializedObject;
     if (!SerializedObject || !Context.ImportLinker || Context.ImportIndex < 0 ||
@@ -64,6 +65,13 @@ void AddFailedLoadDetails(FArchive* Ar, FMessageLog& Log) {
     Entry->AddToken(FLinkerAssetNameToken::Create(Context.ImportLinker->GetImportPathName(Context.ImportIndex), FText()));
     Entry->AddToken(FMessageTextToken::Create(LinkerText(u"FailedLoad_Referenced", u"Referenced by")));
     Entry->AddToken(FLinkerObjectToken::Create(SerializedObject, FText()));
+    // The property whose value held the reference, when the reading archive knows it.
+    if (Ar != nullptr) {
+        if (const UProperty* Property = ArchiveObjectState::GetSerializedProperty(*Ar)) {
+            Entry->AddToken(FMessageTextToken::Create(LinkerText(u"FailedLoad_Property", u"Property")));
+            Entry->AddToken(FLinkerAssetNameToken::Create(Property->GetPathString(), FText()));
+        }
+    }
 }
 
 } // namespace LinkerLoadErrorsDetail

@@ -2,6 +2,7 @@
 
 #include "Misc/AssertionMacros.h"
 #include "UObject/Class.h"
+#include "UObject/Linker.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectHash.h"
 
@@ -43,9 +44,11 @@ bool IsInside(const UObject* Object, const UObject* Outer) {
     return false;
 }
 
+// A process whose role start-up has not decided (neither flag set) plays both, as it does for
+// the loader's client-only and server-only filters.
 bool NeedsLoadInThisProcess(const UObject* Source) {
-    const bool bClient = GIsClientProcessHook ? GIsClientProcessHook() : true;
-    const bool bServer = GIsServerProcessHook ? GIsServerProcessHook() : true;
+    const bool bClient = GIsClientProcessHook ? GIsClientProcessHook() : (GRunsAsClient || !GRunsAsServer);
+    const bool bServer = GIsServerProcessHook ? GIsServerProcessHook() : (GRunsAsServer || !GRunsAsClient);
     return (bClient && Source->ShouldLoadOnClient()) || (bServer && Source->ShouldLoadOnServer());
 }
 

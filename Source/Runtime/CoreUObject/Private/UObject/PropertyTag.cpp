@@ -37,9 +37,10 @@ FPropertyTag::FPropertyTag(const UProperty* Property, int32 InIndex, const uint8
     const UClass* Kind = Property->GetClass();
     if (Kind->HasAnyCastFlag(CASTCLASS_StructProperty)) {
         const UScriptStruct* Struct = static_cast<const UStructProperty*>(Property)->Struct;
-        if (Struct) StructName = Struct->GetFName();
-        // Native structs carry no identity GUID; user-defined structs do not exist in this
-        // build, so every tag is written with the zero GUID.
+        if (Struct) {
+            StructName = Struct->GetFName();
+            StructGuid = Struct->GetStructGuid();
+        }
     } else if (Kind->HasAnyCastFlag(CASTCLASS_ByteProperty)) {
         const UEnum* Enum = static_cast<const UByteProperty*>(Property)->Enum;
         if (Enum) EnumName = Enum->GetFName();

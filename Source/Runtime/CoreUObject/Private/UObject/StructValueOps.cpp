@@ -7,6 +7,9 @@
 #include "HAL/MemoryOps.h"
 #include "UObject/NativeStructOps.h"
 #include "UObject/Property.h"
+#include "Logging/LogMacros.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogNativeStructOps, Log, All);
 
 namespace StructValueOpsDetail {
 
@@ -180,6 +183,34 @@ void UScriptStruct::CopyValues(void* Dest, const void* Src, int32 Count) const {
     }
 }
 
+// What binding found, one line per native capability, for tracing why a struct serializes or
+// copies the way it does.
+void UScriptStruct::LogNativeStructFlags() const {
+    struct FFlagLine {
+        uint32 Flag;
+        const TCHAR* Format;
+    };
+    static const FFlagLine Lines[] = {
+        {SF_NativeSerialize, TEXT("Native struct %s has a custom serializer.")},
+        {SF_NativePostSerialize, TEXT("Native struct %s wants post serialize.")},
+        {SF_NativeNetSerialize, TEXT("Native struct %s has a custom net serializer.")},
+        {SF_NativeNetDeltaSerialize, TEXT("Native struct %s has a custom net delta serializer.")},
+        {SF_PlainOldData, TEXT("Native struct %s is plain old data.")},
+        {SF_NativeCopy, TEXT("Native struct %s has a native copy.")},
+        {SF_NoDestructor, TEXT("Native struct %s has no destructor.")},
+        {SF_ZeroConstructor, TEXT("Native struct %s has zero construction.")},
+        {SF_NativeIdentical, TEXT("Native struct %s has native identical.")},
+        {SF_NativeReferences, TEXT("Native struct %s has native AddStructReferencedObjects.")},
+        {SF_NativeExportText, TEXT("Native struct %s has native ExportTextItem.")},
+        {SF_NativeImportText, TEXT("Native struct %s has native ImportTextItem.")},
+        {SF_NativeMismatchedTag, TEXT("Native struct %s has native SerializeFromMismatchedTag.")},
+    };
+    const FString Name = GetFName().ToString();
+    for (const FFlagLine& Line : Lines) {
+        if (StructFlags & Line.Flag) FW_LOG(LogNativeStructOps, Verbose, Line.Format, *Name);
+    }
+}
+
 void UScriptStruct::PrepareNativeStructOps() {
     if (bOpsPrepared) return;
     if (NativeStructOps == nullptr) {
@@ -231,6 +262,7 @@ void UScriptStruct::PrepareNativeStructOps() {
         if (Ops.HasNativeExportTextItem()) StructFlags |= SF_NativeExportText;
         if (Ops.HasNativeImportTextItem()) StructFlags |= SF_NativeImportText;
         if (Ops.HasNativeSerializeFromMismatchedTag()) StructFlags |= SF_NativeMismatchedTag;
+        LogNativeStructFlags();
     }
     bOpsPrepared = true;
 }

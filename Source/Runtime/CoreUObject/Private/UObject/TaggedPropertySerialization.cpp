@@ -270,9 +270,11 @@ EStoredValue ReadStoredValue(FArchive& Ar, const UStruct* Struct, UProperty* Pro
                                        (PropertyStruct->StructFlags & SF_SerializeUntagged) ||
                                        (PropertyStruct->StructFlags & SF_NativeSerialize);
                 bAccepted = !bUntagged;
+            } else {
+                // From version 441 a renamed struct is accepted by its identity GUID; a zero GUID
+                // identifies nothing.
+                bAccepted = Tag.StructGuid.IsValid() && Tag.StructGuid == PropertyStruct->GetStructGuid();
             }
-            // From version 441 a renamed struct is accepted by its identity GUID; no struct of
-            // this build has one, so a zero GUID never matches.
             if (!bAccepted) {
                 ReportTaggedValue(Ar, Struct, Tag, TEXT("stored struct does not fit the property's struct"));
                 return EStoredValue::PassedOver;

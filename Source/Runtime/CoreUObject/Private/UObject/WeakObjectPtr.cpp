@@ -2,6 +2,7 @@
 
 #include "UObject/Object.h"
 #include "UObject/UObjectArray.h"
+#include "Serialization/Archive.h"
 
 void FWeakObjectPtr::AssignObject(const UObject* Object) {
     if (Object == nullptr) {
@@ -55,3 +56,13 @@ bool FWeakObjectPtr::operator==(const FWeakObjectPtr& Other) const {
 }
 
 bool FWeakObjectPtr::EqualsObject(const UObject* Object) const { return *this == FWeakObjectPtr(Object); }
+
+void FWeakObjectPtr::SerializeReference(FArchive& Ar) {
+    // Mode flag 19 is the archive's permission to replace the references it visits (the same bit
+    // the object archives test).
+    const bool bMayReplace = Ar.bModeFlag19;
+    if (Ar.bCollectingReferences && !bMayReplace) return;
+    UObject* Object = Get(true);
+    Ar.SerializeObject(Object);
+    if (Ar.IsLoading() || bMayReplace) AssignObject(Object);
+}

@@ -12,6 +12,8 @@
 #include "UObject/NativeStructOps.h"
 
 class UProperty;
+class FText;
+struct FGuid;
 class UStruct;
 class UClass;
 class UFunction;
@@ -58,6 +60,8 @@ class UStruct : public UField {
     virtual void SetSuper(UStruct* NewSuper) { SuperStruct = NewSuper; }
     // Saves or loads the SuperStruct reference.
     virtual void SerializeSuperReference(FArchive& Ar);
+    // The text shown for a member name: the name itself.
+    virtual FText NameToDisplayText(FName Name) const;
     // Stored form: the field part, super struct, Children, then the script (two int32 sizes and
     // the serialized expressions). Loading links the struct unless it is a class or duplicated.
     void SerializeToArchive(FArchive& Ar) override;
@@ -93,6 +97,9 @@ class UStruct : public UField {
     // The first property named Name here or in a super struct (deprecated ones included); null
     // for None or when there is none.
     UProperty* FindPropertyNamed(FName Name) const;
+    // The function of that name among this struct's own fields, then its super structs' (field
+    // walk, not the class function map); null for None or when absent.
+    UFunction* FindFunctionNamed(FName Name) const;
 
     FORCEINLINE UStruct* GetSuperStruct() const { return SuperStruct; }
     // Through SetSuper, so that a class also moves in the class tree.
@@ -132,6 +139,8 @@ class UScriptStruct : public UStruct {
     // Binds NativeStructOps (registered under the struct's name, or the super struct's) once and
     // derives the native struct flags from it.
     void PrepareNativeStructOps();
+    // The struct's identity GUID, which a stored struct tag carries; all zero for native structs.
+    virtual FGuid GetStructGuid() const;
     // The struct part, then StructFlags; loading drops the computed flags and prepares the
     // native operations again.
     void SerializeToArchive(FArchive& Ar) override;
@@ -141,6 +150,9 @@ class UScriptStruct : public UStruct {
     bool bOpsPrepared = false;
     // Owned by the registration that made it; null for a struct without native code.
     FNativeStructOps* NativeStructOps = nullptr;
+
+private:
+    void LogNativeStructFlags() const;
 };
 
 class UFunction : public UStruct {

@@ -63,6 +63,10 @@ class UEnum : public UField {
     // The index Name reaches through this enumeration's entry redirect (which wins even when
     // its target is missing) or else its first substring redirect whose result is a value.
     int32 FindEnumRedirects(FName Name) const;
+    // The lookup names the rest of the engine uses for the three lookups above.
+    int32 FindNameIndex(FName Name) const { return FindEnumIndex(Name); }
+    static int32 LookupValueName(FName Name, UEnum** OutEnum = nullptr) { return LookupEnumName(Name, OutEnum); }
+    static int32 ParseValueName(const TCHAR*& Str) { return ParseEnum(Str); }
     // Adds the "EnumRedirects" entries of section "/Script/Engine.Engine" of the engine ini to
     // the redirect tables. The first redirect lookup of the process runs it once by itself.
     static void ReadEnumRedirects();

@@ -58,7 +58,7 @@ struct FObjectInstancingGraph {
 bool IsBasedOnArchetype(const UObject* Object, const UObject* Candidate);
 
 // ---- Overrides of object construction (null: UObject::GetArchetype and StaticNewObject) and
-// the process role (null: the process is both client and server) ----
+// the process role (null: GRunsAsClient / GRunsAsServer; a process with neither is both) ----
 // The object's archetype.
 extern UObject* (*GGetArchetypeHook)(const UObject* Object);
 // Creates an object of Class in Outer from Template, registering it with Graph.

@@ -13,6 +13,13 @@ class UMetaData;
 class UPackage : public UObject {
     DECLARE_OBJECT_CLASS(UPackage, UObject)
 
+    // A new package starts clean (unless it is a default object), with no loader and with the
+    // current file versions.
+    void OnPropertiesInitialized() override;
+    // The loader registry forgets the package's loader, and loader and package stop pointing
+    // at each other, before the object's own first destruction step.
+    void BeginDestroy() override;
+
     bool IsDirty() const { return bDirty; }
     // Stores the dirty flag; ignored for the transient package.
     void SetDirtyFlag(bool bIsDirty);

@@ -9,6 +9,10 @@
 #include "UObject/ObjectMacros.h"
 
 class UPackage;
+class FLinkerLoad;
+
+class UObjectBase;
+void AttachObjectToLinker(UObjectBase* Object, FLinkerLoad* Linker, int32 LinkerIndex, bool bDetachExisting);
 
 class UObjectBase {
 public:
@@ -47,6 +51,10 @@ public:
 
     // Unhashes, stores the new name and (when not null) the new outer, hashes again.
     void SetNameAndOuter(FName NewName, UObject* NewOuter);
+    // Records which linker and export the object came from (AttachObjectToLinker, Linker.h).
+    void AttachToLinker(FLinkerLoad* Linker, int32 ExportIndex, bool bDetachExisting) {
+        AttachObjectToLinker(this, Linker, ExportIndex, bDetachExisting);
+    }
 
 protected:
     // Storage of the object's flags; a 32-bit word of which only RF_AllFlags is used.

@@ -5,6 +5,7 @@
 #include "UObject/UObjectBase.h"
 
 class FString;
+struct FGuid;
 
 class UObjectBaseUtility : public UObjectBase {
 public:
@@ -47,6 +48,14 @@ public:
     void MarkOutermostPackageDirty() const;
     // Whether this object or any of its outers has any of Flags.
     bool OuterChainHasAnyFlags(EObjectFlags Flags) const;
+
+    // The package file version the object was stored with: its loader's, else the outermost
+    // package's recorded one, else the current version.
+    int32 GetPackageFileVersion() const;
+    // The version of a custom version key: from the object's loader (a package's own loader for
+    // an outermost package), else the outermost package's recorded versions when it has any,
+    // else the versions registered in this program. -1 when that source does not know the key.
+    int32 GetLinkerCustomVersion(const FGuid& CustomVersionKey) const;
 
     // Whether the object's class is SomeBase or derives from it. SomeBase must not be null.
     bool IsA(const UClass* SomeBase) const;

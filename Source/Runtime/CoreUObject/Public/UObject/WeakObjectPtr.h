@@ -7,6 +7,7 @@
 #include "CoreTypes.h"
 
 class UObject;
+class FArchive;
 
 struct FWeakObjectPtr {
     FWeakObjectPtr() = default;
@@ -34,6 +35,23 @@ struct FWeakObjectPtr {
     bool operator!=(const FWeakObjectPtr& Other) const { return !(*this == Other); }
     // Compares with a temporary pointer to Object (which gives Object a serial number).
     bool EqualsObject(const UObject* Object) const;
+
+    // The names the rest of the engine calls: Resolve is Get, IsStillValid is IsValid, IsExpired
+    // is IsStale; ResolveEvenIfUnreachable ignores the target's flags.
+    UObject* Resolve(bool bEvenIfPendingKill = false) const { return Get(bEvenIfPendingKill); }
+    UObject* ResolveEvenIfUnreachable() const { return GetEvenIfUnreachable(); }
+    bool IsStillValid(bool bEvenIfPendingKill = false, bool bThreadsafeTest = false) const {
+        return IsValid(bEvenIfPendingKill, bThreadsafeTest);
+    }
+    bool IsExpired(bool bEvenIfPendingKill = false, bool bThreadsafeTest = false) const {
+        return IsStale(bEvenIfPendingKill, bThreadsafeTest);
+    }
+
+    // The archive operator: the target (even if pending kill) goes through the archive's object
+    // reference operator; a loading archive, or one that may replace references, re-points the
+    // pointer at what comes back. A reference collector that may not replace references passes
+    // weak pointers over, since they must not keep their targets alive.
+    void SerializeReference(FArchive& Ar);
 
     int32 GetObjectIndex() const { return ObjectIndex; }
     int32 GetSerialNumber() const { return ObjectSerialNumber; }
