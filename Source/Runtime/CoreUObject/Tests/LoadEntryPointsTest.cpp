@@ -269,4 +269,43 @@ TEST_F(LoadEntryPoints, UnbalancedEndLoadIsFatal) {
 
 IMPLEMENT_OBJECT_CLASS(ULoadEntryTestObject, u"/Script/LinkerTest", CLF_None) {}
 
+TEST_F(LoadEntryPoints, APackageInMemoryLoadsItsFileFullyBeforeTheAssetTest) {
+    WritePlugPackage("EntryShelf", BuildPackage({{u"Book", 1, 0}, {u"Vase", 2, 0}}));
+    UPackage* Shelf = CreatePackageObject(nullptr, u"/Plug/EntryShelf");
+    ASSERT_NE(Shelf, nullptr);
+    EXPECT_FALSE(Shelf->bHasBeenFullyLoaded);
+    // The test reads the file first, then finds two public objects: never free of assets.
+    EXPECT_FALSE(Shelf->HasNoAssetsBesides(nullptr));
+    EXPECT_TRUE(Shelf->bHasBeenFullyLoaded);
+    ULoadEntryTestObject* Book = Find(Shelf, u"Book");
+    ASSERT_NE(Book, nullptr);
+    EXPECT_EQ(Book->Value, 1);
+    EXPECT_FALSE(Shelf->HasNoAssetsBesides(Book));
+    EXPECT_EQ(Book->SerializeCalls, 1); // loaded once only
+
+    WritePlugPackage("EntryNote", BuildPackage({{u"Note", 3, 0}}));
+    UPackage* Note = LoadPackage(nullptr, u"/Plug/EntryNote", 0);
+    ASSERT_NE(Note, nullptr);
+    EXPECT_TRUE(Note->HasNoAssetsBesides(Find(Note, u"Note")));
+    EXPECT_FALSE(Note->HasNoAssetsBesides(nullptr));
+}
+
+TEST_F(LoadEntryPoints, APackageWithoutAFileIsNotLoadedAndHoldsOnlyWhatWasMade) {
+    UPackage* Scratch = CreatePackageObject(nullptr, u"/Plug/EntryNoFileYet");
+    ASSERT_NE(Scratch, nullptr);
+    Scratch->FullyLoad();
+    EXPECT_FALSE(Scratch->bHasBeenFullyLoaded);
+    EXPECT_TRUE(Scratch->HasNoAssetsBesides(nullptr));
+    // Private objects are not assets; a public one is.
+    NewObject<ULoadEntryTestObject>(Scratch, ULoadEntryTestObject::StaticClass(), FName(u"Hidden"));
+    EXPECT_TRUE(Scratch->HasNoAssetsBesides(nullptr));
+    UObject* Shown = NewObject<ULoadEntryTestObject>(Scratch, ULoadEntryTestObject::StaticClass(), FName(u"Shown"), RF_Public);
+    EXPECT_FALSE(Scratch->HasNoAssetsBesides(nullptr));
+    EXPECT_TRUE(Scratch->HasNoAssetsBesides(Shown));
+    // The missing file was remembered: one written later is not read.
+    WritePlugPackage("EntryNoFileYet", BuildPackage({{u"Late", 4, 0}}));
+    Scratch->FullyLoad();
+    EXPECT_EQ(Find(Scratch, u"Late"), nullptr);
+}
+
 } // namespace LoadEntryPointsTest

@@ -15,8 +15,10 @@ public:
         ++PostRenameCalls;
         LastOldOuter = OldOuter;
         LastOldName = OldName;
+        if (!bForgetSuper) UObject::PostRename(OldOuter, OldName);
     }
     int32 PostRenameCalls = 0;
+    bool bForgetSuper = false;
     UObject* LastOldOuter = nullptr;
     FName LastOldName;
 };
@@ -140,6 +142,15 @@ TEST_F(ObjectRename, RenamingAgainstTheRulesIsFatal) {
     EXPECT_DEATH(Probe->Rename(u"Occupied"),
                  "Renaming an object \\(RenameProbe /Game/RenameFrom\\.Probe\\) on top of an existing object "
                  "\\(Thing /Game/RenameFrom\\.Occupied\\) is not allowed");
+}
+
+TEST_F(ObjectRename, APostRenameThatSkipsTheBaseIsFatal) {
+    Probe->bForgetSuper = true;
+    EXPECT_DEATH(Probe->Rename(u"Unrouted"),
+                 "RenameProbe /Game/RenameFrom\\.Unrouted failed to route PostRename\\.  Please call Super::PostRename\\(\\) in "
+                 "your <className>::PostRename\\(\\) function\\. ");
+    // A test rename never calls PostRename, so it cannot fail this way.
+    EXPECT_TRUE(Probe->Rename(u"Unrouted", nullptr, ERenameFlags::TestOnly));
 }
 
 } // namespace ObjectRenameTest

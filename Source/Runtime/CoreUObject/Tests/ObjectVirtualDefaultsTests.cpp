@@ -45,10 +45,11 @@ void DescribeTaggedAsset() {
     (void)bDone;
 }
 
+// Keeps what it was asked to record, in order.
 class FCountingUndo : public ITransactionBuffer {
 public:
-    void SaveObject(UObject*) override { ++Saved; }
-    int32 Saved = 0;
+    void SaveObject(UObject* Object) override { Saved.Add(Object); }
+    TArray<UObject*> Saved;
 };
 
 class ObjectVirtualDefaults : public ObjectCopyTest::ObjectCopyTestBase {
@@ -121,15 +122,57 @@ TEST_F(ObjectVirtualDefaults, UndoRecordsNeedABufferAndATransactionalObject) {
     FCountingUndo Undo;
     GUndo = &Undo;
     EXPECT_TRUE(Node->SaveToTransaction(true));
-    EXPECT_EQ(Undo.Saved, 1);
+    // Dirtying the package records the package (made transactional) before the object.
+    ASSERT_EQ(Undo.Saved.Num(), 2);
+    EXPECT_EQ(Undo.Saved[0], Root);
+    EXPECT_TRUE(Root->HasAnyFlags(RF_Transactional));
+    EXPECT_EQ(Undo.Saved[1], Node);
     EXPECT_TRUE(Package->IsDirty());
     Package->SetDirtyFlag(false);
+    Undo.Saved.Empty();
     // A play-session package is never recorded nor dirtied.
     Package->SetPackageFlags(0x100000);
     EXPECT_FALSE(Node->SaveToTransaction(true));
-    EXPECT_EQ(Undo.Saved, 1);
+    EXPECT_EQ(Undo.Saved.Num(), 0);
     EXPECT_FALSE(Package->IsDirty());
     Package->ClearPackageFlags(0x100000);
+}
+
+TEST_F(ObjectVirtualDefaults, TransactionBufferRecordsOnlyRecordableObjects) {
+    GIsNormalRun = true;
+    UPackage* Package = static_cast<UPackage*>(Root);
+    UObject* Plain = New<UCopyTestNode>(Root, u"PlainNode");
+    UObject* Node = New<UCopyTestNode>(Root, u"RecordedNode", RF_Transactional);
+    EXPECT_FALSE(SaveObjectToTransactionBuffer(Node, true)); // no buffer
+    EXPECT_FALSE(Package->IsDirty());
+
+    FCountingUndo Undo;
+    GUndo = &Undo;
+    EXPECT_FALSE(SaveObjectToTransactionBuffer(Plain, true));
+    EXPECT_FALSE(SaveObjectToTransactionBuffer(nullptr, true));
+    EXPECT_EQ(Undo.Saved.Num(), 0);
+    EXPECT_FALSE(Package->IsDirty());
+
+    EXPECT_TRUE(SaveObjectToTransactionBuffer(Node, false));
+    ASSERT_EQ(Undo.Saved.Num(), 1);
+    EXPECT_EQ(Undo.Saved[0], Node);
+    EXPECT_FALSE(Package->IsDirty());
+
+    for (uint32 Blocking : {0x100000u, 0x200000u}) {
+        Undo.Saved.Empty();
+        Package->SetPackageFlags(Blocking);
+        EXPECT_FALSE(SaveObjectToTransactionBuffer(Node, true));
+        // Nor does the package record itself when its dirty flag changes.
+        Package->SetDirtyFlag(true);
+        EXPECT_EQ(Undo.Saved.Num(), 0);
+        Package->ClearPackageFlags(Blocking);
+        Package->SetDirtyFlag(false);
+    }
+    // The transient package neither records nor becomes dirty.
+    Undo.Saved.Empty();
+    GetTransientPackageObject()->SetDirtyFlag(true);
+    EXPECT_EQ(Undo.Saved.Num(), 0);
+    EXPECT_FALSE(GetTransientPackageObject()->IsDirty());
 }
 
 TEST_F(ObjectVirtualDefaults, ObjectsOfGeneratedClassesAreNotLive) {

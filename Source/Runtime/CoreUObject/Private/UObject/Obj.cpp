@@ -113,7 +113,6 @@ void UObject::FinishDestroy() {
 
 void UObject::ShutdownAfterFatalError() {}
 void UObject::OnInterpolatedPropertyChanged(UProperty*) {}
-void UObject::PostRename(UObject*, FName) {}
 void UObject::AfterDuplicate(bool) {}
 bool UObject::ShouldLoadOnClient() const { return true; }
 bool UObject::ShouldLoadOnServer() const { return true; }

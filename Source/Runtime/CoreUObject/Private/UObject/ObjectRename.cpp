@@ -10,6 +10,14 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 
+namespace ObjectRenameDetail {
+// Set by the root PostRename; Rename clears it before the call so that an override that never
+// reaches the root is caught. Game thread only, like renaming.
+bool GPostRenameRouted = false;
+} // namespace ObjectRenameDetail
+
+void UObject::PostRename(UObject*, FName) { ObjectRenameDetail::GPostRenameRouted = true; }
+
 bool UObject::Rename(const TCHAR* InName, UObject* NewOuter, uint32 Flags) {
     UClass* Class = GetClass();
     // Class default objects may be parked anywhere; every other object must live inside an
@@ -55,6 +63,16 @@ bool UObject::Rename(const TCHAR* InName, UObject* NewOuter, uint32 Flags) {
     if (NewOuter != nullptr && !bDoNotDirty) NewOuter->MarkOutermostPackageDirty();
 
     SetNameAndOuter(NewName, NewOuter);
+    // An override may itself rename other objects; each rename judges its own call.
+    const bool bOuterRouted = ObjectRenameDetail::GPostRenameRouted;
+    ObjectRenameDetail::GPostRenameRouted = false;
     PostRename(OldOuter, OldName);
+    const bool bRouted = ObjectRenameDetail::GPostRenameRouted;
+    ObjectRenameDetail::GPostRenameRouted = bOuterRouted;
+    if (!bRouted) {
+        LowLevelFatalError(__FILE__, __LINE__,
+                           u"%s failed to route PostRename.  Please call Super::PostRename() in your <className>::PostRename() function. ",
+                           *GetClassAndPathName());
+    }
     return true;
 }

@@ -97,13 +97,20 @@ bool UObject::SaveToTransaction(bool bAlwaysMarkDirty) {
     UPackage* Package = OutermostPackageOf(this);
     const uint32 PackageFlags = Package ? Package->GetPackageFlags() : 0;
     if (PackageFlags & (PackageFlag_CompiledInForUndo | PackageFlag_NoUndoMask)) return false;
-    if (GUndo != nullptr && HasAnyFlags(RF_Transactional)) {
-        if (bAlwaysMarkDirty) MarkOutermostPackageDirty();
-        GUndo->SaveObject(this);
-        return true;
-    }
+    if (SaveObjectToTransactionBuffer(this, bAlwaysMarkDirty)) return true;
+    // Not recorded, yet the caller is about to change the object: its package still becomes dirty.
     if (bAlwaysMarkDirty) MarkOutermostPackageDirty();
     return false;
+}
+
+bool SaveObjectToTransactionBuffer(UObject* Object, bool bMarkDirty) {
+    using namespace ObjectVirtualDefaultsDetail;
+    if (GUndo == nullptr || Object == nullptr || !Object->HasAnyFlags(RF_Transactional)) return false;
+    UPackage* Package = OutermostPackageOf(Object);
+    if (Package != nullptr && Package->HasAnyPackageFlags(PackageFlag_NoUndoMask)) return false;
+    if (bMarkDirty) Object->MarkOutermostPackageDirty();
+    GUndo->SaveObject(Object);
+    return true;
 }
 
 bool UObject::IsLiveAndNotGenerated() const {

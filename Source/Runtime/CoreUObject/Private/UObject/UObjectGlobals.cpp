@@ -9,6 +9,7 @@
 #include "UObject/Package.h"
 #include "UObject/UObjectHash.h"
 #include "UObject/ObjectInitializer.h"
+#include "UObject/ObjectVirtualDefaults.h"
 
 UPackage::FOnPackageMarkedDirty UPackage::PackageMarkedDirtyEvent;
 bool GIsNormalRun = false;
@@ -21,6 +22,11 @@ UPackage* GetTransientPackageObject() { return UObjectGlobalsDetail::GTransientP
 
 void UPackage::SetDirtyFlag(bool bIsDirty) {
     if (this == GetTransientPackageObject()) return;
+    // The dirty state is part of what undo restores, so the package is recorded before it changes.
+    if (GUndo != nullptr && !HasAnyPackageFlags(0x00100000 | 0x00200000)) {
+        SetFlags(RF_Transactional);
+        SaveObjectToTransactionBuffer(this, false);
+    }
     bDirty = bIsDirty;
 }
 

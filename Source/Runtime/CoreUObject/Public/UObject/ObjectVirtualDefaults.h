@@ -18,5 +18,10 @@ public:
 // The active undo buffer, or null when no transaction is open (always, outside editing tools).
 extern ITransactionBuffer* GUndo;
 
+// Records Object in the active undo buffer, first marking its package modified when
+// bMarkDirty. False, recording nothing, when no buffer is active, the object lacks
+// RF_Transactional, or its outermost package is a play-session copy or uneditable.
+bool SaveObjectToTransactionBuffer(UObject* Object, bool bMarkDirty);
+
 // The name "SourceFile", made once.
 FName GetSourceFileTagName();

@@ -58,8 +58,19 @@ class UPackage : public UObject {
     // another name).
     FName FileName;
 
+    // Loads the package by its name with every export (see LoadPackage), unless no package file
+    // exists for the name (asked once and remembered). Game thread.
+    void FullyLoad();
+    // Whether the package, fully loaded first when it is not yet, holds no package asset other
+    // than ExceptObject (may be null). Class default objects never count.
+    bool HasNoAssetsBesides(const UObject* ExceptObject);
+
 private:
     bool bDirty = false;
+    // 0: not asked yet; 1: no package file exists for the name; 2: one does.
+    uint8 NoPackageFileAnswer = 0;
+    // Set while FullyLoad runs, so a load that asks the package again does not start another.
+    bool bIsFullyLoading = false;
     uint32 PackageFlags = 0;
 };
 
