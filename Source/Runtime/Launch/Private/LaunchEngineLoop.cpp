@@ -34,11 +34,14 @@
 #include "RHI.h"
 #include "RenderingThread.h"
 #include "Serialization/AsyncIOSystemBase.h"
+#include "Serialization/AsyncLoading.h"
 #include "UObject/DeferredRegistration.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/UObjectArray.h"
 #include "Windows/WindowsConsoleOutputDevice.h"
 #include "Windows/WindowsPlatformSplash.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogInit, Log, All);
 
 FEngineLoop GMainEngineLoop;
 FWindowsConsoleOutputDevice* GConsoleDevice = nullptr;
@@ -80,13 +83,27 @@ FString RemoveFirstCommandLineToken() {
     return Token;
 }
 
-// Reads the list of [Engine.StartupPackages] (unless "NoLoadStartupPackages"). The packages
-// are not loaded here: whatever needs them loads them itself, so start-up cannot fail on them.
+// Loads the packages of [Engine.StartupPackages] (unless "NoLoadStartupPackages"); false when
+// one of them fails to load.
 bool LoadStartupPackages() {
     if (FParseHelpers::HasParam(FCommandLine::Get(), u"NoLoadStartupPackages")) return true;
     TArray<FString> Names;
     FStartupPackages::GetNames(Names, GEngineIni, false);
-    return true;
+    bool bAllLoaded = true;
+    int32 Outstanding = Names.Num();
+    for (const FString& Name : Names) {
+        LoadPackageAsync(Name, FAsyncLoadCallback::CreateLambda([&bAllLoaded, &Outstanding](const FName& PackageName, UPackage* Package,
+                                                                                              EPackageLoadResult) {
+            if (!Package) {
+                FW_LOG(LogInit, Error, u"Failed to load the start-up package %s", *PackageName.ToString());
+                bAllLoaded = false;
+            }
+            --Outstanding;
+        }));
+    }
+    while (Outstanding > 0 && ProcessAsyncLoading(false, false, 0.0f) != EAsyncStepResult::Done) {
+    }
+    return bAllLoaded && Outstanding == 0;
 }
 
 // The progress scope of pre-initialisation closes on every path out of it.
