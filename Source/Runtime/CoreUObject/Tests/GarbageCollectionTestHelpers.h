@@ -158,7 +158,7 @@ public:
         if (Is(CASTCLASS_ArrayProperty)) return Inner && Inner->HoldsWeakObjectReference();
         return false;
     }
-    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override {
+    void EmitGarbageCollectionTokens(FObjectReferenceTokens* Stream, int32 BaseOffset) override {
         if (Is(CASTCLASS_ObjectProperty | CASTCLASS_InterfaceProperty)) {
             EmitObjectPropertyTokens(this, *Stream, BaseOffset);
         } else if (Is(CASTCLASS_StructProperty)) {
@@ -298,9 +298,9 @@ protected:
 };
 
 // The words of a stream, for comparisons.
-inline TArray<uint32> Words(const FGCReferenceTokenStream& Stream) { return Stream.Tokens; }
+inline TArray<uint32> Words(const FObjectReferenceTokens& Stream) { return Stream.Tokens; }
 inline uint32 Token(uint32 Offset, EReferenceTokenKind Kind, uint32 Returns = 0) {
-    return FGCReferenceTokenStream::MakeToken(Offset, Kind, Returns);
+    return FObjectReferenceTokens::MakeToken(Offset, Kind, Returns);
 }
 
 } // namespace GCTest

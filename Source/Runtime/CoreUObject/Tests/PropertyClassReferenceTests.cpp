@@ -46,15 +46,15 @@ UObject** SlotOf(TMember*& Member) {
 // Whether the finished stream of Class holds an object token at Offset.
 bool HasObjectTokenAt(UClass* Class, int32 Offset) {
     Class->BuildReferenceTokens();
-    const FGCReferenceTokenStream& Stream = Class->ReferenceTokens;
+    const FObjectReferenceTokens& Stream = Class->ReferenceTokens;
     for (int32 Index = 0; Index < Stream.Num(); ++Index) {
         const uint32 Word = Stream[Index];
-        if (FGCReferenceTokenStream::KindOf(Word) == EReferenceTokenKind::Object &&
-            int32(FGCReferenceTokenStream::OffsetOf(Word)) == Offset) {
+        if (FObjectReferenceTokens::KindOf(Word) == EReferenceTokenKind::Object &&
+            int32(FObjectReferenceTokens::OffsetOf(Word)) == Offset) {
             return true;
         }
-        if (Word == FGCReferenceTokenStream::EndOfStreamToken) break;
-        Index += FGCReferenceTokenStream::DataWordsOf(FGCReferenceTokenStream::KindOf(Word));
+        if (Word == FObjectReferenceTokens::EndOfStreamToken) break;
+        Index += FObjectReferenceTokens::DataWordsOf(FObjectReferenceTokens::KindOf(Word));
     }
     return false;
 }

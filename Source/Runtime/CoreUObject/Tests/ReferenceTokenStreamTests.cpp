@@ -27,15 +27,15 @@ TEST_F(ReferenceTokenStreamTest, RootClassStreamIsItsClassAndOuterTokensThenTheE
     Root->BuildReferenceTokens();
     const TArray<uint32> W = Words(Root->ReferenceTokens);
     ASSERT_EQ(W.Num(), 3);
-    EXPECT_EQ(FGCReferenceTokenStream::KindOf(W[0]), K_::Object);
-    EXPECT_EQ(FGCReferenceTokenStream::KindOf(W[1]), K_::KeptObject);
+    EXPECT_EQ(FObjectReferenceTokens::KindOf(W[0]), K_::Object);
+    EXPECT_EQ(FObjectReferenceTokens::KindOf(W[1]), K_::KeptObject);
     EXPECT_EQ(W[2], 0x900u);
     EXPECT_TRUE(Root->HasAnyClassFlags(CLF_TokenStreamAssembled));
     // The offsets name the class and outer members of every object.
     UGCTestObject* Inner = MakeCollectable(C->Thing, Pkg, u"Probe");
     const uint8* Base = reinterpret_cast<const uint8*>(Inner);
-    EXPECT_EQ(*reinterpret_cast<UClass* const*>(Base + FGCReferenceTokenStream::OffsetOf(W[0])), C->Thing);
-    EXPECT_EQ(*reinterpret_cast<UObject* const*>(Base + FGCReferenceTokenStream::OffsetOf(W[1])), Pkg);
+    EXPECT_EQ(*reinterpret_cast<UClass* const*>(Base + FObjectReferenceTokens::OffsetOf(W[0])), C->Thing);
+    EXPECT_EQ(*reinterpret_cast<UObject* const*>(Base + FObjectReferenceTokens::OffsetOf(W[1])), Pkg);
 
     // Building again changes nothing.
     Root->BuildReferenceTokens();
@@ -100,7 +100,7 @@ TEST_F(ReferenceTokenStreamTest, PropertyKindsEmitTheDocumentedWords) {
         {"weak pointer", Weak, {}},
     };
     for (const FCase& Case : Cases) {
-        FGCReferenceTokenStream Stream;
+        FObjectReferenceTokens Stream;
         // The static array case is checked at base 0, the others at base 1000.
         Case.Property->EmitGarbageCollectionTokens(&Stream, Case.Property == FixedObjects ? 0 : 1000);
         EXPECT_EQ(Words(Stream), Case.Expected) << Case.Name;
@@ -128,7 +128,7 @@ TEST_F(ReferenceTokenStreamTest, StructArraysCarryTheirSkipWordAndReturns) {
     AddStructArray(Outer, u"Inner", 8, Element, 16);
     AddProp(Outer, K->ObjectProperty, u"Head", 0);
     Outer->LinkProperties(false);
-    FGCReferenceTokenStream Stream;
+    FObjectReferenceTokens Stream;
     UStruct* Holder = MakeStruct(M->Struct, u"GCNestedHolder");
     AddStructArray(Holder, u"Nested", 24, Outer, 24)->EmitGarbageCollectionTokens(&Stream, 0);
     const TArray<uint32> Expected = {Token(24, K_::StructArray), 24, /*outer skip*/ (6u << 8) | 1,
@@ -146,7 +146,7 @@ TEST_F(ReferenceTokenStreamTest, StructsEmitTheirMembersOrTheirNativeFunction) {
     UStruct* Holder = MakeStruct(M->Struct, u"GCStructHolder");
     UGCTestProperty* Value = AddProp(Holder, K->StructProperty, u"Value", 32, 16, 2);
     Value->Struct = Pair;
-    FGCReferenceTokenStream Stream;
+    FObjectReferenceTokens Stream;
     Value->EmitGarbageCollectionTokens(&Stream, 0);
     const TArray<uint32> Members = {Token(32, K_::FixedArray), 16, 2, Token(32, K_::Object), Token(40, K_::Object, 1)};
     EXPECT_EQ(Words(Stream), Members);
@@ -175,7 +175,7 @@ TEST_F(ReferenceTokenStreamTest, ArraysClosedAfterAPointerTokenNeverTouchThePoin
     UStruct* Holder = MakeStruct(M->Struct, u"GCNativeArrayHolder");
     UGCTestProperty* Array = AddStructArray(Holder, u"Natives", 8, Native, 16);
     static_cast<UGCTestProperty*>(Array->Inner)->NativeReferences = &StructReferencesNothing;
-    FGCReferenceTokenStream Stream;
+    FObjectReferenceTokens Stream;
     Array->EmitGarbageCollectionTokens(&Stream, 0);
     ASSERT_EQ(Stream.Num(), 6);
     EXPECT_EQ(Stream[3], Token(0, K_::StructFunction, 1));
@@ -192,7 +192,7 @@ TEST_F(ReferenceTokenStreamTest, ClassFunctionTokenIsReplacedInPlaceBySubclasses
     Derived->ReferenceCollectorFn = &CollectNothingB;
     Derived->BuildReferenceTokens();
 
-    const FGCReferenceTokenStream& S = Derived->ReferenceTokens;
+    const FObjectReferenceTokens& S = Derived->ReferenceTokens;
     // Root tokens, Ref, the class function (at the super's position), Later, end.
     ASSERT_EQ(S.Num(), 8);
     EXPECT_EQ(S[3], 0x700u);
@@ -207,12 +207,12 @@ TEST_F(ReferenceTokenStreamTest, ClassFunctionTokenIsReplacedInPlaceBySubclasses
     EXPECT_EQ(Quiet->ReferenceTokens.Num(), 3);
 
     // Found behind a serialized-property token (three words) and a struct array (skipped).
-    FGCReferenceTokenStream Mixed;
+    FObjectReferenceTokens Mixed;
     Mixed.EmitSerializedProperty(16, nullptr);
-    const int32 Skip = Mixed.BeginStructArray(24, 8);
+    const int32 Skip = Mixed.BeginStructArrayTokens(24, 8);
     Mixed.AppendToken(0x700);  // inside the element: never taken for the class's token
     Mixed.AppendPointer(nullptr);
-    Mixed.EndStructArray(Skip);
+    Mixed.EndStructArrayTokens(Skip);
     Mixed.SetClassFunctionToken(&CollectNothingA);
     Mixed.SetClassFunctionToken(&CollectNothingB);
     ASSERT_EQ(Mixed.Num(), 12);
@@ -245,16 +245,16 @@ TEST_F(ReferenceTokenStreamTest, MalformedDescriptionsAreFatal) {
     Array->Inner = Inner;
     EXPECT_DEATH(
         {
-            FGCReferenceTokenStream Stream;
+            FObjectReferenceTokens Stream;
             Array->EmitGarbageCollectionTokens(&Stream, 0);
         },
         "Encountered unknown property containing object or name reference: GCOtherProperty .*Inner in GCArrayProperty .*Odd");
     EXPECT_DEATH(
         {
-            FGCReferenceTokenStream Stream;
+            FObjectReferenceTokens Stream;
             Stream.AppendToken(0xA00);
             Stream.SetClassFunctionToken(&CollectNothingA);
         },
         "Unknown token type \\(10\\) when trying to add ARO token.");
-    EXPECT_DEATH(FGCReferenceTokenStream::MakeToken(0x100000, K_::Object), "does not fit");
+    EXPECT_DEATH(FObjectReferenceTokens::MakeToken(0x100000, K_::Object), "does not fit");
 }

@@ -113,7 +113,7 @@ int32 LastTokenIndexIn(const uint32* Tokens, int32 Start, int32 End) {
     int32 Last = Start;
     for (int32 Index = Start; Index < End;) {
         Last = Index;
-        Index += 1 + FGCReferenceTokenStream::DataWordsOf(FGCReferenceTokenStream::KindOf(Tokens[Index]));
+        Index += 1 + FObjectReferenceTokens::DataWordsOf(FObjectReferenceTokens::KindOf(Tokens[Index]));
     }
     return Last;
 }
@@ -129,16 +129,16 @@ FORCEINLINE void PrefetchRestOfObject(const UObject* Object) {
 }
 
 void WalkObject(UObject* Object, FTokenStackFrame* Stack, FMarkingCollector& Collector, TArray<UObject*>& NewObjects) {
-    const FGCReferenceTokenStream& Stream = Object->GetClass()->ReferenceTokens;
+    const FObjectReferenceTokens& Stream = Object->GetClass()->ReferenceTokens;
     const uint32* Tokens = Stream.GetData();
     int32 Top = 0;
     Stack[0] = FTokenStackFrame{reinterpret_cast<uint8*>(Object), 0, -1, -1};
     int32 Index = 0;
     for (;;) {
         const uint32 Token = Tokens[Index++];
-        uint8* const Slot = Stack[Top].Data + FGCReferenceTokenStream::OffsetOf(Token);
-        uint32 Returns = FGCReferenceTokenStream::ReturnCountOf(Token);
-        switch (FGCReferenceTokenStream::KindOf(Token)) {
+        uint8* const Slot = Stack[Top].Data + FObjectReferenceTokens::OffsetOf(Token);
+        uint32 Returns = FObjectReferenceTokens::ReturnCountOf(Token);
+        switch (FObjectReferenceTokens::KindOf(Token)) {
         case EReferenceTokenKind::Object:
             MarkSlot(*reinterpret_cast<UObject**>(Slot), true, NewObjects);
             break;
@@ -160,11 +160,11 @@ void WalkObject(UObject* Object, FTokenStackFrame* Stack, FMarkingCollector& Col
             Stack[Top] = FTokenStackFrame{Array.Data, Stride, Array.Num, Index};
             if (Array.Num == 0) {
                 const uint32 Skip = Tokens[SkipIndex];
-                const int32 Target = SkipIndex + int32(FGCReferenceTokenStream::SkipDistanceOf(Skip));
+                const int32 Target = SkipIndex + int32(FObjectReferenceTokens::SkipDistanceOf(Skip));
                 const uint32 LastToken = Tokens[LastTokenIndexIn(Tokens, Index, Target)];
                 // The element's last token ends this array's frame and, after it, enclosing ones;
                 // the returns of arrays nested inside the element are not ours to take.
-                Returns = FGCReferenceTokenStream::ReturnCountOf(LastToken) - FGCReferenceTokenStream::InnerReturnCountOf(Skip);
+                Returns = FObjectReferenceTokens::ReturnCountOf(LastToken) - FObjectReferenceTokens::InnerReturnCountOf(Skip);
                 Index = Target;
             } else {
                 Returns = 0;

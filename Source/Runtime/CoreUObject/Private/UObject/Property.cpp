@@ -74,7 +74,7 @@ void UProperty::InstanceSubobjectValues(void*, const void*, UObject*, FObjectIns
 int32 UProperty::GetValueAlignment() const { return 1; }
 bool UProperty::HoldsObjectReference() const { return false; }
 bool UProperty::HoldsWeakObjectReference() const { return false; }
-void UProperty::EmitGarbageCollectionTokens(FGCReferenceTokenStream*, int32) {}
+void UProperty::EmitGarbageCollectionTokens(FObjectReferenceTokens*, int32) {}
 bool UProperty::IsSameType(const UProperty* Other) const { return Other != nullptr && Other->GetClass() == GetClass(); }
 
 // ---- Generic value operations ----

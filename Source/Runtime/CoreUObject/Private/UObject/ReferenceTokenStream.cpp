@@ -17,16 +17,16 @@ FORCEINLINE uint32 HighWord(const void* Pointer) { return uint32(UPTRINT(Pointer
 
 } // namespace ReferenceTokenStreamDetail
 
-// ---- FGCReferenceTokenStream ----
+// ---- FObjectReferenceTokens ----
 
-uint32 FGCReferenceTokenStream::MakeToken(uint32 Offset, EReferenceTokenKind Kind, uint32 ReturnCount) {
+uint32 FObjectReferenceTokens::MakeToken(uint32 Offset, EReferenceTokenKind Kind, uint32 ReturnCount) {
     if (Offset > MaxOffset) {
         LowLevelFatalError(__FILE__, __LINE__, u"Reference token offset %u does not fit the token's 20 bits.", Offset);
     }
     return (Offset << 12) | ((uint32(Kind) & 0xF) << 8) | (ReturnCount & 0xFF);
 }
 
-int32 FGCReferenceTokenStream::DataWordsOf(EReferenceTokenKind Kind) {
+int32 FObjectReferenceTokens::DataWordsOf(EReferenceTokenKind Kind) {
     switch (Kind) {
     case EReferenceTokenKind::StructArray:
     case EReferenceTokenKind::FixedArray:
@@ -39,21 +39,21 @@ int32 FGCReferenceTokenStream::DataWordsOf(EReferenceTokenKind Kind) {
     }
 }
 
-int32 FGCReferenceTokenStream::AppendToken(uint32 Word) {
+int32 FObjectReferenceTokens::AppendToken(uint32 Word) {
     LastTokenIndex = Tokens.Add(Word);
     return LastTokenIndex;
 }
 
-void FGCReferenceTokenStream::AppendWord(uint32 Value) { Tokens.Add(Value); }
+void FObjectReferenceTokens::AppendWord(uint32 Value) { Tokens.Add(Value); }
 
-void FGCReferenceTokenStream::AppendPointer(const void* Pointer) {
+void FObjectReferenceTokens::AppendPointer(const void* Pointer) {
     Tokens.Add(ReferenceTokenStreamDetail::LowWord(Pointer));
     Tokens.Add(ReferenceTokenStreamDetail::HighWord(Pointer));
 }
 
-int32 FGCReferenceTokenStream::AppendSkipPlaceholder() { return Tokens.Add(SkipPlaceholder); }
+int32 FObjectReferenceTokens::AppendSkipPlaceholder() { return Tokens.Add(SkipPlaceholder); }
 
-void FGCReferenceTokenStream::PrependTokens(const FGCReferenceTokenStream& Super) {
+void FObjectReferenceTokens::PrependTokens(const FObjectReferenceTokens& Super) {
     int32 SuperCount = Super.Num();
     if (SuperCount > 0 && Super.Tokens[SuperCount - 1] == EndOfStreamToken) --SuperCount;
     TArray<uint32> Combined;
@@ -68,7 +68,7 @@ void FGCReferenceTokenStream::PrependTokens(const FGCReferenceTokenStream& Super
     Tokens = std::move(Combined);
 }
 
-void FGCReferenceTokenStream::SetClassFunctionToken(FClassReferenceFn Function) {
+void FObjectReferenceTokens::SetClassFunctionToken(FClassReferenceFn Function) {
     const void* Pointer = reinterpret_cast<const void*>(Function);
     int32 Index = 0;
     while (Index < Tokens.Num()) {
@@ -108,104 +108,104 @@ void FGCReferenceTokenStream::SetClassFunctionToken(FClassReferenceFn Function) 
     AppendPointer(Pointer);
 }
 
-void FGCReferenceTokenStream::IncrementLastReturnCount() {
+void FObjectReferenceTokens::IncrementLastReturnCount() {
     checkf(LastTokenIndex >= 0, u"No token to end an array frame on");
     uint32& Token = Tokens[LastTokenIndex];
     // The low byte wraps on its own and never carries into the kind bits.
     Token = (Token & ~0xFFu) | ((Token + 1) & 0xFFu);
 }
 
-void FGCReferenceTokenStream::EmitObjectToken(int32 Offset, EReferenceTokenKind Kind) {
+void FObjectReferenceTokens::EmitObjectToken(int32 Offset, EReferenceTokenKind Kind) {
     checkf(Kind == EReferenceTokenKind::Object || Kind == EReferenceTokenKind::KeptObject,
            u"Object tokens are of kind Object or KeptObject");
     AppendToken(MakeToken(uint32(Offset), Kind));
 }
 
-void FGCReferenceTokenStream::EmitObjectArrayToken(int32 Offset) {
+void FObjectReferenceTokens::EmitObjectArrayToken(int32 Offset) {
     AppendToken(MakeToken(uint32(Offset), EReferenceTokenKind::ObjectArray));
 }
 
-int32 FGCReferenceTokenStream::BeginStructArray(int32 Offset, int32 Stride) {
+int32 FObjectReferenceTokens::BeginStructArrayTokens(int32 Offset, int32 Stride) {
     AppendToken(MakeToken(uint32(Offset), EReferenceTokenKind::StructArray));
     AppendWord(uint32(Stride));
     return AppendSkipPlaceholder();
 }
 
-void FGCReferenceTokenStream::EndStructArray(int32 SkipIndex) {
+void FObjectReferenceTokens::EndStructArrayTokens(int32 SkipIndex) {
     checkf(LastTokenIndex > SkipIndex, u"A struct array closed without element tokens");
     const uint32 InnerReturnCount = ReturnCountOf(Tokens[LastTokenIndex]);
     IncrementLastReturnCount();
     Tokens[SkipIndex] = (uint32(Tokens.Num() - SkipIndex) << 8) | InnerReturnCount;
 }
 
-void FGCReferenceTokenStream::BeginStaticArray(int32 Offset, int32 Stride, int32 ArrayDim) {
+void FObjectReferenceTokens::BeginStaticArray(int32 Offset, int32 Stride, int32 ArrayDim) {
     if (ArrayDim <= 1) return;
     AppendToken(MakeToken(uint32(Offset), EReferenceTokenKind::FixedArray));
     AppendWord(uint32(Stride));
     AppendWord(uint32(ArrayDim));
 }
 
-void FGCReferenceTokenStream::EndStaticArray(int32 ArrayDim) {
+void FObjectReferenceTokens::EndStaticArray(int32 ArrayDim) {
     if (ArrayDim > 1) IncrementLastReturnCount();
 }
 
-void FGCReferenceTokenStream::EmitStructFunction(int32 Offset, FStructReferenceFn Function) {
+void FObjectReferenceTokens::EmitStructFunction(int32 Offset, FStructReferenceFn Function) {
     AppendToken(MakeToken(uint32(Offset), EReferenceTokenKind::StructFunction));
     AppendPointer(reinterpret_cast<const void*>(Function));
 }
 
-void FGCReferenceTokenStream::EmitSerializedProperty(int32 Offset, const UProperty* Property) {
+void FObjectReferenceTokens::EmitSerializedProperty(int32 Offset, const UProperty* Property) {
     AppendToken(MakeToken(uint32(Offset), EReferenceTokenKind::SerializedProperty));
     AppendPointer(Property);
 }
 
-void FGCReferenceTokenStream::Finish() {
+void FObjectReferenceTokens::Finish() {
     Tokens.Add(EndOfStreamToken);
     Tokens.Shrink();
 }
 
-void FGCReferenceTokenStream::Empty() {
+void FObjectReferenceTokens::Empty() {
     Tokens.Empty();
     LastTokenIndex = -1;
 }
 
 // ---- Property kinds ----
 
-void EmitObjectPropertyTokens(const UProperty* Property, FGCReferenceTokenStream& Stream, int32 BaseOffset) {
+void EmitObjectPropertyTokens(const UProperty* Property, FObjectReferenceTokens& Stream, int32 BaseOffset) {
     const int32 Offset = BaseOffset + Property->Offset;
     Stream.BeginStaticArray(Offset, Property->ElementSize, Property->ArrayDim);
     Stream.EmitObjectToken(Offset);
     Stream.EndStaticArray(Property->ArrayDim);
 }
 
-void EmitArrayPropertyTokens(const UProperty* ArrayProperty, UProperty* Inner, FGCReferenceTokenStream& Stream,
+void EmitArrayPropertyTokens(const UProperty* ArrayProperty, UProperty* Inner, FObjectReferenceTokens& Stream,
                              int32 BaseOffset) {
     if (Inner == nullptr || !Inner->HoldsObjectReference()) return;
     const int32 Offset = BaseOffset + ArrayProperty->Offset;
     if (HasAnyCastFlags(Inner, CASTCLASS_StructProperty)) {
-        const int32 SkipIndex = Stream.BeginStructArray(Offset, Inner->ElementSize);
+        const int32 SkipIndex = Stream.BeginStructArrayTokens(Offset, Inner->ElementSize);
         Inner->EmitGarbageCollectionTokens(&Stream, 0);
-        Stream.EndStructArray(SkipIndex);
+        Stream.EndStructArrayTokens(SkipIndex);
     } else if (HasAnyCastFlags(Inner, CASTCLASS_ObjectProperty)) {
         Stream.EmitObjectArrayToken(Offset);
     } else if (HasAnyCastFlags(Inner, CASTCLASS_InterfaceProperty)) {
         // The object pointer is the first half of each 16-byte interface value.
-        const int32 SkipIndex = Stream.BeginStructArray(Offset, Inner->ElementSize);
-        Stream.AppendToken(FGCReferenceTokenStream::MakeToken(0, EReferenceTokenKind::Object));
-        Stream.EndStructArray(SkipIndex);
+        const int32 SkipIndex = Stream.BeginStructArrayTokens(Offset, Inner->ElementSize);
+        Stream.AppendToken(FObjectReferenceTokens::MakeToken(0, EReferenceTokenKind::Object));
+        Stream.EndStructArrayTokens(SkipIndex);
     } else {
         LowLevelFatalError(__FILE__, __LINE__, u"Encountered unknown property containing object or name reference: %s in %s",
                            *Inner->GetClassAndPathName(), *ArrayProperty->GetClassAndPathName());
     }
 }
 
-void EmitMapPropertyTokens(const UProperty* MapProperty, bool bHoldsObjectReferences, FGCReferenceTokenStream& Stream,
+void EmitMapPropertyTokens(const UProperty* MapProperty, bool bHoldsObjectReferences, FObjectReferenceTokens& Stream,
                            int32 BaseOffset) {
     if (bHoldsObjectReferences) Stream.EmitSerializedProperty(BaseOffset + MapProperty->Offset, MapProperty);
 }
 
 void EmitStructPropertyTokens(const UProperty* StructProperty, UScriptStruct* Struct, FStructReferenceFn NativeReferences,
-                              FGCReferenceTokenStream& Stream, int32 BaseOffset) {
+                              FObjectReferenceTokens& Stream, int32 BaseOffset) {
     const int32 Offset = BaseOffset + StructProperty->Offset;
     const int32 ArrayDim = StructProperty->ArrayDim;
     if (Struct != nullptr && (Struct->StructFlags & SF_NativeReferences)) {
@@ -245,10 +245,10 @@ void UClass::EmitObjectToken(int32 Offset, const TCHAR*, EReferenceTokenKind Kin
 void UClass::EmitObjectArrayToken(int32 Offset, const TCHAR*) { ReferenceTokens.EmitObjectArrayToken(Offset); }
 
 int32 UClass::BeginStructArrayTokens(int32 Offset, const TCHAR*, int32 Stride) {
-    return ReferenceTokens.BeginStructArray(Offset, Stride);
+    return ReferenceTokens.BeginStructArrayTokens(Offset, Stride);
 }
 
-void UClass::EndStructArrayTokens(int32 SkipIndex) { ReferenceTokens.EndStructArray(SkipIndex); }
+void UClass::EndStructArrayTokens(int32 SkipIndex) { ReferenceTokens.EndStructArrayTokens(SkipIndex); }
 
 void UClass::EmitBaseObjectTokens() {
     // Measured on this class object itself: it is an object like any other.

@@ -119,7 +119,7 @@ bool UStructProperty::HoldsObjectReference() const { return StructHoldsReference
 
 bool UStructProperty::HoldsWeakObjectReference() const { return StructHoldsReferences(this, Struct, true); }
 
-void UStructProperty::EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) {
+void UStructProperty::EmitGarbageCollectionTokens(FObjectReferenceTokens* Stream, int32 BaseOffset) {
     const FStructReferenceFn NativeReferences =
         (Struct != nullptr && Struct->NativeStructOps != nullptr) ? Struct->NativeStructOps->AddStructReferencedObjects() : nullptr;
     EmitStructPropertyTokens(this, Struct, NativeReferences, *Stream, BaseOffset);

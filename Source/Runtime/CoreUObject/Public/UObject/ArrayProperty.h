@@ -87,7 +87,7 @@ class UArrayProperty : public UProperty {
                                  FObjectInstancingGraph* InstanceGraph) override;
     bool HoldsObjectReference() const override { return Inner != nullptr && Inner->HoldsObjectReference(); }
     bool HoldsWeakObjectReference() const override { return Inner != nullptr && Inner->HoldsWeakObjectReference(); }
-    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override {
+    void EmitGarbageCollectionTokens(FObjectReferenceTokens* Stream, int32 BaseOffset) override {
         EmitArrayPropertyTokens(this, Inner, *Stream, BaseOffset);
     }
     bool IsSameType(const UProperty* Other) const override;

@@ -350,7 +350,7 @@ class UClass : public UStruct {
     TMap<FName, UFunction*> FunctionsByName;
     TArray<FInterfaceEntry> Interfaces;
     TArray<FNativeFunctionEntry> NativeFunctionTable;
-    FGCReferenceTokenStream ReferenceTokens;
+    FObjectReferenceTokens ReferenceTokens;
 };
 
 // The class-object reference collector (reports a class's interfaces, functions, within class,

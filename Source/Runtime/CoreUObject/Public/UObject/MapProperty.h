@@ -138,7 +138,7 @@ class UMapProperty : public UProperty {
     bool HoldsObjectReference() const override;
     bool HoldsWeakObjectReference() const override;
     // Maps are walked by serializing them through the collector.
-    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override {
+    void EmitGarbageCollectionTokens(FObjectReferenceTokens* Stream, int32 BaseOffset) override {
         EmitMapPropertyTokens(this, HoldsObjectReference(), *Stream, BaseOffset);
     }
     bool IsSameType(const UProperty* Other) const override;

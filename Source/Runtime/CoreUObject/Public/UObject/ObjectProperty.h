@@ -94,7 +94,7 @@ class UObjectProperty : public UObjectPropertyBase {
     void ResetValue(void* Data) const override;
     void InitializeValues(void* Dest) const override;
     bool HoldsObjectReference() const override { return true; }
-    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override {
+    void EmitGarbageCollectionTokens(FObjectReferenceTokens* Stream, int32 BaseOffset) override {
         EmitObjectPropertyTokens(this, *Stream, BaseOffset);
     }
 
@@ -177,7 +177,7 @@ class UInterfaceProperty : public UProperty {
     void InitializeValues(void* Dest) const override;
     bool HoldsObjectReference() const override { return true; }
     // The object half of each 16-byte value.
-    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override {
+    void EmitGarbageCollectionTokens(FObjectReferenceTokens* Stream, int32 BaseOffset) override {
         EmitObjectPropertyTokens(this, *Stream, BaseOffset);
     }
     bool IsSameType(const UProperty* Other) const override;

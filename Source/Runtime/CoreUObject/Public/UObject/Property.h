@@ -9,7 +9,7 @@
 class FOutputDevice;
 class UPackageMap;
 struct FObjectInstancingGraph;
-struct FGCReferenceTokenStream;
+struct FObjectReferenceTokens;
 
 // Property flags. 64 bits; the values are stored in package files.
 enum EPropertyFlags : uint64 {
@@ -130,7 +130,7 @@ class UProperty : public UField {
     virtual int32 GetValueAlignment() const;                                                          // 22
     virtual bool HoldsObjectReference() const;                                                        // 23
     virtual bool HoldsWeakObjectReference() const;                                                    // 24
-    virtual void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset);      // 25
+    virtual void EmitGarbageCollectionTokens(FObjectReferenceTokens* Stream, int32 BaseOffset);      // 25
     // Same property class; kinds that refer to another type compare that too.
     virtual bool IsSameType(const UProperty* Other) const;                                            // 26
 

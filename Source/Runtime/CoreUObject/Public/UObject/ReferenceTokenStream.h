@@ -37,7 +37,7 @@ using FClassReferenceFn = void (*)(UObject* Object, FReferenceCollector& Collect
 // The struct's own pointers are reported through the collector, which may clear them.
 using FStructReferenceFn = void (*)(const void* StructAddress, FReferenceCollector& Collector);
 
-struct FGCReferenceTokenStream {
+struct FObjectReferenceTokens {
     static constexpr uint32 EndOfStreamToken = 0x900;
     static constexpr uint32 SkipPlaceholder = 0xDEADBABE;
     // Offsets fill the top 20 bits of a token word.
@@ -67,7 +67,7 @@ struct FGCReferenceTokenStream {
     // 0xDEADBABE until the struct array it belongs to is closed; returns its index.
     int32 AppendSkipPlaceholder();
     // Replaces the stream by the super stream (without its end token) followed by this stream.
-    void PrependTokens(const FGCReferenceTokenStream& Super);
+    void PrependTokens(const FObjectReferenceTokens& Super);
     // Stores the class function in the existing top-level ClassFunction token, or appends one.
     void SetClassFunctionToken(FClassReferenceFn Function);
     // Adds one to the last token's return count (low byte only, wrapping within it).
@@ -78,8 +78,8 @@ struct FGCReferenceTokenStream {
     void EmitObjectArrayToken(int32 Offset);
     // StructArray token, stride and placeholder; returns the placeholder's index. The element's
     // tokens follow, with offsets relative to the element.
-    int32 BeginStructArray(int32 Offset, int32 Stride);
-    void EndStructArray(int32 SkipIndex);
+    int32 BeginStructArrayTokens(int32 Offset, int32 Stride);
+    void EndStructArrayTokens(int32 SkipIndex);
     // With ArrayDim > 1 a FixedArray token, stride and count; nothing otherwise.
     void BeginStaticArray(int32 Offset, int32 Stride, int32 ArrayDim);
     void EndStaticArray(int32 ArrayDim);
@@ -109,20 +109,20 @@ struct FGCReferenceTokenStream {
 
 // Object and class properties (stride 8) and interface properties (stride 16: the object half
 // comes first): static-array wrapper, then one Object token at BaseOffset + the offset.
-void EmitObjectPropertyTokens(const UProperty* Property, FGCReferenceTokenStream& Stream, int32 BaseOffset);
+void EmitObjectPropertyTokens(const UProperty* Property, FObjectReferenceTokens& Stream, int32 BaseOffset);
 // Dynamic arrays. Inner must be the array's inner property. Nothing when the inner property
 // holds no object references; fatal for an inner kind that holds them but is not a struct,
 // object or interface property.
-void EmitArrayPropertyTokens(const UProperty* ArrayProperty, UProperty* Inner, FGCReferenceTokenStream& Stream,
+void EmitArrayPropertyTokens(const UProperty* ArrayProperty, UProperty* Inner, FObjectReferenceTokens& Stream,
                              int32 BaseOffset);
 // Maps holding object references: a SerializedProperty token with the map property.
-void EmitMapPropertyTokens(const UProperty* MapProperty, bool bHoldsObjectReferences, FGCReferenceTokenStream& Stream,
+void EmitMapPropertyTokens(const UProperty* MapProperty, bool bHoldsObjectReferences, FObjectReferenceTokens& Stream,
                            int32 BaseOffset);
 // Struct properties: when the struct has native references (struct flag 0x40), a StructFunction
 // token with NativeReferences (the function its native operations answer); else the tokens of
 // the struct's properties. Both inside the static-array wrapper.
 void EmitStructPropertyTokens(const UProperty* StructProperty, UScriptStruct* Struct, FStructReferenceFn NativeReferences,
-                              FGCReferenceTokenStream& Stream, int32 BaseOffset);
+                              FObjectReferenceTokens& Stream, int32 BaseOffset);
 // Whether any property of Struct's property chain holds strong (or, with bWeak, weak)
 // references. StructProperty is the property asking; a struct reached again through itself
 // answers false. Game thread only: the cycle guards are process-wide.

@@ -41,7 +41,7 @@ class UStructProperty : public UProperty {
     // Guarded against structs that contain themselves.
     bool HoldsObjectReference() const override;
     bool HoldsWeakObjectReference() const override;
-    void EmitGarbageCollectionTokens(FGCReferenceTokenStream* Stream, int32 BaseOffset) override;
+    void EmitGarbageCollectionTokens(FObjectReferenceTokens* Stream, int32 BaseOffset) override;
     bool IsSameType(const UProperty* Other) const override;
 
     // "(", member assignments separated by ",", ")"; the struct operations' text first when the
