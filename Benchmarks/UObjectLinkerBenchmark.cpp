@@ -4,8 +4,9 @@
 // "<Case>/Hash" and "<Case>/Scan"; the summary prints Hash/Scan time ratios.
 #include "HAL/FileManager.h"
 #include "Misc/PackageName.h"
-#include "Serialization/MemoryWriter.h"
 #include "UObject/LinkerLoad.h"
+
+#include "../Source/Runtime/CoreUObject/Tests/TestPackageWriter.h"
 
 #include "BenchmarkRatios.h"
 
@@ -18,77 +19,13 @@ namespace {
 
 constexpr int32 LinkerBenchExports = 20000;
 
-// Writes names as references into the package's own name table.
-class FLinkerBenchWriter : public FMemoryWriter {
-public:
-    FLinkerBenchWriter(TArray<uint8>& InBytes, TArray<FString>& InNames) : FMemoryWriter(InBytes, true), Names(InNames) {}
-    FArchive& SerializeName(FName& Value) override {
-        const FString Plain = Value.IsNone() ? FString(u"None") : Value.GetPlainNameString();
-        int32 Index = Names.Find(Plain);
-        if (Index == INDEX_NONE) Index = Names.Add(Plain);
-        int32 Number = Value.GetNumber();
-        return *this << Index << Number;
-    }
-
-private:
-    TArray<FString>& Names;
-};
-
 struct FLinkerBenchPackage {
     FLinkerBenchPackage() {
-        TArray<FObjectImport> Imports;
-        FObjectImport Package;
-        Package.ClassPackage = FName(u"/Script/CoreUObject");
-        Package.ClassName = FName(u"Package");
-        Package.ObjectName = FName(u"/Script/Bench");
-        Imports.Add(Package);
-        FObjectImport Class;
-        Class.ClassPackage = FName(u"/Script/CoreUObject");
-        Class.ClassName = FName(u"Class");
-        Class.OuterIndex = -1;
-        Class.ObjectName = FName(u"Thing");
-        Imports.Add(Class);
-        TArray<FObjectExport> Exports;
-        for (int32 i = 0; i < LinkerBenchExports; ++i) {
-            FObjectExport Export;
-            Export.ClassIndex = -2;
-            Export.ObjectName = FName(*FString::Printf(u"Export%d", i));
-            Export.ObjectFlags = 0x1;
-            Exports.Add(Export);
-        }
-
-        // The name table is written before the tables that use it: names are gathered with a
-        // first pass into a scratch buffer.
-        TArray<FString> Names;
-        Names.Add(FString(u"None"));
-        {
-            TArray<uint8> Scratch;
-            FLinkerBenchWriter Gather(Scratch, Names);
-            for (FObjectImport& Import : Imports) Gather << Import;
-            for (FObjectExport& Export : Exports) Gather << Export;
-        }
-        TArray<uint8> Bytes;
-        FLinkerBenchWriter Ar(Bytes, Names);
-        FPackageFileSummary Summary;
-        Summary.Tag = PACKAGE_FILE_TAG;
-        Summary.FileVersion = FArchiveVersions::PackageFileVersion;
-        Summary.PackageFlags = PackageFlagFilterEditorOnly;
-        Summary.NameCount = Names.Num();
-        Summary.ImportCount = Imports.Num();
-        Summary.ExportCount = Exports.Num();
-        Summary.Serialize(Ar);
-        Summary.NameOffset = int32(Ar.Tell());
-        for (FString& Name : Names) Ar << Name;
-        Summary.ImportOffset = int32(Ar.Tell());
-        for (FObjectImport& Import : Imports) Ar << Import;
-        Summary.ExportOffset = int32(Ar.Tell());
-        for (FObjectExport& Export : Exports) {
-            Export.SerialOffset = 0;
-            Ar << Export;
-        }
-        Summary.TotalHeaderSize = int32(Ar.Tell());
-        Ar.Seek(0);
-        Summary.Serialize(Ar);
+        PackageWriterTest::FTestPackage Writer;
+        const int32 ScriptPackage = Writer.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/Bench");
+        const int32 Class = Writer.AddImport(u"/Script/CoreUObject", u"Class", ScriptPackage, u"Thing");
+        for (int32 i = 0; i < LinkerBenchExports; ++i) Writer.AddExport(Class, 0, *FString::Printf(u"Export%d", i));
+        const TArray<uint8> Bytes = Writer.Build();
 
         char Template[] = "/tmp/fw-linkerbench-XXXXXX";
         const int File = ::mkstemp(Template);

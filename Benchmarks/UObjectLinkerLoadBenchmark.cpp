@@ -17,6 +17,8 @@
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 
+#include "../Source/Runtime/CoreUObject/Tests/TestPackageWriter.h"
+
 #include "BenchmarkRatios.h"
 
 #include <benchmark/benchmark.h>
@@ -37,22 +39,6 @@ IMPLEMENT_OBJECT_CLASS(ULinkerLoadBenchThing, u"/Script/LinkerLoadBench", CLF_No
 namespace {
 
 constexpr int32 LoadBenchExports = 10000;
-
-// Writes names as references into the package's own name table.
-class FLoadBenchWriter : public FMemoryWriter {
-public:
-    FLoadBenchWriter(TArray<uint8>& InBytes, TArray<FString>& InNames) : FMemoryWriter(InBytes, true), Names(InNames) {}
-    FArchive& SerializeName(FName& Value) override {
-        const FString Plain = Value.IsNone() ? FString(u"None") : Value.GetPlainNameString();
-        int32 Index = Names.Find(Plain);
-        if (Index == INDEX_NONE) Index = Names.Add(Plain);
-        int32 Number = Value.GetNumber();
-        return *this << Index << Number;
-    }
-
-private:
-    TArray<FString>& Names;
-};
 
 // The direct side reads bodies whose references are export indices and whose names are plain.
 class FDirectBodyReader : public FMemoryReader {
@@ -96,73 +82,17 @@ struct FLoadBenchWorld {
     ~FLoadBenchWorld() { ::unlink(Path.c_str()); }
 
     void WritePackage() {
-        TArray<FObjectImport> Imports;
-        FObjectImport ScriptPackage;
-        ScriptPackage.ClassPackage = FName(u"/Script/CoreUObject");
-        ScriptPackage.ClassName = FName(u"Package");
-        ScriptPackage.ObjectName = FName(u"/Script/LinkerLoadBench");
-        Imports.Add(ScriptPackage);
-        FObjectImport ClassImport;
-        ClassImport.ClassPackage = FName(u"/Script/CoreUObject");
-        ClassImport.ClassName = FName(u"Class");
-        ClassImport.OuterIndex = -1;
-        ClassImport.ObjectName = FName(u"LinkerLoadBenchThing");
-        Imports.Add(ClassImport);
-        TArray<FObjectExport> Exports;
+        PackageWriterTest::FTestPackage Writer;
+        const int32 ScriptPackage = Writer.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/LinkerLoadBench");
+        const int32 ClassImport = Writer.AddImport(u"/Script/CoreUObject", u"Class", ScriptPackage, u"LinkerLoadBenchThing");
         for (int32 i = 0; i < LoadBenchExports; ++i) {
-            FObjectExport Export;
-            Export.ClassIndex = -2;
-            Export.ObjectName = ExportNames[i];
-            Export.ObjectFlags = 0x1;
-            Exports.Add(Export);
+            TArray<uint8> Body;
+            PackageWriterTest::FTestPackage::PutInt(Body, i);
+            PackageWriterTest::FTestPackage::PutInt(Body, i); // the previous export (package index i is export i-1); 0 for the first
+            Writer.PutName(Body, Label);
+            Writer.AddExport(ClassImport, 0, *ExportNames[i].ToString(), 0x1, Body);
         }
-
-        TArray<FString> Names;
-        Names.Add(FString(u"None"));
-        TArray<TArray<uint8>> Bodies;
-        {
-            TArray<uint8> Scratch;
-            FLoadBenchWriter Gather(Scratch, Names);
-            for (FObjectImport& Import : Imports) Gather << Import;
-            for (FObjectExport& Export : Exports) Gather << Export;
-            for (int32 i = 0; i < LoadBenchExports; ++i) {
-                TArray<uint8>& Body = Bodies[Bodies.AddDefaulted()];
-                FLoadBenchWriter BodyWriter(Body, Names);
-                int32 Value = i;
-                int32 Ref = i; // the previous export (package index i is export i-1); 0 for the first
-                FName Name = Label;
-                BodyWriter << Value << Ref;
-                BodyWriter.SerializeName(Name);
-            }
-        }
-        TArray<uint8> Bytes;
-        FLoadBenchWriter Ar(Bytes, Names);
-        FPackageFileSummary Summary;
-        Summary.Tag = PACKAGE_FILE_TAG;
-        Summary.FileVersion = FArchiveVersions::PackageFileVersion;
-        Summary.LicenseeVersion = FArchiveVersions::LicenseeVersion;
-        Summary.PackageFlags = PackageFlagFilterEditorOnly;
-        Summary.NameCount = Names.Num();
-        Summary.ImportCount = Imports.Num();
-        Summary.ExportCount = Exports.Num();
-        Summary.Serialize(Ar);
-        Summary.NameOffset = int32(Ar.Tell());
-        for (FString& Name : Names) Ar << Name;
-        Summary.ImportOffset = int32(Ar.Tell());
-        for (FObjectImport& Import : Imports) Ar << Import;
-        Summary.ExportOffset = int32(Ar.Tell());
-        for (FObjectExport& Export : Exports) Ar << Export;
-        Summary.TotalHeaderSize = int32(Ar.Tell());
-        for (int32 i = 0; i < LoadBenchExports; ++i) {
-            Exports[i].SerialOffset = int32(Ar.Tell());
-            Exports[i].SerialSize = Bodies[i].Num();
-            Ar.Serialize(Bodies[i].GetData(), Bodies[i].Num());
-        }
-        Summary.BulkDataStartOffset = Ar.Tell();
-        Ar.Seek(0);
-        Summary.Serialize(Ar);
-        Ar.Seek(Summary.ExportOffset);
-        for (FObjectExport& Export : Exports) Ar << Export;
+        const TArray<uint8> Bytes = Writer.Build();
 
         char Template[] = "/tmp/fw-linkerloadbench-XXXXXX";
         const int File = ::mkstemp(Template);
