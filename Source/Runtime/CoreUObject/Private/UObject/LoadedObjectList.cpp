@@ -38,7 +38,14 @@ void AddLoadedObjectOnce(UObject* Object) {
     TArray<UObject*>& List = FObjectThreadContext::Get().LoadedObjects;
     FLoadedObjectMembership& Membership = GLoadedObjectMembership;
     Membership.CatchUp(List);
-    if (Membership.Members.Contains(Object)) return;
+    if (Membership.Members.Contains(Object)) {
+        // The record can be stale only when the list was edited in its middle. Claimed members
+        // are rare (each export is created once), so each claim is confirmed against the list:
+        // an object is never left out because of a stale record.
+        if (List.Contains(Object)) return;
+        Membership.List = nullptr;
+        Membership.CatchUp(List);
+    }
     List.Add(Object);
     Membership.Members.Add(Object);
     Membership.IndexedNum = List.Num();
