@@ -74,7 +74,9 @@ TEST(TransformTest, SetFromMatrixOfZeroMatrix) {
     M.M[3][2] = 3;
     const FTransform X(M);
     EXPECT_EQ(X.GetScale3D(), FVector(0, 0, 0));
-    EXPECT_EQ(X.GetRotation(), FQuat::Identity);
+    // The renormalisation runs on the processor's square-root estimate, exact only to an ulp or
+    // two depending on the processor's maker.
+    EXPECT_TRUE(X.GetRotation().Equals(FQuat::Identity, 1e-6f)) << ::testing::PrintToString(X.GetRotation());
     EXPECT_EQ(X.GetTranslation(), FVector(1, 2, 3));
     EXPECT_TRUE(TransformTests::FourthLanesClear(X));
 }
