@@ -42,6 +42,7 @@ IMPLEMENT_OBJECT_CLASS_EX(UCounterTestProperty, u"/Script/ObjectTest", CLF_None,
 // array, constructed through its own initializer constructor.
 class UNativeBase : public UObject {
     DECLARE_OBJECT_CLASS(UNativeBase, UObject)
+    void Ping() {}
     NativeClassDeclarationTest::FCounter Hits;
     int32 Untracked = 5;
 };
@@ -58,14 +59,9 @@ class UNativeDerived : public UNativeBase {
 };
 int32 UNativeDerived::Constructions = 0;
 
-namespace NativeClassDeclarationTest {
-void execPing(UObject*, FFrame&, void*) {}
-void RegisterBaseNatives() { RegisterNativeFunction(UNativeBase::StaticClass(), "execPing", &execPing); }
-} // namespace NativeClassDeclarationTest
-
-IMPLEMENT_OBJECT_CLASS_NATIVES(UNativeBase, u"/Script/ObjectTest", CLF_None, CASTCLASS_None, u"Engine",
-                               &NativeClassDeclarationTest::RegisterBaseNatives) {
+IMPLEMENT_OBJECT_CLASS(UNativeBase, u"/Script/ObjectTest", CLF_None) {
     Builder.Property(u"Hits", &UNativeBase::Hits, CPF_Edit);
+    Builder.Function<&UNativeBase::Ping>(u"Ping");
 }
 
 IMPLEMENT_OBJECT_CLASS_EX(UNativeDerived, u"/Script/ObjectTest", CLF_Transient, CASTCLASS_None, u"Game") {
@@ -125,9 +121,9 @@ TEST_F(NativeClassDeclarationTests, StartUpRegistersNamesPlacesAndLinksTheClasse
     EXPECT_TRUE(Derived->HasAllClassFlags(CLF_Native | CLF_Transient));
     EXPECT_TRUE(Derived->HasAllFlags(RF_Public | RF_Standalone | RF_Native | RF_Transient | RF_RootSet));
     EXPECT_EQ(Derived->StructSize, int32(sizeof(UNativeDerived)));
-    // Native thunks are registered once, by the registration body, in the class's own table.
+    // Native thunks are registered once, by the builder, in the class's own table.
     ASSERT_EQ(UNativeBase::StaticClass()->NativeFunctionTable.Num(), 1);
-    EXPECT_EQ(UNativeBase::StaticClass()->NativeFunctionTable[0].Name, FName(u"execPing"));
+    EXPECT_EQ(UNativeBase::StaticClass()->NativeFunctionTable[0].Name, FName(u"Ping"));
     EXPECT_EQ(Derived->NativeFunctionTable.Num(), 0);
     // Start-up ran the builders and made the default objects.
     ASSERT_NE(Derived->ClassDefaultObject, nullptr);

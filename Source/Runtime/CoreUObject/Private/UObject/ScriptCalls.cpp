@@ -142,6 +142,12 @@ void ScriptCallsDetail::CallFromFrameInto(UObject* Context, FFrame& Stack, void*
                 }
             }
             Context->SendRemoteFunctionCall(Function, Buffer, Stack.OutParamChain, &Stack);
+            // The peer has what it needs; the copies evaluated for it are the call's to release.
+            for (UProperty* Property = Function->DestructorChain; Property != nullptr; Property = Property->NextInDestructorLink) {
+                if (Property->HasAnyPropertyFlags(CPF_Parm) && !Property->HasAnyPropertyFlags(CPF_ReturnParm | CPF_NoDestructor)) {
+                    Property->DestroyValues(Buffer + Property->Offset);
+                }
+            }
         }
         if (Where & 2) {
             // The thunk reads the same arguments again.

@@ -5,6 +5,7 @@
 //   #include "UObject/NativeClass.h"
 //   IMPLEMENT_OBJECT_CLASS(UDoor, u"/Script/Engine", CLF_None) {
 //       Builder.Property(u"Hinges", &UDoor::Hinges, CPF_Edit);
+//       Builder.Function<&UDoor::Open>(u"Open", FNF_Exec, u"Angle");
 //   }
 //
 // IMPLEMENT_OBJECT_CLASS defines both StaticClass forms, the constructor function, the
@@ -13,13 +14,15 @@
 // the body of the builder's description step, run once when deferred registration builds the
 // class (super classes first); `Builder` is a TPropertyBuilder<UDoor>. Registration-time
 // values other than the class flags (cast flag, configuration name) go through
-// IMPLEMENT_OBJECT_CLASS_EX, native function thunks through IMPLEMENT_OBJECT_CLASS_NATIVES.
+// IMPLEMENT_OBJECT_CLASS_EX. Functions are described from their C++ signatures
+// (UObject/NativeFunction.h): record, parameters, native thunk and function map entry in one line.
 //
 // Property kinds plug in through TPropertyKindOf (UObject/PropertyKindOf.h): each kind
 // specialises it, next to its own declaration, for the C++ member types it describes.
 #pragma once
 
 #include "UObject/DeferredRegistration.h"
+#include "UObject/NativeFunction.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Property.h"
 #include "UObject/PropertyKindOf.h"
@@ -49,22 +52,42 @@ public:
         UProperty* Created = TPropertyKindOf<FElement>::Create(Owner, FName(Name), Offset, Flags);
         if constexpr (std::is_array_v<TMember>) Created->ArrayDim = int32(sizeof(TMember) / sizeof(FElement));
         CreatedProperties.Add(Created);
+        CreatedFields.Add(Created);
         return Created;
     }
 
+    // A native function of the class described from its C++ signature (Fn: a member function
+    // of the class or a base, or a static function): see UObject/NativeFunction.h. Names: one
+    // per parameter, or none.
+    template <auto Fn, typename... TNames>
+    UFunction* Function(const TCHAR* Name, uint32 Flags = FNF_None, TNames... ParameterNames) {
+        return DescribeFunction<Fn>(Name, Flags, true, ParameterNames...);
+    }
+    // An event: raised by the C++ function Fn (which calls the reflected function), with a script
+    // body; the record has Fn's parameters and no native thunk.
+    template <auto Fn, typename... TNames>
+    UFunction* Event(const TCHAR* Name, uint32 Flags = FNF_None, TNames... ParameterNames) {
+        return DescribeFunction<Fn>(Name, Flags, false, ParameterNames...);
+    }
+
     // Puts the properties made here first in the owner's chain, in call order (each kind
-    // prepends its property), then links with relink off: offsets are the native ones.
+    // prepends its property), then the functions in call order, then links with relink off:
+    // offsets are the native ones.
     void Finish() {
-        if (CreatedProperties.Num() > 0) {
+        if (CreatedFields.Num() > 0) {
             UField* Rest = nullptr;
             UField** RestTail = &Rest;
             for (UField* Field = Owner->Children; Field != nullptr; Field = Field->Next) {
-                if (CreatedProperties.Contains(static_cast<UProperty*>(Field))) continue;
+                if (CreatedFields.Contains(Field)) continue;
                 *RestTail = Field;
                 RestTail = &Field->Next;
             }
             *RestTail = nullptr;
             UField* Head = Rest;
+            for (int32 Index = CreatedFunctions.Num() - 1; Index >= 0; --Index) {
+                CreatedFunctions[Index]->Next = Head;
+                Head = CreatedFunctions[Index];
+            }
             for (int32 Index = CreatedProperties.Num() - 1; Index >= 0; --Index) {
                 CreatedProperties[Index]->Next = Head;
                 Head = CreatedProperties[Index];
@@ -75,8 +98,27 @@ public:
     }
 
 private:
+    template <auto Fn, typename... TNames>
+    UFunction* DescribeFunction(const TCHAR* Name, uint32 Flags, bool bNative, TNames... ParameterNames) {
+        using FSignature = NativeFunctionDetail::TSignature<decltype(Fn)>;
+        using FDeclaring = typename FSignature::FDeclaringType;
+        static_assert(std::is_base_of_v<UObject, TOwner>, "functions belong to classes");
+        static_assert(std::is_void_v<FDeclaring> || std::is_base_of_v<FDeclaring, TOwner>,
+                      "the function must belong to the described class");
+        static_assert(sizeof...(TNames) == 0 || int32(sizeof...(TNames)) == FSignature::NumArgs,
+                      "name every parameter or none");
+        const TCHAR* const Names[] = {static_cast<const TCHAR*>(ParameterNames)..., nullptr};
+        UFunction* Created = NativeFunctionDetail::MakeFunction<Fn>(GetClass(), Name, Flags, Names, bNative);
+        CreatedFunctions.Add(Created);
+        CreatedFields.Add(Created);
+        return Created;
+    }
+
     UStruct* Owner;
     TArray<UProperty*> CreatedProperties;
+    TArray<UFunction*> CreatedFunctions;
+    // Both of the above, for the chain rebuild.
+    TArray<UField*> CreatedFields;
 };
 
 template <typename TOwner>
