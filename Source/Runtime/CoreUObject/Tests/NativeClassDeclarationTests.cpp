@@ -75,8 +75,13 @@ IMPLEMENT_OBJECT_CLASS_EX(UNativeDerived, u"/Script/ObjectTest", CLF_Transient, 
 struct FDeclTestHinge {
     NativeClassDeclarationTest::FCounter Turns;
     NativeClassDeclarationTest::FCounter Pins[2];
+    bool operator==(const FDeclTestHinge& Other) const { return Turns.Value == Other.Turns.Value; }
 };
 DECLARE_SCRIPT_STRUCT(FDeclTestHinge)
+template <>
+struct TStructOpsTypeTraits<FDeclTestHinge> : TStructOpsTypeTraitsBase {
+    enum { WithIdenticalViaEquality = true };
+};
 
 struct FDeclTestHeavyHinge : public FDeclTestHinge {
     int64 Untracked = 0;
@@ -179,6 +184,16 @@ TEST_F(NativeClassDeclarationTests, StructsAreBuiltAtStartUpWithTheirSuperAndMem
     EXPECT_EQ(Heavy->StructSize, int32(sizeof(FDeclTestHeavyHinge)));
     EXPECT_EQ(Heavy->StructAlignment, int32(alignof(FDeclTestHeavyHinge)));
     EXPECT_TRUE((Hinge->StructFlags & SF_Atomic) != 0);
+    // Native operations from the C++ type, found under the struct's name as loaded copies would.
+    ASSERT_NE(Hinge->NativeStructOps, nullptr);
+    EXPECT_EQ(Hinge->NativeStructOps, FindNativeStructOps(FName(u"DeclTestHinge")));
+    EXPECT_EQ(Hinge->NativeStructOps->GetSize(), int32(sizeof(FDeclTestHinge)));
+    EXPECT_EQ(Heavy->NativeStructOps->GetAlignment(), int32(alignof(FDeclTestHeavyHinge)));
+    EXPECT_TRUE((Hinge->StructFlags & (SF_Native | SF_NativeIdentical)) == (SF_Native | SF_NativeIdentical));
+    EXPECT_TRUE((Heavy->StructFlags & SF_NativeIdentical) == 0);
+    FDeclTestHinge A, B;
+    B.Pins[1].Value = 4;
+    EXPECT_TRUE(Hinge->ValuesEqual(&A, &B, 0));  // the type's own comparison ignores the pins
     EXPECT_EQ(Heavy->GetSuperStruct(), Hinge);
     EXPECT_TRUE(DeclTestFieldNames(Hinge).Equals(u"Turns,Pins"));
     FString Chain;

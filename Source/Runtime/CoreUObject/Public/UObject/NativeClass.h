@@ -258,11 +258,16 @@ public:
 namespace NativeClassDetail {
 
 // Creates the struct description in its package (public, native, transient), size and
-// alignment of the C++ type, the super's description as super struct, then the properties.
+// alignment of the C++ type, the super's description as super struct, then the properties. The
+// native operations come from the C++ type (TNativeStructOps, capabilities from
+// TStructOpsTypeTraits) and are registered under the struct's name, where loaded descriptions
+// of the same struct find them too.
 template <typename TStruct>
 UScriptStruct* BuildStruct(UScriptStruct*& Cache, const TCHAR* PackageName, const TCHAR* StructName, uint32 StructFlags,
                            UScriptStruct* SuperStruct, void (*Describe)(TPropertyBuilder<TStruct>&)) {
     if (Cache != nullptr) return Cache;
+    DeferNativeStructOps(FName(StructName), new TNativeStructOps<TStruct>());
+    StructFlags |= SF_Native;
     UPackage* Package = CreatePackageObject(nullptr, PackageName);
     UScriptStruct* Struct = NewObject<UScriptStruct>(Package, UScriptStruct::StaticClass(), FName(StructName),
                                                      RF_Public | RF_Native | RF_Transient);
