@@ -37,12 +37,15 @@ public:
     bool bLocked = false;
     bool bWasLocked = false;
     FString Visitor;
+    uint8 bCreaks : 1 = 0;
+    uint8 bSqueaks : 1 = 0;
 };
 
 IMPLEMENT_OBJECT_CLASS(UFunctionTestDoor, u"/Script/ObjectTest", CLF_None) {
     Builder.Property(u"Swings", &UFunctionTestDoor::Swings);
     Builder.Property(u"bWasLocked", &UFunctionTestDoor::bWasLocked);
     Builder.Property(u"Visitor", &UFunctionTestDoor::Visitor);
+    Builder.Property(u"bSqueaks", FW_BIT_FIELD(UFunctionTestDoor, bSqueaks));
     Builder.Function<&UFunctionTestDoor::Open>(u"Open", FNF_Exec | FNF_ScriptCallable, u"Angle", u"Who", u"Swings");
     Builder.Function<&UFunctionTestDoor::GetAngle>(u"GetAngle", FNF_ScriptCallable);
     Builder.Function<&UFunctionTestDoor::Twice>(u"Twice");
@@ -114,7 +117,7 @@ TEST_F(NativeFunctionDeclarationTest, RecordsParametersAndFlagsComeFromTheSignat
     EXPECT_EQ(Class->FindFunctionNamed(FName(u"SetLocked")), Find(u"SetLocked"));
     FString Fields;
     for (UField* Field = Class->Children; Field; Field = Field->Next) Fields += Field->GetFName().ToString() + u" ";
-    EXPECT_EQ(Fields, FString(u"Swings bWasLocked Visitor Open GetAngle Twice SetLocked ServerKnock OnSlammed "));
+    EXPECT_EQ(Fields, FString(u"Swings bWasLocked Visitor bSqueaks Open GetAngle Twice SetLocked ServerKnock OnSlammed "));
     EXPECT_TRUE(Class->NetFields.Contains(Find(u"ServerKnock")));
 }
 
@@ -174,6 +177,14 @@ TEST_F(NativeFunctionDeclarationTest, BytecodeCallsReadVariablesInPlaceAndConsta
     Eval(FScriptAsm().Call(Find(u"SetLocked")).Op(EX_False).Instance(WasLocked).EndParms(), nullptr, Door);
     EXPECT_FALSE(Door->bLocked);
     EXPECT_TRUE(Door->bWasLocked);
+
+    // ... also when that property is a bit field: only its bit changes.
+    Door->bLocked = true;
+    Door->bCreaks = 1;
+    Eval(FScriptAsm().Call(Find(u"SetLocked")).Op(EX_True).Instance(Class->FindPropertyNamed(FName(u"bSqueaks"))).EndParms(),
+         nullptr, Door);
+    EXPECT_TRUE(Door->bSqueaks);
+    EXPECT_TRUE(Door->bCreaks);
 
     int32 Twice = 0;
     Eval(FScriptAsm().Call(Find(u"Twice")).Instance(Swings).EndParms(), &Twice, Door);

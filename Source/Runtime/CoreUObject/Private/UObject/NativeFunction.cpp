@@ -1,6 +1,9 @@
 // The non-template half of describing native functions from their signatures.
 #include "UObject/NativeFunction.h"
 
+#include "Misc/AssertionMacros.h"
+#include "UObject/NativeClass.h"
+
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -29,3 +32,25 @@ void AddFunctionToClass(UClass* Class, UFunction* Function, FNativeFuncPtr Thunk
 }
 
 } // namespace NativeFunctionDetail
+
+FBitFieldLocation LocateBitField(SIZE_T Size, SIZE_T Alignment, void (*Set)(void* Object)) {
+    void* Block = FMemoryOps::Malloc(Size, uint32(Alignment));
+    FMemoryOps::Memzero(Block, Size);
+    Set(Block);
+    FBitFieldLocation Location{-1, 0};
+    for (SIZE_T Index = 0; Index < Size; ++Index) {
+        const uint8 Byte = static_cast<const uint8*>(Block)[Index];
+        if (Byte != 0) {
+            Location = FBitFieldLocation{int32(Index), Byte};
+            break;
+        }
+    }
+    FMemoryOps::Realloc(Block, 0, uint32(Alignment));
+    checkf(Location.Offset >= 0, u"A bit field set on a zeroed block changed no byte");
+    return Location;
+}
+
+UProperty* CreateBitFieldProperty(UStruct* Owner, FName Name, FBitFieldLocation Location, uint64 Flags) {
+    return new UBoolProperty(EC_CppProperty, UBoolProperty::StaticClass(), Name, Owner, Location.Offset, Flags, Location.Mask,
+                             1, false);
+}

@@ -32,6 +32,30 @@
 #include <new>
 #include <type_traits>
 
+// Where a bit field lives: the byte that holds it and its bits there.
+struct FBitFieldLocation {
+    int32 Offset;
+    uint8 Mask;
+};
+// Finds the bit Set sets in a zeroed block of Size bytes; fatal when it sets none.
+FBitFieldLocation LocateBitField(SIZE_T Size, SIZE_T Alignment, void (*Set)(void* Object));
+// A native bit-field bool property of Owner at Location.
+UProperty* CreateBitFieldProperty(UStruct* Owner, FName Name, FBitFieldLocation Location, uint64 Flags);
+
+// The location of the bit-field bool TOwner::Member, for TPropertyBuilder::Property:
+//   Builder.Property(u"bOpen", FW_BIT_FIELD(UDoor, bOpen), CPF_Edit);
+// The member is set on a zeroed block of the owner's size (never constructed: only the bit's
+// place is wanted), so the access is exempt from the dynamic type check.
+#define FW_BIT_FIELD(TOwner, Member)                                                              \
+    LocateBitField(sizeof(TOwner), alignof(TOwner), [](void* Object) {                            \
+        struct FSetter {                                                                          \
+            __attribute__((no_sanitize("vptr"))) static void Set(void* Block) {                   \
+                static_cast<TOwner*>(Block)->Member = 1;                                          \
+            }                                                                                     \
+        };                                                                                        \
+        FSetter::Set(Object);                                                                     \
+    })
+
 // Adds properties to a class or struct by member pointer, the kind deduced from the member
 // type. Properties come out in the owner's field chain in the order of the calls.
 template <typename TOwner>
@@ -68,6 +92,14 @@ public:
     template <auto Fn, typename... TNames>
     UFunction* Event(const TCHAR* Name, uint32 Flags = FNF_None, TNames... ParameterNames) {
         return DescribeFunction<Fn>(Name, Flags, false, ParameterNames...);
+    }
+
+    // A bit-field bool, located by FW_BIT_FIELD (member pointers to bit fields do not exist).
+    UProperty* Property(const TCHAR* Name, FBitFieldLocation Location, uint64 Flags = CPF_None) {
+        UProperty* Created = CreateBitFieldProperty(Owner, FName(Name), Location, Flags);
+        CreatedProperties.Add(Created);
+        CreatedFields.Add(Created);
+        return Created;
     }
 
     // Puts the properties made here first in the owner's chain, in call order (each kind

@@ -17,9 +17,11 @@
 #pragma once
 
 #include "UObject/BoolProperty.h"
+#include "UObject/DelegateProperty.h"
 #include "UObject/PropertyKindOf.h"
 #include "UObject/Property.h"
 #include "UObject/Script.h"
+#include "UObject/ScriptDelegates.h"
 #include "UObject/ScriptOpcodes.h"
 
 #include <tuple>
@@ -255,3 +257,23 @@ UFunction* MakeDelegateSignature(UObject* Outer, FName Name) {
 }
 
 } // namespace NativeFunctionDetail
+
+// Delegate members: the signature record is made from the member's C++ function type, beside the
+// property in the same owner.
+template <typename TSignatureType>
+struct TPropertyKindOf<TScriptDelegate<TSignatureType>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        static_assert(sizeof(TScriptDelegate<TSignatureType>) == sizeof(FScriptBinding));
+        UFunction* Signature = NativeFunctionDetail::MakeDelegateSignature<TSignatureType>(Owner, Name);
+        return new UDelegateProperty(EC_CppProperty, UDelegateProperty::StaticClass(), Name, Owner, Offset, Flags, Signature);
+    }
+};
+template <typename TSignatureType>
+struct TPropertyKindOf<TMulticastScriptDelegate<TSignatureType>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        static_assert(sizeof(TMulticastScriptDelegate<TSignatureType>) == sizeof(FMulticastScriptDelegate));
+        UFunction* Signature = NativeFunctionDetail::MakeDelegateSignature<TSignatureType>(Owner, Name);
+        return new UMulticastDelegateProperty(EC_CppProperty, UMulticastDelegateProperty::StaticClass(), Name, Owner, Offset,
+                                              Flags, Signature);
+    }
+};
