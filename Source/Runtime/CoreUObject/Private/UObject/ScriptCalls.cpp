@@ -294,6 +294,11 @@ bool UObject::CallFunctionByNameWithArguments(const TCHAR* Text, FOutputDevice& 
         if (!Property->HasAnyPropertyFlags(CPF_Parm) || Property->HasAnyPropertyFlags(CPF_ReturnParm)) break;
         if (!Property->HasAnyPropertyFlags(CPF_NoDestructor)) Property->DestroyValues(Parms + Property->Offset);
     }
+    // Nobody reads the return value of a command line: it is released with the block (zeroed,
+    // so a valid empty value, when the call did not happen).
+    if (UProperty* ReturnProperty = ScriptLookup::FindReturnProperty(Function)) {
+        if (!ReturnProperty->HasAnyPropertyFlags(CPF_NoDestructor)) ReturnProperty->DestroyValues(Parms + ReturnProperty->Offset);
+    }
     // Also for a bad argument: the line named a callable function and the message says why it
     // was not called.
     return true;
