@@ -1,13 +1,16 @@
-// The script interpreter against native code in the same run: a loop of 10M iterations that
-// adds the counter to a sum, increments the counter and compares it with the limit. The script
-// side is real bytecode (locals, Let, JumpIfNot, Jump, and FinalFunction calls of native
-// arithmetic thunks that read their arguments through the frame, as the math library's do);
-// the native side is the same loop compiled. "Loop10M/Script" and "Loop10M/Native"; the summary
-// prints Script/Native time ratios (how many times slower the interpreter is).
+// The script interpreter against native code and against Lua 5.4 in the same run: a loop of 10M
+// iterations that adds the counter to a sum, increments the counter and compares it with the
+// limit. The script side is real bytecode (locals, Let, JumpIfNot, Jump, and FinalFunction calls
+// of two native functions declared from their C++ signatures, whose thunks read the arguments
+// through the frame, as the math library's do); the Lua side is the same loop calling two C
+// functions registered with the Lua state; the native side is the loop compiled.
+// "Loop10M/Script", "Loop10M/Lua" and "Loop10M/Native"; the summary prints Script/Lua and
+// Script/Native time ratios.
 #include "HAL/PlatformTLS.h"
 #include "HAL/ThreadingBase.h"
 #include "UObject/Class.h"
 #include "UObject/DeferredRegistration.h"
+#include "UObject/NativeClass.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/Package.h"
@@ -18,40 +21,31 @@
 
 #include "BenchmarkRatios.h"
 
+#include <lua.hpp>
+
 namespace {
 
 constexpr int32 LoopCount = 10'000'000;
 
-// A hand-made class under Super, entered in the class tree like a registered one.
-UClass* MakeBenchClass(const TCHAR* Name, UClass* Super, uint64 OwnCastFlags) {
-    UClass* New = new UClass(EC_StaticConstructor, RF_Public);
-    New->SetSuperStruct(Super);
-    New->ClassConstructorFn = Super->ClassConstructorFn;
-    New->StructSize = Super->StructSize;
-    New->CastFlags = Super->CastFlags | OwnCastFlags;
-    New->CompleteRegistration(UClass::StaticClass(), u"/Script/Benchmark", Name);
-    UClass::AddClassToTree(New);
-    return New;
-}
-
-// Wrapping int32 arithmetic, so that the 10M-term sum is defined behaviour on both sides.
+// Wrapping int32 arithmetic, so that the 10M-term sum is defined behaviour on all sides.
 FORCEINLINE int32 WrapAdd(int32 A, int32 B) { return int32(uint32(A) + uint32(B)); }
 
-void execBenchAdd(UObject*, FFrame& Stack, void* Result) {
-    int32 A = 0, B = 0;
-    Stack.ReadNextParameter(&A);
-    Stack.ReadNextParameter(&B);
-    if (Stack.CodePtr) ++Stack.CodePtr;
-    *static_cast<int32*>(Result) = WrapAdd(A, B);
+} // namespace
+
+// The two native functions the loop calls, as a math library declares them.
+class UScriptBenchLibrary : public UObject {
+    DECLARE_OBJECT_CLASS(UScriptBenchLibrary, UObject)
+public:
+    static int32 Add(int32 A, int32 B) { return WrapAdd(A, B); }
+    static bool Less(int32 A, int32 B) { return A < B; }
+};
+
+IMPLEMENT_OBJECT_CLASS(UScriptBenchLibrary, u"/Script/Benchmark", CLF_None) {
+    Builder.Function<&UScriptBenchLibrary::Add>(u"Add_IntInt", FNF_Final | FNF_ScriptCallable, u"A", u"B");
+    Builder.Function<&UScriptBenchLibrary::Less>(u"Less_IntInt", FNF_Final | FNF_ScriptCallable, u"A", u"B");
 }
 
-void execBenchLess(UObject*, FFrame& Stack, void* Result) {
-    int32 A = 0, B = 0;
-    Stack.ReadNextParameter(&A);
-    Stack.ReadNextParameter(&B);
-    if (Stack.CodePtr) ++Stack.CodePtr;
-    *static_cast<uint8*>(Result) = A < B ? 1 : 0;
-}
+namespace {
 
 struct FBytes {
     TArray<uint8> Code;
@@ -83,39 +77,17 @@ FBenchWorld& World() {
         InitObjectSystemBase();
         InitObjectSystem();
         ProcessNewlyLoadedObjects();
-        UClass* Root = UObject::StaticClass();
-        UClass* ClassClass = UClass::StaticClass();
-        UClass* FunctionClass = UFunction::StaticClass();
-        UClass* IntPropertyClass = MakeBenchClass(u"BenchIntProperty", UField::StaticClass(),
-                                                  CASTCLASS_Property | CASTCLASS_NumericProperty | CASTCLASS_IntProperty);
-        UObject* Package = CreatePackageObject(nullptr, u"/Script/Bench");
-        UClass* BenchClass = new UClass(EC_InternalConstructor, ClassClass, RF_Public, Package, FName(u"BenchClass"));
-        BenchClass->SetSuperStruct(Root);
+        UClass* BenchClass = UScriptBenchLibrary::StaticClass();
+        UFunction* Add = BenchClass->FindFunctionEntry(FName(u"Add_IntInt"));
+        UFunction* Less = BenchClass->FindFunctionEntry(FName(u"Less_IntInt"));
+        check(Add != nullptr && Less != nullptr);
 
-        auto MakeFunction = [&](const TCHAR* Name, uint32 Flags) {
-            UFunction* Function = new UFunction(EC_InternalConstructor, FunctionClass, RF_Public, BenchClass, FName(Name));
-            Function->FunctionFlags = Flags;
-            BenchClass->FunctionsByName.Add(FName(Name), Function);
-            return Function;
-        };
-        // Properties are adopted at the head of the chain: declare them last to first.
-        auto AddInts = [&](UFunction* Function, std::initializer_list<std::pair<const TCHAR*, uint64>> Ints) {
-            TArray<std::pair<const TCHAR*, uint64>> List(Ints.begin(), int32(Ints.size()));
-            for (int32 i = List.Num() - 1; i >= 0; --i) {
-                new UIntProperty(EC_CppProperty, IntPropertyClass, FName(List[i].first), Function, 0, List[i].second);
-            }
-            Function->LinkProperties(true);
-        };
-        const uint64 Return = CPF_Parm | CPF_OutParm | CPF_ReturnParm;
-        UFunction* Add = MakeFunction(u"Add_IntInt", FNF_Native);
-        AddInts(Add, {{u"A", CPF_Parm}, {u"B", CPF_Parm}, {u"ReturnValue", Return}});
-        Add->NativeThunk = &execBenchAdd;
-        UFunction* Less = MakeFunction(u"Less_IntInt", FNF_Native);
-        AddInts(Less, {{u"A", CPF_Parm}, {u"B", CPF_Parm}, {u"ReturnValue", Return}});
-        Less->NativeThunk = &execBenchLess;
-
-        R.Loop = MakeFunction(u"Loop", FNF_None);
-        AddInts(R.Loop, {{u"I", CPF_None}, {u"Sum", CPF_None}});
+        // The loop itself is script: a function with two int32 locals and bytecode.
+        R.Loop = NewObject<UFunction>(BenchClass, UFunction::StaticClass(), FName(u"Loop"), RF_Transient);
+        for (const TCHAR* Local : {u"Sum", u"I"}) {
+            new UIntProperty(EC_CppProperty, UIntProperty::StaticClass(), FName(Local), R.Loop, 0, CPF_None);
+        }
+        R.Loop->LinkProperties(true);
         const UProperty* I = static_cast<UProperty*>(R.Loop->Children);
         const UProperty* Sum = static_cast<UProperty*>(I->Next);
         FBytes B;
@@ -137,7 +109,8 @@ FBenchWorld& World() {
         R.Loop->Bytecode = B.Code;
         R.Loop->NativeThunk = &UObject::RunScriptBody;
 
-        R.Object = new UObject(EC_InternalConstructor, BenchClass, RF_NoFlags, Package, FName(u"BenchObject"));
+        R.Object = NewObject<UScriptBenchLibrary>(GetTransientPackageObject(), BenchClass, FName(u"BenchObject"));
+        R.Object->AddToRoot();
         return R;
     }();
     return W;
@@ -161,9 +134,65 @@ void LoopScript(benchmark::State& State) {
         FFrame Stack(W.Object, W.Loop, Frame);
         W.Loop->Invoke(W.Object, Stack, &Result);
         benchmark::DoNotOptimize(Result);
-        if (Result != NativeLoop(0) + int32(uint32(uint64(LoopCount) * uint64(LoopCount - 1) / 2))) {
+        if (Result != int32(uint32(uint64(LoopCount) * uint64(LoopCount - 1) / 2))) {
             State.SkipWithError("script loop gave a wrong sum");
         }
+    }
+    State.SetItemsProcessed(State.iterations() * LoopCount);
+}
+
+// ---- Lua peer ----
+
+int LuaAdd(lua_State* L) {
+    lua_pushinteger(L, WrapAdd(int32(lua_tointeger(L, 1)), int32(lua_tointeger(L, 2))));
+    return 1;
+}
+
+int LuaLess(lua_State* L) {
+    lua_pushboolean(L, lua_tointeger(L, 1) < lua_tointeger(L, 2));
+    return 1;
+}
+
+// The state with the two functions registered and the loop compiled, the loop function kept in
+// the registry under LuaLoopKey.
+constexpr const char* LuaLoopKey = "FencewatchBenchLoop";
+lua_State* LuaWorld() {
+    static lua_State* L = [] {
+        lua_State* State = luaL_newstate();
+        luaL_openlibs(State);
+        lua_register(State, "add", &LuaAdd);
+        lua_register(State, "less", &LuaLess);
+        const char* Source =
+            "local add, less = add, less\n"
+            "return function(n)\n"
+            "  local i, sum = 0, 0\n"
+            "  while less(i, n) do\n"
+            "    sum = add(sum, i)\n"
+            "    i = add(i, 1)\n"
+            "  end\n"
+            "  return sum\n"
+            "end\n";
+        if (luaL_dostring(State, Source) != LUA_OK) return static_cast<lua_State*>(nullptr);
+        lua_setfield(State, LUA_REGISTRYINDEX, LuaLoopKey);
+        return State;
+    }();
+    return L;
+}
+
+void LoopLua(benchmark::State& State) {
+    lua_State* L = LuaWorld();
+    if (L == nullptr) {
+        State.SkipWithError("the Lua loop did not compile");
+        return;
+    }
+    for (auto _ : State) {
+        lua_getfield(L, LUA_REGISTRYINDEX, LuaLoopKey);
+        lua_pushinteger(L, LoopCount);
+        lua_call(L, 1, 1);
+        const int32 Result = int32(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        benchmark::DoNotOptimize(Result);
+        if (Result != int32(uint32(uint64(LoopCount) * uint64(LoopCount - 1) / 2))) State.SkipWithError("Lua loop gave a wrong sum");
     }
     State.SetItemsProcessed(State.iterations() * LoopCount);
 }
@@ -181,6 +210,16 @@ void LoopNative(benchmark::State& State) {
 } // namespace
 
 BENCHMARK(LoopScript)->Name("Loop10M/Script")->Unit(benchmark::kMillisecond);
+BENCHMARK(LoopLua)->Name("Loop10M/Lua")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoopNative)->Name("Loop10M/Native")->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv, "Script", "Native"); }
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    FRatioReporter Reporter(ERatioTime::Fastest);
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+    Reporter.PrintRatios("Script/Lua time ratios:", "Script", "Lua");
+    Reporter.PrintRatios("Script/Native time ratios:", "Script", "Native");
+    return 0;
+}

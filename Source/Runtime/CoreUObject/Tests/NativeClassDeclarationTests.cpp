@@ -2,7 +2,12 @@
 // pointer through a property kind defined here.
 #include "ObjectTestHelpers.h"
 
+#include "UObject/BoolProperty.h"
+#include "UObject/DelegateProperty.h"
+#include "UObject/Interface.h"
 #include "UObject/NativeClass.h"
+#include "UObject/ObjectProperty.h"
+#include "UObject/StrProperty.h"
 
 using namespace ObjectTest;
 
@@ -42,6 +47,7 @@ IMPLEMENT_OBJECT_CLASS_EX(UCounterTestProperty, u"/Script/ObjectTest", CLF_None,
 // array, constructed through its own initializer constructor.
 class UNativeBase : public UObject {
     DECLARE_OBJECT_CLASS(UNativeBase, UObject)
+    void Ping() {}
     NativeClassDeclarationTest::FCounter Hits;
     int32 Untracked = 5;
 };
@@ -58,14 +64,9 @@ class UNativeDerived : public UNativeBase {
 };
 int32 UNativeDerived::Constructions = 0;
 
-namespace NativeClassDeclarationTest {
-void execPing(UObject*, FFrame&, void*) {}
-void RegisterBaseNatives() { RegisterNativeFunction(UNativeBase::StaticClass(), "execPing", &execPing); }
-} // namespace NativeClassDeclarationTest
-
-IMPLEMENT_OBJECT_CLASS_NATIVES(UNativeBase, u"/Script/ObjectTest", CLF_None, CASTCLASS_None, u"Engine",
-                               &NativeClassDeclarationTest::RegisterBaseNatives) {
+IMPLEMENT_OBJECT_CLASS(UNativeBase, u"/Script/ObjectTest", CLF_None) {
     Builder.Property(u"Hits", &UNativeBase::Hits, CPF_Edit);
+    Builder.Function<&UNativeBase::Ping>(u"Ping");
 }
 
 IMPLEMENT_OBJECT_CLASS_EX(UNativeDerived, u"/Script/ObjectTest", CLF_Transient, CASTCLASS_None, u"Game") {
@@ -75,12 +76,42 @@ IMPLEMENT_OBJECT_CLASS_EX(UNativeDerived, u"/Script/ObjectTest", CLF_Transient, 
     Builder.Property(u"InheritedHits", &UNativeDerived::Hits);
 }
 
+// Members that member pointers cannot describe or whose kinds need a type from the member.
+class UMemberKindsTest : public UObject {
+    DECLARE_OBJECT_CLASS(UMemberKindsTest, UObject)
+public:
+    int32 Before = 0;
+    uint8 bOpen : 1 = 0;
+    uint8 bLocked : 1 = 0;
+    uint32 bWide : 1 = 0;
+    uint32 bWider : 1 = 0;
+    TSubclassOf<UNativeBase> BaseClass;
+    TScriptInterface<UInterface> Opener;
+    TScriptDelegate<void(int32, FString&)> OnKnock;
+    TMulticastScriptDelegate<void(const FString&)> OnOpened;
+};
+
+IMPLEMENT_OBJECT_CLASS(UMemberKindsTest, u"/Script/ObjectTest", CLF_None) {
+    Builder.Property(u"bOpen", FW_BIT_FIELD(UMemberKindsTest, bOpen));
+    Builder.Property(u"bLocked", FW_BIT_FIELD(UMemberKindsTest, bLocked), CPF_Edit);
+    Builder.Property(u"bWider", FW_BIT_FIELD(UMemberKindsTest, bWider));
+    Builder.Property(u"BaseClass", &UMemberKindsTest::BaseClass);
+    Builder.Property(u"Opener", &UMemberKindsTest::Opener);
+    Builder.Property(u"OnKnock", &UMemberKindsTest::OnKnock);
+    Builder.Property(u"OnOpened", &UMemberKindsTest::OnOpened);
+}
+
 // Structs: a base with a counter and a fixed array, and a derived one adding a counter.
 struct FDeclTestHinge {
     NativeClassDeclarationTest::FCounter Turns;
     NativeClassDeclarationTest::FCounter Pins[2];
+    bool operator==(const FDeclTestHinge& Other) const { return Turns.Value == Other.Turns.Value; }
 };
 DECLARE_SCRIPT_STRUCT(FDeclTestHinge)
+template <>
+struct TStructOpsTypeTraits<FDeclTestHinge> : TStructOpsTypeTraitsBase {
+    enum { WithIdenticalViaEquality = true };
+};
 
 struct FDeclTestHeavyHinge : public FDeclTestHinge {
     int64 Untracked = 0;
@@ -125,9 +156,9 @@ TEST_F(NativeClassDeclarationTests, StartUpRegistersNamesPlacesAndLinksTheClasse
     EXPECT_TRUE(Derived->HasAllClassFlags(CLF_Native | CLF_Transient));
     EXPECT_TRUE(Derived->HasAllFlags(RF_Public | RF_Standalone | RF_Native | RF_Transient | RF_RootSet));
     EXPECT_EQ(Derived->StructSize, int32(sizeof(UNativeDerived)));
-    // Native thunks are registered once, by the registration body, in the class's own table.
+    // Native thunks are registered once, by the builder, in the class's own table.
     ASSERT_EQ(UNativeBase::StaticClass()->NativeFunctionTable.Num(), 1);
-    EXPECT_EQ(UNativeBase::StaticClass()->NativeFunctionTable[0].Name, FName(u"execPing"));
+    EXPECT_EQ(UNativeBase::StaticClass()->NativeFunctionTable[0].Name, FName(u"Ping"));
     EXPECT_EQ(Derived->NativeFunctionTable.Num(), 0);
     // Start-up ran the builders and made the default objects.
     ASSERT_NE(Derived->ClassDefaultObject, nullptr);
@@ -183,6 +214,16 @@ TEST_F(NativeClassDeclarationTests, StructsAreBuiltAtStartUpWithTheirSuperAndMem
     EXPECT_EQ(Heavy->StructSize, int32(sizeof(FDeclTestHeavyHinge)));
     EXPECT_EQ(Heavy->StructAlignment, int32(alignof(FDeclTestHeavyHinge)));
     EXPECT_TRUE((Hinge->StructFlags & SF_Atomic) != 0);
+    // Native operations from the C++ type, found under the struct's name as loaded copies would.
+    ASSERT_NE(Hinge->NativeStructOps, nullptr);
+    EXPECT_EQ(Hinge->NativeStructOps, FindNativeStructOps(FName(u"DeclTestHinge")));
+    EXPECT_EQ(Hinge->NativeStructOps->GetSize(), int32(sizeof(FDeclTestHinge)));
+    EXPECT_EQ(Heavy->NativeStructOps->GetAlignment(), int32(alignof(FDeclTestHeavyHinge)));
+    EXPECT_TRUE((Hinge->StructFlags & (SF_Native | SF_NativeIdentical)) == (SF_Native | SF_NativeIdentical));
+    EXPECT_TRUE((Heavy->StructFlags & SF_NativeIdentical) == 0);
+    FDeclTestHinge A, B;
+    B.Pins[1].Value = 4;
+    EXPECT_TRUE(Hinge->ValuesEqual(&A, &B, 0));  // the type's own comparison ignores the pins
     EXPECT_EQ(Heavy->GetSuperStruct(), Hinge);
     EXPECT_TRUE(DeclTestFieldNames(Hinge).Equals(u"Turns,Pins"));
     FString Chain;
@@ -219,4 +260,54 @@ TEST_F(NativeClassDeclarationTests, NewObjectsStartFromTheirTemplate) {
     UNativeDerived* Plain = NewObject<UNativeDerived>(GetTransientPackageObject(), Scripted, FName(u"Plain"));
     Owned.Add(Plain);
     EXPECT_EQ(Plain->Misses.Value, 3);
+}
+
+TEST_F(NativeClassDeclarationTests, BitFieldsClassesInterfacesAndDelegatesAreDeclaredInOneLine) {
+    UClass* Class = UMemberKindsTest::StaticClass();
+    UMemberKindsTest* Made = NewObject<UMemberKindsTest>(GetTransientPackageObject());
+    Owned.Add(Made);
+
+    // Each bit field reads and writes only its own bit.
+    for (const TCHAR* Name : {u"bOpen", u"bLocked", u"bWider"}) {
+        UProperty* Property = Class->FindPropertyNamed(FName(Name));
+        ASSERT_TRUE(HasAnyCastFlags(Property, CASTCLASS_BoolProperty));
+        static_cast<UBoolProperty*>(Property)->SetPropertyValue(reinterpret_cast<uint8*>(Made) + Property->Offset, true);
+    }
+    EXPECT_TRUE(Made->bOpen && Made->bLocked && Made->bWider);
+    EXPECT_FALSE(Made->bWide);
+    EXPECT_EQ(Made->Before, 0);
+    EXPECT_TRUE(Class->FindPropertyNamed(FName(u"bLocked"))->HasAnyPropertyFlags(CPF_Edit));
+    Made->bOpen = 0;
+    UBoolProperty* Open = static_cast<UBoolProperty*>(Class->FindPropertyNamed(FName(u"bOpen")));
+    EXPECT_FALSE(Open->GetPropertyValue(reinterpret_cast<uint8*>(Made) + Open->Offset));
+
+    // A class reference keeps its meta class and refuses classes outside it.
+    UProperty* BaseClass = Class->FindPropertyNamed(FName(u"BaseClass"));
+    ASSERT_TRUE(HasAnyCastFlags(BaseClass, CASTCLASS_ClassProperty));
+    EXPECT_EQ(static_cast<UClassProperty*>(BaseClass)->MetaClass, UNativeBase::StaticClass());
+    EXPECT_EQ(BaseClass->Offset, int32(offsetof(UMemberKindsTest, BaseClass)));
+    Made->BaseClass = UNativeDerived::StaticClass();
+    EXPECT_EQ(Made->BaseClass.Get(), UNativeDerived::StaticClass());
+    Made->BaseClass = UObject::StaticClass();
+    EXPECT_EQ(Made->BaseClass.Get(), nullptr);
+
+    UProperty* Opener = Class->FindPropertyNamed(FName(u"Opener"));
+    ASSERT_TRUE(HasAnyCastFlags(Opener, CASTCLASS_InterfaceProperty));
+    EXPECT_EQ(static_cast<UInterfaceProperty*>(Opener)->InterfaceClass, UInterface::StaticClass());
+
+    // Delegates carry a signature made from the member's function type.
+    UProperty* Knock = Class->FindPropertyNamed(FName(u"OnKnock"));
+    ASSERT_TRUE(HasAnyCastFlags(Knock, CASTCLASS_DelegateProperty));
+    UFunction* KnockSignature = static_cast<UDelegateProperty*>(Knock)->SignatureFunction;
+    ASSERT_NE(KnockSignature, nullptr);
+    EXPECT_EQ(KnockSignature->GetFName(), FName(u"OnKnock__DelegateSignature"));
+    EXPECT_EQ(KnockSignature->GetClass(), UDelegateFunction::StaticClass());
+    EXPECT_TRUE(DeclTestFieldNames(KnockSignature).Equals(u"Param0,Param1"));
+    EXPECT_TRUE(static_cast<UProperty*>(KnockSignature->Children->Next)->HasAnyPropertyFlags(CPF_OutParm));
+    UProperty* Opened = Class->FindPropertyNamed(FName(u"OnOpened"));
+    ASSERT_TRUE(HasAnyCastFlags(Opened, CASTCLASS_MulticastDelegateProperty));
+    UFunction* OpenedSignature = static_cast<UMulticastDelegateProperty*>(Opened)->SignatureFunction;
+    ASSERT_NE(OpenedSignature, nullptr);
+    EXPECT_TRUE(HasAnyCastFlags(OpenedSignature->Children, CASTCLASS_StrProperty));
+    EXPECT_EQ(Opened->Offset, int32(offsetof(UMemberKindsTest, OnOpened)));
 }

@@ -13,13 +13,14 @@
 using namespace ObjectTest;
 
 // A scoped enumeration (form 2) and an old-style one whose names carry their prefix (form 0).
-enum class EPropRegTestMood : uint8 { Calm, Angry, Sleepy };
-DECLARE_SCRIPT_ENUM(EPropRegTestMood)
-IMPLEMENT_SCRIPT_ENUM(EPropRegTestMood, u"/Script/PropRegTest", 2, u"Calm", u"Angry", u"Sleepy");
+// Each is declared from one list of its enumerators.
+#define FW_PROPREG_MOODS(Each) Each(Calm) Each(Angry) Each(Sleepy)
+DECLARE_SCRIPT_ENUM_CLASS(EPropRegTestMood, uint8, FW_PROPREG_MOODS)
+IMPLEMENT_SCRIPT_ENUM_LIST(EPropRegTestMood, u"/Script/PropRegTest", 2, FW_PROPREG_MOODS);
 
-enum EPropRegTestLegacy : uint8 { PRL_First, PRL_Second };
-DECLARE_SCRIPT_ENUM(EPropRegTestLegacy)
-IMPLEMENT_SCRIPT_ENUM(EPropRegTestLegacy, u"/Script/PropRegTest", 0, u"PRL_First", u"PRL_Second");
+#define FW_PROPREG_LEGACY(Each) Each(PRL_First) Each(PRL_Second)
+DECLARE_SCRIPT_ENUM_PLAIN(EPropRegTestLegacy, uint8, FW_PROPREG_LEGACY)
+IMPLEMENT_SCRIPT_ENUM_LIST(EPropRegTestLegacy, u"/Script/PropRegTest", 0, FW_PROPREG_LEGACY);
 
 struct FPropRegTestHinge {
     int32 Turns = 0;

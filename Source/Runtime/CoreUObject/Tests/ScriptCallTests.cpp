@@ -76,6 +76,15 @@ void execGraph(UObject*, FFrame& Stack, void*) {
     ++GCall.Calls;
 }
 
+// Native calls go only to the peer; script bodies run here.
+class URemoteNativesObject : public UScriptTestObject {
+public:
+    using UScriptTestObject::UScriptTestObject;
+    int32 ResolveFunctionCallSpace(UFunction* Function, void*, FFrame*) override {
+        return (Function->FunctionFlags & FNF_Native) ? 1 : 2;
+    }
+};
+
 class FLinesDevice : public FOutputDevice {
 public:
     void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Lines.Add(FString(Text)); }
@@ -232,18 +241,38 @@ TEST_F(ScriptCallTest, RemoteOnlyNativeCallsSkipTheirArgumentsAndZeroTheResult) 
     // The script function runs locally; its native call goes only to the peer.
     Result = 5;
     GCall.Calls = 0;
-    struct FRemoteObject : UScriptTestObject {
-        using UScriptTestObject::UScriptTestObject;
-        int32 ResolveFunctionCallSpace(UFunction* Function, void*, FFrame*) override {
-            return (Function->FunctionFlags & FNF_Native) ? 1 : 2;
-        }
-    };
-    FRemoteObject* Remote = new FRemoteObject(Class, Pkg, u"Remote");
+    URemoteNativesObject* Remote = new URemoteNativesObject(Class, Pkg, u"Remote");
     Owned.Add(Remote);
     Run(F, Remote, &Result);
     EXPECT_EQ(Result, 0);
     EXPECT_EQ(GCall.Calls, 0);
     EXPECT_EQ(Remote->RemoteCalls, 1);
+}
+
+TEST_F(ScriptCallTest, ArgumentsEvaluatedForThePeerAreDestroyedAfterTheSend) {
+    // (int32 N, FString Text), a string that owns memory evaluated once for the peer.
+    UFunction* Say = MakeFunction(u"Say", FNF_Native);
+    AddInt(Say, u"N", CPF_Parm);
+    UScriptStringProperty* Text = AddString(Say, u"Text", CPF_Parm);
+    Finish(Say, FScriptAsm(), &execSay);
+    FScriptAsm Code;
+    Code.Call(Say).IntConst(4).Op(EX_StringConst).Str("a string long enough to own memory").EndParms();
+
+    URemoteNativesObject* Remote = new URemoteNativesObject(Class, Pkg, u"RemoteNatives");
+    Owned.Add(Remote);
+    Eval(Code, nullptr, Remote);
+    EXPECT_EQ(Remote->RemoteCalls, 1);
+    EXPECT_EQ(Remote->RemoteFirstInt, 4);
+    EXPECT_EQ(GCall.Calls, 0);
+    // The peer's copy and the skipped local arguments: each released once.
+    EXPECT_EQ(Text->Destroyed, 2);
+
+    Text->Destroyed = 0;
+    Obj->CallSpace = 1 | 2;
+    Eval(Code, nullptr);
+    EXPECT_EQ(GCall.Calls, 1);
+    EXPECT_EQ(GCall.Text, FString(u"a string long enough to own memory"));
+    EXPECT_EQ(Text->Destroyed, 1);
 }
 
 TEST_F(ScriptCallTest, CallByNameParsesOneArgumentPerParameter) {

@@ -142,6 +142,12 @@ void ScriptCallsDetail::CallFromFrameInto(UObject* Context, FFrame& Stack, void*
                 }
             }
             Context->SendRemoteFunctionCall(Function, Buffer, Stack.OutParamChain, &Stack);
+            // The peer has what it needs; the copies evaluated for it are the call's to release.
+            for (UProperty* Property = Function->DestructorChain; Property != nullptr; Property = Property->NextInDestructorLink) {
+                if (Property->HasAnyPropertyFlags(CPF_Parm) && !Property->HasAnyPropertyFlags(CPF_ReturnParm | CPF_NoDestructor)) {
+                    Property->DestroyValues(Buffer + Property->Offset);
+                }
+            }
         }
         if (Where & 2) {
             // The thunk reads the same arguments again.
@@ -287,6 +293,11 @@ bool UObject::CallFunctionByNameWithArguments(const TCHAR* Text, FOutputDevice& 
         UProperty* Property = static_cast<UProperty*>(*It);
         if (!Property->HasAnyPropertyFlags(CPF_Parm) || Property->HasAnyPropertyFlags(CPF_ReturnParm)) break;
         if (!Property->HasAnyPropertyFlags(CPF_NoDestructor)) Property->DestroyValues(Parms + Property->Offset);
+    }
+    // Nobody reads the return value of a command line: it is released with the block (zeroed,
+    // so a valid empty value, when the call did not happen).
+    if (UProperty* ReturnProperty = ScriptLookup::FindReturnProperty(Function)) {
+        if (!ReturnProperty->HasAnyPropertyFlags(CPF_NoDestructor)) ReturnProperty->DestroyValues(Parms + ReturnProperty->Offset);
     }
     // Also for a bad argument: the line named a callable function and the message says why it
     // was not called.

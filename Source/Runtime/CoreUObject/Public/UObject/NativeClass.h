@@ -5,6 +5,7 @@
 //   #include "UObject/NativeClass.h"
 //   IMPLEMENT_OBJECT_CLASS(UDoor, u"/Script/Engine", CLF_None) {
 //       Builder.Property(u"Hinges", &UDoor::Hinges, CPF_Edit);
+//       Builder.Function<&UDoor::Open>(u"Open", FNF_Exec, u"Angle");
 //   }
 //
 // IMPLEMENT_OBJECT_CLASS defines both StaticClass forms, the constructor function, the
@@ -13,13 +14,15 @@
 // the body of the builder's description step, run once when deferred registration builds the
 // class (super classes first); `Builder` is a TPropertyBuilder<UDoor>. Registration-time
 // values other than the class flags (cast flag, configuration name) go through
-// IMPLEMENT_OBJECT_CLASS_EX, native function thunks through IMPLEMENT_OBJECT_CLASS_NATIVES.
+// IMPLEMENT_OBJECT_CLASS_EX. Functions are described from their C++ signatures
+// (UObject/NativeFunction.h): record, parameters, native thunk and function map entry in one line.
 //
 // Property kinds plug in through TPropertyKindOf (UObject/PropertyKindOf.h): each kind
 // specialises it, next to its own declaration, for the C++ member types it describes.
 #pragma once
 
 #include "UObject/DeferredRegistration.h"
+#include "UObject/NativeFunction.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Property.h"
 #include "UObject/PropertyKindOf.h"
@@ -28,6 +31,30 @@
 #include <cstddef>
 #include <new>
 #include <type_traits>
+
+// Where a bit field lives: the byte that holds it and its bits there.
+struct FBitFieldLocation {
+    int32 Offset;
+    uint8 Mask;
+};
+// Finds the bit Set sets in a zeroed block of Size bytes; fatal when it sets none.
+FBitFieldLocation LocateBitField(SIZE_T Size, SIZE_T Alignment, void (*Set)(void* Object));
+// A native bit-field bool property of Owner at Location.
+UProperty* CreateBitFieldProperty(UStruct* Owner, FName Name, FBitFieldLocation Location, uint64 Flags);
+
+// The location of the bit-field bool TOwner::Member, for TPropertyBuilder::Property:
+//   Builder.Property(u"bOpen", FW_BIT_FIELD(UDoor, bOpen), CPF_Edit);
+// The member is set on a zeroed block of the owner's size (never constructed: only the bit's
+// place is wanted), so the access is exempt from the dynamic type check.
+#define FW_BIT_FIELD(TOwner, Member)                                                              \
+    LocateBitField(sizeof(TOwner), alignof(TOwner), [](void* Object) {                            \
+        struct FSetter {                                                                          \
+            __attribute__((no_sanitize("vptr"))) static void Set(void* Block) {                   \
+                static_cast<TOwner*>(Block)->Member = 1;                                          \
+            }                                                                                     \
+        };                                                                                        \
+        FSetter::Set(Object);                                                                     \
+    })
 
 // Adds properties to a class or struct by member pointer, the kind deduced from the member
 // type. Properties come out in the owner's field chain in the order of the calls.
@@ -49,22 +76,50 @@ public:
         UProperty* Created = TPropertyKindOf<FElement>::Create(Owner, FName(Name), Offset, Flags);
         if constexpr (std::is_array_v<TMember>) Created->ArrayDim = int32(sizeof(TMember) / sizeof(FElement));
         CreatedProperties.Add(Created);
+        CreatedFields.Add(Created);
+        return Created;
+    }
+
+    // A native function of the class described from its C++ signature (Fn: a member function
+    // of the class or a base, or a static function): see UObject/NativeFunction.h. Names: one
+    // per parameter, or none.
+    template <auto Fn, typename... TNames>
+    UFunction* Function(const TCHAR* Name, uint32 Flags = FNF_None, TNames... ParameterNames) {
+        return DescribeFunction<Fn>(Name, Flags, true, ParameterNames...);
+    }
+    // An event: raised by the C++ function Fn (which calls the reflected function), with a script
+    // body; the record has Fn's parameters and no native thunk.
+    template <auto Fn, typename... TNames>
+    UFunction* Event(const TCHAR* Name, uint32 Flags = FNF_None, TNames... ParameterNames) {
+        return DescribeFunction<Fn>(Name, Flags, false, ParameterNames...);
+    }
+
+    // A bit-field bool, located by FW_BIT_FIELD (member pointers to bit fields do not exist).
+    UProperty* Property(const TCHAR* Name, FBitFieldLocation Location, uint64 Flags = CPF_None) {
+        UProperty* Created = CreateBitFieldProperty(Owner, FName(Name), Location, Flags);
+        CreatedProperties.Add(Created);
+        CreatedFields.Add(Created);
         return Created;
     }
 
     // Puts the properties made here first in the owner's chain, in call order (each kind
-    // prepends its property), then links with relink off: offsets are the native ones.
+    // prepends its property), then the functions in call order, then links with relink off:
+    // offsets are the native ones.
     void Finish() {
-        if (CreatedProperties.Num() > 0) {
+        if (CreatedFields.Num() > 0) {
             UField* Rest = nullptr;
             UField** RestTail = &Rest;
             for (UField* Field = Owner->Children; Field != nullptr; Field = Field->Next) {
-                if (CreatedProperties.Contains(static_cast<UProperty*>(Field))) continue;
+                if (CreatedFields.Contains(Field)) continue;
                 *RestTail = Field;
                 RestTail = &Field->Next;
             }
             *RestTail = nullptr;
             UField* Head = Rest;
+            for (int32 Index = CreatedFunctions.Num() - 1; Index >= 0; --Index) {
+                CreatedFunctions[Index]->Next = Head;
+                Head = CreatedFunctions[Index];
+            }
             for (int32 Index = CreatedProperties.Num() - 1; Index >= 0; --Index) {
                 CreatedProperties[Index]->Next = Head;
                 Head = CreatedProperties[Index];
@@ -75,8 +130,27 @@ public:
     }
 
 private:
+    template <auto Fn, typename... TNames>
+    UFunction* DescribeFunction(const TCHAR* Name, uint32 Flags, bool bNative, TNames... ParameterNames) {
+        using FSignature = NativeFunctionDetail::TSignature<decltype(Fn)>;
+        using FDeclaring = typename FSignature::FDeclaringType;
+        static_assert(std::is_base_of_v<UObject, TOwner>, "functions belong to classes");
+        static_assert(std::is_void_v<FDeclaring> || std::is_base_of_v<FDeclaring, TOwner>,
+                      "the function must belong to the described class");
+        static_assert(sizeof...(TNames) == 0 || int32(sizeof...(TNames)) == FSignature::NumArgs,
+                      "name every parameter or none");
+        const TCHAR* const Names[] = {static_cast<const TCHAR*>(ParameterNames)..., nullptr};
+        UFunction* Created = NativeFunctionDetail::MakeFunction<Fn>(GetClass(), Name, Flags, Names, bNative);
+        CreatedFunctions.Add(Created);
+        CreatedFields.Add(Created);
+        return Created;
+    }
+
     UStruct* Owner;
     TArray<UProperty*> CreatedProperties;
+    TArray<UFunction*> CreatedFunctions;
+    // Both of the above, for the chain rebuild.
+    TArray<UField*> CreatedFields;
 };
 
 template <typename TOwner>
@@ -216,11 +290,16 @@ public:
 namespace NativeClassDetail {
 
 // Creates the struct description in its package (public, native, transient), size and
-// alignment of the C++ type, the super's description as super struct, then the properties.
+// alignment of the C++ type, the super's description as super struct, then the properties. The
+// native operations come from the C++ type (TNativeStructOps, capabilities from
+// TStructOpsTypeTraits) and are registered under the struct's name, where loaded descriptions
+// of the same struct find them too.
 template <typename TStruct>
 UScriptStruct* BuildStruct(UScriptStruct*& Cache, const TCHAR* PackageName, const TCHAR* StructName, uint32 StructFlags,
                            UScriptStruct* SuperStruct, void (*Describe)(TPropertyBuilder<TStruct>&)) {
     if (Cache != nullptr) return Cache;
+    DeferNativeStructOps(FName(StructName), new TNativeStructOps<TStruct>());
+    StructFlags |= SF_Native;
     UPackage* Package = CreatePackageObject(nullptr, PackageName);
     UScriptStruct* Struct = NewObject<UScriptStruct>(Package, UScriptStruct::StaticClass(), FName(StructName),
                                                      RF_Public | RF_Native | RF_Transient);

@@ -72,9 +72,10 @@ concept CNativeScriptStruct = requires { TNativeStructOf<TStruct>::Get(); };
     };
 
 // ---- Native enumerations ----
-// A C++ enumeration described to reflection: DECLARE_SCRIPT_ENUM(EDoorState) after it in its
-// header, IMPLEMENT_SCRIPT_ENUM(EDoorState, u"/Script/Engine", 2, u"Closed", u"Open") in its
-// .cpp (UObject/NativeEnum.h). TNativeEnumOf<EDoorState>::Get() answers the UEnum (built on
+// A C++ enumeration described to reflection: declared from one list of its enumerators
+// (DECLARE_SCRIPT_ENUM_CLASS below, IMPLEMENT_SCRIPT_ENUM_LIST in its .cpp, UObject/NativeEnum.h),
+// or DECLARE_SCRIPT_ENUM(EDoorState) after an enumeration declared by hand with
+// IMPLEMENT_SCRIPT_ENUM and the names in its .cpp. TNativeEnumOf<EDoorState>::Get() answers the UEnum (built on
 // first call; deferred registration calls it at start-up); a one-byte enumeration member is then
 // described as a byte property carrying it.
 class UEnum;
@@ -89,3 +90,18 @@ concept CNativeScriptEnum = requires { TNativeEnumOf<TEnum>::Get(); };
     struct TNativeEnumOf<TEnum> {     \
         static UEnum* Get();          \
     };
+
+// The enumerators listed once, as an X-macro that applies its argument to each name in value
+// order; the C++ enumeration and (IMPLEMENT_SCRIPT_ENUM_LIST, UObject/NativeEnum.h) its value
+// names both come from it:
+//
+//   #define FW_DOOR_STATES(Each) Each(Closed) Each(Open)
+//   DECLARE_SCRIPT_ENUM_CLASS(EDoorState, uint8, FW_DOOR_STATES)    // enum class EDoorState : uint8 { Closed, Open };
+//   DECLARE_SCRIPT_ENUM_PLAIN(EOldState, uint8, FW_OLD_STATES)       // enum EOldState : uint8 { ... };
+#define FW_SCRIPT_ENUMERATOR(Name) Name,
+#define DECLARE_SCRIPT_ENUM_CLASS(TEnum, TUnderlying, List) \
+    enum class TEnum : TUnderlying { List(FW_SCRIPT_ENUMERATOR) }; \
+    DECLARE_SCRIPT_ENUM(TEnum)
+#define DECLARE_SCRIPT_ENUM_PLAIN(TEnum, TUnderlying, List) \
+    enum TEnum : TUnderlying { List(FW_SCRIPT_ENUMERATOR) }; \
+    DECLARE_SCRIPT_ENUM(TEnum)

@@ -1,11 +1,14 @@
 // The .cpp half of declaring a reflected native enumeration (the header half,
-// DECLARE_SCRIPT_ENUM, is in UObject/NativeClassMacros.h):
+// DECLARE_SCRIPT_ENUM_CLASS, is in UObject/NativeClassMacros.h). The enumerators are listed once:
 //
 //   // DoorState.h
-//   enum class EDoorState : uint8 { Closed, Open };
-//   DECLARE_SCRIPT_ENUM(EDoorState)
+//   #define FW_DOOR_STATES(Each) Each(Closed) Each(Open)
+//   DECLARE_SCRIPT_ENUM_CLASS(EDoorState, uint8, FW_DOOR_STATES)
 //   // DoorState.cpp
-//   IMPLEMENT_SCRIPT_ENUM(EDoorState, u"/Script/Engine", 2, u"Closed", u"Open");
+//   IMPLEMENT_SCRIPT_ENUM_LIST(EDoorState, u"/Script/Engine", 2, FW_DOOR_STATES);
+//
+// IMPLEMENT_SCRIPT_ENUM(EDoorState, u"/Script/Engine", 2, u"Closed", u"Open") takes the names
+// themselves, for an enumeration declared by hand.
 //
 // The names are the short value names in value order (value i is the i-th name). The name form
 // is 0 for names kept as given (old-style "DS_Closed" prefixes), 1 for a namespaced enumeration
@@ -38,3 +41,8 @@ public:
         return BuildNativeEnum(Cache, PackageName, TEXT(#TEnum), NameForm, {__VA_ARGS__});                  \
     }                                                                                                       \
     static NativeEnumDetail::FEnumRegistrar GNativeEnumRegistrar_##TEnum(&TNativeEnumOf<TEnum>::Get, PackageName)
+
+#define FW_SCRIPT_ENUM_TEXT(Literal) TEXT(Literal)
+#define FW_SCRIPT_ENUM_NAME(Name) FW_SCRIPT_ENUM_TEXT(#Name),
+#define IMPLEMENT_SCRIPT_ENUM_LIST(TEnum, PackageName, NameForm, List) \
+    IMPLEMENT_SCRIPT_ENUM(TEnum, PackageName, NameForm, List(FW_SCRIPT_ENUM_NAME))

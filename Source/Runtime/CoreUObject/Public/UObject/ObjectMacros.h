@@ -81,14 +81,36 @@ enum EStructFlags : uint32 {
     SF_KeptOnLoadMask = 0xFFE003BD,
 };
 
-// Function flags read by the object system; registration passes the others through.
+// Function flags. The values are stored in package files; registration passes unnamed bits
+// through.
 enum EFunctionFlags : uint32 {
     FNF_None = 0x00000000,
+    // Overrides nothing and cannot be overridden: calls bind to it directly.
+    FNF_Final = 0x00000001,
+    // Called on a peer: FNF_NetServer, FNF_NetClient or FNF_NetMulticast says which.
     FNF_Net = 0x00000040,
+    FNF_NetReliable = 0x00000080,
+    // May be called by name from a command line.
     FNF_Exec = 0x00000200,
     FNF_Native = 0x00000400,
+    // Raised by native code, implemented (or overridden) by script.
+    FNF_Event = 0x00000800,
+    // Runs without an object: the context is the class default object.
+    FNF_Static = 0x00002000,
+    FNF_NetMulticast = 0x00004000,
+    FNF_Public = 0x00020000,
+    FNF_NetServer = 0x00200000,
     FNF_HasOutParams = 0x00400000,
     FNF_HasDefaults = 0x00800000,
+    FNF_NetClient = 0x01000000,
+    // Script may call it.
+    FNF_ScriptCallable = 0x04000000,
+    // Script may implement it.
+    FNF_ScriptEvent = 0x08000000,
+    // Does not change the object it runs on.
+    FNF_Const = 0x40000000,
+    // Any of the three remote kinds.
+    FNF_NetKinds = FNF_NetServer | FNF_NetClient | FNF_NetMulticast,
 };
 
 // Class flags tested or set by the object system; registration passes the others through.

@@ -6,6 +6,8 @@
 
 #include "UObject/Property.h"
 #include "UObject/PropertyKindOf.h"
+#include "UObject/ScriptInterface.h"
+#include "UObject/SubclassOf.h"
 
 #include <type_traits>
 
@@ -217,6 +219,21 @@ struct TPropertyKindOf<UClass*> {
     static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
         return new UClassProperty(EC_CppProperty, UClassProperty::StaticClass(), Name, Owner, Offset, Flags,
                                   UObject::StaticClass());
+    }
+};
+template <typename T>
+struct TPropertyKindOf<TSubclassOf<T>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        static_assert(sizeof(TSubclassOf<T>) == sizeof(UClass*), "a class reference is one pointer");
+        return new UClassProperty(EC_CppProperty, UClassProperty::StaticClass(), Name, Owner, Offset, Flags, T::StaticClass());
+    }
+};
+template <typename TInterfaceClass>
+struct TPropertyKindOf<TScriptInterface<TInterfaceClass>> {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        static_assert(sizeof(TScriptInterface<TInterfaceClass>) == sizeof(FScriptInterfaceValue), "object and interface address");
+        return new UInterfaceProperty(EC_CppProperty, UInterfaceProperty::StaticClass(), Name, Owner, Offset, Flags,
+                                      TInterfaceClass::StaticClass());
     }
 };
 template <>

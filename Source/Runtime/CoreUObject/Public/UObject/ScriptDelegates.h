@@ -53,3 +53,13 @@ struct FMulticastScriptDelegate {
     bool IsEmpty() const { return InvocationList.Num() == 0; }
 };
 static_assert(sizeof(FMulticastScriptDelegate) == 16, "a multicast delegate is its list");
+
+// Members of reflected classes and structs whose delegate kind carries a signature: the C++
+// function type TSignature (for example void(int32 Force)) describes the bound functions'
+// parameters. Same layout as the untyped values.
+template <typename TSignature>
+struct TScriptDelegate : FScriptBinding {
+    using FScriptBinding::FScriptBinding;
+};
+template <typename TSignature>
+struct TMulticastScriptDelegate : FMulticastScriptDelegate {};
