@@ -324,6 +324,13 @@ bool FArchiveFileReader::Close() {
 }
 
 void FArchiveFileReader::Seek(int64 InPos) {
+    // A position within what the buffer holds is read from it: a package loader seeks to every
+    // body in turn, and most bodies lie in the block already read. The handle stays at the
+    // buffer's end, which is where the next fill reads from.
+    if (BufferCount > 0 && InPos >= BufferBase && InPos <= BufferBase + BufferCount) {
+        Pos = InPos;
+        return;
+    }
     if (!SeekLowLevel(InPos)) SetError();
     Pos = InPos;
     BufferBase = Pos;
@@ -368,6 +375,9 @@ void FArchiveFileReader::Serialize(void* V, int64 Length) {
                 ReadLowLevel(Dest, Length, Read);
                 if (Read != Length) SetError();
                 Pos += Length;
+                // The handle moved past the buffer: a later seek into it must not be served from it.
+                BufferBase = Pos;
+                BufferCount = 0;
                 return;
             }
             FillBuffer(Pos, 2147483647);
