@@ -81,7 +81,7 @@ TEST(FileArchives, ReadersFillAlignedKibibytesAndReadLargeRequestsDirectly) {
     EXPECT_EQ(Big, Bytes->substr(0, 2000));
     EXPECT_EQ(Log->Reads.back(), (std::pair<int64, int64>{0, 2000}));
     EXPECT_FALSE(Archive.IsError());
-    // The buffer a direct read passed by is not trusted for a seek into it.
+    // The handle stands past the buffer after a direct read: a fill seeks it back first.
     Archive.Seek(2040);
     Archive.Serialize(Ten, 10);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Ten), 10), Bytes->substr(2040, 10));
