@@ -14,10 +14,10 @@
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
+#include "UObject/SavePackage.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 
-#include "../Source/Runtime/CoreUObject/Tests/TestPackageWriter.h"
 
 #include "BenchmarkRatios.h"
 
@@ -63,6 +63,12 @@ private:
     const TArray<FName>& Names;
 };
 
+void DestroyMade(TArray<UObject*>& Made, UPackage* Package) {
+    for (int32 i = Made.Num() - 1; i >= 0; --i) delete Made[i];
+    delete Package;
+    FObjectThreadContext::Get().LoadedObjects.Reset();
+}
+
 struct FLoadBenchWorld {
     FLoadBenchWorld() {
         GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
@@ -81,25 +87,25 @@ struct FLoadBenchWorld {
     }
     ~FLoadBenchWorld() { ::unlink(Path.c_str()); }
 
+    // The package is written by the engine's saver from objects made here, which are then
+    // destroyed so that every load makes its own.
     void WritePackage() {
-        PackageWriterTest::FTestPackage Writer;
-        const int32 ScriptPackage = Writer.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/LinkerLoadBench");
-        const int32 ClassImport = Writer.AddImport(u"/Script/CoreUObject", u"Class", ScriptPackage, u"LinkerLoadBenchThing");
+        UPackage* Source = static_cast<UPackage*>(
+            StaticNewObject(UPackage::StaticClass(), nullptr, FName(u"/Temp/LinkerLoadBenchSource"), RF_Public));
+        TArray<UObject*> Made;
         for (int32 i = 0; i < LoadBenchExports; ++i) {
-            TArray<uint8> Body;
-            PackageWriterTest::FTestPackage::PutInt(Body, i);
-            PackageWriterTest::FTestPackage::PutInt(Body, i); // the previous export (package index i is export i-1); 0 for the first
-            Writer.PutName(Body, Label);
-            Writer.AddExport(ClassImport, 0, *ExportNames[i].ToString(), 0x1, Body);
+            auto* Thing = static_cast<ULinkerLoadBenchThing*>(StaticNewObject(Class, Source, ExportNames[i], RF_Public));
+            Thing->Value = i;
+            Thing->Ref = i > 0 ? Made.Last() : nullptr;
+            Thing->Label = Label;
+            Made.Add(Thing);
         }
-        const TArray<uint8> Bytes = Writer.Build();
-
         char Template[] = "/tmp/fw-linkerloadbench-XXXXXX";
-        const int File = ::mkstemp(Template);
-        [[maybe_unused]] const ssize_t Written = ::write(File, Bytes.GetData(), size_t(Bytes.Num()));
-        ::close(File);
+        ::close(::mkstemp(Template));
         Path = Template;
         for (char C : Path) Filename.AppendChar(TCHAR(C));
+        if (!SavePackage(Source, *Filename)) Filename.Empty();
+        DestroyMade(Made, Source);
     }
 
     void BuildDirectBodies() {
@@ -134,11 +140,6 @@ UPackage* NewBenchPackage(FLoadBenchWorld& W) {
     return static_cast<UPackage*>(StaticNewObject(UPackage::StaticClass(), nullptr, FName(*Name), RF_Public));
 }
 
-void DestroyMade(TArray<UObject*>& Made, UPackage* Package) {
-    for (int32 i = Made.Num() - 1; i >= 0; --i) delete Made[i];
-    delete Package;
-    FObjectThreadContext::Get().LoadedObjects.Reset();
-}
 
 void LinkerSide(benchmark::State& State) {
     FLoadBenchWorld& W = LoadWorld();

@@ -66,6 +66,14 @@ TEST(FileArchives, ReadersFillAlignedKibibytesAndReadLargeRequestsDirectly) {
     EXPECT_EQ(Log->Reads, (std::vector<std::pair<int64, int64>>{{1020, 4}, {1024, 1024}}));
     EXPECT_EQ(Archive.Tell(), 1030);
 
+    // Seeking within the filled buffer reads nothing more; reading on from there continues at
+    // the buffer's end.
+    uint8 Back[1100];
+    Archive.Seek(1024);
+    Archive.Serialize(Back, 1100);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Back), 1100), Bytes->substr(1024, 1100));
+    EXPECT_EQ(Log->Reads, (std::vector<std::pair<int64, int64>>{{1020, 4}, {1024, 1024}, {2048, 952}}));
+
     // 2000 bytes from the start go straight to the file.
     std::string Big(2000, '\0');
     Archive.Seek(0);
@@ -73,6 +81,11 @@ TEST(FileArchives, ReadersFillAlignedKibibytesAndReadLargeRequestsDirectly) {
     EXPECT_EQ(Big, Bytes->substr(0, 2000));
     EXPECT_EQ(Log->Reads.back(), (std::pair<int64, int64>{0, 2000}));
     EXPECT_FALSE(Archive.IsError());
+    // The handle stands past the buffer after a direct read: a fill seeks it back first.
+    Archive.Seek(2040);
+    Archive.Serialize(Ten, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Ten), 10), Bytes->substr(2040, 10));
+    Archive.Seek(2000);
 
     // Small reads running front to back read each kibibyte once.
     Log->Reads.clear();

@@ -135,28 +135,6 @@ TEST_F(AsyncLoadingGameThread, RequestsForOneNameShareOneRecordAndCallBackInOrde
     EXPECT_EQ(FAsyncLoadedObjects::Get().Num(), 0);
 }
 
-TEST_F(AsyncLoadingGameThread, RequestsForARecordWaitingForTheGameThreadJoinItOnlyWithACallback) {
-    const FString Name = AddPackage(*Content, u"WaitingForGameThread");
-    LoadPackageAsync(Name, RecordingCallback(Calls, u"first"));
-    // A zero budget is used up by the loading work, so the finished record waits for the game
-    // thread's part.
-    ProcessAsyncLoading(true, false, 0.0f);
-    ASSERT_TRUE(Calls.IsEmpty());
-    LoadPackageAsync(Name, RecordingCallback(Calls, u"joined"));
-    LoadPackageAsync(Name, FAsyncLoadCallback());
-    ProcessAsyncLoading(true, false, 0.0f);
-    FlushAsyncLoading();
-
-    ASSERT_EQ(Calls.Num(), 2);
-    EXPECT_EQ(Calls[0].Tag, FString(u"first"));
-    EXPECT_EQ(Calls[1].Tag, FString(u"joined"));
-    EXPECT_EQ(Calls[1].Package, Calls[0].Package);
-    // The request without a callback made a record of its own.
-    int32 Creations = 0;
-    for (const FString& Line : State().Log) Creations += Line == FString(u"create:") + Name ? 1 : 0;
-    EXPECT_EQ(Creations, 2);
-}
-
 TEST_F(AsyncLoadingGameThread, APackageLoadsFromTheFileOfAnotherName) {
     FPackageScript Script;
     Script.NumExports = 1;

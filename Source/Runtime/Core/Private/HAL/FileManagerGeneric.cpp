@@ -311,7 +311,7 @@ FString FFileManagerGeneric::GetNameOnDisk(const TCHAR* Filename) { return GetLo
 // ---- FArchiveFileReader ----
 
 FArchiveFileReader::FArchiveFileReader(IFileHandle* InHandle, const TCHAR* InFilename, int64 InSize)
-    : Filename(InFilename), Size(InSize), Pos(0), BufferBase(0), BufferCount(0), Handle(InHandle) {
+    : Filename(InFilename), Size(InSize), Pos(0), BufferBase(0), BufferCount(0), HandlePos(0), Handle(InHandle) {
     bLoading = true;
     bPersistent = true;
 }
@@ -323,61 +323,73 @@ bool FArchiveFileReader::Close() {
     return !bError;
 }
 
+// A seek only moves the position: the buffer stays, and the handle follows when a read needs the
+// file. A package loader seeks to every body and back to where it was; both usually lie in what
+// was read already.
 void FArchiveFileReader::Seek(int64 InPos) {
-    if (!SeekLowLevel(InPos)) SetError();
+    if (InPos < 0) {
+        SetError();
+        return;
+    }
     Pos = InPos;
-    BufferBase = Pos;
-    BufferCount = 0;
+}
+
+bool FArchiveFileReader::MoveHandleTo(int64 InPos) {
+    if (HandlePos == InPos) return true;
+    if (!SeekLowLevel(InPos)) {
+        SetError();
+        return false;
+    }
+    HandlePos = InPos;
+    return true;
 }
 
 bool FArchiveFileReader::FillBuffer(int64 PrecacheOffset, int64 PrecacheSize) {
-    // A buffer at offset 0 or with nothing in it counts as not yet filled.
-    if (Pos == PrecacheOffset && (BufferBase == 0 || BufferCount == 0 || BufferBase != Pos)) {
-        BufferBase = Pos;
-        // Never across a 1 KiB boundary, so that fills of a file read front to back line up.
-        int64 Count = BufferSize - (Pos & (BufferSize - 1));
-        if (PrecacheSize < Count) Count = PrecacheSize;
-        if (Size - Pos < Count) Count = Size - Pos;
-        if (Count < 1 || Count > BufferSize) {
-            FW_LOG(LogFileManager, Warning,
-                   u"Invalid BufferCount=%lld while reading %s. Pos=%lld, Size=%lld, PrecacheSize=%lld, PrecacheOffset=%lld",
-                   Count, *Filename, Pos, Size, PrecacheSize, PrecacheOffset);
-            BufferCount = 0;
-            SetError();
-        } else {
-            BufferCount = Count;
-            int64 Read = 0;
-            ReadLowLevel(Buffer, Count, Read);
-            if (Read != Count) {
-                BufferCount = 0;
-                SetError();
-            }
-        }
+    BufferBase = PrecacheOffset;
+    BufferCount = 0;
+    // Never across a 1 KiB boundary, so that fills of a file read front to back line up.
+    int64 Count = BufferSize - (PrecacheOffset & (BufferSize - 1));
+    if (PrecacheSize < Count) Count = PrecacheSize;
+    if (Size - PrecacheOffset < Count) Count = Size - PrecacheOffset;
+    if (Count < 1 || Count > BufferSize) {
+        FW_LOG(LogFileManager, Warning,
+               u"Invalid BufferCount=%lld while reading %s. Pos=%lld, Size=%lld, PrecacheSize=%lld, PrecacheOffset=%lld",
+               Count, *Filename, Pos, Size, PrecacheSize, PrecacheOffset);
+        SetError();
+        return false;
     }
+    if (!MoveHandleTo(PrecacheOffset)) return false;
+    int64 Read = 0;
+    ReadLowLevel(Buffer, Count, Read);
+    HandlePos += Read;
+    if (Read != Count) {
+        SetError();
+        return false;
+    }
+    BufferCount = Count;
     return !bError;
 }
 
 void FArchiveFileReader::Serialize(void* V, int64 Length) {
     uint8* Dest = static_cast<uint8*>(V);
     while (Length > 0) {
-        int64 Copy = BufferBase + BufferCount - Pos;
+        const bool bInBuffer = Pos >= BufferBase && Pos < BufferBase + BufferCount;
+        int64 Copy = bInBuffer ? BufferBase + BufferCount - Pos : 0;
         if (Length < Copy) Copy = Length;
         if (Copy <= 0) {
             if (Length >= BufferSize) {
                 int64 Read = 0;
-                ReadLowLevel(Dest, Length, Read);
+                if (MoveHandleTo(Pos)) {
+                    ReadLowLevel(Dest, Length, Read);
+                    HandlePos += Read;
+                }
                 if (Read != Length) SetError();
                 Pos += Length;
                 return;
             }
-            FillBuffer(Pos, 2147483647);
+            if (!FillBuffer(Pos, 2147483647)) return;
             Copy = BufferBase + BufferCount - Pos;
             if (Length < Copy) Copy = Length;
-            if (Copy <= 0) {
-                SetError();
-                return;
-            }
-            if (bError) return;
         }
         FMemoryOps::Memcpy(Dest, Buffer + (Pos - BufferBase), SIZE_T(Copy));
         Pos += Copy;

@@ -73,9 +73,11 @@ public:
     virtual FString GetArchiveName() const override { return Filename; }
 
 protected:
-    // Fills the buffer from PrecacheOffset when that is the position and the buffer does not
-    // already start there; a fill never crosses a 1 KiB boundary. False once the error is set.
+    // Fills the buffer from PrecacheOffset; a fill never crosses a 1 KiB boundary. False once
+    // the error is set.
     bool FillBuffer(int64 PrecacheOffset, int64 PrecacheSize);
+    // Seeks the handle when it stands elsewhere; false (error set) when it cannot.
+    bool MoveHandleTo(int64 InPos);
     bool SeekLowLevel(int64 InPos);
     void CloseLowLevel();
     void ReadLowLevel(uint8* Dest, int64 CountToRead, int64& OutBytesRead);
@@ -85,6 +87,8 @@ protected:
     int64 Pos;
     int64 BufferBase;
     int64 BufferCount;
+    // Where the handle stands; seeks reach it only when a read needs the file.
+    int64 HandlePos;
     IFileHandle* Handle;
     uint8 Buffer[BufferSize];
 };
@@ -115,6 +119,8 @@ protected:
     FString Filename;
     int64 Pos;
     int64 BufferCount;
+    // Where the handle stands; seeks reach it only when a read needs the file.
+    int64 HandlePos;
     IFileHandle* Handle;
     uint8 Buffer[BufferSize];
 };

@@ -175,8 +175,11 @@ FAsyncPackage::FAsyncPackage(const FAsyncLoadRequest& Request, FAsyncLoadingThre
 FAsyncPackage::~FAsyncPackage() { DetachLinker(); }
 
 void FAsyncPackage::DetachLinker() {
-    if (Linker && GAsyncLoadingLinkerHooks.DetachAndDeleteLater) GAsyncLoadingLinkerHooks.DetachAndDeleteLater(Linker);
+    if (Linker && bOwnsLinker && GAsyncLoadingLinkerHooks.DetachAndDeleteLater) {
+        GAsyncLoadingLinkerHooks.DetachAndDeleteLater(Linker);
+    }
     Linker = nullptr;
+    bOwnsLinker = false;
 }
 
 UPackage* FAsyncPackage::GetLinkerRoot() const {
@@ -305,6 +308,7 @@ EAsyncStepResult FAsyncPackage::CreateLinker() {
     }
     Linker = GAsyncLoadingLinkerHooks.CreateLinkerAsync(Package, *Filename, AsyncLoadingPackageDetail::AsyncLinkerLoadFlags);
     check(Linker != nullptr);
+    bOwnsLinker = true;
     return EAsyncStepResult::Done;
 }
 

@@ -261,8 +261,11 @@ void FAsyncLoadingThread::CreatePackagesFromQueue() {
                         if (!Waiting && Package->Name == Request->Name) Waiting = Package;
                     }
                 }
-                if (Waiting && bBound) {
-                    Waiting->AddCompletionCallback(Request->Callback, false);
+                // A record waiting for the game thread is joined with or without a callback: a
+                // second record for the same package would find the first one's linker on the
+                // package and outlive it.
+                if (Waiting) {
+                    if (bBound) Waiting->AddCompletionCallback(Request->Callback, false);
                     bMerged = true;
                 }
             }

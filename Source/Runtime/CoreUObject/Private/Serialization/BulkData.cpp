@@ -14,6 +14,7 @@
 #include "Serialization/MemoryWriter.h"
 #include "UObject/Linker.h"
 #include "UObject/LinkerLoad.h"
+#include "UObject/LinkerSave.h"
 #include "UObject/Object.h"
 #include "UObject/Package.h"
 
@@ -383,8 +384,18 @@ void FBulkData::Serialize(FArchive& Ar, UObject* Owner, int32 Index) {
         int64 PlaceholderOffset = -1;
         Ar << PlaceholderOffset;
 
-        // Nothing in this build collects payloads for the end of a package file: the payload
-        // always follows its header.
+        // A package saver collects the payload for the end of the file, where it can be read on
+        // first use instead of with the body.
+        FLinkerSave* Saver = FLinkerSave::FromArchive(Ar);
+        if (Saver != nullptr && !(BulkDataFlags & BULKDATA_ForceInlinePayload)) {
+            BulkDataFlags |= BULKDATA_PayloadAtEndOfFile;
+            const int64 BodyEnd = Ar.Tell();
+            Ar.Seek(FlagsPosition);
+            Ar << BulkDataFlags;
+            Ar.Seek(BodyEnd);
+            Saver->AddBulkPayload(this, SizeOnDiskPosition, OffsetPosition);
+            return;
+        }
         BulkDataFlags &= ~uint32(BULKDATA_PayloadAtEndOfFile);
         const int64 PayloadStart = Ar.Tell();
         SerializeBulkData(Ar, BulkData);

@@ -880,8 +880,8 @@ void FLinkerLoad::ReadExportBody(UObject* Object) {
     Object->SerializeToArchive(*this);
     Object->SetFlags(RF_LoadCompleted);
     ObjectContext.SerializedObject = PreviousSerialized;
-    Context.ObjectsBeingSerialized.Pop();
-    Context.ObjectsBeingSerialized.Shrink();
+    // Kept at its size: the list is pushed and popped once per body.
+    Context.ObjectsBeingSerialized.Pop(false);
     if (bAddedDeferFlag && !IsError()) {
         if (HasAnyCastFlags(Object, CASTCLASS_Class)) {
             UClass* LoadedClass = static_cast<UClass*>(Object);

@@ -206,6 +206,9 @@ int32 FLinkerLoad::VerifyImport(int32 ImportIndex) {
         ImportBeingCreated.Empty();
         ImportBeingCreated.AddZeroed(ImportMap.Num());
     }
+    // An import already found in memory (an object made by code) stays found: every export's
+    // class import comes through here, and finding it again costs a path comparison each time.
+    if (ImportMap[ImportIndex].XObject != nullptr && ImportMap[ImportIndex].SourceLinker == nullptr) return 1;
     VerifyImportInner(ImportIndex);
     int32 Result = 1;
     FObjectImport& Import = ImportMap[ImportIndex];

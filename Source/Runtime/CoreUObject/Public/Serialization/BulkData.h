@@ -106,8 +106,12 @@ public:
     // and leaves the block empty. Only persistent archives move bulk data. With an Owner whose
     // package has a loader, an end-of-file offset counts from the summary's bulk data start;
     // reading through that loader itself defers an end-of-file payload to the first use.
-    // Saving into a package flagged stored-compressed compresses the payload.
+    // Saving into a package flagged stored-compressed compresses the payload. Saved through a
+    // package saver, the payload goes to the end of the file unless it is forced inline.
     void Serialize(FArchive& Ar, UObject* Owner, int32 Index = -1);
+    // Writes the payload alone where Ar stands, in its stored form (the package saver's
+    // end-of-file payloads).
+    void SerializePayload(FArchive& Ar) { SerializeBulkData(Ar, BulkData); }
 
 protected:
     // Worker reads go through the block's own payload reader.
