@@ -58,6 +58,15 @@ protected:
         struct stat Info;
         return ::lstat(Native(Relative).c_str(), &Info) == 0;
     }
+    std::string ReadNative(const std::string& Relative) const {
+        std::string Contents;
+        const int File = ::open(Native(Relative).c_str(), O_RDONLY);
+        if (File < 0) return "<missing>";
+        char Buffer[256];
+        for (ssize_t Read; (Read = ::read(File, Buffer, sizeof(Buffer))) > 0;) Contents.append(Buffer, size_t(Read));
+        ::close(File);
+        return Contents;
+    }
 
     std::string ReadAll(HANDLE File) const {
         std::string Contents;
@@ -327,6 +336,41 @@ TEST_F(Win32FilesTest, MovesRefuseExistingTargetsButRenameTheCaseOfAnEntry) {
     EXPECT_EQ(DeleteFileW(Name("sub/moved.TXT").c_str()), TRUE);
     EXPECT_EQ(RemoveDirectoryW(Name("SUB").c_str()), TRUE);
     EXPECT_FALSE(NativeExists("Sub"));
+}
+
+TEST_F(Win32FilesTest, ReplacingMovesTakeOnlyWhatWindowsWouldReplace) {
+    struct FCase {
+        const char* Target; // made before the move: "file", "readonly", "folder" or "" (none)
+        DWORD Flags;
+        DWORD Error; // ERROR_SUCCESS: the move happens
+    };
+    const FCase Cases[] = {
+        {"file", MOVEFILE_REPLACE_EXISTING, ERROR_SUCCESS},
+        {"file", MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED, ERROR_SUCCESS},
+        {"file", 0, ERROR_ALREADY_EXISTS},
+        {"readonly", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"folder", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"", MOVEFILE_REPLACE_EXISTING, ERROR_SUCCESS},
+        {"file", 0x8u, ERROR_INVALID_PARAMETER},
+    };
+    for (const FCase& Case : Cases) {
+        const std::string Label = std::string(Case.Target) + " flags " + std::to_string(Case.Flags);
+        MakeFile("Source.txt", "new");
+        const std::string Target = Case.Target;
+        if (Target == "file" || Target == "readonly") MakeFile("Target.txt", "old");
+        if (Target == "readonly") chmod(Native("Target.txt").c_str(), 0444);
+        if (Target == "folder") MakeFolder("Target.txt");
+        const BOOL bMoved = MoveFileExW(Name("source.txt").c_str(), Name("TARGET.txt").c_str(), Case.Flags);
+        EXPECT_EQ(bMoved, Case.Error == ERROR_SUCCESS ? TRUE : FALSE) << Label;
+        if (!bMoved) {
+            EXPECT_EQ(GetLastError(), Case.Error) << Label;
+        }
+        EXPECT_EQ(NativeExists("Source.txt"), !bMoved) << Label;
+        if (bMoved) {
+            EXPECT_EQ(ReadNative(Case.Target[0] ? "Target.txt" : "TARGET.txt"), "new") << Label;
+        }
+        std::system(("rm -rf '" + Native("Source.txt") + "' '" + Native("Target.txt") + "' '" + Native("TARGET.txt") + "'").c_str());
+    }
 }
 
 TEST(FullPathNameTest, RelativeNamesAreTakenFromTheCurrentFolderAndDotsResolvedAsText) {
