@@ -168,7 +168,7 @@ bool EntryExists(const std::string& Path) {
 // kept per folder (by its path) and trusted while the folder is unchanged: this layer forgets a
 // folder's listing whenever it creates, deletes or renames an entry of it, and the folder's
 // identity and modification and change times are compared on every use, which catches other
-// programs' changes. A folder changed within the last GUnsettledSeconds may have changed again
+// programs' changes. A folder modified within the last GUnsettledSeconds may be modified again
 // within the same tick of its file system's clock, which the times cannot show, so its listing
 // is used once and not kept.
 constexpr std::int64_t GUnsettledSeconds = 2;
@@ -224,11 +224,12 @@ std::shared_ptr<const FFolderListing> ReadListing(const std::string& Folder, con
     return Listing;
 }
 
+// Entries added, removed or renamed set the modification time; the change time alone (the
+// folder's own permissions or times changed) says nothing about its entries.
 bool IsSettled(const FFolderStamp& Stamp) {
     timespec Now{};
     ::clock_gettime(CLOCK_REALTIME, &Now);
-    const std::int64_t Newest = std::max(Stamp.Modified.tv_sec, Stamp.Changed.tv_sec);
-    return Now.tv_sec - Newest >= GUnsettledSeconds;
+    return Now.tv_sec - Stamp.Modified.tv_sec >= GUnsettledSeconds;
 }
 
 // The entry of Folder whose name equals Name ignoring case.

@@ -1,3 +1,4 @@
+#include "Win32FileAttributes.h"
 #include "Win32Files.h"
 #include "Win32Threads.h"
 
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -391,4 +393,35 @@ TEST(FullPathNameTest, RelativeNamesAreTakenFromTheCurrentFolderAndDotsResolvedA
     char Small[4] = "old";
     EXPECT_EQ(GetFullPathNameA("/abcdef", sizeof(Small), Small, nullptr), 8u);
     EXPECT_STREQ(Small, "old");
+}
+
+TEST_F(Win32FilesTest, LookupsIgnoringCaseSeeEveryChangeAfterAMiss) {
+    MakeFolder("Dir");
+    MakeFile("Dir/Old.txt", "old");
+    // Dated back, as a folder at rest is: its listing is then kept between lookups.
+    const timespec Past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Native("Dir").c_str(), Past, 0), 0);
+    const auto Found = [&](const char* Relative) { return GetFileAttributesW(Name(Relative).c_str()) != INVALID_FILE_ATTRIBUTES; };
+    EXPECT_TRUE(Found("dir/OLD.TXT"));
+    EXPECT_FALSE(Found("dir/NEW.TXT"));
+
+    // Made through the stand-in, then by another program.
+    HANDLE Made = CreateFileW(Name("Dir/new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(Made, INVALID_HANDLE_VALUE);
+    CloseHandle(Made);
+    EXPECT_TRUE(Found("dir/NEW.TXT"));
+    EXPECT_FALSE(Found("DIR/other.TXT"));
+    MakeFile("Dir/Other.txt", "other");
+    EXPECT_TRUE(Found("DIR/other.TXT"));
+
+    // Renamed and removed, through the stand-in and by another program.
+    EXPECT_EQ(MoveFileW(Name("DIR/NEW.txt").c_str(), Name("Dir/Renamed.txt").c_str()), TRUE);
+    EXPECT_FALSE(Found("dir/NEW.TXT"));
+    EXPECT_TRUE(Found("dir/RENAMED.TXT"));
+    ASSERT_EQ(::unlink(Native("Dir/Old.txt").c_str()), 0);
+    EXPECT_FALSE(Found("dir/OLD.TXT"));
+    EXPECT_EQ(CreateDirectoryW(Name("dir/Sub").c_str(), nullptr), TRUE);
+    EXPECT_TRUE(Found("DIR/SUB"));
+    EXPECT_EQ(RemoveDirectoryW(Name("dir/SUB").c_str()), TRUE);
+    EXPECT_FALSE(Found("DIR/SUB"));
 }
