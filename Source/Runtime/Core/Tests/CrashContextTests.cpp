@@ -179,6 +179,10 @@ void CheckTheDocumentInAChild() {
         Problems += "platform;";
     if (!std::regex_search(Document, std::regex("<MachineId>[0-9A-F]{32}</MachineId>"))) Problems += "machine;";
     if (Document.find("<ErrorMessage>Fatal error!\r\n\r\n</ErrorMessage>") == std::string::npos) Problems += "error;";
+    // The adapter's brand comes from the platform's display query (the generic brand without one).
+    const std::string Brand = ToUtf8ForTest(*FPlatformMisc::GetPrimaryGPUBrand());
+    if (Brand.empty() || Document.find("<MiscPrimaryGPUBrand>" + Brand + "</MiscPrimaryGPUBrand>") == std::string::npos)
+        Problems += "gpu;";
     if (Document.find("<PlatformProperties>\r\n<Platform.IsRunningWindows>1</Platform.IsRunningWindows>\r\n"
                       "</PlatformProperties>\r\n</FGenericCrashContext>\r\n") == std::string::npos)
         Problems += "tail;";
@@ -202,7 +206,8 @@ void CheckTheDocumentInAChild() {
 
 TEST_F(CrashContextDocumentDeathTest, HoldsEveryElementInOrderEscapedWithCrLfLineEnds) {
     FScopedRegistry Registry;
-    EXPECT_EXIT(CheckTheDocumentInAChild(), ::testing::ExitedWithCode(0), "^\\[\\]$");
+    // The display query behind the adapter's brand may report on standard error first.
+    EXPECT_EXIT(CheckTheDocumentInAChild(), ::testing::ExitedWithCode(0), "\\[\\]$");
 }
 
 TEST(CrashContextSaveTest, SavesTheDocumentAsUtf8WithoutAByteOrderMark) {

@@ -11,6 +11,7 @@
 
 #include "CrashTestHelpers.h"
 #include "StringTestPrinters.h"
+#include "TestPrograms.h"
 #include "Win32Dialogs.h"
 #include "Win32ErrorReporting.h"
 #include "Win32Exceptions.h"
@@ -22,9 +23,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace CrashTest;
@@ -351,4 +354,36 @@ TEST_F(CrashHandlerDeathTest, AReporterThatCannotStartIsReplacedByADialogShowing
         ::testing::ExitedWithCode(0),
         "<dialog The VT4-Fencewatch Game has crashed and will close: What went wrong\r\n\r\nUnhandled Exception: "
         "EXCEPTION_ACCESS_VIOLATION writing address 0x00000010");
+}
+
+TEST(CrashReporterStartTest, TheReporterIsFoundFromTheExecutablesFolderWhateverTheWorkingFolder) {
+    const TCHAR* const Relative = u"../../../Engine/Binaries/Win64/CrashReportClient.exe";
+    const FString Path = GetCrashReporterPath(Relative);
+    EXPECT_TRUE(Path.StartsWith(u"/")) << ToUtf8ForTest(*Path);
+    EXPECT_FALSE(Path.Contains(u"..")) << ToUtf8ForTest(*Path);
+    EXPECT_TRUE(Path.EndsWith(u"/Engine/Binaries/Win64/CrashReportClient.exe")) << ToUtf8ForTest(*Path);
+
+    FwTestPrograms::FScopedTempFolder Elsewhere;
+    char Previous[4096];
+    ASSERT_NE(getcwd(Previous, sizeof(Previous)), nullptr);
+    ASSERT_EQ(chdir(Elsewhere.Path.c_str()), 0);
+    const FString FromElsewhere = GetCrashReporterPath(Relative);
+    ASSERT_EQ(chdir(Previous), 0);
+    EXPECT_EQ(FromElsewhere, Path);
+}
+
+TEST(CrashReporterStartTest, TheReporterStartsDetachedWithNoHandleOfTheCrashingProcess) {
+    FwTestPrograms::FScopedTempFolder Folder;
+    const std::string Record = Folder.Path + "/record";
+    FwTestPrograms::FScopedEnvironment Echo("FW_ARGV_ECHO_FILE", Record.c_str());
+    // Open without close-on-exec, as an inheritable handle of the crashing process would be.
+    const int Open = open(Folder.Path.c_str(), O_RDONLY);
+    ASSERT_GE(Open, 0);
+    ASSERT_TRUE(StartCrashReporterProgram(FString(FwTestPrograms::ArgvEchoProgram().c_str()), FString(u"-Unattended")));
+    FwTestPrograms::FArgvEchoRecord Started;
+    ASSERT_TRUE(FwTestPrograms::WaitForArgvEcho(Record, Started));
+    close(Open);
+    EXPECT_EQ(Started.OpenDescriptors, 0);
+    EXPECT_TRUE(Started.bDetached);
+    EXPECT_EQ(Started.Arguments, std::vector<std::string>{"-Unattended"});
 }

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -322,6 +326,37 @@ TEST(FileManager, MoveReplacesOnlyWhenAskedTo) {
     EXPECT_FALSE(Files.Move(*Temp("d.txt"), *Temp("b.txt"), true, false, false, true));
 }
 
+TEST(FileManager, MoveReplacesInOneStepSoTheDestinationIsNeverMissing) {
+    FTempFolder Temp;
+    Temp.WriteFile("dest.txt", "old");
+    std::atomic<bool> bDone{false};
+    std::atomic<int32> Missing{0};
+    std::atomic<int32> Torn{0};
+    std::thread Reader([&] {
+        while (!bDone.load()) {
+            const int File = ::open(Temp.NativePath("dest.txt").c_str(), O_RDONLY);
+            if (File < 0) {
+                ++Missing;
+                continue;
+            }
+            char Buffer[8] = {};
+            const ssize_t Read = ::read(File, Buffer, sizeof(Buffer));
+            ::close(File);
+            const std::string Seen(Buffer, Read > 0 ? size_t(Read) : 0);
+            if (Seen != "old" && Seen != "new") ++Torn;
+        }
+    });
+    for (int32 Round = 0; Round < 300; ++Round) {
+        Temp.WriteFile("src.txt", Round % 2 ? "old" : "new");
+        ASSERT_TRUE(GetFileManager().Move(*Temp("dest.txt"), *Temp("src.txt")));
+    }
+    bDone = true;
+    Reader.join();
+    EXPECT_EQ(Missing.load(), 0);
+    EXPECT_EQ(Torn.load(), 0);
+    EXPECT_EQ(Temp.ReadFile("dest.txt"), "old");
+}
+
 namespace {
 // Counts the deletes and moves that reach the physical layer.
 class FCountingPlatformFile : public FLoggedPlatformFile {
@@ -339,7 +374,7 @@ public:
 };
 } // namespace
 
-TEST(FileManagerDeathTest, MoveOntoAReadOnlyFileRetriesOnceUnlessToldNotTo) {
+TEST(FileManagerDeathTest, MoveOntoAReadOnlyFileRetriesOnceUnlessToldNotToAndReplacesItOnlyWhenAsked) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     FTempFolder Temp;
     Temp.WriteFile("from.txt", "from");
@@ -361,9 +396,11 @@ TEST(FileManagerDeathTest, MoveOntoAReadOnlyFileRetriesOnceUnlessToldNotTo) {
                          Counter.Deletes, Counter.Moves);
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "^0 2 0 \\| 0 1 1\n");
+        ::testing::ExitedWithCode(0), "^0 0 2 \\| 0 0 1\n");
     EXPECT_EQ(Temp.ReadFile("locked.txt"), "locked");
     EXPECT_EQ(Temp.ReadFile("from.txt"), "from");
+    EXPECT_TRUE(GetFileManager().Move(*Temp("locked.txt"), *Temp("from.txt"), true, true));
+    EXPECT_EQ(Temp.ReadFile("locked.txt"), "from");
 }
 
 // ---- Directories and searches ---------------------------------------------------------------

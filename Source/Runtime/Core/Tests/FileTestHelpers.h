@@ -144,7 +144,7 @@ public:
     }
     virtual bool IsReadOnly(const TCHAR* Name) override { return ReadOnly.count(Key(Name)) != 0; }
     virtual bool MoveFile(const TCHAR* To, const TCHAR* From) override {
-        if (Files.count(Key(To)) || !Files.count(Key(From))) return false;
+        if (ReadOnly.count(Key(To)) || !Files.count(Key(From))) return false;
         Files[Key(To)] = Files[Key(From)];
         Files.erase(Key(From));
         return true;

@@ -8,6 +8,7 @@
 #include "Misc/MessageDialog.h"
 
 #include "Win32Dialogs.h"
+#include "Win32Error.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,35 @@ TEST_F(MessageBoxTest, AttendedRunsAskThroughTheBoxWithTheDefaultTitle) {
     EXPECT_EQ(ShowMessageDialog(EMessageDialogType::YesNo, FText::FromString(FString(u"Sure?")), &Title),
               EMessageDialogResult::Yes);
     EXPECT_EQ(Caption, u"Leaving");
+}
+
+TEST_F(MessageBoxTest, TheLastSystemErrorIsShownWithItsCodeAndText) {
+    ASSERT_FALSE(IsUnattended());
+    std::u16string Caption;
+    std::u16string Message;
+    GUser = [&](HWND Box) {
+        Caption = TextOf(Box);
+        Message = TextOf(GetTopWindow(Box));
+        PressButton(Box, IDOK);
+    };
+    TCHAR SystemText[1024];
+    FPlatformMisc::FormatSystemError(SystemText, 1024, ERROR_FILE_NOT_FOUND);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    ShowLastErrorDialog();
+    EXPECT_EQ(Caption, u"System Error");
+    EXPECT_EQ(Message, u"GetLastError : 2\n\n" + std::u16string(SystemText));
+    EXPECT_GT(std::u16string(SystemText).size(), 0u);
+}
+
+TEST(MessageBoxDeathTest, UnattendedTheLastSystemErrorIsAFatalError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GIsUnattended = true;
+            SetLastError(ERROR_ACCESS_DENIED);
+            ShowLastErrorDialog();
+        },
+        ::testing::ExitedWithCode(3), "GetLastError : 5\n\n");
 }
 
 } // namespace MessageBoxTests

@@ -1,8 +1,11 @@
 #include "Misc/Paths.h"
 
+#include "FileTestHelpers.h"
 #include "StringTestPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace PathTests {
 
@@ -213,3 +216,15 @@ TEST(PathConvertingDeathTest, SandboxPathOutsideTheRootIsFatal) {
 }
 
 } // namespace PathTests
+
+TEST(PathTempFiles, ANewNameInTheFolderThatNoFileHasYet) {
+    FTempFolder Temp;
+    const FString First = FPaths::CreateTempFilename(*Temp(), u"Dump", u".txt");
+    const FString Second = FPaths::CreateTempFilename(*Temp(), u"Dump", u".txt");
+    const std::regex Shape(FileText(Temp()) + "/Dump[0-9A-F]{32}\\.txt");
+    EXPECT_TRUE(std::regex_match(FileText(First), Shape)) << FileText(First);
+    EXPECT_TRUE(std::regex_match(FileText(Second), Shape)) << FileText(Second);
+    EXPECT_NE(First, Second);
+    EXPECT_FALSE(FPaths::FileExists(First)) << "the name is only chosen, not made";
+    EXPECT_TRUE(std::regex_match(FileText(FPaths::CreateTempFilename(*Temp())), std::regex(".*/[0-9A-F]{32}\\.tmp")));
+}

@@ -1,9 +1,13 @@
+#include "FileHandleSeekConvention.h"
 #include "FileTestHelpers.h"
 #include "HAL/IPlatformFileCachedWrapper.h"
+#include "HAL/IPlatformFileLogWrapper.h"
 #include "Windows/WindowsPlatformFile.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 class PhysicalFileTest : public ::testing::Test {
@@ -94,6 +98,29 @@ TEST_F(PhysicalFileTest, OpeningForWritingEmptiesOrAppends) {
     EXPECT_EQ(OpenWrite("no/such/folder.txt"), nullptr);
 }
 
+TEST_F(PhysicalFileTest, EveryHandleOfTheChainSeeksFromTheEndAlike) {
+    // Longer than a block of the read cache, so that its positions fall into two blocks.
+    std::string Contents(size_t(FCachedFileHandle::BufferCacheSize + 100), '\0');
+    for (size_t Index = 0; Index < Contents.size(); ++Index) Contents[Index] = char('a' + Index % 26);
+    Temp.WriteFile("seek.bin", Contents);
+    const FString Name = Temp("seek.bin");
+    struct FHandleType {
+        const char* Label;
+        std::function<IFileHandle*()> Open;
+    };
+    const FHandleType Types[] = {
+        {"physical", [&] { return Physical.OpenRead(*Name); }},
+        {"read cache", [&] { return new FCachedFileHandle(Physical.OpenRead(*Name), true, false); }},
+        {"logging", [&] { return new FLoggedFileHandle(Physical.OpenRead(*Name), *Name); }},
+        {"tests' memory", [&] { return new FMemoryFileHandle(std::make_shared<std::string>(Contents), std::make_shared<FHandleLog>()); }},
+    };
+    for (const FHandleType& Type : Types) {
+        std::unique_ptr<IFileHandle> Handle(Type.Open());
+        ASSERT_NE(Handle, nullptr) << Type.Label;
+        FileHandleSeekConvention::ExpectSeekFromEndCountsBackFromTheEnd(*Handle, Contents, Type.Label);
+    }
+}
+
 TEST_F(PhysicalFileTest, ReadsAreAllOrNothingAndPositionsMayPassTheEnd) {
     Temp.WriteFile("ten.bin", "0123456789");
     auto File = OpenRead("ten.bin");
@@ -136,16 +163,23 @@ TEST_F(PhysicalFileTest, ReadOnlyFilesCannotBeWrittenOrDeletedUntilReleased) {
     EXPECT_FALSE(Physical.DeleteFile(*Temp("locked.ini")));
 }
 
-TEST_F(PhysicalFileTest, MovesNeverReplaceAnExistingFile) {
+TEST_F(PhysicalFileTest, MovesReplaceAWritableFileButNoReadOnlyFileOrFolder) {
     Temp.WriteFile("from.txt", "from");
     Temp.WriteFile("to.txt", "to");
-    EXPECT_FALSE(Physical.MoveFile(*Temp("to.txt"), *Temp("from.txt")));
-    EXPECT_EQ(Temp.ReadFile("to.txt"), "to");
-    Temp.MakeFolder("sub");
-    EXPECT_TRUE(Physical.MoveFile(*Temp("sub/moved.txt"), *Temp("from.txt")));
-    EXPECT_EQ(Temp.ReadFile("sub/moved.txt"), "from");
+    EXPECT_TRUE(Physical.MoveFile(*Temp("to.txt"), *Temp("from.txt")));
+    EXPECT_EQ(Temp.ReadFile("to.txt"), "from");
     EXPECT_FALSE(Temp.Exists("from.txt"));
-    EXPECT_FALSE(Physical.MoveFile(*Temp("again.txt"), *Temp("from.txt")));
+    Temp.MakeFolder("sub");
+    EXPECT_TRUE(Physical.MoveFile(*Temp("sub/moved.txt"), *Temp("to.txt")));
+    EXPECT_EQ(Temp.ReadFile("sub/moved.txt"), "from");
+    EXPECT_FALSE(Physical.MoveFile(*Temp("again.txt"), *Temp("to.txt")));
+
+    Temp.WriteFile("locked.txt", "locked");
+    Temp.MakeReadOnly("locked.txt");
+    EXPECT_FALSE(Physical.MoveFile(*Temp("locked.txt"), *Temp("sub/moved.txt")));
+    EXPECT_FALSE(Physical.MoveFile(*Temp("sub"), *Temp("locked.txt")));
+    EXPECT_EQ(Temp.ReadFile("locked.txt"), "locked");
+    EXPECT_EQ(Temp.ReadFile("sub/moved.txt"), "from");
 }
 
 TEST_F(PhysicalFileTest, TimeStampsAreWholeSecondsAndMissingFilesHaveTheMinimumDate) {

@@ -1,3 +1,4 @@
+#include "FileHandleSeekConvention.h"
 #include "HAL/MemoryOps.h"
 #include "Misc/SecureHash.h"
 #include "Misc/WorkerThreadPool.h"
@@ -56,6 +57,14 @@ TEST_F(FPakEntryReadingTest, PositionsStayInsideTheFile) {
         EXPECT_FALSE(Handle->Write(&Byte, 1));
     }
     EXPECT_EQ(ReadAll(Layer, File("empty.bin")), "");
+}
+
+TEST_F(FPakEntryReadingTest, EveryFormSeeksFromTheEndAsEveryHandleOfTheChainDoes) {
+    for (const char* Name : {"stored.bin", "units.bin", "zlib.bin", "zlibunits.bin"}) {
+        std::unique_ptr<IFileHandle> Handle(Layer.OpenRead(*File(Name)));
+        ASSERT_TRUE(Handle) << Name;
+        FileHandleSeekConvention::ExpectSeekFromEndCountsBackFromTheEnd(*Handle, Contents, Name);
+    }
 }
 
 TEST_F(FPakEntryReadingTest, EveryFormReturnsExactlyTheRequestedBytes) {

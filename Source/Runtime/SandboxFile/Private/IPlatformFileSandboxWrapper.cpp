@@ -28,6 +28,18 @@ FString FirstComponent(const FString& Path) {
 
 bool EndsWithSeparator(const FString& Path) { return Path.EndsWith(TEXT("/")) || Path.EndsWith(TEXT("\\")); }
 
+// Whether a full path names a folder strictly below the engine's sandboxes folder. A name such
+// as "Box/../../.." is placed there first and only then collapsed, so the test is made on the
+// collapsed path, and a ".." left over (more of them than folders) fails it.
+bool IsBelowSandboxesFolder(const FString& FullPath) {
+    FString Sandboxes = FPaths::ConvertRelativePathToFull(FPaths::SandboxesDir());
+    if (!EndsWithSeparator(Sandboxes)) Sandboxes += TEXT("/");
+    FString Path = FullPath;
+    while (EndsWithSeparator(Path)) Path = Path.LeftChop(1);
+    if (Path.Contains(TEXT("/../")) || Path.EndsWith(TEXT("/..")) || Path.StartsWith(TEXT("../"))) return false;
+    return Path.Len() > Sandboxes.Len() && Path.StartsWith(Sandboxes, ESearchCase::IgnoreCase);
+}
+
 class FWildcardNameCollector : public FDirectoryVisitor {
 public:
     FWildcardNameCollector(TArray<FString>& InResult, const FString& InPattern, bool bInFiles, bool bInDirectories)
@@ -112,6 +124,10 @@ bool FSandboxFileLayer::Initialize(IPlatformFile* Inner, const TCHAR* CmdLine) {
     }
 
     const FString First = SandboxLayerDetail::FirstComponent(Value);
+    // Only a sandbox placed in the engine's own sandboxes folder (a name, or "Unique") may be
+    // wiped: a wipe of "/", "..", the user's documents or any other given directory would
+    // delete what the engine never made.
+    bool bInSandboxesFolder = false;
     if (Value.Equals(FString(TEXT("User")), ESearchCase::IgnoreCase)) {
         FString Documents(FPlatformProcess::UserDir());
         Documents.ReplaceInline(TEXT("\\"), TEXT("/"));
@@ -120,13 +136,17 @@ bool FSandboxFileLayer::Initialize(IPlatformFile* Inner, const TCHAR* CmdLine) {
     } else if (Value.Equals(FString(TEXT("Unique")), ESearchCase::IgnoreCase)) {
         const FString Name = FGuid::NewGuid().ToString(EGuidFormats::Digits);
         SandboxDirectory = FPaths::ConvertToSandboxPath(RelativeRootDirectory, *Name);
+        bInSandboxesFolder = true;
     } else if (Value.StartsWith(TEXT("..")) || First.IsEmpty() || FPaths::IsDrive(First)) {
         SandboxDirectory = Value;
     } else {
         SandboxDirectory = FPaths::ConvertToSandboxPath(RelativeRootDirectory, *Value);
+        bInSandboxesFolder = true;
     }
     SandboxDirectory = FPaths::ConvertRelativePathToFull(SandboxDirectory);
-    if (bWipe) RemoveDirectoryInner(SandboxDirectory, true);
+    if (bWipe && bInSandboxesFolder && SandboxLayerDetail::IsBelowSandboxesFolder(SandboxDirectory)) {
+        RemoveDirectoryInner(SandboxDirectory, true);
+    }
     if (!SandboxDirectory.EndsWith(TEXT("/"))) SandboxDirectory += TEXT("/");
     FCommandLine::AddToSubprocessCommandline(*FString::Printf(TEXT("-sandbox=%s"), *SandboxDirectory));
     return true;

@@ -21,8 +21,9 @@ public:
     // With "-Sandbox=<value>": yes. Without: yes when Inner is the top of the chain and the
     // cooked-content folder (Saved/Cooked/WindowsNoEditor) exists.
     virtual bool ShouldBeUsed(IPlatformFile* Inner, const TCHAR* CmdLine) const override;
-    // Chooses the sandbox directory ("User", "Unique", a name, or a directory; ":wipe" empties
-    // it first). True when Inner is given.
+    // Chooses the sandbox directory ("User", "Unique", a name, or a directory). ":wipe" empties
+    // it first, but only a sandbox of the engine's sandboxes folder (a name or "Unique"); any
+    // other directory is used as it is. True when Inner is given.
     virtual bool Initialize(IPlatformFile* Inner, const TCHAR* CmdLine) override;
     virtual IPlatformFile* GetLowerLayer() override { return LowerLevel; }
     virtual const TCHAR* GetName() const override { return TEXT("SandboxFile"); }

@@ -1,3 +1,4 @@
+#include "FileHandleSeekConvention.h"
 #include "Misc/CommandLine.h"
 #include "Misc/CoreGlobals.h"
 #include "SandboxTestHelpers.h"
@@ -30,6 +31,19 @@ TEST_F(FSandboxRedirectionTest, PathsBelowTheRootLandInTheSandbox) {
     FPaths::MakeStandardFilename(Standard);
     EXPECT_EQ(Layer.ConvertToSandboxPath(*(FPaths::EngineDir() + u"Config/Base.ini")), Standard);
     Layer.SetSandboxEnabled(true);
+}
+
+TEST_F(FSandboxRedirectionTest, HandlesFromEitherSideSeekFromTheEndAsEveryHandleOfTheChainDoes) {
+    FRootFolder Game(FPaths::GameDir());
+    const std::string Outside = "outside: not in the sandbox";
+    const std::string Inside = "inside: written through the sandbox";
+    ASSERT_TRUE(WriteThrough(GetPhysicalPlatformFile(), Game("Outside.txt"), Outside));
+    ASSERT_TRUE(WriteThrough(Layer, Game("Inside.txt"), Inside));
+    for (const auto& [Name, Contents] : {std::pair{"Outside.txt", Outside}, std::pair{"Inside.txt", Inside}}) {
+        std::unique_ptr<IFileHandle> Handle(Layer.OpenRead(*Game(Name)));
+        ASSERT_TRUE(Handle) << Name;
+        FileHandleSeekConvention::ExpectSeekFromEndCountsBackFromTheEnd(*Handle, Contents, Name);
+    }
 }
 
 TEST_F(FSandboxRedirectionTest, WritesGoToTheSandboxAndReadsPreferIt) {

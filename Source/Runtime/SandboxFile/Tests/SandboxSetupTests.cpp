@@ -46,6 +46,38 @@ TEST(SandboxSetup, WipeEmptiesTheNamedSandbox) {
     EXPECT_TRUE(Wiping.GetSandboxDirectory().EndsWith(*(FString(Name.c_str()) + u"/")));
 }
 
+// Every value names a temporary folder holding a file: were the wipe to take it, only that
+// folder would go.
+TEST(SandboxSetup, WipeNeverReachesBeyondTheSandboxesFolder) {
+    FTempFolder Outside;
+    ASSERT_FALSE(Outside().IsEmpty());
+    // The folder that holds the sandboxes folder.
+    FRootFolder BesideSandboxes(FPaths::GetPath(FPaths::SandboxesDir()));
+    FString Base(FPlatformProcess::BaseDir());
+    Base = FPaths::ConvertRelativePathToFull(Base);
+    std::string Up;
+    for (int32 Index = 0; Index < Base.Len(); ++Index) {
+        if (Base[Index] == u'/' && Index + 1 < Base.Len()) Up += "../";
+    }
+    struct FCase {
+        const char* Kind;
+        std::string Value;
+        FString Victim;
+    };
+    const FCase Cases[] = {
+        {"absolute", FileText(Outside()), Outside()},
+        {"dot-dot", Up + FileText(Outside()).substr(1), Outside()},
+        {"name climbing out", "Box/../../" + BesideSandboxes.Name(), BesideSandboxes()},
+    };
+    for (const FCase& Case : Cases) {
+        ASSERT_TRUE(WriteThrough(GetPhysicalPlatformFile(), Case.Victim + u"/keep.txt", "kept"));
+        FSandboxFileLayer Layer;
+        ASSERT_TRUE(Layer.Initialize(&GetPhysicalPlatformFile(), *FString(("-Sandbox=" + Case.Value + ":wipe").c_str())));
+        EXPECT_EQ(Layer.GetSandboxDirectory(), Case.Victim + u"/") << Case.Kind;
+        EXPECT_EQ(ReadThrough(GetPhysicalPlatformFile(), Case.Victim + u"/keep.txt"), "kept") << Case.Kind;
+    }
+}
+
 TEST(SandboxSetup, AnOptionWithoutAValueNeverNamesTheProgramsFolder) {
     const FString Cooked = FPaths::ConvertRelativePathToFull(FPaths::Combine(*FPaths::GameSavedDir(), u"Cooked", u"WindowsNoEditor"));
     EXPECT_EQ(SandboxFor(":wipe"), Cooked + u"/");

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace Win32StandIn {
@@ -156,6 +158,19 @@ bool EnsureSdlVideo() {
 }
 
 bool IsSdlEventThread() { return GSdlThread.load() == GetCurrentThreadId(); }
+
+bool MayCallSdlVideo() {
+    const DWORD Owner = GSdlThread.load();
+    return Owner == 0 || Owner == GetCurrentThreadId();
+}
+
+bool HasDisplay() {
+    const char* Driver = std::getenv("SDL_VIDEODRIVER");
+    if (Driver && (strcasecmp(Driver, "offscreen") == 0 || strcasecmp(Driver, "dummy") == 0)) return false;
+    const char* X11 = std::getenv("DISPLAY");
+    const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+    return (X11 && *X11) || (Wayland && *Wayland);
+}
 
 void ClaimSdlEventThread() {
     DWORD Expected = 0;

@@ -1,8 +1,16 @@
-// Global memory blocks and the in-process clipboard.
+// Global memory blocks and the clipboard: kept in this process, and shared through SDL's
+// clipboard when there is a display.
 #include "Win32Clipboard.h"
 
 #include "Win32ErrorMapping.h"
+#include "Win32Text.h"
 #include "Win32Threads.h"
+#include "Win32WindowTable.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
 
 #include <cstdlib>
 #include <map>
@@ -48,6 +56,64 @@ std::map<UINT, HGLOBAL>& ClipboardData() {
 }
 
 bool CallerHasClipboard() { return GClipboardOwnerThread != 0 && GClipboardOwnerThread == GetCurrentThreadId(); }
+
+// ---- The display's clipboard ----
+// Text set here is also put on the display's clipboard as UTF-8, so other programs see it; a
+// text another program put there since this process last wrote or read it replaces everything
+// held here, as CF_UNICODETEXT. What was set here while the display's clipboard could not be
+// reached (another thread reads SDL's events) stays here until then.
+std::string GDisplayTextSeen;
+bool GDisplayTextKnown = false;
+
+bool UseDisplayClipboard() { return HasDisplay() && MayCallSdlVideo() && EnsureSdlVideo(); }
+
+// The block's text up to its terminator (or its end) as UTF-8. CF_TEXT bytes above 0x7F are
+// read as Latin-1.
+std::string BlockTextAsUtf8(UINT Format, const FGlobalBlock* Block) {
+    if (Format == CF_UNICODETEXT) {
+        const WCHAR* Text = reinterpret_cast<const WCHAR*>(Block + 1);
+        const std::size_t Capacity = Block->Size / sizeof(WCHAR);
+        std::size_t Length = 0;
+        while (Length < Capacity && Text[Length]) ++Length;
+        return Utf8FromWide(Text, Length);
+    }
+    const unsigned char* Bytes = reinterpret_cast<const unsigned char*>(Block + 1);
+    std::u16string Wide;
+    for (std::size_t Index = 0; Index < Block->Size && Bytes[Index]; ++Index) Wide += char16_t(Bytes[Index]);
+    return Utf8FromWide(Wide.data(), Wide.size());
+}
+
+// Under GClipboardMutex.
+void PublishToDisplay(UINT Format, HGLOBAL Memory) {
+    if (Format != CF_UNICODETEXT && Format != CF_TEXT) return;
+    const FGlobalBlock* Block = ToBlock(Memory);
+    if (!Block || !UseDisplayClipboard()) return;
+    const std::string Text = BlockTextAsUtf8(Format, Block);
+    if (SDL_SetClipboardText(Text.c_str()) == 0) {
+        GDisplayTextSeen = Text;
+        GDisplayTextKnown = true;
+    }
+}
+
+// Under GClipboardMutex.
+void AdoptDisplayText() {
+    if (!UseDisplayClipboard()) return;
+    char* Text = SDL_GetClipboardText();
+    if (!Text) return;
+    const std::string Current(Text);
+    SDL_free(Text);
+    const bool bChanged = GDisplayTextKnown ? Current != GDisplayTextSeen : !Current.empty();
+    GDisplayTextSeen = Current;
+    GDisplayTextKnown = true;
+    if (!bChanged) return;
+    const std::u16string Wide = WideFromUtf8(Current);
+    HGLOBAL Memory = GlobalAlloc(GMEM_MOVEABLE, (Wide.size() + 1) * sizeof(WCHAR));
+    if (!Memory) return;
+    std::memcpy(static_cast<FGlobalBlock*>(Memory) + 1, Wide.c_str(), (Wide.size() + 1) * sizeof(WCHAR));
+    for (auto& [Format, Held] : ClipboardData()) GlobalFree(Held);
+    ClipboardData().clear();
+    ClipboardData()[CF_UNICODETEXT] = Memory;
+}
 
 } // namespace
 } // namespace Win32StandIn
@@ -161,6 +227,7 @@ HANDLE SetClipboardData(UINT Format, HANDLE Memory) {
     HGLOBAL& Slot = ClipboardData()[Format];
     if (Slot && Slot != Memory) GlobalFree(Slot);
     Slot = Memory;
+    PublishToDisplay(Format, Memory);
     return Memory;
 }
 
@@ -170,6 +237,7 @@ HANDLE GetClipboardData(UINT Format) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
+    AdoptDisplayText();
     auto It = ClipboardData().find(Format);
     if (It == ClipboardData().end()) {
         SetLastError(ERROR_NO_DATA);

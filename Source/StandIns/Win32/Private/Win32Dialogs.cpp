@@ -148,13 +148,6 @@ bool ParseTemplate(const DLGTEMPLATE* Template, FParsedDialog& Out) {
 }
 
 // ---- The modal loop ----
-bool HasDisplay() {
-    const char* Driver = std::getenv("SDL_VIDEODRIVER");
-    if (Driver && (strcasecmp(Driver, "offscreen") == 0 || strcasecmp(Driver, "dummy") == 0)) return false;
-    const char* X11 = std::getenv("DISPLAY");
-    const char* Wayland = std::getenv("WAYLAND_DISPLAY");
-    return (X11 && *X11) || (Wayland && *Wayland);
-}
 
 struct FButtonView {
     HWND Handle;

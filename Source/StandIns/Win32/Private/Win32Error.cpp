@@ -29,7 +29,7 @@ constexpr FErrorPair GErrorTable[] = {
     {ERROR_DISK_FULL, ENOSPC},             {ERROR_INSUFFICIENT_BUFFER, ERANGE},
     {ERROR_DIR_NOT_EMPTY, ENOTEMPTY},      {ERROR_BUSY, EBUSY},
     {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG}, {ERROR_MORE_DATA, EOVERFLOW},
-    {ERROR_CANTWRITE, EIO},
+    {ERROR_CANTWRITE, EIO},                {ERROR_NOT_SAME_DEVICE, EXDEV},
 };
 
 // Codes of the stand-ins that have no errno of their own, with their texts.

@@ -8,6 +8,7 @@
 #include "Win32Objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -16,9 +17,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 #include <wctype.h>
 
@@ -156,23 +161,115 @@ bool EntryExists(const std::string& Path) {
     return ::lstat(Path.c_str(), &Info) == 0;
 }
 
-// The entry of Folder whose name equals Name ignoring case. When several do (possible here, not
-// on Windows), the one first in byte order is taken, so the choice does not depend on the
-// order the directory happens to list them in.
-bool FindEntryIgnoringCase(const std::string& Folder, const std::string& Name, std::string& OutName) {
-    DIR* Directory = ::opendir(Folder.empty() ? "." : Folder.c_str());
-    if (!Directory) return false;
-    const std::u32string Wanted = FoldName(Name);
-    bool bFound = false;
+// ---- Folder listings for lookups ignoring case ----------------------------------------------
+
+// A name missing in its exact spelling is looked for ignoring case, which needs the folder's
+// whole listing; reading it on every miss made each miss cost a scan of the folder. A listing is
+// kept per folder (by its path) and trusted while the folder is unchanged: this layer forgets a
+// folder's listing whenever it creates, deletes or renames an entry of it, and the folder's
+// identity and modification and change times are compared on every use, which catches other
+// programs' changes. A folder modified within the last GUnsettledSeconds may be modified again
+// within the same tick of its file system's clock, which the times cannot show, so its listing
+// is used once and not kept.
+constexpr std::int64_t GUnsettledSeconds = 2;
+constexpr std::size_t GMaxListings = 64;
+
+struct FFolderStamp {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    timespec Modified{};
+    timespec Changed{};
+    bool operator==(const FFolderStamp& Other) const {
+        return Device == Other.Device && Inode == Other.Inode && Modified.tv_sec == Other.Modified.tv_sec &&
+               Modified.tv_nsec == Other.Modified.tv_nsec && Changed.tv_sec == Other.Changed.tv_sec &&
+               Changed.tv_nsec == Other.Changed.tv_nsec;
+    }
+};
+
+struct FFolderListing {
+    FFolderStamp Stamp;
+    // Folded name -> the entry of that name; of several, the first in byte order, so the choice
+    // does not depend on the order the folder happens to list them in.
+    std::unordered_map<std::u32string, std::string> Entries;
+};
+
+std::mutex GListingsMutex;
+std::unordered_map<std::string, std::shared_ptr<const FFolderListing>>& Listings() {
+    static auto* Kept = new std::unordered_map<std::string, std::shared_ptr<const FFolderListing>>();
+    return *Kept;
+}
+
+bool ReadFolderStamp(const std::string& Folder, FFolderStamp& Out) {
+    struct stat Info;
+    if (::stat(Folder.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode)) return false;
+    Out.Device = Info.st_dev;
+    Out.Inode = Info.st_ino;
+    Out.Modified = Info.st_mtim;
+    Out.Changed = Info.st_ctim;
+    return true;
+}
+
+std::shared_ptr<const FFolderListing> ReadListing(const std::string& Folder, const FFolderStamp& Stamp) {
+    DIR* Directory = ::opendir(Folder.c_str());
+    if (!Directory) return nullptr;
+    auto Listing = std::make_shared<FFolderListing>();
+    Listing->Stamp = Stamp;
     while (const dirent* Entry = ::readdir(Directory)) {
         const std::string Candidate = Entry->d_name;
         if (Candidate == "." || Candidate == "..") continue;
-        if (FoldName(Candidate) != Wanted) continue;
-        if (!bFound || Candidate < OutName) OutName = Candidate;
-        bFound = true;
+        auto [Slot, bAdded] = Listing->Entries.try_emplace(FoldName(Candidate), Candidate);
+        if (!bAdded && Candidate < Slot->second) Slot->second = Candidate;
     }
     ::closedir(Directory);
-    return bFound;
+    return Listing;
+}
+
+// Entries added, removed or renamed set the modification time; the change time alone (the
+// folder's own permissions or times changed) says nothing about its entries.
+bool IsSettled(const FFolderStamp& Stamp) {
+    timespec Now{};
+    ::clock_gettime(CLOCK_REALTIME, &Now);
+    return Now.tv_sec - Stamp.Modified.tv_sec >= GUnsettledSeconds;
+}
+
+// The entry of Folder whose name equals Name ignoring case.
+bool FindEntryIgnoringCase(const std::string& InFolder, const std::string& Name, std::string& OutName) {
+    const std::string Folder = InFolder.empty() ? std::string(".") : InFolder;
+    FFolderStamp Stamp;
+    if (!ReadFolderStamp(Folder, Stamp)) return false;
+    std::shared_ptr<const FFolderListing> Listing;
+    {
+        std::lock_guard<std::mutex> Lock(GListingsMutex);
+        auto Found = Listings().find(Folder);
+        if (Found != Listings().end() && Found->second->Stamp == Stamp) Listing = Found->second;
+    }
+    if (!Listing) {
+        Listing = ReadListing(Folder, Stamp);
+        if (!Listing) return false;
+        if (IsSettled(Stamp)) {
+            std::lock_guard<std::mutex> Lock(GListingsMutex);
+            if (Listings().size() >= GMaxListings) Listings().clear();
+            Listings()[Folder] = Listing;
+        }
+    }
+    auto Match = Listing->Entries.find(FoldName(Name));
+    if (Match == Listing->Entries.end()) return false;
+    OutName = Match->second;
+    return true;
+}
+
+// Drops the kept listing of the folder, whatever path it was kept under.
+void ForgetListing(const std::string& InFolder) {
+    const std::string Folder = InFolder.empty() ? std::string(".") : InFolder;
+    FFolderStamp Stamp;
+    const bool bStamped = ReadFolderStamp(Folder, Stamp);
+    std::lock_guard<std::mutex> Lock(GListingsMutex);
+    Listings().erase(Folder);
+    if (!bStamped) return;
+    for (auto It = Listings().begin(); It != Listings().end();) {
+        const FFolderStamp& Kept = It->second->Stamp;
+        It = (Kept.Device == Stamp.Device && Kept.Inode == Stamp.Inode) ? Listings().erase(It) : std::next(It);
+    }
 }
 
 // The path with each component that does not exist in the given spelling replaced by the entry
@@ -346,6 +443,12 @@ bool CopyForMove(const std::string& From, const std::string& To, int& OutErrno) 
     return bOk;
 }
 
+// A name beside Path that nothing else uses, for a copy that is renamed over Path when done.
+std::string StagingNameBeside(const std::string& Path) {
+    static std::atomic<std::uint32_t> Counter{0};
+    return Path + ".fwmove-" + std::to_string(::getpid()) + "-" + std::to_string(Counter.fetch_add(1));
+}
+
 // ---- Directory searches ---------------------------------------------------------------------
 
 // '*' any run, '?' exactly one character; both sides already folded.
@@ -438,6 +541,7 @@ HANDLE CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD, LPSECURITY_ATTR
         Files::SetPathError(errno == EISDIR ? EACCES : errno, Path);
         return INVALID_HANDLE_VALUE;
     }
+    if (!bExists) Files::ForgetListing(Files::ParentOf(Path));
     // Windows reports through the last error that a creating open found the file already there.
     SetLastError(bExists && CreationDisposition != OPEN_EXISTING ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return new Files::FStandInFile(Descriptor);
@@ -603,14 +707,20 @@ BOOL DeleteFileW(LPCWSTR FileName) {
         Files::SetPathError(errno, Path);
         return FALSE;
     }
+    Files::ForgetListing(Files::ParentOf(Path));
     return TRUE;
 }
 
 BOOL MoveFileW(LPCWSTR ExistingFileName, LPCWSTR NewFileName) {
-    if (!ExistingFileName || !NewFileName) {
+    return MoveFileExW(ExistingFileName, NewFileName, MOVEFILE_COPY_ALLOWED);
+}
+
+BOOL MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Flags) {
+    if (!ExistingFileName || !NewFileName || (Flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const bool bReplace = (Flags & MOVEFILE_REPLACE_EXISTING) != 0;
     const std::string From = Files::ResolvedSystemPath(ExistingFileName);
     struct stat FromInfo;
     if (::lstat(From.c_str(), &FromInfo) != 0) {
@@ -619,21 +729,46 @@ BOOL MoveFileW(LPCWSTR ExistingFileName, LPCWSTR NewFileName) {
     }
     std::string To = Files::ResolvedSystemPath(NewFileName);
     struct stat ToInfo;
+    bool bTargetExists = false;
     if (::lstat(To.c_str(), &ToInfo) == 0) {
-        if (ToInfo.st_dev != FromInfo.st_dev || ToInfo.st_ino != FromInfo.st_ino) {
+        if (ToInfo.st_dev == FromInfo.st_dev && ToInfo.st_ino == FromInfo.st_ino) {
+            // The same entry spelled in another case: a rename to the new spelling.
+            To = Files::JoinPath(Files::ParentOf(To), Files::LastComponentOf(Files::SystemPath(NewFileName)));
+            if (To == From) return TRUE;
+        } else if (!bReplace) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;
+        } else {
+            // What Windows will not replace: a directory, a read-only file, or anything by a
+            // directory. rename(2) would take some of these; the engine must not come to rely on it.
+            const bool bReadOnly = !S_ISLNK(ToInfo.st_mode) && !(ToInfo.st_mode & S_IWUSR);
+            if (S_ISDIR(ToInfo.st_mode) || S_ISDIR(FromInfo.st_mode) || bReadOnly) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
+            bTargetExists = true;
         }
-        // The same entry spelled in another case: a rename to the new spelling.
-        To = Files::JoinPath(Files::ParentOf(To), Files::LastComponentOf(Files::SystemPath(NewFileName)));
-        if (To == From) return TRUE;
     }
-    if (::rename(From.c_str(), To.c_str()) == 0) return TRUE;
+    // rename(2) swaps the name over in one step: a reader of To never finds it missing.
+    if (::rename(From.c_str(), To.c_str()) == 0) {
+        Files::ForgetListing(Files::ParentOf(From));
+        Files::ForgetListing(Files::ParentOf(To));
+        return TRUE;
+    }
     int Errno = errno;
-    if (Errno == EXDEV && S_ISREG(FromInfo.st_mode)) {
-        if (Files::CopyForMove(From, To, Errno)) {
-            ::unlink(From.c_str());
-            return TRUE;
+    if (Errno == EXDEV && S_ISREG(FromInfo.st_mode) && (Flags & MOVEFILE_COPY_ALLOWED)) {
+        // Between file systems the copy is made beside the target and renamed over it, so the
+        // target still changes in one step.
+        const std::string Staging = bTargetExists ? Files::StagingNameBeside(To) : To;
+        if (Files::CopyForMove(From, Staging, Errno)) {
+            if (Staging == To || ::rename(Staging.c_str(), To.c_str()) == 0) {
+                ::unlink(From.c_str());
+                Files::ForgetListing(Files::ParentOf(From));
+                Files::ForgetListing(Files::ParentOf(To));
+                return TRUE;
+            }
+            Errno = errno;
+            ::unlink(Staging.c_str());
         }
     }
     Files::SetPathError(Errno, To);
@@ -656,6 +791,7 @@ BOOL CreateDirectoryW(LPCWSTR PathName, LPSECURITY_ATTRIBUTES SecurityAttributes
         else SetLastErrorFromErrno(errno);
         return FALSE;
     }
+    Files::ForgetListing(Files::ParentOf(Path));
     return TRUE;
 }
 
@@ -670,6 +806,7 @@ BOOL RemoveDirectoryW(LPCWSTR PathName) {
         else Files::SetPathError(errno, Path);
         return FALSE;
     }
+    Files::ForgetListing(Files::ParentOf(Path));
     return TRUE;
 }
 

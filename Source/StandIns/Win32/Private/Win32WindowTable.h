@@ -102,6 +102,12 @@ BOOL SetApplicationForegroundWindow(HWND Window);
 bool EnsureSdlVideo();
 // Whether the calling thread owns SDL's event queue.
 bool IsSdlEventThread();
+// Whether the calling thread may call SDL's video functions: it owns the event queue, or no
+// thread does yet.
+bool MayCallSdlVideo();
+// Whether a display someone looks at exists: DISPLAY or WAYLAND_DISPLAY is set and SDL's video
+// driver is not "offscreen" or "dummy".
+bool HasDisplay();
 // Marks the calling thread as the owner of SDL's event queue when none is yet.
 void ClaimSdlEventThread();
 

@@ -1,6 +1,9 @@
-// Win32 stand-in: movable global memory and the clipboard. The clipboard lives in this process
-// (other programs do not see it): one owner at a time, data kept per format, no conversion
-// between formats.
+// Win32 stand-in: movable global memory and the clipboard: one owner at a time, data kept per
+// format, no conversion between formats. The data lives in this process; when there is a display
+// (see Win32Dialogs.h) and the caller may use SDL's video (no other thread reads its events),
+// CF_UNICODETEXT and CF_TEXT (read as Latin-1) set here also reach the display's clipboard as
+// UTF-8, and a text another program put there since is what GetClipboardData then holds, as
+// CF_UNICODETEXT alone. Without a display other programs do not see it.
 #pragma once
 
 #include "Win32StandIn.h"

@@ -108,6 +108,14 @@ BOOL DeleteFileW(LPCWSTR FileName);
 // exists, unless it is the same entry spelled in another case (the spelling then changes).
 // Files may move between file systems (copied, then the original deleted); directories not.
 BOOL MoveFileW(LPCWSTR ExistingFileName, LPCWSTR NewFileName);
+#define MOVEFILE_REPLACE_EXISTING 0x1u
+#define MOVEFILE_COPY_ALLOWED 0x2u
+// MoveFileW with choices: MOVEFILE_REPLACE_EXISTING replaces an existing file in one step, so
+// the new name always names either the old file or the moved one (ERROR_ACCESS_DENIED when it
+// is a directory or a read-only file, or the moved entry is a directory); without
+// MOVEFILE_COPY_ALLOWED a move between file systems fails (ERROR_NOT_SAME_DEVICE). Other flags:
+// ERROR_INVALID_PARAMETER.
+BOOL MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Flags);
 // ERROR_ALREADY_EXISTS when an entry of that name exists, ERROR_PATH_NOT_FOUND when its parent
 // does not. SecurityAttributes must be null (default security).
 BOOL CreateDirectoryW(LPCWSTR PathName, LPSECURITY_ATTRIBUTES SecurityAttributes);

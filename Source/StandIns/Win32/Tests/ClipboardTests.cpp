@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 HGLOBAL Block(const char* Text) {
@@ -14,7 +22,121 @@ HGLOBAL Block(const char* Text) {
     GlobalUnlock(Memory);
     return Memory;
 }
+
+HGLOBAL WideBlock(const std::u16string& Text) {
+    HGLOBAL Memory = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(char16_t));
+    std::memcpy(GlobalLock(Memory), Text.c_str(), (Text.size() + 1) * sizeof(char16_t));
+    GlobalUnlock(Memory);
+    return Memory;
+}
+
+bool SetOnly(UINT Format, HGLOBAL Memory) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    const bool bSet = SetClipboardData(Format, Memory) == Memory;
+    CloseClipboard();
+    return bSet;
+}
+
+std::u16string UnicodeText() {
+    std::u16string Text = u"<none>";
+    if (!OpenClipboard(nullptr)) return u"<not opened>";
+    if (HANDLE Data = GetClipboardData(CF_UNICODETEXT)) {
+        Text = static_cast<const char16_t*>(GlobalLock(Data));
+        GlobalUnlock(Data);
+    }
+    if (GetClipboardData(CF_TEXT)) Text += u"<and CF_TEXT>";
+    CloseClipboard();
+    return Text;
+}
+
+std::string DisplayText() {
+    char* Text = SDL_GetClipboardText();
+    const std::string Result = Text ? Text : "<null>";
+    SDL_free(Text);
+    return Result;
+}
+
+// An X server of the test's own, on a display number it picks; none when Xvfb is missing. A
+// death test's child (the program run again) takes over its parent's server.
+struct FScopedXServer {
+    FScopedXServer() {
+        if (const char* Inherited = std::getenv("FW_TEST_XVFB_DISPLAY")) {
+            Display = Inherited;
+            return;
+        }
+        int Pipe[2];
+        if (::pipe(Pipe) != 0) return;
+        const std::string WriteEnd = std::to_string(Pipe[1]);
+        Pid = ::fork();
+        if (Pid == 0) {
+            ::close(Pipe[0]);
+            const int Null = ::open("/dev/null", O_WRONLY);
+            ::dup2(Null, 1);
+            ::dup2(Null, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", WriteEnd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(Pipe[1]);
+        char Number[32] = {};
+        // Xvfb writes its display number once it accepts clients; the pipe closes if it fails.
+        const ssize_t Read = Pid > 0 ? ::read(Pipe[0], Number, sizeof(Number) - 1) : -1;
+        ::close(Pipe[0]);
+        if (Read > 0) Display = ":" + std::string(Number, std::strcspn(Number, "\n"));
+    }
+    ~FScopedXServer() {
+        if (Pid > 0) {
+            ::kill(Pid, SIGTERM);
+            ::waitpid(Pid, nullptr, 0);
+        }
+    }
+    pid_t Pid = -1;
+    std::string Display;
+};
 } // namespace
+
+TEST(Win32Clipboard, WithoutADisplayTheTextStaysInTheProcess) {
+    const char* Driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string Previous = Driver ? Driver : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_TRUE(SetOnly(CF_UNICODETEXT, WideBlock(u"kept here \u00fc")));
+    EXPECT_EQ(UnicodeText(), u"kept here \u00fc");
+    EXPECT_EQ(DisplayText().find("kept here"), std::string::npos);
+    if (Previous.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", Previous.c_str(), 1);
+}
+
+TEST(Win32ClipboardDeathTest, WithADisplayTextTravelsThroughItsClipboardAsUtf8) {
+    FScopedXServer Server;
+    if (Server.Display.empty()) GTEST_SKIP() << "Xvfb could not be started";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("FW_TEST_XVFB_DISPLAY", Server.Display.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", Server.Display.c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            std::string Problems;
+            // Set here: the display holds it as UTF-8 (a surrogate pair is one character).
+            if (!SetOnly(CF_UNICODETEXT, WideBlock(u"Gr\u00fc\u00dfe \U0001D11E"))) Problems += "set;";
+            if (DisplayText() != "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9d\x84\x9e") Problems += "published:" + DisplayText() + ";";
+            if (UnicodeText() != u"Gr\u00fc\u00dfe \U0001D11E") Problems += "kept;";
+            // Another program's text replaces everything held here.
+            SDL_SetClipboardText("von au\xc3\x9f" "en");
+            if (UnicodeText() != u"von au\u00dfen") Problems += "adopted;";
+            // 8-bit text is read as Latin-1.
+            HGLOBAL Latin = GlobalAlloc(GMEM_MOVEABLE, 5);
+            std::memcpy(GlobalLock(Latin), "caf\xe9", 5);
+            GlobalUnlock(Latin);
+            if (!SetOnly(CF_TEXT, Latin)) Problems += "set8;";
+            if (DisplayText() != "caf\xc3\xa9") Problems += "latin1:" + DisplayText() + ";";
+            std::fprintf(stderr, "[%s]", Problems.c_str());
+            std::fflush(stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[\\]");
+    unsetenv("FW_TEST_XVFB_DISPLAY");
+}
 
 TEST(Win32Clipboard, OneThreadAtATimeOwnsItAndDataIsKeptPerFormat) {
     HGLOBAL Refused = Block("x");

@@ -1,3 +1,4 @@
+#include "Win32FileAttributes.h"
 #include "Win32Files.h"
 #include "Win32Threads.h"
 
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +59,15 @@ protected:
     bool NativeExists(const std::string& Relative) const {
         struct stat Info;
         return ::lstat(Native(Relative).c_str(), &Info) == 0;
+    }
+    std::string ReadNative(const std::string& Relative) const {
+        std::string Contents;
+        const int File = ::open(Native(Relative).c_str(), O_RDONLY);
+        if (File < 0) return "<missing>";
+        char Buffer[256];
+        for (ssize_t Read; (Read = ::read(File, Buffer, sizeof(Buffer))) > 0;) Contents.append(Buffer, size_t(Read));
+        ::close(File);
+        return Contents;
     }
 
     std::string ReadAll(HANDLE File) const {
@@ -329,6 +340,41 @@ TEST_F(Win32FilesTest, MovesRefuseExistingTargetsButRenameTheCaseOfAnEntry) {
     EXPECT_FALSE(NativeExists("Sub"));
 }
 
+TEST_F(Win32FilesTest, ReplacingMovesTakeOnlyWhatWindowsWouldReplace) {
+    struct FCase {
+        const char* Target; // made before the move: "file", "readonly", "folder" or "" (none)
+        DWORD Flags;
+        DWORD Error; // ERROR_SUCCESS: the move happens
+    };
+    const FCase Cases[] = {
+        {"file", MOVEFILE_REPLACE_EXISTING, ERROR_SUCCESS},
+        {"file", MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED, ERROR_SUCCESS},
+        {"file", 0, ERROR_ALREADY_EXISTS},
+        {"readonly", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"folder", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"", MOVEFILE_REPLACE_EXISTING, ERROR_SUCCESS},
+        {"file", 0x8u, ERROR_INVALID_PARAMETER},
+    };
+    for (const FCase& Case : Cases) {
+        const std::string Label = std::string(Case.Target) + " flags " + std::to_string(Case.Flags);
+        MakeFile("Source.txt", "new");
+        const std::string Target = Case.Target;
+        if (Target == "file" || Target == "readonly") MakeFile("Target.txt", "old");
+        if (Target == "readonly") chmod(Native("Target.txt").c_str(), 0444);
+        if (Target == "folder") MakeFolder("Target.txt");
+        const BOOL bMoved = MoveFileExW(Name("source.txt").c_str(), Name("TARGET.txt").c_str(), Case.Flags);
+        EXPECT_EQ(bMoved, Case.Error == ERROR_SUCCESS ? TRUE : FALSE) << Label;
+        if (!bMoved) {
+            EXPECT_EQ(GetLastError(), Case.Error) << Label;
+        }
+        EXPECT_EQ(NativeExists("Source.txt"), !bMoved) << Label;
+        if (bMoved) {
+            EXPECT_EQ(ReadNative(Case.Target[0] ? "Target.txt" : "TARGET.txt"), "new") << Label;
+        }
+        std::system(("rm -rf '" + Native("Source.txt") + "' '" + Native("Target.txt") + "' '" + Native("TARGET.txt") + "'").c_str());
+    }
+}
+
 TEST(FullPathNameTest, RelativeNamesAreTakenFromTheCurrentFolderAndDotsResolvedAsText) {
     char Current[4096] = {};
     ASSERT_NE(getcwd(Current, sizeof(Current)), nullptr);
@@ -347,4 +393,35 @@ TEST(FullPathNameTest, RelativeNamesAreTakenFromTheCurrentFolderAndDotsResolvedA
     char Small[4] = "old";
     EXPECT_EQ(GetFullPathNameA("/abcdef", sizeof(Small), Small, nullptr), 8u);
     EXPECT_STREQ(Small, "old");
+}
+
+TEST_F(Win32FilesTest, LookupsIgnoringCaseSeeEveryChangeAfterAMiss) {
+    MakeFolder("Dir");
+    MakeFile("Dir/Old.txt", "old");
+    // Dated back, as a folder at rest is: its listing is then kept between lookups.
+    const timespec Past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Native("Dir").c_str(), Past, 0), 0);
+    const auto Found = [&](const char* Relative) { return GetFileAttributesW(Name(Relative).c_str()) != INVALID_FILE_ATTRIBUTES; };
+    EXPECT_TRUE(Found("dir/OLD.TXT"));
+    EXPECT_FALSE(Found("dir/NEW.TXT"));
+
+    // Made through the stand-in, then by another program.
+    HANDLE Made = CreateFileW(Name("Dir/new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(Made, INVALID_HANDLE_VALUE);
+    CloseHandle(Made);
+    EXPECT_TRUE(Found("dir/NEW.TXT"));
+    EXPECT_FALSE(Found("DIR/other.TXT"));
+    MakeFile("Dir/Other.txt", "other");
+    EXPECT_TRUE(Found("DIR/other.TXT"));
+
+    // Renamed and removed, through the stand-in and by another program.
+    EXPECT_EQ(MoveFileW(Name("DIR/NEW.txt").c_str(), Name("Dir/Renamed.txt").c_str()), TRUE);
+    EXPECT_FALSE(Found("dir/NEW.TXT"));
+    EXPECT_TRUE(Found("dir/RENAMED.TXT"));
+    ASSERT_EQ(::unlink(Native("Dir/Old.txt").c_str()), 0);
+    EXPECT_FALSE(Found("dir/OLD.TXT"));
+    EXPECT_EQ(CreateDirectoryW(Name("dir/Sub").c_str(), nullptr), TRUE);
+    EXPECT_TRUE(Found("DIR/SUB"));
+    EXPECT_EQ(RemoveDirectoryW(Name("dir/SUB").c_str()), TRUE);
+    EXPECT_FALSE(Found("DIR/SUB"));
 }

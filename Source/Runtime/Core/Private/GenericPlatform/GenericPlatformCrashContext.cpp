@@ -8,8 +8,11 @@
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Misc/CoreGlobals.h"
+#include "Misc/EngineBuildSettings.h"
 #include "Misc/EngineVersion.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
+#include "Misc/Paths.h"
 
 namespace {
 
@@ -67,15 +70,15 @@ const TCHAR* ZeroOrOne(bool bValue) { return bValue ? u"1" : u"0"; }
 
 void FGenericCrashContext::CaptureStaticInfo() {
     FCrashContextStaticInfo& Info = StaticInfo();
-    Info.bIsInternalBuild = CrashReportSources::IsInternalBuild();
-    Info.bIsPerforceBuild = CrashReportSources::IsPerforceBuild();
-    Info.bIsSourceDistribution = CrashReportSources::IsSourceDistribution();
-    Info.bIsEngineInstalled = CrashReportSources::IsEngineInstalled();
+    Info.bIsInternalBuild = FEngineBuildSettings::IsInternalBuild();
+    Info.bIsPerforceBuild = FEngineBuildSettings::IsPerforceBuild();
+    Info.bIsSourceDistribution = FEngineBuildSettings::IsSourceDistribution();
+    Info.bIsEngineInstalled = FApp::IsEngineInstalled();
     Info.ExecutableName = FPlatformProcess::ExecutableName(true);
     Info.PlatformName = FString("WindowsNoEditor");
     Info.PlatformNameIni = FString("Windows");
     Info.BaseDir = FPlatformProcess::BaseDir();
-    Info.RootDir = CrashReportSources::RootDir();
+    Info.RootDir = FPaths::RootDir();
     Info.AccountId = FPlatformMisc::GetAccountId();
     const FGuid MachineId = FPlatformMisc::GetMachineId();
     Info.MachineId = FString::Printf(u"%08X%08X%08X%08X", MachineId.A, MachineId.B, MachineId.C, MachineId.D);
@@ -84,7 +87,7 @@ void FGenericCrashContext::CaptureStaticInfo() {
     Info.NumberOfCoresIncludingHyperthreads = FPlatformMisc::NumberOfCoresIncludingHyperthreads();
     Info.CPUVendor = FPlatformMisc::GetCPUVendor();
     Info.CPUBrand = FPlatformMisc::GetCPUBrand();
-    Info.PrimaryGPUBrand = CrashReportSources::PrimaryGPUBrand();
+    Info.PrimaryGPUBrand = FPlatformMisc::GetPrimaryGPUBrand();
     Info.UserName = FPlatformProcess::UserName(true);
     Info.DefaultLocale = CrashReportSources::DefaultLocaleName();
     FGuid CrashGuid;
@@ -178,5 +181,5 @@ void FGenericCrashContext::BuildDocument() {
 
 bool FGenericCrashContext::SaveDocument(const FString& Filename) {
     BuildDocument();
-    return CrashReportSources::SaveTextToFileUtf8(CommonBuffer, Filename);
+    return FFileHelper::SaveStringToFile(CommonBuffer, *Filename, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
 }

@@ -184,13 +184,12 @@ bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool Replace
     IPlatformFile& Files = GetLowLevel();
     MakeDirectory(*FPaths::GetPath(FString(Dest)), true);
     if (Files.FileExists(Dest)) {
-        // The caller asked to keep an existing destination: deleting it would lose it.
+        // The caller asked to keep an existing destination: replacing it would lose it.
         if (!Replace) return false;
-        if (!Delete(Dest) && !DoNotRetryOrError) {
-            FPlatformProcess::Sleep(GRetryDelaySeconds);
-            if (!Delete(Dest)) return false;
-        }
+        if (EvenIfReadOnly) Files.SetReadOnly(Dest, false);
     }
+    // No delete first: the replacing move never leaves the destination missing, so a crash or a
+    // reader in between finds the old file or the new one.
     if (Files.MoveFile(Dest, Src)) return true;
     if (DoNotRetryOrError) return false;
     FPlatformProcess::Sleep(GRetryDelaySeconds);

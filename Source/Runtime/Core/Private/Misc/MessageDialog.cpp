@@ -1,6 +1,7 @@
 #include "Misc/MessageDialog.h"
 
 #include "Internationalization/Text.h"
+#include "Misc/AssertionMacros.h"
 #include "Misc/CoreGlobals.h"
 #include "HAL/PlatformMisc.h"
 #include "Misc/FeedbackContext.h"
@@ -27,6 +28,18 @@ EMessageDialogResult::Type ShowMessageDialog(EMessageDialogType::Type Type, cons
     // Nobody is there to answer: the message still reaches the warning device.
     if (WarningOutputDevice) WarningOutputDevice->Log(Message.ToString());
     return UnattendedAnswer(Type);
+}
+
+void ShowLastErrorDialog() {
+    const uint32 Error = FPlatformMisc::GetLastError();
+    TCHAR SystemText[1024];
+    FPlatformMisc::FormatSystemError(SystemText, 1024, int32(Error));
+    const FString Text = FString::Printf(TEXT("GetLastError : %d\n\n%s"), int32(Error), SystemText);
+    if (IsUnattended()) {
+        LowLevelFatalError("Runtime/Core/Private/Misc/OutputDevice", 402, TEXT("%s"), *Text);
+    }
+    const FText Title = FText::CreateLocalizedLiteral(TEXT("System Error"), TEXT("MessageDialog"), TEXT("DefaultSystemErrorTitle"));
+    ShowMessageDialog(EMessageDialogType::Ok, FText::FromString(Text), &Title);
 }
 
 const FText& GetDefaultMessageTitle() {

@@ -12,6 +12,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/EngineVersion.h"
+#include "Misc/Guid.h"
 #include "Misc/Parse.h"
 
 namespace PathsDirectoriesDetail {
@@ -268,3 +269,13 @@ bool FPaths::IsProjectFilePathSet() {
 bool FPaths::FileExists(const FString& Path) { return GetFileManager().GetTimeStamp(*Path) > FDateTime(); }
 
 bool FPaths::DirectoryExists(const FString& Path) { return GetFileManager().DirectoryExists(*Path); }
+
+FString FPaths::CreateTempFilename(const TCHAR* Directory, const TCHAR* Prefix, const TCHAR* Extension) {
+    for (;;) {
+        FGuid Guid;
+        FPlatformMisc::CreateGuid(Guid);
+        const FString Candidate =
+            Combine(Directory, *FString::Printf(TEXT("%s%s%s"), Prefix, *Guid.ToString(EGuidFormats::Digits), Extension));
+        if (GetFileManager().FileSize(*Candidate) < 0) return Candidate;
+    }
+}

@@ -48,16 +48,6 @@ bool ReadHotKeyFlag(const TCHAR* Key, DWORD Flags, DWORD Bit) {
 }
 
 DWORD WithFlag(DWORD Flags, DWORD Bit, bool bSet) { return bSet ? (Flags | Bit) : (Flags & ~Bit); }
-
-// The last system error in an Ok box: "GetLastError : <code>\n\n<system text>".
-void ShowLastSystemError() {
-    const uint32 Error = FPlatformMisc::GetLastError();
-    TCHAR SystemText[1024];
-    FPlatformMisc::FormatSystemError(SystemText, 1024, int32(Error));
-    const FString Text = FString::Printf(TEXT("GetLastError : %d\n\n%s"), int32(Error), SystemText);
-    const FText Title = FText::CreateLocalizedLiteral(TEXT("System Error"), TEXT("MessageDialog"), TEXT("DefaultSystemErrorTitle"));
-    ShowMessageDialog(EMessageDialogType::Ok, FText::FromString(Text), &Title);
-}
 } // namespace WindowsApplicationLocal
 
 // The shell's taskbar interface; releasing it needs the component library started again.
@@ -423,7 +413,7 @@ void PlatformPreInit() {
     if (!Resource) return;
     const HGLOBAL Data = LoadResource(Module, Resource);
     if (!Data) {
-        WindowsApplicationLocal::ShowLastSystemError();
+        ShowLastErrorDialog();
         return;
     }
     const DWORD Size = SizeofResource(Module, Resource);

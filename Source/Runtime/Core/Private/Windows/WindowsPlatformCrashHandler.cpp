@@ -83,21 +83,6 @@ const TCHAR* CrashFileNameOnly(const TCHAR* Path) {
     return Name;
 }
 
-// Starts a program as the crash reporters are started: handles inherited, normal priority,
-// detached from the console. False when it cannot be started.
-bool StartCrashReporterProgram(const FString& ProgramPath, const FString& Arguments) {
-    FString CommandLine = FString::Printf(u"\"%s\" %s", *ProgramPath, *Arguments);
-    STARTUPINFOW StartupInfo = {};
-    StartupInfo.cb = sizeof(StartupInfo);
-    PROCESS_INFORMATION ProcessInfo = {};
-    if (!CreateProcessW(nullptr, CommandLine.GetCharArray().GetData(), nullptr, nullptr, TRUE,
-                        NORMAL_PRIORITY_CLASS | DETACHED_PROCESS, nullptr, nullptr, &StartupInfo, &ProcessInfo)) {
-        return false;
-    }
-    CloseHandle(ProcessInfo.hThread);
-    return true;
-}
-
 // Writes Text (cut to MaxLength characters) as UTF-16LE followed by one 16-bit zero.
 void WriteAutoReportString(FArchive& Writer, const TCHAR* Text, int32 MaxLength) {
     int32 Length = FCString::Strlen(Text);
@@ -131,6 +116,26 @@ constinit FWindowsErrorDeviceStorage WindowsErrorDevice;
 } // namespace
 
 FOutputDevice* ErrorOutputDevice = &WindowsErrorDevice.Device;
+
+// ---- Starting the crash reporters ----
+
+FString GetCrashReporterPath(const TCHAR* RelativeToExecutable) {
+    return FPaths::ConvertRelativePathToFull(FString(FPlatformProcess::BaseDir()), FString(RelativeToExecutable));
+}
+
+bool StartCrashReporterProgram(const FString& ProgramPath, const FString& Arguments) {
+    FString CommandLine = FString::Printf(u"\"%s\" %s", *ProgramPath, *Arguments);
+    STARTUPINFOW StartupInfo = {};
+    StartupInfo.cb = sizeof(StartupInfo);
+    PROCESS_INFORMATION ProcessInfo = {};
+    if (!CreateProcessW(nullptr, CommandLine.GetCharArray().GetData(), nullptr, nullptr, FALSE,
+                        NORMAL_PRIORITY_CLASS | DETACHED_PROCESS, nullptr, nullptr, &StartupInfo, &ProcessInfo)) {
+        return false;
+    }
+    CloseHandle(ProcessInfo.hThread);
+    CloseHandle(ProcessInfo.hProcess);
+    return true;
+}
 
 // ---- Unhandled exceptions ----
 
@@ -283,11 +288,7 @@ int32 SubmitCrashReport(EXCEPTION_POINTERS* ExceptionInfo, const TCHAR* ErrorTex
     if (IsUnattended()) Arguments += u" -Unattended";
     if (ReportInfo.wzApplicationName[0] != 0) Arguments += FString(u" -AppName=") + ReportInfo.wzApplicationName;
 
-    FString ReporterPath(u"..\\..\\..\\Engine\\Binaries");
-    if (!ReporterPath.EndsWith(u"/", ESearchCase::CaseSensitive) && !ReporterPath.EndsWith(u"\\", ESearchCase::CaseSensitive)) {
-        ReporterPath.AppendChar(u'/');
-    }
-    ReporterPath += u"Win64/CrashReportClient.exe";
+    const FString ReporterPath = GetCrashReporterPath(u"../../../Engine/Binaries/Win64/CrashReportClient.exe");
     if (!StartCrashReporterProgram(ReporterPath, Arguments) && !IsUnattended()) {
         FLogRedirector::Get().EmergencyFlush();
         const FText Title = FText::Format(
@@ -388,7 +389,7 @@ void LaunchAutoReporter(const TCHAR* ErrorText) {
     if (FParseHelpers::HasParam(CommandLine, u"CrashForVAT")) return;
     if (!GUseCrashReportClient) {
         const FString LogDir = CrashReportSources::GameLogDir();
-        const FString DumpFile = CrashReportSources::CreateTempFilename(LogDir, u"VortanAutoReportDump", u".txt");
+        const FString DumpFile = FPaths::CreateTempFilename(*LogDir, u"VortanAutoReportDump", u".txt");
         IFileManager& FileManager = GetFileManager();
         FileManager.MakeDirectory(*LogDir, true);
         if (FArchive* Writer = FileManager.CreateFileWriter(*DumpFile, FILEWRITE_EvenIfReadOnly)) {
@@ -410,7 +411,7 @@ void LaunchAutoReporter(const TCHAR* ErrorText) {
 
             FString IniDumpFile;
             if (GGameName[0] != 0) {
-                IniDumpFile = CrashReportSources::CreateTempFilename(LogDir, u"VortanAutoReportIniDump", u".txt");
+                IniDumpFile = FPaths::CreateTempFilename(*LogDir, u"VortanAutoReportIniDump", u".txt");
                 FFileOutputDevice IniDump(*IniDumpFile);
                 if (GConfig) GConfig->Dump(IniDump);
                 IniDump.TearDown();
@@ -432,7 +433,7 @@ void LaunchAutoReporter(const TCHAR* ErrorText) {
                 u"%d %s %s %s %s %s", int32(FPlatformProcess::GetCurrentProcessId()), *WindowsProcessDetail::QuoteCommandLineArgument(Absolute(DumpFile)),
                 *WindowsProcessDetail::QuoteCommandLineArgument(Absolute(LogFile)), *WindowsProcessDetail::QuoteCommandLineArgument(Absolute(IniDumpFile)),
                 *WindowsProcessDetail::QuoteCommandLineArgument(FString(MiniDumpFilenameW)), *WindowsProcessDetail::QuoteCommandLineArgument(Absolute(CrashVideo)));
-            if (!StartCrashReporterProgram(FString(u"../../../Engine/Binaries/DotNET/AutoReporter.exe"), Arguments)) {
+            if (!StartCrashReporterProgram(GetCrashReporterPath(u"../../../Engine/Binaries/DotNET/AutoReporter.exe"), Arguments)) {
                 FLogRedirector::Get().EmergencyFlush();
                 ShowMessageDialog(EMessageDialogType::Ok, FText::FromString(FString(ErrorText ? ErrorText : u"")));
             }

@@ -118,7 +118,8 @@ bool FWindowsPlatformFile::IsReadOnly(const TCHAR* Filename) {
 }
 
 bool FWindowsPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From) {
-    return MoveFileW(*NormalizeFilename(From), *NormalizeFilename(To)) != FALSE;
+    return MoveFileExW(*NormalizeFilename(From), *NormalizeFilename(To), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) !=
+           FALSE;
 }
 
 bool FWindowsPlatformFile::SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue) {

@@ -65,7 +65,8 @@ public:
     virtual int64 FileSize(const TCHAR* Filename) = 0;
     virtual bool DeleteFile(const TCHAR* Filename) = 0;
     virtual bool IsReadOnly(const TCHAR* Filename) = 0;
-    // Fails when To exists.
+    // Replaces a file To in one step (a reader finds either the old file or the moved one, never
+    // none). Fails when To is a directory or read-only, or From is a directory and To exists.
     virtual bool MoveFile(const TCHAR* To, const TCHAR* From) = 0;
     virtual bool SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue) = 0;
     // The last modification, in UTC; the minimum date (0 ticks) when missing.

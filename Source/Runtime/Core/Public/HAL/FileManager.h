@@ -80,10 +80,11 @@ public:
     // attribute becomes the source's.
     virtual uint32 Copy(const TCHAR* Dest, const TCHAR* Src, bool Replace = true, bool EvenIfReadOnly = false,
                         bool Attributes = false, FCopyProgress* Progress = nullptr) = 0;
-    // Makes the destination's directory, deletes an existing destination (only with Replace;
-    // without it an existing destination makes the move fail) and moves. A failed delete or
-    // move is tried once more half a second later unless DoNotRetryOrError. EvenIfReadOnly and
-    // Attributes have no effect.
+    // Makes the destination's directory and moves, replacing an existing destination in one
+    // step, so that it is always the old file or the new one (only with Replace; without it an
+    // existing destination makes the move fail). A read-only destination is replaced only with
+    // EvenIfReadOnly. A failed move is tried once more half a second later unless
+    // DoNotRetryOrError. Attributes has no effect.
     virtual bool Move(const TCHAR* Dest, const TCHAR* Src, bool Replace = true, bool EvenIfReadOnly = false,
                       bool Attributes = false, bool DoNotRetryOrError = false) = 0;
     virtual bool DirectoryExists(const TCHAR* InDirectory) = 0;

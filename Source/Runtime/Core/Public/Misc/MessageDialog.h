@@ -39,5 +39,10 @@ enum Type : int32 {
 EMessageDialogResult::Type ShowMessageDialog(EMessageDialogType::Type Type, const FText& Message,
                                              const FText* Title = nullptr);
 
+// Shows "GetLastError : <code>\n\n<system text>" for the calling thread's last system error in
+// an Ok box titled "System Error". Unattended, where nobody could read it, it is a fatal error
+// instead. Blocks the caller.
+void ShowLastErrorDialog();
+
 // "Message" (namespace "MessageDialog", key "DefaultMessageTitle"), made on first use.
 const FText& GetDefaultMessageTitle();

@@ -81,6 +81,10 @@ public:
     // Whether the file manager gives the path a time stamp (a file exists there).
     static bool FileExists(const FString& Path);
     static bool DirectoryExists(const FString& Path);
+    // "<Directory>/<Prefix><32 hexadecimal digits of a new GUID><Extension>", naming no file at
+    // the time of the call (the file is not made: another caller may take the name first).
+    static FString CreateTempFilename(const TCHAR* Directory, const TCHAR* Prefix = TEXT(""),
+                                      const TCHAR* Extension = TEXT(".tmp"));
 
     // ---- The directory rules with their inputs given ----
     // What the cached directories above apply to this process, for callers that work out the

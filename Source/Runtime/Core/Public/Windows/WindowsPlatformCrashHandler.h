@@ -9,6 +9,8 @@
 
 #include "CoreTypes.h"
 
+class FString;
+
 struct EXCEPTION_POINTERS;
 struct EXCEPTION_RECORD;
 struct HREPORT__;
@@ -56,6 +58,13 @@ void GetFileProductVersion(const TCHAR* FileName, TCHAR* Buffer, uint32 BufferLe
 // and starts the auto-reporter with them, unless the crash report client is used or the
 // command line holds "CrashForVAT".
 void LaunchAutoReporter(const TCHAR* ErrorText);
+// The full, collapsed path of a crash reporter program given relative to the executable's
+// folder (FPlatformProcess::BaseDir): where it is found does not depend on the working folder.
+FString GetCrashReporterPath(const TCHAR* RelativeToExecutable);
+// Starts a crash reporter program at normal priority, detached from the console, with no
+// handle of this process inherited (the crashing process's open files must not stay open in
+// the reporter). Does not wait for it. False when it cannot be started.
+bool StartCrashReporterProgram(const FString& ProgramPath, const FString& Arguments);
 // The run time's handler for a call of a pure virtual function: a fatal error.
 void HandlePureVirtualCall();
 // Installs HandlePureVirtualCall, keeping the handler it replaces for a nested call. Platform
