@@ -7,6 +7,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/LogRedirector.h"
 
 #include <thread>
 #include <unistd.h>
@@ -116,6 +117,41 @@ TEST_F(GarbageCollectionTest, ObjectsNotReadyToFinishKeepTheirPurgeWaiting) {
         EXPECT_FALSE(IsPurgePending());
         EXPECT_EQ(WeakSlow.GetEvenIfUnreachable(), nullptr);
         EXPECT_EQ(WeakQuick.GetEvenIfUnreachable(), nullptr);
+    });
+}
+
+TEST_F(GarbageCollectionTest, AnUnlimitedPurgeGivesUpOnANeverReadyObjectAndReportsIt) {
+    RunIsolated([&] {
+        struct FWarnings : FOutputDevice {
+            void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName&) override {
+                if (Verbosity == EVerbosityLevel::Warning) Lines.Add(FString(Text));
+            }
+            TArray<FString> Lines;
+        } Warnings;
+        FLogRedirector::Get().AddDevice(&Warnings);
+        GPurgeFinishDestroyWaitLimit = 0.01;
+        UGCTestObject* Stuck = MakeCollectable(C->Thing, nullptr, u"NeverReady");
+        UGCTestObject* Quick = MakeCollectable(C->Thing, nullptr, u"ReadyAtOnce");
+        Stuck->FinishDestroyRefusals = 0x7fffffff;
+        const FWeakObjectPtr WeakStuck(Stuck);
+        const FWeakObjectPtr WeakQuick(Quick);
+
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_FALSE(IsPurgePending());
+        EXPECT_EQ(WeakQuick.GetEvenIfUnreachable(), nullptr);
+        ASSERT_EQ(WeakStuck.GetEvenIfUnreachable(), Stuck);
+        EXPECT_TRUE(Stuck->HasAllFlags(RF_Unreachable | RF_BeginDestroyed));
+        EXPECT_EQ(Stuck->FinishDestroyCalls, 0);
+        ASSERT_EQ(Warnings.Lines.Num(), 1);
+        // Begin-destroy has taken the name: the warning gives the class and the object's index.
+        EXPECT_TRUE(Warnings.Lines[0].Contains(*FString::Printf(u"Thing object at index %d", Stuck->GetUniqueID())));
+
+        // The next collection asks it again and frees it once it is ready.
+        Stuck->FinishDestroyRefusals = 0;
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_EQ(WeakStuck.GetEvenIfUnreachable(), nullptr);
+        EXPECT_EQ(Warnings.Lines.Num(), 1);
+        FLogRedirector::Get().RemoveDevice(&Warnings);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "HAL/ThreadingBase.h"
 #include "Async/TaskGraphInterfaces.h"
 #include "Misc/App.h"
+#include "Logging/LogMacros.h"
 #include "Misc/ConfigCacheIni.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
@@ -25,6 +26,9 @@ void (*GDeleteQueuedLinkersHook)() = nullptr;
 void (*GCreateClassDefaultObjectHook)(UClass* Class) = nullptr;
 void (*GDetachLinkerOfObjectHook)(UObject* Object) = nullptr;
 void (*GFreeLoadedObjectListHook)() = nullptr;
+double GPurgeFinishDestroyWaitLimit = 10.0;
+
+DEFINE_LOG_CATEGORY_STATIC(LogGarbage, Log, All);
 
 namespace UObjectGlobalsDetail {
 extern UPackage* GTransientPackage;
@@ -103,6 +107,18 @@ struct FPurgeClock {
     bool Exceeded() const { return FPlatformTime::Seconds() - StartTime > TimeLimit; }
 };
 
+// An unlimited purge has waited too long for objects whose CanFinishDestroy keeps answering
+// false. They stay unreachable and begun-destroyed, the deletion phase passes over them (they lack
+// RF_FinishDestroyed), and the next collection's purge asks them again; the rest is freed now.
+// Begin-destroy has already taken the object's name: its class and index identify it.
+void GiveUpWaitingForFinishDestroy() {
+    for (UObject* Object : GPendingFinishDestroy) {
+        FW_LOG(LogGarbage, Warning,
+               u"Gave up after %.2f s waiting for the %s object at index %d to be ready to finish destruction; it is left to the next purge.",
+               GPurgeFinishDestroyWaitLimit, *Object->GetClass()->GetFName().ToString(), Object->GetUniqueID());
+    }
+}
+
 // Answers false when the time limit stopped it.
 bool RunFinishDestroyPhase(const FPurgeClock& Clock) {
     if (GIteratorNeedsReset) {
@@ -127,6 +143,7 @@ bool RunFinishDestroyPhase(const FPurgeClock& Clock) {
         }
         GPurgeIndex = NextNonEmptySlot(GPurgeIndex + 1);
     }
+    const double WaitStart = FPlatformTime::Seconds();
     while (GPendingFinishDestroy.Num() > 0) {
         for (int32 Position = 0; Position < GPendingFinishDestroy.Num();) {
             if (TimeIsUp()) return false;
@@ -142,6 +159,10 @@ bool RunFinishDestroyPhase(const FPurgeClock& Clock) {
         if (GPendingFinishDestroy.Num() == 0) break;
         // A sliced purge leaves the waiting objects to the next frame.
         if (Clock.bUseTimeLimit) return false;
+        if (FPlatformTime::Seconds() - WaitStart > GPurgeFinishDestroyWaitLimit) {
+            GiveUpWaitingForFinishDestroy();
+            break;
+        }
         FPlatformProcess::Sleep(0.0f);
     }
     GPendingFinishDestroy.Empty(PendingListCapacity);
@@ -159,7 +180,7 @@ void RunDeletionPhase(const FPurgeClock& Clock) {
     int32 Visited = 0;
     while (GPurgeIndex < GUObjectArray.GetObjectArrayNum()) {
         UObject* Object = ObjectAt(GPurgeIndex);
-        if (Object != nullptr && Object->HasAnyFlags(RF_Unreachable)) {
+        if (Object != nullptr && Object->HasAnyFlags(RF_Unreachable) && Object->HasAnyFlags(RF_FinishDestroyed)) {
             // Destructor first (it leaves the hash tables and frees the slot), memory after.
             Object->~UObject();
             GUObjectAllocator.FreeObjectMemory(Object);

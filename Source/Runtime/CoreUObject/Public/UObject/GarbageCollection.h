@@ -62,6 +62,10 @@ void UnlockCollectionForLoading();
 // Finishes destruction of the unreachable objects and frees them. With a time limit (seconds) it
 // stops once the limit is exceeded and continues on the next call.
 void PurgeGarbageIncrementally(bool bUseTimeLimit, float TimeLimit = 0.002f);
+// How long an unlimited purge waits for objects whose CanFinishDestroy answers false (seconds).
+// Past it, each such object is named in a warning and left, unreachable and not freed, to the
+// next collection's purge. Game thread.
+extern double GPurgeFinishDestroyWaitLimit;
 // A purge is in progress or required.
 bool IsPurgePending();
 inline bool IsCollectingGarbage() { return GIsGarbageCollecting; }
