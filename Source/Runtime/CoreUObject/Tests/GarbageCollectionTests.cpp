@@ -252,14 +252,11 @@ TEST_F(GarbageCollectionTest, StartupRootsLiveObjectsAndBuildsEveryClassStream) 
         Generated->ClassGeneratedBy = Pkg;
         UGCTestObject* GeneratedDefault = MakeCollectable(Generated, nullptr, u"Default__GCGenerated", RF_ClassDefaultObject);
 
-        static TArray<UClass*> AskedForDefaults;
-        AskedForDefaults.Empty();
-        GCreateClassDefaultObjectHook = [](UClass* Class) { AskedForDefaults.Add(Class); };
+        ASSERT_EQ(Fresh->ClassDefaultObject, nullptr);
         RootStartupObjects();
-        GCreateClassDefaultObjectHook = nullptr;
 
         EXPECT_TRUE(Fresh->HasAnyClassFlags(CLF_TokenStreamAssembled));
-        EXPECT_TRUE(AskedForDefaults.Contains(Fresh));
+        EXPECT_NE(Fresh->ClassDefaultObject, nullptr);
         EXPECT_TRUE(Live->IsRooted());
         EXPECT_FALSE(Dying->IsRooted());
         EXPECT_FALSE(GeneratedDefault->IsRooted());
@@ -330,11 +327,12 @@ TEST_F(GarbageCollectionTest, FlushStreamingOnGCFlushesLoadingBeforeEveryCollect
                 GConfig = &Cache;
                 GEngineIniFile = FString(u"GCTestEngine.ini");
                 Cache.SetBool(u"Core.System", u"FlushStreamingOnGC", bFlush, GEngineIniFile);
-                static int32 Flushes = 0;
-                GFlushAsyncLoadingHook = [] { ++Flushes; };
+                // The flush joins the listeners of every collection's start.
+                const int32 ListenersBefore = GPreCollectGarbageDelegate.GetInvocationListSize();
                 CollectGarbageBlocking(RF_NoFlags, true);
                 CollectGarbageBlocking(RF_NoFlags, true);
-                _exit(Flushes == (bFlush ? 2 : 0) ? 0 : 1);
+                const int32 Added = GPreCollectGarbageDelegate.GetInvocationListSize() - ListenersBefore;
+                _exit(Added == (bFlush ? 1 : 0) ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
             << (bFlush ? "flushing" : "not flushing");

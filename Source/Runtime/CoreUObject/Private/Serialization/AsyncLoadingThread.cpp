@@ -15,7 +15,6 @@
 #include "Misc/App.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CommandLine.h"
-#include "Misc/CoreLoadingHooks.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Exec.h"
 #include "Misc/PackageName.h"
@@ -116,15 +115,9 @@ void OnObjectSystemReady() {
 struct FAsyncLoadingStaticHooks {
     FAsyncLoadingStaticHooks() {
         GObjectSystemHooks.NotifyObjectSystemReady = &OnObjectSystemReady;
-        GFlushAsyncLoadingHook = &FlushAsyncLoading;
         GObjectSystemHooks.TickAsyncLoading = &TickAsyncLoadingFromObjectSystem;
         GObjectConstructionHooks.IsInAsyncLoadingThread = &IsInAsyncLoadingWork;
         GObjectConstructionHooks.HandNewObjectToLoader = &HandNewObjectToAsyncLoader;
-        GIsInLoadingWorkHook = &IsInAsyncLoadingWork;
-        IsInAsyncLoadingThreadHook = &IsInAsyncLoadingWork;
-        IsAsyncLoadingHook = &IsLoadingAsync;
-        SuspendAsyncLoadingHook = &SuspendAsyncLoadingThread;
-        ResumeAsyncLoadingHook = &ResumeAsyncLoadingThread;
     }
 };
 FAsyncLoadingStaticHooks GAsyncLoadingStaticHooks;

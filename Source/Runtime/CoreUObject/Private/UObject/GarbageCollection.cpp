@@ -14,18 +14,16 @@
 #include "Misc/App.h"
 #include "Logging/LogMacros.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Serialization/AsyncLoading.h"
 #include "UObject/Class.h"
+#include "UObject/Linker.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/Property.h"
 #include "UObject/UObjectArray.h"
 
 FSimpleMulticastDelegate GPreCollectGarbageDelegate;
 FSimpleMulticastDelegate GPostCollectGarbageDelegate;
-void (*GFlushAsyncLoadingHook)() = nullptr;
-void (*GDeleteQueuedLinkersHook)() = nullptr;
-void (*GCreateClassDefaultObjectHook)(UClass* Class) = nullptr;
-void (*GDetachLinkerOfObjectHook)(UObject* Object) = nullptr;
-void (*GFreeLoadedObjectListHook)() = nullptr;
 double GPurgeFinishDestroyWaitLimit = 10.0;
 
 DEFINE_LOG_CATEGORY_STATIC(LogGarbage, Log, All);
@@ -74,9 +72,7 @@ void RegisterConsoleVariables() {
                                                   CF_Default);
 }
 
-void FlushLoadingBeforeCollection() {
-    if (GFlushAsyncLoadingHook != nullptr) GFlushAsyncLoadingHook();
-}
+void FlushLoadingBeforeCollection() { FlushAsyncLoading(); }
 
 FORCEINLINE UObject* ObjectAt(int32 Index) { return static_cast<UObject*>(GUObjectArray.IndexToObject(Index)); }
 
@@ -258,7 +254,7 @@ void CollectGarbageLocked(EObjectFlags KeepFlags, bool bPerformFullPurge) {
     BeginDestroyUnreachable(GUObjectArray.GetLastNonGCIndex() + 1);
     GPurgeRequired = true;
     if (bPerformFullPurge) PurgeGarbageIncrementally(false);
-    if (GDeleteQueuedLinkersHook != nullptr) GDeleteQueuedLinkersHook();
+    FLinkerRegistry::Get().DeleteQueuedLinkers();
 
     GPostCollectGarbageDelegate.Broadcast();
     GIsGarbageCollecting = bWasCollecting;
@@ -341,13 +337,7 @@ void RootStartupObjects() {
             continue;
         }
         UClass* Class = static_cast<UClass*>(Object);
-        if (Class->ClassDefaultObject == nullptr) {
-            if (GCreateClassDefaultObjectHook != nullptr) {
-                GCreateClassDefaultObjectHook(Class);
-            } else {
-                Class->EnsureDefaultObject();
-            }
-        }
+        if (Class->ClassDefaultObject == nullptr) Class->EnsureDefaultObject();
         Class->BuildReferenceTokens();
     }
     const EObjectFlags Skipped = IsInLoadingWork() ? RF_Unreachable : (RF_Unreachable | RF_AsyncLoading);
@@ -365,7 +355,7 @@ void RootStartupObjects() {
 void PurgeAllObjectsAtExit() {
     using namespace GCDriverDetail;
     if (!UObjectInitialized()) return;
-    if (GDeleteQueuedLinkersHook != nullptr) GDeleteQueuedLinkersHook();
+    FLinkerRegistry::Get().DeleteQueuedLinkers();
     if (UPackage* Transient = GetTransientPackageObject()) {
         Transient->RemoveFromRoot();
         UObjectGlobalsDetail::GTransientPackage = nullptr;
@@ -389,7 +379,7 @@ void PurgeAllObjectsAtExit() {
     PurgeGarbageIncrementally(false);
 
     ShutdownObjectSystemBase();
-    if (GFreeLoadedObjectListHook != nullptr) GFreeLoadedObjectListHook();
+    FObjectThreadContext::Get().LoadedObjects.Empty();
 }
 
 // ---- Destruction phases ----

@@ -219,6 +219,16 @@ void AttachObjectToLinker(UObjectBase* Object, FLinkerLoad* Linker, int32 Linker
     LinkerDetail::GetLinkerAnnotation().Set(Object, Pair);
 }
 
+void DetachObjectFromLinker(UObject* Object) {
+    FLinkerLoad* Linker = GetLinkerOfObject(Object);
+    if (Linker == nullptr) return;
+    const int32 Index = GetLinkerIndexOfObject(Object);
+    if (Index >= 0 && Index < Linker->ExportMap.Num() && Linker->ExportMap[Index].Object == Object) {
+        Linker->ExportMap[Index].Object = nullptr;
+    }
+    AttachObjectToLinker(Object, nullptr, -1, false);
+}
+
 namespace LinkerDetail {
 
 // The creation path asks where an object it tears down in place came from, and gives the new

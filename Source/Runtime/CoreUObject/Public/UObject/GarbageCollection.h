@@ -82,15 +82,3 @@ void PurgeAllObjectsAtExit();
 // Reads "FlushStreamingOnGC" of "Core.System"; when true, every collection first flushes all
 // asynchronous loading. Runs once, at the first collection.
 void RegisterFlushStreamingOnGC();
-
-// ---- Hooks of subsystems the collector calls into (null: not present) ----
-// Completes all outstanding asynchronous package loads.
-extern void (*GFlushAsyncLoadingHook)();
-// Destroys the linkers queued for deletion.
-extern void (*GDeleteQueuedLinkersHook)();
-// Creates a class's default object (when it has none yet); null: UClass::EnsureDefaultObject.
-extern void (*GCreateClassDefaultObjectHook)(UClass* Class);
-// Clears the object's linker record and the linker's export entry for it.
-extern void (*GDetachLinkerOfObjectHook)(UObject* Object);
-// Empties and frees the calling thread's list of loaded objects awaiting post-load.
-extern void (*GFreeLoadedObjectListHook)();
