@@ -22,20 +22,6 @@ FORCEINLINE UObject* ArchetypeOf(const UObject* Object) {
     return GGetArchetypeHook != nullptr ? GGetArchetypeHook(Object) : Object->GetArchetype();
 }
 
-// The graph as object construction uses it (a pass of its own when the caller gives none).
-struct FInstallInstancingGraphInConstruction {
-    FInstallInstancingGraphInConstruction() {
-        FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
-        Hooks.CreateInstancingGraph = [] { return new FObjectInstancingGraph(); };
-        Hooks.DestroyInstancingGraph = [](FObjectInstancingGraph* Graph) { delete Graph; };
-        Hooks.AddNewObjectToGraph = [](FObjectInstancingGraph* Graph, UObject* Object, UObject* Template) {
-            Graph->AddNewObject(Object, Template);
-        };
-        Hooks.IsSubobjectInstancingEnabled = [](FObjectInstancingGraph* Graph) { return Graph->IsSubobjectInstancingEnabled(); };
-    }
-};
-FInstallInstancingGraphInConstruction GInstallInstancingGraphInConstruction;
-
 bool IsInside(const UObject* Object, const UObject* Outer) {
     if (Outer == nullptr) return false;
     for (const UObject* Each = Object ? Object->GetOuter() : nullptr; Each != nullptr; Each = Each->GetOuter()) {
