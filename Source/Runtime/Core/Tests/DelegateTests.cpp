@@ -2,6 +2,7 @@
 #include "Delegates/Delegate.h"
 #include "Delegates/MulticastDelegate.h"
 #include "StringTestPrinters.h"
+#include "Templates/SharedPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,73 @@ TEST(Delegate, BindsFunctionsLambdasAndMethodsWithPayloads) {
     const FCombineDelegate First = FCombineDelegate::CreateLambda([](int32 A, int32) { return A; });
     const FCombineDelegate Second = FCombineDelegate::CreateLambda([](int32 A, int32) { return A; });
     EXPECT_NE(First.GetHandle(), Second.GetHandle());
+}
+
+// A shared object that hands out references to itself, with a method taking a payload.
+struct FSharedListener : TSharedFromThis<FSharedListener> {
+    int32 Total = 0;
+    void Accumulate(int32 Value, int32 Scale) { Total += Value * Scale; }
+    int32 Combine(int32 A, int32 B) const { return A - B + Total; }
+};
+
+TEST(Delegate, ASharedObjectBindingIsCalledWhileItLivesAndUnboundOnceItDies) {
+    TSharedPtr<FSharedListener> Listener = MakeShared<FSharedListener>();
+    Listener->Total = 100;
+    const FCombineDelegate ByPtr = FCombineDelegate::CreateSP(Listener, &FSharedListener::Combine);
+    const FCombineDelegate ByRef = FCombineDelegate::CreateSP(Listener.ToSharedRef(), &FSharedListener::Combine);
+    FCombineDelegate BySelf;
+    BySelf.BindSP(Listener.Get(), &FSharedListener::Combine);
+    const FCombineDelegate* const Bound[] = {&ByPtr, &ByRef, &BySelf};
+    for (const FCombineDelegate* Delegate : Bound) {
+        EXPECT_TRUE(Delegate->IsBound());
+        EXPECT_TRUE(Delegate->IsBoundToObject(Listener.Get()));
+        EXPECT_EQ(Delegate->Execute(5, 2), 103);
+    }
+    const FCombineDelegate Copy = ByPtr;
+
+    // The bindings do not keep the object alive.
+    const TWeakPtr<FSharedListener> Watch(Listener);
+    Listener.Reset();
+    EXPECT_FALSE(Watch.IsValid());
+    for (const FCombineDelegate* Delegate : {Bound[0], Bound[1], Bound[2], &Copy}) {
+        EXPECT_FALSE(Delegate->IsBound());
+        EXPECT_FALSE(Delegate->ExecuteIfBound(1, 1));
+    }
+}
+
+TEST(MulticastDelegate, ADeadSharedObjectIsSkippedAndItsEntryDropped) {
+    FOnValue Event;
+    TSharedRef<FSharedListener> Lives = MakeShared<FSharedListener>();
+    TSharedPtr<FSharedListener> Dies = MakeShared<FSharedListener>();
+    Event.AddSP(Lives, &FSharedListener::Accumulate, 10);
+    Event.AddSP(Dies, &FSharedListener::Accumulate, 1);
+    Event.Broadcast(2);
+    EXPECT_EQ(Lives->Total, 20);
+    EXPECT_EQ(Dies->Total, 2);
+
+    Dies.Reset();
+    EXPECT_TRUE(Event.IsBound());
+    Event.Broadcast(3);
+    EXPECT_EQ(Lives->Total, 50);
+    EXPECT_EQ(Event.GetInvocationListSize(), 1) << "the dead entry is compacted away";
+
+    FOnValue Lonely;
+    {
+        TSharedPtr<FSharedListener> Gone = MakeShared<FSharedListener>();
+        Lonely.AddSP(Gone, &FSharedListener::Accumulate, 1);
+    }
+    EXPECT_FALSE(Lonely.IsBound());
+    Lonely.Broadcast(1);
+}
+
+TEST(DelegateDeathTest, ExecutingABindingWhoseObjectDiedIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FCombineDelegate Delegate;
+    {
+        TSharedPtr<FSharedListener> Gone = MakeShared<FSharedListener>();
+        Delegate.BindSP(Gone, &FSharedListener::Combine);
+    }
+    EXPECT_DEATH(Delegate.Execute(1, 2), "Executing a delegate whose object is gone");
 }
 
 TEST(MulticastDelegate, CallsTheMostRecentlyAddedFirstAndRemovesByHandleOrObject) {

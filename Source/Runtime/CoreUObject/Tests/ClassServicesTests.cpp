@@ -4,6 +4,8 @@
 
 #include "Misc/ConfigCacheIni.h"
 #include "UObject/Interface.h"
+#include "UObject/Linker.h"
+#include "UObject/LinkerLoad.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/UObjectGlobals.h"
@@ -142,6 +144,46 @@ TEST_F(ClassServicesTests, DefaultObjectsFollowTheirSupersAndClassRenames) {
     EXPECT_EQ(Rootless->EnsureDefaultObject(), nullptr);
     Derived->Rename(u"CdoRenamed");
     EXPECT_EQ(DerivedCdo->GetFName(), FName(u"Default__CdoRenamed"));
+}
+
+TEST_F(ClassServicesTests, PostLoadingAClassPostLoadsItsSuperFirst) {
+    UClass* Super = MakeClass(C->Class, u"PostLoadSuper", Base);
+    UClass* Derived = MakeClass(C->Class, u"PostLoadDerived", Super);
+    Super->SetFlags(RF_NeedPostLoad);
+    Derived->SetFlags(RF_NeedPostLoad);
+    Derived->PostLoadIfNeeded();
+    EXPECT_FALSE(Derived->HasAnyFlags(RF_NeedPostLoad));
+    EXPECT_FALSE(Super->HasAnyFlags(RF_NeedPostLoad));
+}
+
+// Records the objects it is asked to read instead of reading a file.
+class FRecordingLinker : public FLinkerLoad {
+public:
+    using FLinkerLoad::FLinkerLoad;
+    void Preload(UObject* Object) override {
+        Preloaded.Add(Object);
+        Object->ClearFlags(RF_NeedLoad);
+    }
+    TArray<UObject*> Preloaded;
+};
+
+TEST_F(ClassServicesTests, AnAssetClassReadsItsWaitingFieldsBeforeMakingItsDefaultObject) {
+    UClass* Asset = MakeClass(C->Class, u"AssetCompiledClass", Base);
+    Asset->ClassFlags |= CLF_CompiledFromAsset;
+    UFunction* Waiting = NewObject<UFunction>(Asset, UFunction::StaticClass(), FName(u"Waiting"));
+    UFunction* AlreadyRead = NewObject<UFunction>(Asset, UFunction::StaticClass(), FName(u"AlreadyRead"));
+    Waiting->SetFlags(RF_NeedLoad);
+    Asset->Children = Waiting;
+    Waiting->Next = AlreadyRead;
+    UPackage* Package = NewTestPackage(u"/Game/AssetClassPackage");
+    Owned.Add(Package);
+    {
+        FRecordingLinker Linker(Package, u"AssetClassPackage.pkg", 0);
+        AttachObjectToLinker(Asset, &Linker, 0, false);
+        EXPECT_NE(Asset->EnsureDefaultObject(), nullptr);
+        EXPECT_EQ(Linker.Preloaded, TArray<UObject*>{Waiting});
+        AttachObjectToLinker(Asset, nullptr, -1, false);
+    }
 }
 
 TEST_F(ClassServicesTests, LookupsSearchSupersAndInterfaces) {

@@ -7,6 +7,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/LogRedirector.h"
 
 #include <thread>
 #include <unistd.h>
@@ -119,6 +120,41 @@ TEST_F(GarbageCollectionTest, ObjectsNotReadyToFinishKeepTheirPurgeWaiting) {
     });
 }
 
+TEST_F(GarbageCollectionTest, AnUnlimitedPurgeGivesUpOnANeverReadyObjectAndReportsIt) {
+    RunIsolated([&] {
+        struct FWarnings : FOutputDevice {
+            void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName&) override {
+                if (Verbosity == EVerbosityLevel::Warning) Lines.Add(FString(Text));
+            }
+            TArray<FString> Lines;
+        } Warnings;
+        FLogRedirector::Get().AddDevice(&Warnings);
+        GPurgeFinishDestroyWaitLimit = 0.01;
+        UGCTestObject* Stuck = MakeCollectable(C->Thing, nullptr, u"NeverReady");
+        UGCTestObject* Quick = MakeCollectable(C->Thing, nullptr, u"ReadyAtOnce");
+        Stuck->FinishDestroyRefusals = 0x7fffffff;
+        const FWeakObjectPtr WeakStuck(Stuck);
+        const FWeakObjectPtr WeakQuick(Quick);
+
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_FALSE(IsPurgePending());
+        EXPECT_EQ(WeakQuick.GetEvenIfUnreachable(), nullptr);
+        ASSERT_EQ(WeakStuck.GetEvenIfUnreachable(), Stuck);
+        EXPECT_TRUE(Stuck->HasAllFlags(RF_Unreachable | RF_BeginDestroyed));
+        EXPECT_EQ(Stuck->FinishDestroyCalls, 0);
+        ASSERT_EQ(Warnings.Lines.Num(), 1);
+        // Begin-destroy has taken the name: the warning gives the class and the object's index.
+        EXPECT_TRUE(Warnings.Lines[0].Contains(*FString::Printf(u"Thing object at index %d", Stuck->GetUniqueID())));
+
+        // The next collection asks it again and frees it once it is ready.
+        Stuck->FinishDestroyRefusals = 0;
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_EQ(WeakStuck.GetEvenIfUnreachable(), nullptr);
+        EXPECT_EQ(Warnings.Lines.Num(), 1);
+        FLogRedirector::Get().RemoveDevice(&Warnings);
+    });
+}
+
 TEST_F(GarbageCollectionTest, ACollectionFirstCompletesTheUnfinishedPurge) {
     RunIsolated([&] {
         UGCTestObject* Slow = MakeCollectable(C->Thing, nullptr, u"OldSlow");
@@ -216,14 +252,11 @@ TEST_F(GarbageCollectionTest, StartupRootsLiveObjectsAndBuildsEveryClassStream) 
         Generated->ClassGeneratedBy = Pkg;
         UGCTestObject* GeneratedDefault = MakeCollectable(Generated, nullptr, u"Default__GCGenerated", RF_ClassDefaultObject);
 
-        static TArray<UClass*> AskedForDefaults;
-        AskedForDefaults.Empty();
-        GCreateClassDefaultObjectHook = [](UClass* Class) { AskedForDefaults.Add(Class); };
+        ASSERT_EQ(Fresh->ClassDefaultObject, nullptr);
         RootStartupObjects();
-        GCreateClassDefaultObjectHook = nullptr;
 
         EXPECT_TRUE(Fresh->HasAnyClassFlags(CLF_TokenStreamAssembled));
-        EXPECT_TRUE(AskedForDefaults.Contains(Fresh));
+        EXPECT_NE(Fresh->ClassDefaultObject, nullptr);
         EXPECT_TRUE(Live->IsRooted());
         EXPECT_FALSE(Dying->IsRooted());
         EXPECT_FALSE(GeneratedDefault->IsRooted());
@@ -294,11 +327,12 @@ TEST_F(GarbageCollectionTest, FlushStreamingOnGCFlushesLoadingBeforeEveryCollect
                 GConfig = &Cache;
                 GEngineIniFile = FString(u"GCTestEngine.ini");
                 Cache.SetBool(u"Core.System", u"FlushStreamingOnGC", bFlush, GEngineIniFile);
-                static int32 Flushes = 0;
-                GFlushAsyncLoadingHook = [] { ++Flushes; };
+                // The flush joins the listeners of every collection's start.
+                const int32 ListenersBefore = GPreCollectGarbageDelegate.GetInvocationListSize();
                 CollectGarbageBlocking(RF_NoFlags, true);
                 CollectGarbageBlocking(RF_NoFlags, true);
-                _exit(Flushes == (bFlush ? 2 : 0) ? 0 : 1);
+                const int32 Added = GPreCollectGarbageDelegate.GetInvocationListSize() - ListenersBefore;
+                _exit(Added == (bFlush ? 1 : 0) ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
             << (bFlush ? "flushing" : "not flushing");

@@ -1,6 +1,6 @@
 // What the collector and object destruction reach of loading: the objects asynchronous loads hold
 // survive collections, cancelling loading collects while keeping what loads still make, a
-// destroyed object leaves its linker, and the linker hooks are bound to the linker's own work.
+// destroyed object leaves its linker, and a collection deletes the linkers queued for deletion.
 #include "GarbageCollectionTestHelpers.h"
 #include "PackageWriterTestHelper.h"
 
@@ -70,10 +70,7 @@ TEST_F(LinkerCollectorHooks, DestroyingALoadedObjectCutsItOutOfItsLinker) {
     FObjectThreadContext::Get().LoadedObjects.Empty();
 }
 
-TEST_F(LinkerCollectorHooks, TheLinkerHooksDoTheLinkersWork) {
-    EXPECT_EQ(GFlushAsyncLoadingHook, &FlushAsyncLoading);
-    ASSERT_NE(GDeleteQueuedLinkersHook, nullptr);
-    ASSERT_NE(GFreeLoadedObjectListHook, nullptr);
+TEST_F(LinkerCollectorHooks, ACollectionDeletesTheQueuedLinkers) {
 
     PackageWriterTest::FTestPackage P;
     PackageWriterTest::AddThingClassImports(P);
@@ -83,14 +80,13 @@ TEST_F(LinkerCollectorHooks, TheLinkerHooksDoTheLinkersWork) {
     Linker->DetachLinker();
     FLinkerRegistry::Get().QueueLinkerForDeletion(Linker);
     EXPECT_TRUE(FLinkerRegistry::Get().IsPendingDelete(Linker));
-    GDeleteQueuedLinkersHook();
-    EXPECT_FALSE(FLinkerRegistry::Get().IsPendingDelete(Linker));
-
-    TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
-    Loaded.Add(World->ScriptPackage);
-    GFreeLoadedObjectListHook();
-    EXPECT_EQ(Loaded.Num(), 0);
-    EXPECT_EQ(Loaded.Max(), 0);
+    // In a fresh process: a collection walks every object in memory.
+    EXPECT_EXIT(
+        {
+            CollectGarbageBlocking(RF_NoFlags, false);
+            _exit(FLinkerRegistry::Get().IsPendingDelete(Linker) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace LoadingCollectorHooksTest

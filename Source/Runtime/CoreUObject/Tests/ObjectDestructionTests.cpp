@@ -8,25 +8,17 @@ namespace {
 
 class ObjectDestructionTest : public GarbageCollectionTestBase {};
 
-UObject* GDetachedFromLinker = nullptr;
-void RecordLinkerDetach(UObject* Object) { GDetachedFromLinker = Object; }
-
 } // namespace
 
 TEST_F(ObjectDestructionTest, EachPhaseRunsOnceAndOnlyItsOwnFlagIsTested) {
     UGCTestObject* Obj = MakeCollectable(C->Thing, Pkg, u"Doomed");
-    GDetachedFromLinker = nullptr;
-    void (*const SavedHook)(UObject*) = GDetachLinkerOfObjectHook;
-    GDetachLinkerOfObjectHook = &RecordLinkerDetach;
     EXPECT_TRUE(Obj->ConditionalBeginDestroy());
-    GDetachLinkerOfObjectHook = SavedHook;
     EXPECT_FALSE(Obj->ConditionalBeginDestroy());
     EXPECT_EQ(Obj->BeginDestroyCalls, 1);
     EXPECT_TRUE(Obj->HasAnyFlags(RF_BeginDestroyed));
-    // Gone from the name lookups, still inside its outer, detached from its linker.
+    // Gone from the name lookups, still inside its outer (the linker side: LoadingCollectorTest).
     EXPECT_EQ(StaticFindObjectFast(nullptr, Pkg, FName(u"Doomed")), nullptr);
     EXPECT_EQ(Obj->GetOuter(), Pkg);
-    EXPECT_EQ(GDetachedFromLinker, Obj);
 
     // Finish-destroy tests only its own flag.
     UGCTestObject* Fresh = MakeCollectable(C->Thing, Pkg, u"Fresh");

@@ -11,8 +11,6 @@ namespace {
 struct FInstancingWorld {
     TMap<const UObject*, UObject*> Archetypes;
     TArray<UObject*> Created;
-    bool bClient = true;
-    bool bServer = true;
 };
 FInstancingWorld* GInstancingWorld = nullptr;
 
@@ -44,8 +42,8 @@ protected:
         GInstancingWorld = &World;
         GGetArchetypeHook = &TableArchetype;
         GNewInstancedObjectHook = &RecordingNewObject;
-        GIsClientProcessHook = [] { return GInstancingWorld->bClient; };
-        GIsServerProcessHook = [] { return GInstancingWorld->bServer; };
+        SavedRunsAsClient = GRunsAsClient;
+        SavedRunsAsServer = GRunsAsServer;
         // A template tree: Archetype owns Sub; Instance is being made from Archetype.
         Archetype = MakeCollectable(C->Thing, Pkg, u"Archetype", RF_ArchetypeObject | RF_Public);
         Sub = MakeCollectable(C->Widget, Archetype, u"Sub", RF_ArchetypeObject);
@@ -56,12 +54,14 @@ protected:
         for (UObject* Made : World.Created) Collectable.Add(FWeakObjectPtr(Made));
         GGetArchetypeHook = nullptr;
         GNewInstancedObjectHook = nullptr;
-        GIsClientProcessHook = nullptr;
-        GIsServerProcessHook = nullptr;
+        GRunsAsClient = SavedRunsAsClient;
+        GRunsAsServer = SavedRunsAsServer;
         GarbageCollectionTestBase::TearDown();
     }
 
     FInstancingWorld World;
+    bool SavedRunsAsClient = false;
+    bool SavedRunsAsServer = false;
     UGCTestObject* Archetype = nullptr;
     UGCTestObject* Sub = nullptr;
     UGCTestObject* Instance = nullptr;
@@ -121,19 +121,17 @@ TEST_F(ObjectInstancingGraphTest, ValuesComeBackUnchangedWhenNothingIsToBeInstan
 TEST_F(ObjectInstancingGraphTest, TemplatesNotWantedInThisProcessGiveNull) {
     UServerOnly* ServerPart = new UServerOnly(C->Widget, RF_ArchetypeObject, Archetype, FName(u"ServerPart"));
     Collectable.Add(FWeakObjectPtr(ServerPart));
-    World.bServer = false;
+    GRunsAsClient = true;
+    GRunsAsServer = false;
     FObjectInstancingGraph Graph(Instance);
     EXPECT_EQ(Graph.InstancePropertyValue(ServerPart, ServerPart, Instance, false, true), nullptr);
-    World.bServer = true;
+    GRunsAsServer = true;
     EXPECT_NE(Graph.InstancePropertyValue(ServerPart, ServerPart, Instance, false, true), nullptr);
 }
 
-TEST_F(ObjectInstancingGraphTest, ProcessRoleComesFromTheRunFlagsByDefault) {
+TEST_F(ObjectInstancingGraphTest, ProcessRoleComesFromTheRunFlags) {
     UServerOnly* ServerPart = new UServerOnly(C->Widget, RF_ArchetypeObject, Archetype, FName(u"RoleServerPart"));
     Collectable.Add(FWeakObjectPtr(ServerPart));
-    GIsClientProcessHook = nullptr;
-    GIsServerProcessHook = nullptr;
-    const bool SavedClient = GRunsAsClient, SavedServer = GRunsAsServer;
     struct FCase {
         bool bClient, bServer, bInstanced;
     };
@@ -151,8 +149,6 @@ TEST_F(ObjectInstancingGraphTest, ProcessRoleComesFromTheRunFlagsByDefault) {
             delete Value;
         }
     }
-    GRunsAsClient = SavedClient;
-    GRunsAsServer = SavedServer;
 }
 
 TEST_F(ObjectInstancingGraphTest, ExistingObjectOfTheNameIsReusedUnlessMakingAnArchetype) {

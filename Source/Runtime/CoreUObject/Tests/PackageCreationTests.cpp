@@ -1,5 +1,5 @@
 // Packages by name: creation, outer packages named along a path (loaded through the loader's
-// hook or created), and the names that are refused.
+// or created), and the names that are refused.
 #include "ObjectTestHelpers.h"
 
 #include "UObject/UObjectGlobals.h"
@@ -11,13 +11,6 @@ namespace {
 
 class PackageCreationTest : public ObjectTestBase {};
 
-UObject* GPackageCreationLoaded = nullptr;
-FString GPackageCreationAskedFor;
-
-UObject* PackageCreationFakeLoad(UObject*, const TCHAR* Name, uint32) {
-    GPackageCreationAskedFor = Name;
-    return GPackageCreationLoaded;
-}
 
 } // namespace
 
@@ -55,17 +48,12 @@ TEST_F(PackageCreationTest, OuterPackagesAlongThePathAreLoadedOrCreated) {
     EXPECT_EQ(Outer->GetFName(), FName(u"/Game/OuterMade"));
     EXPECT_TRUE(IsPackageObject(Outer));
 
-    // With a loader, the outer is what it loads.
-    UObject* Loaded = Make(C->Package, nullptr, u"/Game/LoadedOuter");
-    GPackageCreationLoaded = Loaded;
-    UObject* (*const SavedHook)(UObject*, const TCHAR*, uint32) = GLoadPackageHook;
-    GLoadPackageHook = &PackageCreationFakeLoad;
-    UPackage* Below = CreatePackageObject(nullptr, u"/Game/LoadedOuter./Game/Below");
-    GLoadPackageHook = SavedHook;
+    // An outer package already in memory is the one used.
+    UObject* Existing = Make(C->Package, nullptr, u"/Game/ExistingOuter");
+    UPackage* Below = CreatePackageObject(nullptr, u"/Game/ExistingOuter./Game/Below");
     Owned.Add(Below);
-    EXPECT_TRUE(GPackageCreationAskedFor.Equals(u"/Game/LoadedOuter"));
     ASSERT_NE(Below, nullptr);
-    EXPECT_EQ(Below->GetOuter(), Loaded);
+    EXPECT_EQ(Below->GetOuter(), Existing);
 
     // Finding along a path creates the outers but never the last package.
     EXPECT_EQ(FindPackageAlongPath(nullptr, u"/Game/OuterMade./Game/NotThere"), nullptr);

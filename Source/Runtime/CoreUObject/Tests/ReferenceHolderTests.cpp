@@ -1,4 +1,4 @@
-#include "ObjectTestHelpers.h"
+#include "GarbageCollectionTestHelpers.h"
 
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
@@ -18,6 +18,49 @@ public:
 class ReferenceHolderTest : public ObjectTestBase {
 protected:
 };
+
+// Keeps one object through the global referencer.
+class FSingleHolder : public FReferenceHolder {
+public:
+    void ReportReferences(FReferenceCollector& Collector) override { Collector.AddReferencedObject(Held); }
+    UObject* Held = nullptr;
+};
+
+class ReferenceHolderCollectionTest : public GCTest::GarbageCollectionTestBase {};
+
+// Holders made after the end of start-up, when every class's reference token stream is already
+// sealed, are still asked for their references at each collection.
+TEST_F(ReferenceHolderCollectionTest, AHolderMadeAfterStartUpKeepsItsObjectAndLosesAPendingKillOne) {
+    RunIsolated([&] {
+        EXPECT_EQ(UGCObjectReferencer::StaticClass()->ReferenceCollectorFn, &UGCObjectReferencer::CollectHolderReferences);
+        EXPECT_TRUE(UGCObjectReferencer::StaticClass()->HasAllClassFlags(CLF_Intrinsic | CLF_Transient));
+        UGCObjectReferencer::StaticClass()->BuildReferenceTokens();
+
+        GCTest::UGCTestObject* Kept = MakeCollectable(C->Thing, nullptr, u"HeldOnly");
+        GCTest::UGCTestObject* Doomed = MakeCollectable(C->Thing, nullptr, u"HeldButKilled");
+        GCTest::UGCTestObject* Loose = MakeCollectable(C->Thing, nullptr, u"NotHeld");
+        const FWeakObjectPtr WeakKept(Kept);
+        const FWeakObjectPtr WeakDoomed(Doomed);
+        const FWeakObjectPtr WeakLoose(Loose);
+        FSingleHolder KeepHolder;
+        KeepHolder.Held = Kept;
+        FSingleHolder DoomedHolder;
+        DoomedHolder.Held = Doomed;
+        Doomed->MarkPendingKill();
+
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_EQ(WeakKept.Get(), Kept);
+        EXPECT_EQ(KeepHolder.Held, Kept);
+        EXPECT_EQ(DoomedHolder.Held, nullptr);
+        EXPECT_EQ(WeakDoomed.GetEvenIfUnreachable(), nullptr);
+        EXPECT_EQ(WeakLoose.GetEvenIfUnreachable(), nullptr);
+
+        // Once the holder lets go, the object goes with the next collection.
+        KeepHolder.Held = nullptr;
+        CollectGarbageBlocking(RF_NoFlags, true);
+        EXPECT_EQ(WeakKept.GetEvenIfUnreachable(), nullptr);
+    });
+}
 
 TEST_F(ReferenceHolderTest, HoldersRegisterOnceWithOneGlobalReferencer) {
     FCountingHolder First;

@@ -1,5 +1,7 @@
 #include "ObjectTestHelpers.h"
 
+#include "Delegates/Delegate.h"
+#include "Delegates/MulticastDelegate.h"
 #include "UObject/WeakObjectPtr.h"
 #include "Serialization/Archive.h"
 
@@ -143,4 +145,50 @@ TEST_F(WeakObjectPtrTest, ResolveEvenIfUnreachableIgnoresFlagsButNotReuse) {
     Obj->ClearFlags(RF_Unreachable | RF_PendingKill);
     Destroy(Obj);
     EXPECT_EQ(Weak.ResolveEvenIfUnreachable(), nullptr);
+}
+
+namespace {
+DECLARE_DELEGATE_RetVal_OneParam(int32, FObjectQuery, int32);
+DECLARE_MULTICAST_DELEGATE_OneParam(FObjectEvent, int32);
+
+class UListenerObject : public UObject {
+public:
+    UListenerObject(UClass* InClass, const TCHAR* Name)
+        : UObject(EC_InternalConstructor, InClass, RF_NoFlags, nullptr, FName(Name)) {}
+    int32 Offset(int32 Value) const { return Value + Base; }
+    void Add(int32 Value, int32 Scale) { Total += Value * Scale; }
+    int32 Base = 0;
+    int32 Total = 0;
+};
+} // namespace
+
+// Delegates bound to objects hold them weakly: a destroyed or pending-kill object is never called.
+TEST_F(WeakObjectPtrTest, DelegatesBoundToAnObjectStopCallingItOnceItIsGone) {
+    UListenerObject* Listener = new UListenerObject(C->Thing, u"DelegateListener");
+    UListenerObject* Other = new UListenerObject(C->Thing, u"OtherListener");
+    Listener->Base = 40;
+    FObjectQuery Query;
+    Query.BindUObject(Listener, &UListenerObject::Offset);
+    const FObjectQuery Copy = FObjectQuery::CreateUObject(static_cast<const UListenerObject*>(Listener), &UListenerObject::Offset);
+    FObjectEvent Event;
+    Event.AddUObject(Listener, &UListenerObject::Add, 2);
+    Event.AddUObject(Other, &UListenerObject::Add, 3);
+    EXPECT_TRUE(Query.IsBoundToObject(Listener));
+    EXPECT_EQ(Query.Execute(2), 42);
+    EXPECT_EQ(Copy.Execute(3), 43);
+    Event.Broadcast(1);
+    EXPECT_EQ(Listener->Total, 2);
+    EXPECT_EQ(Other->Total, 3);
+
+    Other->MarkPendingKill();
+    Event.Broadcast(1);
+    EXPECT_EQ(Other->Total, 3);
+    EXPECT_EQ(Listener->Total, 4);
+
+    delete Listener;
+    EXPECT_FALSE(Query.IsBound());
+    EXPECT_FALSE(Copy.ExecuteIfBound(1));
+    EXPECT_FALSE(Event.IsBound());
+    Event.Broadcast(1);
+    delete Other;
 }

@@ -27,29 +27,26 @@
 FOutputDevice* GStandardOutputDevice = nullptr;
 
 bool FEngineLoop::InitApplicationServices() {
-    // 1-3.
+    // Warnings go to the console feedback device from here on.
     WarningOutputDevice = GetConsoleFeedbackDevice();
     StartTextLocalization();
     // What a crash report shows when a failure comes before any fatal error was recorded.
     FCString::Strcpy(ErrorHistory, 16384, u"Fatal error!\r\n\r\n");
-    // 4. The pure-call handler is the entry's; the screen must be large enough to play on.
+    // The pure-call handler is the entry's; the screen must be large enough to play on.
     PlatformPreInit();
 
-    // 5-6.
+    // The log folder and the crash-dump name.
     FPlatformProcess::SetCurrentWorkingDirectoryToBaseDir();
     GetFileManager().MakeDirectory(*FPaths::GameLogDir());
     PrepareMiniDumpFilename();
 
-    // 7-8.
     SetupOutputDevices();
     FConfigCacheIni::InitializeGlobalConfig();
     InitLogTimes();
 
-    // 9-10.
     if (!LoadModulesForStartupPhase(EModuleLoadingPhase::PostConfigInit)) return false;
     PreInitHeadMountedDisplays();
 
-    // 11-14.
     // The log categories take their [Core.Log] settings once the configuration is loaded; the
     // categories registered before main have waited with their declared defaults until now.
     FLogSuppression::Get().ApplyConfiguration();
@@ -57,7 +54,7 @@ bool FEngineLoop::InitApplicationServices() {
     GColorList.CreateColorMap();
     FAutomationTestFramework::Get().LoadForceSmokeTestsSetting();
 
-    // 15. The object system starts here (the "CoreUObject" module listens).
+    // The object system starts here (the "CoreUObject" module listens).
     FCoreDelegates::OnInit.Broadcast();
     return true;
 }

@@ -86,11 +86,11 @@ void UpdateFrameTimeAverage() {
     GLastFrameTimeMeasurement = Now;
 }
 
-void FEngineLoop::Tick() {
-    using namespace EngineLoopTickDetail;
-    static IConsoleVariable* const OneFrameThreadLagVariable = FConsoleManager::Get().FindConsoleVariable(u"r.OneFrameThreadLag");
+namespace EngineLoopTickDetail {
 
-    // 1-2.
+// Console-variable changes reach their listeners before anything of the frame reads them; the
+// rendering thread opens its frame.
+void BeginFrame() {
     FConsoleManager::Get().CallVariableSinks();
     EnqueueRenderCommand([] {
         FRHICommandListImmediate& Commands = FRHICommandListExecutor::GetImmediateCommandList();
@@ -101,54 +101,96 @@ void FEngineLoop::Tick() {
         Commands.PushEvent(EventName);
         Commands.BeginFrame();
     });
+}
 
-    // 3-5.
+// Lines logged by other threads are written out, the engine's clock advances (waiting out the
+// maximum tick rate); answers the frame's delta time.
+float AdvanceFrameTime() {
     FLogRedirector::Get().FlushBufferedLines();
     GEngine->UpdateTimeAndHandleMaxTickRate();
     UpdateFrameTimeAverage();
-    const float DeltaSeconds = float(FApp::DeltaTime);
+    return float(FApp::DeltaTime);
+}
 
-    // 6.
+void ResetPerFrameRenderResources() {
     EnqueueRenderCommand([] {
         FDeferredUpdateResource::ResetNeedsUpdate();
         if (!GUseRHIThread) FRHIResource::FlushPendingDeletes();
     });
+}
 
-    // 7-9.
+// Window messages come first: they may change whether the application is in the foreground. In
+// the background the frame idles; answers whether it does.
+bool PumpMessagesAndIdleInBackground() {
     PlatformPumpMessages(true);
     const bool bIdleMode = ShouldIdleInBackground();
     if (bIdleMode) FPlatformProcess::Sleep(0.1f);
+    return bIdleMode;
+}
+
+// Game devices; answers whether the UI application ticks this frame.
+bool PollUserInterfaceInput(float DeltaSeconds, bool bIdleMode) {
     const bool bTickUserInterface = FVovirApplication::IsInitialized() && !bIdleMode;
     if (bTickUserInterface) {
         FVovirApplication::Get().PollGameDeviceState(DeltaSeconds);
         FVovirApplication::Get().FinishedInputThisFrame();
     }
+    return bTickUserInterface;
+}
 
-    // 10-13. The start-up movie player and the shader compiling manager are not part of this
-    // program yet, and no world has local players whose UI replies would wait.
-    GEngine->Tick(DeltaSeconds, bIdleMode);
-    if (bTickUserInterface) FVovirApplication::Get().Tick(DeltaSeconds);
+// Placeholder: the start-up movie player (which, while it plays, takes the frame's drawing) and
+// the shader compiling manager (which finishes compiled shaders for the game thread) tick here
+// once they exist; so do the UI replies that local players of a world wait for.
+void TickStartupMovieAndShaderCompiling() {}
 
-    // 14-16.
+// The RHI's own tick runs on the rendering thread; objects released this frame wait for its end.
+void TickRHIAndCountFrame(float DeltaSeconds, FPendingCleanupObjects*& PendingCleanupObjects,
+                          FPendingCleanupObjects*& PreviousCleanupObjects) {
     EnqueueRenderCommand([DeltaSeconds] { FRHICommandListExecutor::GetImmediateCommandList().Tick(DeltaSeconds); });
     ++GGameFrameCount;
-    FPendingCleanupObjects* const PreviousCleanupObjects = PendingCleanupObjects;
+    PreviousCleanupObjects = PendingCleanupObjects;
     PendingCleanupObjects = ::GetPendingCleanupObjects();
+}
 
-    // 17-19.
+// The rendering thread is at most one frame behind after this; what the previous frame released
+// is freed once it is done with it.
+void SyncWithRenderingThread(FPendingCleanupObjects* PreviousCleanupObjects) {
+    static IConsoleVariable* const OneFrameThreadLagVariable = FConsoleManager::Get().FindConsoleVariable(u"r.OneFrameThreadLag");
     GetFrameEndFence().Sync(OneFrameThreadLagVariable && OneFrameThreadLagVariable->GetInt() != 0);
     delete PreviousCleanupObjects;
     FLinkerRegistry::Get().DeleteQueuedLinkers();
+}
 
-    // 20.
+// Timers, threads faked on this one, and console commands deferred to the end of the frame.
+void TickDeferredWork(float DeltaSeconds) {
     FCoreTicker::Get().Tick(DeltaSeconds);
     FFakeThreadRegistry::Tick();
     GEngine->TickDeferredCommands();
+}
 
-    // 21.
+void EndFrame() {
     EnqueueRenderCommand([] {
         FRHICommandListImmediate& Commands = FRHICommandListExecutor::GetImmediateCommandList();
         Commands.EndFrame();
         Commands.PopEvent();
     });
+}
+
+} // namespace EngineLoopTickDetail
+
+void FEngineLoop::Tick() {
+    using namespace EngineLoopTickDetail;
+    BeginFrame();
+    const float DeltaSeconds = AdvanceFrameTime();
+    ResetPerFrameRenderResources();
+    const bool bIdleMode = PumpMessagesAndIdleInBackground();
+    const bool bTickUserInterface = PollUserInterfaceInput(DeltaSeconds, bIdleMode);
+    TickStartupMovieAndShaderCompiling();
+    GEngine->Tick(DeltaSeconds, bIdleMode);
+    if (bTickUserInterface) FVovirApplication::Get().Tick(DeltaSeconds);
+    FPendingCleanupObjects* PreviousCleanupObjects = nullptr;
+    TickRHIAndCountFrame(DeltaSeconds, PendingCleanupObjects, PreviousCleanupObjects);
+    SyncWithRenderingThread(PreviousCleanupObjects);
+    TickDeferredWork(DeltaSeconds);
+    EndFrame();
 }

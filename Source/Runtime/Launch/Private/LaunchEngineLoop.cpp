@@ -106,6 +106,14 @@ bool LoadStartupPackages() {
     return bAllLoaded && Outstanding == 0;
 }
 
+// Placeholder: a regular client's UI application gets the key table, the core UI style and the
+// engine's font services here once they exist.
+void LoadUserInterfaceStyleAndFonts() {}
+
+// Placeholder: the start-up movie player starts here, once there is one and a UI renderer to hand
+// the UI application to; it plays while the rest of start-up loads.
+void StartStartupMoviePlayer() {}
+
 // The progress scope of pre-initialisation closes on every path out of it.
 struct FPreInitProgress {
     FScopedSlowTask Task{100.0f, FText::CreateLocalizedLiteral(u"Initializing...", u"EngineLoop", u"EngineLoop_Initializing")};
@@ -115,15 +123,15 @@ struct FPreInitProgress {
 
 int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     using namespace LaunchEngineLoopDetail;
-    // 1. Before anything is printed.
+    // Before anything is printed.
     if (FParseHelpers::HasParam(CmdLine, u"UTF8Output")) SetStdOutToUtf8();
     FPlatformProcess::SetCurrentWorkingDirectoryToBaseDir();
 
-    // 2-3.
+    // The command line and the game it names.
     if (!FCommandLine::Set(CmdLine)) return -1;
     if (!SetGameNameFromCommandLine(CmdLine)) return 1;
 
-    // 4. Lines logged before a device exists wait in the backlog for the devices added later.
+    // Lines logged before a device exists wait in the backlog for the devices added later.
     delete GConsoleDevice;
     GConsoleDevice = new FWindowsConsoleOutputDevice();
     GLogConsole = GConsoleDevice;
@@ -131,7 +139,7 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     if (FParseHelpers::HasParam(CmdLine, u"stdout")) AddStdOutDevice();
     FPlatformProcess::SetCurrentWorkingDirectoryToBaseDir();
 
-    // 5. A project moved elsewhere is still found by its name.
+    // A project moved elsewhere is still found by its name.
     if (FPaths::IsProjectFilePathSet() &&
         !FPlatformFileManager::Get().GetPlatformFile().FileExists(*FPaths::GetProjectFilePath())) {
         const FString Found =
@@ -139,12 +147,12 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
         if (!Found.IsEmpty()) FPaths::SetProjectFilePath(Found);
     }
 
-    // 6-7.
+    // Platform file layers, and the thread that is the game thread from now on.
     StackPlatformFileLayers(CmdLine);
     GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
     GGameThreadKnown = true;
 
-    // 8-11. Which run this is, and the project file's place.
+    // Which run this is, and the project file's place.
     LaunchStartupDetail::FCommandletToken Commandlet = LaunchStartupDetail::ChooseCommandletToken(FCommandLine::Get());
     if (IsGameNameSet()) {
         const FString& ProjectPath = FPaths::GetProjectFilePath();
@@ -168,10 +176,9 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
         FPaths::SetProjectFilePath(FString::Printf(u"%s%s.%s", *FPaths::GameDir(), GGameName, u"uproject"));
     }
 
-    // 12.
     if (FPaths::IsProjectFilePathSet() && !LaunchStartupDetail::LoadProjectFile(FPaths::GetProjectFilePath())) return 1;
 
-    // 13-15.
+    // The object system, the task graph and its workers, then the engine modules.
     LaunchStartupDetail::LoadCoreObjectModule();
     StartupTaskGraph(FPlatformMisc::NumberOfCores());
     GetTaskGraph()->AttachCurrentThread(ENamedThreads::GameThread);
@@ -181,10 +188,9 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     }
     LaunchStartupDetail::LoadEngineModules();
 
-    // 16.
     if (!InitApplicationServices()) return 1;
 
-    // 17. Settings that console variables carry: renderer settings at the project-settings
+    // Settings that console variables carry: renderer settings at the project-settings
     // level, then the console-variable files.
     ApplyConsoleVariablesFromIniSection(u"/Script/Engine.RendererSettings", GEngineIni, 0x3000000u);
     GUseThreadedRendering = FApp::ShouldUseThreading();
@@ -192,11 +198,11 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     FPlatformMisc::PlatformInit();
     FPlatformMemory::Init();
 
-    // 18.
+    // The console window keeps its settings with the game's.
     GConsoleDevice->SetIniFilename(*GGameIni);
     if (!FPlatformMisc::HandleFirstInstall()) FPlatformMisc::RequestExit(false);
 
-    // 19-21.
+    // Client, server or commandlet; the log backlog ends once the standard output device is in.
     LaunchStartupDetail::DecideRunKind(Commandlet);
     const bool bRegularClient = !GRunsCommandlet;
     if (!GStandardOutputDevice && !bRegularClient) AddStdOutDevice();
@@ -205,16 +211,15 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     InitializeCultureAndLocalization();
     FStreamingManagerSet::Get();
 
-    // 22.
     if (SupportsMultithreading() && bRegularClient && !FParseHelpers::HasParam(FCommandLine::Get(), u"NOSPLASH")) {
         FWindowsPlatformSplash::ShowSplash();
     }
-    // A regular client gets the UI application. The key table, the core UI style and the
-    // engine's font services are not part of this program yet; neither is a UI renderer nor a
-    // start-up movie player to hand it to.
-    if (bRegularClient) FVovirApplication::Create();
+    if (bRegularClient) {
+        FVovirApplication::Create();
+        LoadUserInterfaceStyleAndFonts();
+        StartStartupMoviePlayer();
+    }
 
-    // 23.
     FPreInitProgress Progress;
     Progress.Task.EnterProgressFrame(10);
     RHIInit(GRunsCommandlet);
@@ -254,7 +259,6 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     Progress.Task.EnterProgressFrame(5);
 
     if (!GRunsCommandlet) {
-        // 24.
         LaunchStartupDetail::CheckForMisspeltCommandlet(Commandlet);
         if (GExitRequested) {
             if (GEngine) GEngine->PreExit();
@@ -273,6 +277,6 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
         FAutomationTestFramework::Get().RunSmokeTests();
         return 0;
     }
-    // 25.
+    // A commandlet run: its answer is pre-initialisation's.
     return LaunchStartupDetail::RunCommandlet(Commandlet);
 }

@@ -1,14 +1,16 @@
 // Single-cast delegates: TDelegate<Ret(Params...)> holds at most one bound function (a static
-// function, a lambda or other functor, or a method of an object held by raw pointer), with
+// function, a lambda or other functor, a method of an object held by raw pointer, or a method of
+// an object held weakly: through a shared pointer, or an object of the object system), with
 // optional payload values passed after the call's own arguments. Each binding is an owned
 // delegate instance carrying a 64-bit FDelegateHandle taken when it is created; copies of a
-// delegate keep that handle. Bindings whose target can die (objects of the object system)
-// derive their own instance type and report it through IsSafeToExecute / IsCompactable.
+// delegate keep that handle. A weak binding whose object has died is never called and counts as
+// unbound (IsSafeToExecute / IsCompactable).
 // Not thread-safe: bind, execute and unbind a delegate on one thread at a time.
 #pragma once
 
 #include "CoreTypes.h"
 #include "Templates/IsTriviallyRelocatable.h"
+#include "Templates/SharedPointer.h"
 
 #include <type_traits>
 #include <utility>
@@ -108,7 +110,67 @@ template <typename FuncType, typename FunctorType>
 TDelegateInstanceInterface<FuncType>* MakeInstance(FunctorType&& Functor, const void* Object) {
     return new TFunctorInstance<FuncType, std::decay_t<FunctorType>>(std::forward<FunctorType>(Functor), Object);
 }
+
+// Binding to a method of an object held weakly. TargetType answers IsAlive(), and Pin(), whose
+// result keeps the object alive for the length of a call and whose Get() is the object or null.
+// The functor takes that object first, then the delegate's arguments.
+template <typename FuncType, typename TargetType, typename FunctorType>
+class TWeakMethodInstance;
+
+template <typename RetType, typename... ParamTypes, typename TargetType, typename FunctorType>
+class TWeakMethodInstance<RetType(ParamTypes...), TargetType, FunctorType> final
+    : public TDelegateInstanceInterface<RetType(ParamTypes...)> {
+public:
+    TWeakMethodInstance(TargetType&& InTarget, FunctorType&& InFunctor, const void* InObject)
+        : Target(std::move(InTarget)), Functor(std::move(InFunctor)), Object(InObject) {}
+
+    RetType Execute(ParamTypes... Params) const override {
+        const auto Pinned = Target.Pin();
+        checkf(Pinned.Get() != nullptr, u"Executing a delegate whose object is gone");
+        if constexpr (std::is_void_v<RetType>) {
+            (void)Functor(Pinned.Get(), std::forward<ParamTypes>(Params)...);
+        } else {
+            return Functor(Pinned.Get(), std::forward<ParamTypes>(Params)...);
+        }
+    }
+    bool ExecuteIfSafe(ParamTypes... Params) const override {
+        const auto Pinned = Target.Pin();
+        if (Pinned.Get() == nullptr) return false;
+        (void)Functor(Pinned.Get(), std::forward<ParamTypes>(Params)...);
+        return true;
+    }
+    bool IsSafeToExecute() const override { return Target.IsAlive(); }
+    const void* GetBoundObject() const override { return Object; }
+    TDelegateInstanceInterface<RetType(ParamTypes...)>* Clone() const override { return new TWeakMethodInstance(*this); }
+
+private:
+    TargetType Target;
+    mutable FunctorType Functor;
+    // The object's address as given at binding, for RemoveAll / IsBoundToObject.
+    const void* Object;
+};
+
+template <typename FuncType, typename TargetType, typename FunctorType>
+TDelegateInstanceInterface<FuncType>* MakeWeakMethodInstance(TargetType&& Target, FunctorType&& Functor, const void* Object) {
+    return new TWeakMethodInstance<FuncType, std::decay_t<TargetType>, std::decay_t<FunctorType>>(
+        std::forward<TargetType>(Target), std::forward<FunctorType>(Functor), Object);
+}
+
+// A shared object, held by a weak pointer and pinned by a shared one for each call.
+template <typename ObjectType, ESPMode Mode>
+struct TSharedTarget {
+    TWeakPtr<ObjectType, Mode> Weak;
+    bool IsAlive() const { return Weak.IsValid(); }
+    TSharedPtr<ObjectType, Mode> Pin() const { return Weak.Pin(); }
+};
 } // namespace DelegateDetail
+
+// The weak reference through which a delegate holds an object of the object system. Core only
+// names it: the object system defines it (UObject/WeakObjectPtr.h), so object bindings compile
+// where that header is included. It is built from the object pointer and offers IsAlive() and
+// Pin() as DelegateDetail::TSharedTarget does.
+template <typename UserClass>
+struct TObjectDelegateTarget;
 
 template <typename FuncType>
 class TDelegate;
@@ -178,6 +240,31 @@ public:
             },
             static_cast<const void*>(Object)));
     }
+    // A method of a shared object, held weakly: once the last shared reference is gone the
+    // delegate counts as unbound and is never called. Each call holds a shared reference.
+    template <typename UserClass, ESPMode Mode, typename MethodType, typename... VarTypes>
+    static TDelegate CreateSP(const TSharedRef<UserClass, Mode>& Object, MethodType Method, VarTypes... Vars) {
+        return CreateWeakMethod<UserClass>(DelegateDetail::TSharedTarget<UserClass, Mode>{TWeakPtr<UserClass, Mode>(Object)},
+                                           &Object.Get(), Method, std::move(Vars)...);
+    }
+    template <typename UserClass, ESPMode Mode, typename MethodType, typename... VarTypes>
+    static TDelegate CreateSP(const TSharedPtr<UserClass, Mode>& Object, MethodType Method, VarTypes... Vars) {
+        return CreateWeakMethod<UserClass>(DelegateDetail::TSharedTarget<UserClass, Mode>{TWeakPtr<UserClass, Mode>(Object)},
+                                           Object.Get(), Method, std::move(Vars)...);
+    }
+    // An object that derives from TSharedFromThis and is owned by a shared reference now.
+    template <typename UserClass, typename MethodType, typename... VarTypes>
+        requires std::is_base_of_v<FSharedFromThisBase, UserClass>
+    static TDelegate CreateSP(UserClass* Object, MethodType Method, VarTypes... Vars) {
+        return CreateSP(Object->AsShared(), Method, std::move(Vars)...);
+    }
+    // A method of an object of the object system, held weakly: once the object is destroyed (or
+    // pending kill) the delegate counts as unbound and is never called.
+    template <typename UserClass, typename MethodType, typename... VarTypes>
+    static TDelegate CreateUObject(UserClass* Object, MethodType Method, VarTypes... Vars) {
+        return CreateWeakMethod<UserClass>(TObjectDelegateTarget<std::remove_const_t<UserClass>>(Object), Object, Method,
+                                           std::move(Vars)...);
+    }
     // Takes ownership of an instance (bindings defined elsewhere, such as to objects that can
     // be destroyed); null gives an unbound delegate.
     static TDelegate CreateFromInstance(InstanceType* NewInstance) {
@@ -192,6 +279,12 @@ public:
     void BindLambda(ArgTypes&&... Args) { *this = CreateLambda(std::forward<ArgTypes>(Args)...); }
     template <typename UserClass, typename... ArgTypes>
     void BindRaw(UserClass* Object, ArgTypes&&... Args) { *this = CreateRaw(Object, std::forward<ArgTypes>(Args)...); }
+    template <typename ObjectRefType, typename... ArgTypes>
+    void BindSP(ObjectRefType&& Object, ArgTypes&&... Args) {
+        *this = CreateSP(std::forward<ObjectRefType>(Object), std::forward<ArgTypes>(Args)...);
+    }
+    template <typename UserClass, typename... ArgTypes>
+    void BindUObject(UserClass* Object, ArgTypes&&... Args) { *this = CreateUObject(Object, std::forward<ArgTypes>(Args)...); }
     void Unbind() {
         delete Instance;
         Instance = nullptr;
@@ -218,6 +311,19 @@ public:
 private:
     template <typename>
     friend class TMulticastDelegate;
+
+    template <typename UserClass, typename TargetType, typename MethodType, typename... VarTypes>
+    static TDelegate CreateWeakMethod(TargetType&& Target, const void* Object, MethodType Method, VarTypes... Vars) {
+        static_assert(std::is_member_function_pointer_v<MethodType>, "a weak binding takes a pointer to a method");
+        return CreateFromInstance(DelegateDetail::MakeWeakMethodInstance<FuncType>(
+            std::forward<TargetType>(Target),
+            // The pinned pointer may be to a base (the TSharedFromThis class): the method is the
+            // derived class's.
+            [Method, ... Payload = std::move(Vars)](auto* Pinned, ParamTypes... Params) mutable -> decltype(auto) {
+                return (static_cast<UserClass*>(Pinned)->*Method)(std::forward<ParamTypes>(Params)..., Payload...);
+            },
+            Object));
+    }
 
     InstanceType* Instance = nullptr;
 };

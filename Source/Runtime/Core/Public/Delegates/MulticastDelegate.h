@@ -94,6 +94,16 @@ public:
     FDelegateHandle AddRaw(UserClass* Object, ArgTypes&&... Args) {
         return Add(FDelegate::CreateRaw(Object, std::forward<ArgTypes>(Args)...));
     }
+    // Weak bindings (TDelegate::CreateSP / CreateUObject): skipped once their object has died,
+    // and dropped when the list is next compacted.
+    template <typename ObjectRefType, typename... ArgTypes>
+    FDelegateHandle AddSP(ObjectRefType&& Object, ArgTypes&&... Args) {
+        return Add(FDelegate::CreateSP(std::forward<ObjectRefType>(Object), std::forward<ArgTypes>(Args)...));
+    }
+    template <typename UserClass, typename... ArgTypes>
+    FDelegateHandle AddUObject(UserClass* Object, ArgTypes&&... Args) {
+        return Add(FDelegate::CreateUObject(Object, std::forward<ArgTypes>(Args)...));
+    }
 
     // Calls every live entry from the last to the first. Entries added meanwhile are not called;
     // entries removed meanwhile are not called once removed.

@@ -15,7 +15,6 @@
 #include "Misc/App.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CommandLine.h"
-#include "Misc/CoreLoadingHooks.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Exec.h"
 #include "Misc/PackageName.h"
@@ -74,7 +73,6 @@ void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit) {
 // Objects made inside loading work are held (and marked as loading) until their load finishes.
 // Called from the base constructor of a new object, and for a reused object while it is being
 // made again: either way only its base record may be relied on.
-void HandNewObjectToAsyncLoader(UObject* Object, bool) { FAsyncLoadedObjects::Get().AddObjectUnderConstruction(Object); }
 
 // Keeps the objects that loads in progress made (and nothing else refers to yet) alive through
 // every collection. The list belongs to the loader: the collector may not clear its entries.
@@ -116,15 +114,7 @@ void OnObjectSystemReady() {
 struct FAsyncLoadingStaticHooks {
     FAsyncLoadingStaticHooks() {
         GObjectSystemHooks.NotifyObjectSystemReady = &OnObjectSystemReady;
-        GFlushAsyncLoadingHook = &FlushAsyncLoading;
         GObjectSystemHooks.TickAsyncLoading = &TickAsyncLoadingFromObjectSystem;
-        GObjectConstructionHooks.IsInAsyncLoadingThread = &IsInAsyncLoadingWork;
-        GObjectConstructionHooks.HandNewObjectToLoader = &HandNewObjectToAsyncLoader;
-        GIsInLoadingWorkHook = &IsInAsyncLoadingWork;
-        IsInAsyncLoadingThreadHook = &IsInAsyncLoadingWork;
-        IsAsyncLoadingHook = &IsLoadingAsync;
-        SuspendAsyncLoadingHook = &SuspendAsyncLoadingThread;
-        ResumeAsyncLoadingHook = &ResumeAsyncLoadingThread;
     }
 };
 FAsyncLoadingStaticHooks GAsyncLoadingStaticHooks;

@@ -8,8 +8,8 @@
 #include "HAL/ThreadingBase.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Misc/CoreLoadingHooks.h"
 #include "Serialization/Archive.h"
+#include "Serialization/AsyncLoading.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 #include "UObject/Linker.h"
@@ -166,7 +166,7 @@ void FBulkData::LoadDataIntoMemory(void* Dest) {
         return;
     }
     // The package's own reader, while it is open and this thread owns it: no second open.
-    const bool bLoadingThread = IsOnGameThread() || (IsInAsyncLoadingThreadHook != nullptr && IsInAsyncLoadingThreadHook());
+    const bool bLoadingThread = IsOnGameThread() || IsInAsyncLoadingWork();
     FLinkerLoad* Linker = bLoadingThread ? GetOwnerLinker() : nullptr;
     if (Linker != nullptr && Linker->OwnerThread == FPlatformTLS::GetCurrentThreadId() && Linker->FileArchive != nullptr &&
         !(Linker->LoadFlags & 0x02000000u)) {

@@ -8,6 +8,8 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "UObject/Interface.h"
+#include "UObject/Linker.h"
+#include "UObject/LinkerLoad.h"
 #include "UObject/Package.h"
 #include "UObject/Script.h"
 #include "Misc/AssertionMacros.h"
@@ -251,7 +253,13 @@ UObject* UClass::EnsureDefaultObject(bool bCreateIfNeeded) {
         return nullptr;
     }
     if (HasAnyClassFlags(CLF_CompiledFromAsset) && PropertyChain == nullptr) {
-        // Fields still waiting for the loader are preloaded by it (linker hook) before relinking.
+        // The class's own fields still waiting for their bodies are read first: linking them
+        // unread would give them no size or offset.
+        if (FLinkerLoad* Linker = GetLinkerOfObject(this)) {
+            for (UField* Field = Children; Field != nullptr; Field = Field->Next) {
+                if (Field->GetOuter() == this && Field->HasAnyFlags(RF_NeedLoad)) Linker->Preload(Field);
+            }
+        }
         LinkProperties(true);
         if (ClassDefaultObject != nullptr) return ClassDefaultObject;
     }
@@ -311,6 +319,7 @@ bool UClass::Rename(const TCHAR* NewName, UObject* NewOuter, uint32 Flags) {
 void UClass::PostLoad() {
     UStruct::PostLoad();
     Bind();
+    if (UClass* SuperClass = GetSuperClass()) SuperClass->PostLoadIfNeeded();
 }
 
 namespace ClassServicesDetail {

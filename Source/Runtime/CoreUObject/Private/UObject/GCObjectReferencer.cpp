@@ -13,9 +13,7 @@ UGCObjectReferencer* GGlobalReferencer = nullptr;
 void InitGlobalReferencer() {
     using namespace GCObjectReferencerDetail;
     if (GGlobalReferencer) return;
-    UClass* Class = UGCObjectReferencer::StaticClass();
-    Class->ReferenceCollectorFn = &UGCObjectReferencer::CollectHolderReferences;
-    GGlobalReferencer = NewObject<UGCObjectReferencer>(GetTransientPackageObject(), Class);
+    GGlobalReferencer = NewObject<UGCObjectReferencer>(GetTransientPackageObject(), UGCObjectReferencer::StaticClass());
     GGlobalReferencer->AddToRoot();
 }
 
@@ -56,4 +54,9 @@ FReferenceHolder::~FReferenceHolder() {
     if (UGCObjectReferencer* Referencer = GetGlobalReferencer()) Referencer->RemoveObject(this);
 }
 
-IMPLEMENT_OBJECT_CLASS(UGCObjectReferencer, u"/Script/CoreUObject", CLF_None) {}
+// The collector is part of the class from its registration: the class's reference token stream is
+// sealed at the end of start-up, and a collector set later (when the first holder appears) would
+// never be called.
+IMPLEMENT_OBJECT_CLASS(UGCObjectReferencer, u"/Script/CoreUObject", CLF_Intrinsic | CLF_Transient) {
+    Builder.GetClass()->ReferenceCollectorFn = &UGCObjectReferencer::CollectHolderReferences;
+}

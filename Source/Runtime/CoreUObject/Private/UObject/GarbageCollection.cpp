@@ -12,19 +12,21 @@
 #include "HAL/ThreadingBase.h"
 #include "Async/TaskGraphInterfaces.h"
 #include "Misc/App.h"
+#include "Logging/LogMacros.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Serialization/AsyncLoading.h"
 #include "UObject/Class.h"
+#include "UObject/Linker.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/Property.h"
 #include "UObject/UObjectArray.h"
 
 FSimpleMulticastDelegate GPreCollectGarbageDelegate;
 FSimpleMulticastDelegate GPostCollectGarbageDelegate;
-void (*GFlushAsyncLoadingHook)() = nullptr;
-void (*GDeleteQueuedLinkersHook)() = nullptr;
-void (*GCreateClassDefaultObjectHook)(UClass* Class) = nullptr;
-void (*GDetachLinkerOfObjectHook)(UObject* Object) = nullptr;
-void (*GFreeLoadedObjectListHook)() = nullptr;
+double GPurgeFinishDestroyWaitLimit = 10.0;
+
+DEFINE_LOG_CATEGORY_STATIC(LogGarbage, Log, All);
 
 namespace UObjectGlobalsDetail {
 extern UPackage* GTransientPackage;
@@ -70,9 +72,7 @@ void RegisterConsoleVariables() {
                                                   CF_Default);
 }
 
-void FlushLoadingBeforeCollection() {
-    if (GFlushAsyncLoadingHook != nullptr) GFlushAsyncLoadingHook();
-}
+void FlushLoadingBeforeCollection() { FlushAsyncLoading(); }
 
 FORCEINLINE UObject* ObjectAt(int32 Index) { return static_cast<UObject*>(GUObjectArray.IndexToObject(Index)); }
 
@@ -103,6 +103,18 @@ struct FPurgeClock {
     bool Exceeded() const { return FPlatformTime::Seconds() - StartTime > TimeLimit; }
 };
 
+// An unlimited purge has waited too long for objects whose CanFinishDestroy keeps answering
+// false. They stay unreachable and begun-destroyed, the deletion phase passes over them (they lack
+// RF_FinishDestroyed), and the next collection's purge asks them again; the rest is freed now.
+// Begin-destroy has already taken the object's name: its class and index identify it.
+void GiveUpWaitingForFinishDestroy() {
+    for (UObject* Object : GPendingFinishDestroy) {
+        FW_LOG(LogGarbage, Warning,
+               u"Gave up after %.2f s waiting for the %s object at index %d to be ready to finish destruction; it is left to the next purge.",
+               GPurgeFinishDestroyWaitLimit, *Object->GetClass()->GetFName().ToString(), Object->GetUniqueID());
+    }
+}
+
 // Answers false when the time limit stopped it.
 bool RunFinishDestroyPhase(const FPurgeClock& Clock) {
     if (GIteratorNeedsReset) {
@@ -127,6 +139,7 @@ bool RunFinishDestroyPhase(const FPurgeClock& Clock) {
         }
         GPurgeIndex = NextNonEmptySlot(GPurgeIndex + 1);
     }
+    const double WaitStart = FPlatformTime::Seconds();
     while (GPendingFinishDestroy.Num() > 0) {
         for (int32 Position = 0; Position < GPendingFinishDestroy.Num();) {
             if (TimeIsUp()) return false;
@@ -142,6 +155,10 @@ bool RunFinishDestroyPhase(const FPurgeClock& Clock) {
         if (GPendingFinishDestroy.Num() == 0) break;
         // A sliced purge leaves the waiting objects to the next frame.
         if (Clock.bUseTimeLimit) return false;
+        if (FPlatformTime::Seconds() - WaitStart > GPurgeFinishDestroyWaitLimit) {
+            GiveUpWaitingForFinishDestroy();
+            break;
+        }
         FPlatformProcess::Sleep(0.0f);
     }
     GPendingFinishDestroy.Empty(PendingListCapacity);
@@ -159,7 +176,7 @@ void RunDeletionPhase(const FPurgeClock& Clock) {
     int32 Visited = 0;
     while (GPurgeIndex < GUObjectArray.GetObjectArrayNum()) {
         UObject* Object = ObjectAt(GPurgeIndex);
-        if (Object != nullptr && Object->HasAnyFlags(RF_Unreachable)) {
+        if (Object != nullptr && Object->HasAnyFlags(RF_Unreachable) && Object->HasAnyFlags(RF_FinishDestroyed)) {
             // Destructor first (it leaves the hash tables and frees the slot), memory after.
             Object->~UObject();
             GUObjectAllocator.FreeObjectMemory(Object);
@@ -237,7 +254,7 @@ void CollectGarbageLocked(EObjectFlags KeepFlags, bool bPerformFullPurge) {
     BeginDestroyUnreachable(GUObjectArray.GetLastNonGCIndex() + 1);
     GPurgeRequired = true;
     if (bPerformFullPurge) PurgeGarbageIncrementally(false);
-    if (GDeleteQueuedLinkersHook != nullptr) GDeleteQueuedLinkersHook();
+    FLinkerRegistry::Get().DeleteQueuedLinkers();
 
     GPostCollectGarbageDelegate.Broadcast();
     GIsGarbageCollecting = bWasCollecting;
@@ -320,13 +337,7 @@ void RootStartupObjects() {
             continue;
         }
         UClass* Class = static_cast<UClass*>(Object);
-        if (Class->ClassDefaultObject == nullptr) {
-            if (GCreateClassDefaultObjectHook != nullptr) {
-                GCreateClassDefaultObjectHook(Class);
-            } else {
-                Class->EnsureDefaultObject();
-            }
-        }
+        if (Class->ClassDefaultObject == nullptr) Class->EnsureDefaultObject();
         Class->BuildReferenceTokens();
     }
     const EObjectFlags Skipped = IsInLoadingWork() ? RF_Unreachable : (RF_Unreachable | RF_AsyncLoading);
@@ -344,7 +355,7 @@ void RootStartupObjects() {
 void PurgeAllObjectsAtExit() {
     using namespace GCDriverDetail;
     if (!UObjectInitialized()) return;
-    if (GDeleteQueuedLinkersHook != nullptr) GDeleteQueuedLinkersHook();
+    FLinkerRegistry::Get().DeleteQueuedLinkers();
     if (UPackage* Transient = GetTransientPackageObject()) {
         Transient->RemoveFromRoot();
         UObjectGlobalsDetail::GTransientPackage = nullptr;
@@ -368,7 +379,7 @@ void PurgeAllObjectsAtExit() {
     PurgeGarbageIncrementally(false);
 
     ShutdownObjectSystemBase();
-    if (GFreeLoadedObjectListHook != nullptr) GFreeLoadedObjectListHook();
+    FObjectThreadContext::Get().LoadedObjects.Empty();
 }
 
 // ---- Destruction phases ----

@@ -219,30 +219,20 @@ void AttachObjectToLinker(UObjectBase* Object, FLinkerLoad* Linker, int32 Linker
     LinkerDetail::GetLinkerAnnotation().Set(Object, Pair);
 }
 
-namespace LinkerDetail {
-
-// The creation path asks where an object it tears down in place came from, and gives the new
-// object at that address the same linker record.
-void GetLinkerForConstruction(const UObject* Object, FLinkerLoad*& OutLinker, int32& OutExportIndex) {
-    const FLinkerIndexPair Pair = GetLinkerAnnotation().Get(Object);
-    OutLinker = Pair.Linker;
-    OutExportIndex = Pair.LinkerIndex;
+void DetachObjectFromLinker(UObject* Object) {
+    FLinkerLoad* Linker = GetLinkerOfObject(Object);
+    if (Linker == nullptr) return;
+    const int32 Index = GetLinkerIndexOfObject(Object);
+    if (Index >= 0 && Index < Linker->ExportMap.Num() && Linker->ExportMap[Index].Object == Object) {
+        Linker->ExportMap[Index].Object = nullptr;
+    }
+    AttachObjectToLinker(Object, nullptr, -1, false);
 }
 
-void ReattachForConstruction(UObject* Object, FLinkerLoad* Linker, int32 ExportIndex) {
+void ReattachObjectToLinker(UObject* Object, FLinkerLoad* Linker, int32 ExportIndex) {
     AttachObjectToLinker(Object, Linker, ExportIndex, false);
     if (Linker && ExportIndex >= 0 && ExportIndex < Linker->ExportMap.Num()) Linker->ExportMap[ExportIndex].Object = Object;
 }
-
-struct FInstallConstructionHooks {
-    FInstallConstructionHooks() {
-        GObjectConstructionHooks.GetLinkerOfObject = &GetLinkerForConstruction;
-        GObjectConstructionHooks.ReattachToLinker = &ReattachForConstruction;
-    }
-};
-FInstallConstructionHooks GInstallLinkerConstructionHooks;
-
-} // namespace LinkerDetail
 
 // ---------------------------------------------------------------------------------------------
 // Thread context

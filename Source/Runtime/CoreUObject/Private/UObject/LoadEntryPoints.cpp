@@ -91,16 +91,6 @@ void LogLoadWarning(const FText& Message) {
     }
 }
 
-UObject* LoadPackageForPath(UObject* Outer, const TCHAR* PackageName, uint32 LoadFlags) {
-    return LoadPackage(IsPackageObject(Outer) ? static_cast<UPackage*>(Outer) : nullptr, PackageName, LoadFlags);
-}
-
-// Path resolution loads the packages a path names through the entry point.
-struct FInstallLoadPackageHook {
-    FInstallLoadPackageHook() { GLoadPackageHook = &LoadPackageForPath; }
-};
-FInstallLoadPackageHook GInstallLoadPackageHook;
-
 } // namespace LoadEntryPointsDetail
 
 // ---- Load bracket ----

@@ -2,6 +2,7 @@
 
 #include "Misc/AssertionMacros.h"
 #include "UObject/Class.h"
+#include "UObject/Linker.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/ObjectInitializer.h"
@@ -97,7 +98,7 @@ void UObject::BeginDestroy() {
     }
     // Leaves the hash tables under None; the outer is kept for the remaining destruction steps.
     SetNameAndOuter(FName(), nullptr);
-    if (GDetachLinkerOfObjectHook != nullptr) GDetachLinkerOfObjectHook(this);
+    DetachObjectFromLinker(this);
 }
 
 bool UObject::CanFinishDestroy() { return true; }

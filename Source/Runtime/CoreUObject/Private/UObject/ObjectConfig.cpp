@@ -99,17 +99,6 @@ void LoadArrayProperty(UObject* Object, const UArrayProperty* Array, const FStri
     }
 }
 
-// Construction loads the configuration of class default objects (with their parents'
-// sections first) and of per-object-config objects.
-void LoadConfigAfterConstruction(UObject* Object, bool bParentsFirst) {
-    Object->LoadConfig(nullptr, nullptr, bParentsFirst ? ELoadConfigFlags::ParentsFirst : ELoadConfigFlags::None);
-}
-
-// The hook table is constant-initialised, so it is ready before this runs.
-const bool GLoadConfigHookBound = [] {
-    GObjectConstructionHooks.LoadConfig = &LoadConfigAfterConstruction;
-    return true;
-}();
 
 } // namespace ObjectConfigDetail
 

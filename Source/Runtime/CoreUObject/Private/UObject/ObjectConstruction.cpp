@@ -7,7 +7,10 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/AssertionMacros.h"
+#include "Serialization/AsyncLoading.h"
 #include "UObject/DeferredRegistration.h"
+#include "UObject/Linker.h"
+#include "UObject/ObjectInstancingGraph.h"
 #include "UObject/Property.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
@@ -37,14 +40,10 @@ FORCEINLINE bool IsNativeOrIntrinsic(const UClass* Class) {
 constexpr EObjectFlags PropagateToSubobjectFlags = RF_Public | RF_Transactional | RF_ArchetypeObject | RF_Transient;
 static_assert(uint32(PropagateToSubobjectFlags) == 0x69, "default subobjects inherit exactly these outer flags");
 
-bool IsInAsyncLoadingThread() {
-    return GObjectConstructionHooks.IsInAsyncLoadingThread && GObjectConstructionHooks.IsInAsyncLoadingThread();
-}
+bool IsInAsyncLoadingThread() { return IsInAsyncLoadingWork(); }
 
 UObject* FindDefaultSubobjectByName(UObject* Outer, FName Name) {
     if (Outer == nullptr) return nullptr;
-    if (GObjectConstructionHooks.FindDefaultSubobject)
-        return GObjectConstructionHooks.FindDefaultSubobject(Outer, Name);
     return StaticFindObjectFast(nullptr, Outer, Name);
 }
 
@@ -166,9 +165,8 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
     } else {
         Object = Existing;
         FRestoreForUObjectOverwrite* Captured = Existing->CaptureStateForOverwrite();
-        if (GObjectConstructionHooks.GetLinkerOfObject) {
-            GObjectConstructionHooks.GetLinkerOfObject(Existing, OldLinker, OldExportIndex);
-        }
+        OldLinker = GetLinkerOfObject(Existing);
+        OldExportIndex = GetLinkerIndexOfObject(Existing);
         Flags |= Existing->GetMaskedFlags(RF_Native | RF_RootSet);
         if (Existing->HasAnyFlags(RF_ClassDefaultObject)) {
             Existing->SetFlagsTo((Existing->GetFlags() | Flags) & ~(RF_NeedPostLoad | RF_NeedPostLoadSubobjects));
@@ -235,8 +233,7 @@ UObject* AllocateOrReuseObject(UClass* Class, UObject* Outer, FName Name, EObjec
     }
     if (bRecycled) {
         if (ObjectConstructionDetail::IsInAsyncLoadingThread()) {
-            if (GObjectConstructionHooks.HandNewObjectToLoader)
-                GObjectConstructionHooks.HandNewObjectToLoader(Object, true);
+            FAsyncLoadedObjects::Get().AddObjectUnderConstruction(Object);
         } else {
             Object->ClearFlags(RF_AsyncLoading);
             if (IsOnGameThread()) Object->ClearFlags(RF_CreatedOffGameThread);
@@ -527,15 +524,11 @@ void InstanceTemplatesOf(UClass* Class, UObject* Obj, UObject* ArchetypeObj, UCl
 } // namespace ObjectConstructionDetail
 
 void FObjectInitializer::InstanceSubobjects(UClass* Class, bool bNeedInstancing, bool bNeedSubobjectInstancing) const {
-    const FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
-    FObjectInstancingGraph* Graph = InstancingGraph;
-    const bool bLocalGraph = Graph == nullptr && Hooks.CreateInstancingGraph != nullptr;
-    if (bLocalGraph) Graph = Hooks.CreateInstancingGraph();
-    if (Graph != nullptr && Hooks.AddNewObjectToGraph) {
-        Hooks.AddNewObjectToGraph(Graph, Object, Archetype);
-        for (const FSubobjectInit& Init : SubobjectInits)
-            Hooks.AddNewObjectToGraph(Graph, Init.Subobject, Init.Template);
-    }
+    // A pass of its own when the caller gives no graph.
+    FObjectInstancingGraph LocalGraph;
+    FObjectInstancingGraph* Graph = InstancingGraph ? InstancingGraph : &LocalGraph;
+    Graph->AddNewObject(Object, Archetype);
+    for (const FSubobjectInit& Init : SubobjectInits) Graph->AddNewObject(Init.Subobject, Init.Template);
     if (bNeedInstancing) {
         UObject* ArchetypeObj = Archetype ? Archetype : Object->GetArchetype();
         ObjectConstructionDetail::InstanceTemplatesOf(Class, Object, ArchetypeObj,
@@ -548,7 +541,6 @@ void FObjectInitializer::InstanceSubobjects(UClass* Class, bool bNeedInstancing,
                                                           Init.Template->GetClass(), Init.Subobject, Graph);
         }
     }
-    if (bLocalGraph && Hooks.DestroyInstancingGraph) Hooks.DestroyInstancingGraph(Graph);
 }
 
 void FObjectInitializer::PostConstructInit() {
@@ -574,9 +566,7 @@ void FObjectInitializer::PostConstructInit() {
         InitProperties(Object, DefaultsClass, Defaults, bCopyTransientsFromDefaults);
     }
 
-    const FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
-    const bool bAllowInstancing = InstancingGraph == nullptr || Hooks.IsSubobjectInstancingEnabled == nullptr ||
-                                  Hooks.IsSubobjectInstancingEnabled(InstancingGraph);
+    const bool bAllowInstancing = InstancingGraph == nullptr || InstancingGraph->IsSubobjectInstancingEnabled();
     const bool bNeedSubobjectInstancing = InitSubobjectProperties(bAllowInstancing);
 
     if (ObjectConstructionDetail::GObjectRestoreAfterOverwrite != nullptr) {
@@ -588,8 +578,9 @@ void FObjectInitializer::PostConstructInit() {
     if (Object->HasAnyFlags(RF_NeedLoad)) {
         if (bNeedSubobjectInstancing) InstanceSubobjects(Class, false, true);
     } else {
-        if ((bIsCDO || Class->HasAnyClassFlags(CLF_PerObjectConfig)) && Hooks.LoadConfig) {
-            Hooks.LoadConfig(Object, /*bPropagateToChildDefaults=*/bIsCDO);
+        // Class default objects read their parents' sections first.
+        if (bIsCDO || Class->HasAnyClassFlags(CLF_PerObjectConfig)) {
+            Object->LoadConfig(nullptr, nullptr, bIsCDO ? ELoadConfigFlags::ParentsFirst : ELoadConfigFlags::None);
         }
         if (bAllowInstancing && (!bIsCDO || bInitializeFromArchetype) && Class->HasAnyClassFlags(0x800000) &&
             (Class->ClassDefaultObject == nullptr || Archetype != Class->ClassDefaultObject ||

@@ -9,8 +9,6 @@
 UObject* (*GGetArchetypeHook)(const UObject* Object) = nullptr;
 UObject* (*GNewInstancedObjectHook)(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template,
                                    bool bCopyTransientsFromDefaults, FObjectInstancingGraph* Graph) = nullptr;
-bool (*GIsClientProcessHook)() = nullptr;
-bool (*GIsServerProcessHook)() = nullptr;
 
 namespace InstancingGraphDetail {
 
@@ -21,20 +19,6 @@ FORCEINLINE UObject* ArchetypeOf(const UObject* Object) {
     if (Object == nullptr) return nullptr;
     return GGetArchetypeHook != nullptr ? GGetArchetypeHook(Object) : Object->GetArchetype();
 }
-
-// The graph as object construction uses it (a pass of its own when the caller gives none).
-struct FInstallInstancingGraphInConstruction {
-    FInstallInstancingGraphInConstruction() {
-        FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
-        Hooks.CreateInstancingGraph = [] { return new FObjectInstancingGraph(); };
-        Hooks.DestroyInstancingGraph = [](FObjectInstancingGraph* Graph) { delete Graph; };
-        Hooks.AddNewObjectToGraph = [](FObjectInstancingGraph* Graph, UObject* Object, UObject* Template) {
-            Graph->AddNewObject(Object, Template);
-        };
-        Hooks.IsSubobjectInstancingEnabled = [](FObjectInstancingGraph* Graph) { return Graph->IsSubobjectInstancingEnabled(); };
-    }
-};
-FInstallInstancingGraphInConstruction GInstallInstancingGraphInConstruction;
 
 bool IsInside(const UObject* Object, const UObject* Outer) {
     if (Outer == nullptr) return false;
@@ -47,8 +31,8 @@ bool IsInside(const UObject* Object, const UObject* Outer) {
 // A process whose role start-up has not decided (neither flag set) plays both, as it does for
 // the loader's client-only and server-only filters.
 bool NeedsLoadInThisProcess(const UObject* Source) {
-    const bool bClient = GIsClientProcessHook ? GIsClientProcessHook() : (GRunsAsClient || !GRunsAsServer);
-    const bool bServer = GIsServerProcessHook ? GIsServerProcessHook() : (GRunsAsServer || !GRunsAsClient);
+    const bool bClient = GRunsAsClient || !GRunsAsServer;
+    const bool bServer = GRunsAsServer || !GRunsAsClient;
     return (bClient && Source->ShouldLoadOnClient()) || (bServer && Source->ShouldLoadOnServer());
 }
 

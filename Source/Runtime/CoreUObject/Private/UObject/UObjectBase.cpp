@@ -3,7 +3,9 @@
 #include "HAL/PlatformAtomics.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/CoreGlobals.h"
+#include "Serialization/AsyncLoading.h"
 #include "UObject/Class.h"
+#include "UObject/Linker.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectHash.h"
@@ -41,12 +43,9 @@ UObjectBase::UObjectBase() : ObjectFlags(RF_NoFlags), InternalIndex(-1), Class(n
     if (!IsOnGameThread()) ObjectFlags |= RF_CreatedOffGameThread;
     GUObjectArray.AllocateIndex(this);
     HashObject(this, /*bReadSuper=*/false);
-    const FObjectConstructionHooks& Hooks = GObjectConstructionHooks;
-    if (Linker != nullptr && Hooks.ReattachToLinker) Hooks.ReattachToLinker(reinterpret_cast<UObject*>(this), Linker, ExportIndex);
+    if (Linker != nullptr) ReattachObjectToLinker(reinterpret_cast<UObject*>(this), Linker, ExportIndex);
     // Objects made by the loading thread belong to the loader until it hands them over.
-    if (Hooks.IsInAsyncLoadingThread && Hooks.IsInAsyncLoadingThread() && Hooks.HandNewObjectToLoader) {
-        Hooks.HandNewObjectToLoader(reinterpret_cast<UObject*>(this), false);
-    }
+    if (IsInAsyncLoadingWork()) FAsyncLoadedObjects::Get().AddObjectUnderConstruction(reinterpret_cast<UObject*>(this));
 }
 
 void* UObjectBase::operator new(SIZE_T Size) { return GUObjectAllocator.AllocateObjectMemory(Size, 16, false); }

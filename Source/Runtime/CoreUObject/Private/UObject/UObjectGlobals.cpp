@@ -3,8 +3,10 @@
 #include "HAL/ThreadingBase.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/PackageName.h"
 #include "Misc/Parse.h"
 #include "UObject/Class.h"
+#include "UObject/LoadEntryPoints.h"
 #include "UObject/MetaData.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectHash.h"
@@ -129,8 +131,6 @@ const FString* ConfigFileOfPrefix(const FString& Path) {
 }
 } // namespace UObjectGlobalsDetail
 
-UObject* (*GLoadPackageHook)(UObject* Outer, const TCHAR* PackageName, uint32 LoadFlags) = nullptr;
-FName (*GScriptPackageLongNameHook)(FName ShortName) = nullptr;
 
 bool ResolveObjectPath(UObject*& InOutOuter, FString& InOutPath, bool bCreate, bool) {
     int32 Dot = INDEX_NONE;
@@ -162,12 +162,10 @@ bool ResolveObjectPath(UObject*& InOutOuter, FString& InOutPath, bool bCreate, b
             bCreate = false;
         }
         bool bScriptPackageName = false;
-        if (GScriptPackageLongNameHook != nullptr) {
-            const FName LongName = GScriptPackageLongNameHook(FName(*PartialName));
-            if (!LongName.IsNone()) {
-                PartialName = LongName.ToString();
-                bScriptPackageName = true;
-            }
+        const FName LongName = FPackageName::FindScriptPackageName(FName(*PartialName));
+        if (!LongName.IsNone()) {
+            PartialName = LongName.ToString();
+            bScriptPackageName = true;
         }
         if (!bCreate) {
             UObject* Found = StaticFindObject(UPackage::StaticClass(), InOutOuter, *PartialName);
@@ -179,8 +177,7 @@ bool ResolveObjectPath(UObject*& InOutOuter, FString& InOutPath, bool bCreate, b
             if (PartialName.FindChar(u'/', Slash)) {
                 UObject* Previous = InOutOuter;
                 if (!bScriptPackageName) {
-                    InOutOuter = GLoadPackageHook ? GLoadPackageHook(IsPackageObject(Previous) ? Previous : nullptr, *PartialName, 0)
-                                                  : nullptr;
+                    InOutOuter = LoadPackage(IsPackageObject(Previous) ? static_cast<UPackage*>(Previous) : nullptr, *PartialName, 0);
                 }
                 if (InOutOuter == nullptr) InOutOuter = CreatePackageObject(nullptr, *PartialName);
                 (void)Previous;

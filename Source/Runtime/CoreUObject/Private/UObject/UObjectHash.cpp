@@ -5,13 +5,13 @@
 #include "HAL/ThreadingBase.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CString.h"
+#include "Serialization/AsyncLoading.h"
 #include "UObject/Class.h"
 #include "UObject/UObjectArray.h"
 
 bool GIsGarbageCollecting = false;
-bool (*GIsInLoadingWorkHook)() = nullptr;
 
-bool IsInLoadingWork() { return GIsInLoadingWorkHook != nullptr && GIsInLoadingWorkHook(); }
+bool IsInLoadingWork() { return IsInAsyncLoadingWork(); }
 
 // Objects sharing one 20-bit name key. The first object avoids a set for the common case of a
 // unique name; once a second member arrives the set holds every member, the first included.

@@ -62,6 +62,10 @@ void UnlockCollectionForLoading();
 // Finishes destruction of the unreachable objects and frees them. With a time limit (seconds) it
 // stops once the limit is exceeded and continues on the next call.
 void PurgeGarbageIncrementally(bool bUseTimeLimit, float TimeLimit = 0.002f);
+// How long an unlimited purge waits for objects whose CanFinishDestroy answers false (seconds).
+// Past it, each such object is named in a warning and left, unreachable and not freed, to the
+// next collection's purge. Game thread.
+extern double GPurgeFinishDestroyWaitLimit;
 // A purge is in progress or required.
 bool IsPurgePending();
 inline bool IsCollectingGarbage() { return GIsGarbageCollecting; }
@@ -78,15 +82,3 @@ void PurgeAllObjectsAtExit();
 // Reads "FlushStreamingOnGC" of "Core.System"; when true, every collection first flushes all
 // asynchronous loading. Runs once, at the first collection.
 void RegisterFlushStreamingOnGC();
-
-// ---- Hooks of subsystems the collector calls into (null: not present) ----
-// Completes all outstanding asynchronous package loads.
-extern void (*GFlushAsyncLoadingHook)();
-// Destroys the linkers queued for deletion.
-extern void (*GDeleteQueuedLinkersHook)();
-// Creates a class's default object (when it has none yet); null: UClass::EnsureDefaultObject.
-extern void (*GCreateClassDefaultObjectHook)(UClass* Class);
-// Clears the object's linker record and the linker's export entry for it.
-extern void (*GDetachLinkerOfObjectHook)(UObject* Object);
-// Empties and frees the calling thread's list of loaded objects awaiting post-load.
-extern void (*GFreeLoadedObjectListHook)();

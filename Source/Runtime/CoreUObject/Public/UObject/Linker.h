@@ -126,6 +126,12 @@ int32 GetLinkerIndexOfObject(const UObjectBase* Object);
 // another is fatal. The record of a destroyed object is dropped together with the export
 // entry's pointer to it.
 void AttachObjectToLinker(UObjectBase* Object, FLinkerLoad* Linker, int32 LinkerIndex, bool bDetachExisting);
+// For an object being destroyed: forgets its linker record and clears its linker's export entry
+// while that entry still names it (another object may have taken the entry over since).
+void DetachObjectFromLinker(UObject* Object);
+// For an object made again in place of an object torn down: the old object's linker record, and
+// the linker's export entry pointing at the new one.
+void ReattachObjectToLinker(UObject* Object, FLinkerLoad* Linker, int32 ExportIndex);
 
 // ---- Per-thread loading context ----
 // What the linker keeps per thread beyond the object system's thread context (which holds the

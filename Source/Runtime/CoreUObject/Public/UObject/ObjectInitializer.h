@@ -151,28 +151,11 @@ public:
     bool bDeferredCopy = false;
 };
 
-// Hooks that the subsystems built around construction fill; all null until they do.
+// What construction still reaches through pointers; null until set.
 struct FObjectConstructionHooks {
-    // Instancing graph (duplication and instancing): a fresh graph for a construction, its
-    // release, registration of a new object with its template, and whether it instances
-    // subobjects. Without them construction instances with no graph.
-    FObjectInstancingGraph* (*CreateInstancingGraph)() = nullptr;
-    void (*DestroyInstancingGraph)(FObjectInstancingGraph*) = nullptr;
-    void (*AddNewObjectToGraph)(FObjectInstancingGraph*, UObject* Object, UObject* Template) = nullptr;
-    bool (*IsSubobjectInstancingEnabled)(FObjectInstancingGraph*) = nullptr;
-    // Linker annotation: an object torn down in place is given back its linker and export.
-    void (*GetLinkerOfObject)(const UObject* Object, FLinkerLoad*& OutLinker, int32& OutExportIndex) = nullptr;
-    void (*ReattachToLinker)(UObject* Object, FLinkerLoad* Linker, int32 ExportIndex) = nullptr;
-    // Loading thread: whether this thread is it, and handing a new object to the loader.
-    bool (*IsInAsyncLoadingThread)() = nullptr;
-    void (*HandNewObjectToLoader)(UObject* Object, bool bRecycled) = nullptr;
     // Deferred class-default-object initialisation (dependency loading): answers true when it
     // took a copy of the initializer and will finish it later.
     bool (*DeferDefaultObjectInitialization)(FObjectInitializer& Initializer) = nullptr;
-    // Configuration of object properties (LoadConfig), with the propagate-to-child-defaults option.
-    void (*LoadConfig)(UObject* Object, bool bPropagateToChildDefaults) = nullptr;
-    // Default subobject of that name inside Outer (the hash lookup when not set).
-    UObject* (*FindDefaultSubobject)(UObject* Outer, FName Name) = nullptr;
     // Synchronous object loading for the object finders (StaticLoadObject).
     UObject* (*LoadObject)(UClass* Class, const TCHAR* Path) = nullptr;
 };

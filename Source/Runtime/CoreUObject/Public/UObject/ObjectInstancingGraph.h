@@ -57,12 +57,10 @@ struct FObjectInstancingGraph {
 // Whether Candidate lies on Object's archetype chain (Object itself excluded).
 bool IsBasedOnArchetype(const UObject* Object, const UObject* Candidate);
 
-// ---- Overrides of object construction (null: UObject::GetArchetype and StaticNewObject) and
-// the process role (null: GRunsAsClient / GRunsAsServer; a process with neither is both) ----
+// ---- Overrides of object construction for tests (null: UObject::GetArchetype and
+// StaticNewObject) ----
 // The object's archetype.
 extern UObject* (*GGetArchetypeHook)(const UObject* Object);
 // Creates an object of Class in Outer from Template, registering it with Graph.
 extern UObject* (*GNewInstancedObjectHook)(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template,
                                           bool bCopyTransientsFromDefaults, FObjectInstancingGraph* Graph);
-extern bool (*GIsClientProcessHook)();
-extern bool (*GIsServerProcessHook)();

@@ -27,15 +27,11 @@ void StripObjectClassPrefix(FString& InOutPath, bool bAssertOnBadPath = false);
 // ".." mark subobject segments. When a segment is not found, resolution stops and the answer is
 // whether a subobject segment was met; the outer keeps the last object resolved.
 // With bCreate, each segment naming a package (it contains '/') is loaded through
-// GLoadPackageHook (when set) or created; ".." and ':' switch creation off. bReport has no effect.
+// LoadPackage, or created when it cannot be loaded; a short script package name ("Engine") stands
+// for its registered package ("/Script/Engine"); ".." and ':' switch creation off. bReport has no
+// effect.
 bool ResolveObjectPath(UObject*& InOutOuter, FString& InOutPath, bool bCreate = false, bool bReport = false);
 
-// Package loading for the creating form of ResolveObjectPath, filled by the loader: loads the
-// package of that name (Outer: the package to load into, or null) and answers it or null.
-extern UObject* (*GLoadPackageHook)(UObject* Outer, const TCHAR* PackageName, uint32 LoadFlags);
-// The long name of a short script package name ("Engine" -> "/Script/Engine"), filled by the
-// package-name rules; None when the name is not a script package's.
-extern FName (*GScriptPackageLongNameHook)(FName ShortName);
 
 // By path text inside InOuter (or anywhere with ANY_PACKAGE). Fatal on the game thread while
 // garbage is collected.

@@ -46,10 +46,8 @@ void CollectDerivedClasses(UClass* Class, TSet<UClass*>& Results);
 void CollectObjectsWithOuter(const UObjectBase* Outer, TArray<UObject*>& Results, bool bIncludeNestedObjects = true,
                              EObjectFlags AdditionalExcludeFlags = RF_NoFlags);
 
-// Hooks of the collector and the loader that the lookups consult; set by those subsystems.
 // While GIsGarbageCollecting, game-thread table operations skip the lock the collector holds.
 extern bool GIsGarbageCollecting;
-// Whether the calling thread is doing loading work; null (no loader yet) answers false.
-extern bool (*GIsInLoadingWorkHook)();
+// Whether the calling thread is doing loading work (the asynchronous loader's answer).
 bool IsInLoadingWork();
 inline bool IsGarbageCollecting() { return GIsGarbageCollecting; }

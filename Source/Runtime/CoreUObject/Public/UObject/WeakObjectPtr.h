@@ -69,3 +69,20 @@ private:
 FORCEINLINE uint32 GetTypeHash(const FWeakObjectPtr& Ptr) {
     return uint32(Ptr.GetObjectIndex()) * 31u + uint32(Ptr.GetSerialNumber());
 }
+
+// What a delegate bound with CreateUObject / BindUObject / AddUObject holds: a weak pointer to
+// the object, so a destroyed or pending-kill object is never called and the delegate counts as
+// unbound. Objects are not shared-owned: the pinned object is only valid for the call, on the
+// game thread, while no collection runs.
+template <typename UserClass>
+struct TObjectDelegateTarget {
+    explicit TObjectDelegateTarget(const UserClass* Object) : Weak(Object) {}
+    bool IsAlive() const { return Weak.IsValid(); }
+    struct FPinned {
+        UserClass* Object;
+        UserClass* Get() const { return Object; }
+    };
+    FPinned Pin() const { return FPinned{static_cast<UserClass*>(Weak.Get())}; }
+
+    FWeakObjectPtr Weak;
+};
