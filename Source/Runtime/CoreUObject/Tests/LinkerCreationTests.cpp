@@ -169,6 +169,16 @@ TEST_F(LinkerCreation, RefusesDamagedFiles) {
          [](TArray<uint8>& B, const FPackageLayout& L) { PatchInt(B, L.ExportOffset + 28, 1 << 30); }},
         {"negative export body size", nullptr,
          [](TArray<uint8>& B, const FPackageLayout& L) { PatchInt(B, L.ExportOffset + 24, -1); }},
+        // The most negative index has no positive counterpart: negated, it stays negative and
+        // would pass a "-index <= count" test.
+        {"import outer at the most negative index", nullptr,
+         [](TArray<uint8>& B, const FPackageLayout& L) { PatchInt(B, L.ImportOffset + 28 + 16, INT32_MIN); }},
+        {"export class at the most negative index", nullptr,
+         [](TArray<uint8>& B, const FPackageLayout& L) { PatchInt(B, L.ExportOffset, INT32_MIN); }},
+        {"export super at the most negative index", nullptr,
+         [](TArray<uint8>& B, const FPackageLayout& L) { PatchInt(B, L.ExportOffset + 4, INT32_MIN); }},
+        {"export outer at the most negative index", nullptr,
+         [](TArray<uint8>& B, const FPackageLayout& L) { PatchInt(B, L.ExportOffset + 8, INT32_MIN); }},
     };
     int32 CaseIndex = 0;
     for (const FCase& Case : Cases) {
@@ -302,4 +312,41 @@ TEST_F(LinkerCreation, RefusedTablesAreNeverUsed) {
     EXPECT_EQ(Linker->VerifyImport(0), 0);
     EXPECT_EQ(Linker->CreateExport(1), nullptr);
     EXPECT_FALSE(FLinkerRegistry::Get().HasLoader(Linker));
+}
+
+TEST_F(LinkerCreation, ClassExportsThatCannotBindFailWithALoadErrorNamingThem) {
+    // A class read from a file binds through its super; one that claims native code, or has no
+    // class above it, fails to load instead of ending the process.
+    struct FCase {
+        const char* Name;
+        uint32 Flags;
+        int32 SuperKind; // 0 none, 1 the Thing class, 2 a package (no class)
+        const TCHAR* Problem;
+    };
+    const FCase Cases[] = {
+        {"no super", 0x1, 0, u"has no super class"},
+        {"flagged native", 0x1 | 0x4, 1, u"is flagged native"},
+        {"flagged native without super", 0x4, 0, u"is flagged native"},
+        {"a package as super", 0x1, 2, u"has no super class"},
+    };
+    int32 CaseIndex = 0;
+    for (const FCase& Case : Cases) {
+        FTestPackage P;
+        const int32 Thing = AddThingClassImports(P);
+        const int32 Supers[] = {0, Thing, -1};
+        P.AddExport(0, 0, u"Evil", Case.Flags, TArray<uint8>(), Supers[Case.SuperKind]);
+        const FString PackageName = FString::Printf(u"/Game/Unbindable%d", CaseIndex++);
+        FLinkerLoad* Linker = Load(*PackageName, P.Build());
+        ASSERT_NE(Linker, nullptr) << Case.Name;
+        FCommandLine::Set(u"-TREATLOADWARNINGSASERRORS");
+        Sink().Lines.Empty();
+        EXPECT_EQ(Linker->CreateExport(0), nullptr) << Case.Name;
+        EXPECT_TRUE(Linker->ExportMap[0].bExportLoadFailed) << Case.Name;
+        ASSERT_EQ(Sink().Lines.Num(), 1) << Case.Name;
+        const FString& Line = Sink().Lines[0];
+        EXPECT_TRUE(Line.Contains(u"Failed to load '")) << LinkerTestText(Line);
+        EXPECT_TRUE(Line.Contains(PackageName + u".Evil " + Case.Problem)) << LinkerTestText(Line);
+        EXPECT_EQ(FindObjectInHashTables(nullptr, Linker->LinkerRoot, FName(u"Evil"), false, false, RF_NoFlags), nullptr)
+            << Case.Name;
+    }
 }

@@ -781,7 +781,7 @@ void FLinkerLoad::SerializeReferences(FArchive& Ar) {
 
 UObject* FLinkerLoad::ResolvePackageIndex(int32 PackageIndex) {
     if (PackageIndex > 0 && PackageIndex <= ExportMap.Num()) return CreateExport(PackageIndex - 1);
-    if (PackageIndex < 0 && -PackageIndex <= ImportMap.Num()) return CreateImport(-PackageIndex - 1);
+    if (PackageIndex < 0 && PackageIndex >= -ImportMap.Num()) return CreateImport(-PackageIndex - 1);
     return nullptr;
 }
 
@@ -1118,6 +1118,11 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
         }
     }
 
+    if (LoadClass->HasAnyCastFlag(CASTCLASS_Class) && !CanBindClassExport(Index, NewFlags, Super)) {
+        ExportMap[Index].bExportLoadFailed = true;
+        return nullptr;
+    }
+
     if (GIsInitialLoad) NewFlags = EObjectFlags(NewFlags | RF_RootSet);
     if (!GLinkerConstructObject) return nullptr;
     UObject* Made = GLinkerConstructObject(LoadClass, ThisParent, ObjectName, NewFlags, Template);
@@ -1151,6 +1156,25 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     }
     if (ExportMap[Index].bForcedExport) ++Context.CarriedExportCount;
     return Made;
+}
+
+bool FLinkerLoad::CanBindClassExport(int32 Index, EObjectFlags NewFlags, UObject* Super) {
+    // A class read from a file has no native code of its own: it binds through its super. One
+    // that claims to be native, or has no class above it to bind through, would end the process
+    // in Bind; the package is refused instead. A super still standing in as a placeholder is
+    // bound when it is resolved.
+    if (AsLinkerPlaceholder(Super) != nullptr) return true;
+    const TCHAR* Problem = nullptr;
+    if (NewFlags & RF_Native) {
+        Problem = u"is flagged native";
+    } else if (!HasAnyCastFlags(Super, CASTCLASS_Class)) {
+        Problem = u"has no super class";
+    } else if (!static_cast<UClass*>(Super)->CanBind()) {
+        Problem = u"has a super class without a constructor";
+    }
+    if (!Problem) return true;
+    ReportCorruptBody(FString::Printf(u"Class export %s %s", *GetExportPathName(Index), Problem));
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
