@@ -20,9 +20,11 @@ inline FPakVerifyKey FuzzPakKey() {
 
 inline int MountPakForFuzzing(bool bSigned, const uint8_t* Data, size_t Size) {
     StartEngineServicesForFuzzing();
-    static const bool bKeySet = [] {
-        FPakVerifyKey::OverrideBuiltIn(FuzzPakKey());
-        return true;
+    // A pak layer reads every archive as signed once the build has a key: only the signed
+    // target sets one.
+    static const bool bKeySet = [bSigned] {
+        if (bSigned) FPakVerifyKey::OverrideBuiltIn(FuzzPakKey());
+        return bSigned;
     }();
     (void)bKeySet;
     const FString Path = WriteFuzzInputFile(u"Input.pak", Data, Size);

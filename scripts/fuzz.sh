@@ -38,7 +38,9 @@ cmake --build "$BUILD" --target "${BUILD_TARGETS[@]}"
 SEEDS="$BUILD/Fuzz/Seeds"
 "$BUILD/Fuzz/FuzzSeedWriter" "$SEEDS"
 
-LIMITS=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=5 -max_total_time="$SECONDS_EACH")
+# Leak checks are off: the engine keeps caches across inputs (names, the object array), so every
+# input would end in a full leak scan, halving the speed; growth still meets the memory limit.
+LIMITS=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=5 -detect_leaks=0 -max_total_time="$SECONDS_EACH")
 if [ -n "${FW_FUZZ_RUNS:-}" ]; then LIMITS+=(-runs="$FW_FUZZ_RUNS"); fi
 status=0
 for T in "${TARGETS[@]}"; do

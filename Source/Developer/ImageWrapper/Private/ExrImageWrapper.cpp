@@ -25,7 +25,11 @@ public:
     bool read(char Dest[], int Count) override {
         // A short read must stop the library: returning without filling Dest would hand it
         // whatever the buffer held before.
-        if (Count < 0 || Position + Count > Size) throw Iex::InputExc("Unexpected end of EXR data");
+        // The position is whatever the library sought to, from offsets stored in the file: it
+        // is compared without adding to it, which could overflow.
+        if (Count < 0 || Position < 0 || Position > Size || Count > Size - Position) {
+            throw Iex::InputExc("Unexpected end of EXR data");
+        }
         std::memcpy(Dest, Data + Position, size_t(Count));
         Position += Count;
         return Position < Size;

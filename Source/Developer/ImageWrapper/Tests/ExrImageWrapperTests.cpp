@@ -174,7 +174,7 @@ TEST(ExrImageWrapper, RefusesForeignShortAndDamagedData) {
     }
 }
 
-TEST(ExrImageWrapper, RefusesDecodedSizesOutOfProportionToTheFile) {
+TEST(ExrImageWrapper, DamagedHeadersAreRefusedWithoutReadingOrAllocatingPastTheFile) {
     // A 9 KB file whose data window claims 16383 x 16383 pixels: 2 GB to allocate and clear.
     TArray<uint8> File;
     ASSERT_TRUE(FFileHelper::LoadFileToBytes(File, FW_FUZZ_REGRESSIONS_DIR u"/Exr/exr-huge-data-window.exr"));
@@ -184,6 +184,11 @@ TEST(ExrImageWrapper, RefusesDecodedSizesOutOfProportionToTheFile) {
     const TArray<uint8>* Raw = nullptr;
     EXPECT_FALSE(Wrapper->GetRawData(ERawPixelFormat::RGBA, 8, Raw));
     EXPECT_EQ(Raw, nullptr);
+
+    // Chunk offsets that seek far past the end of the data are a damaged file, not a read.
+    ASSERT_TRUE(FFileHelper::LoadFileToBytes(File, FW_FUZZ_REGRESSIONS_DIR u"/Exr/exr-seek-past-end.exr"));
+    Wrapper = MakeImageWrapperForTest(EImageFileFormat::Exr);
+    if (Wrapper->SetCompressedData(File.GetData(), File.Num())) Wrapper->GetRawData(ERawPixelFormat::RGBA, 8, Raw);
 
     // A flat picture compresses far better than a photograph and still decodes.
     const TArray<uint8> Flat = EncodeExr(MakeFlatPixels(512 * 512 * 4), 512, 512, ERawPixelFormat::RGBA, 8);

@@ -48,6 +48,20 @@ FLinkerRedirectorDestinationFn GLinkerRedirectorDestination = &LinkerLoadDetail:
 
 namespace LinkerLoadDetail {
 
+// Whether objects of Class have room for the native class whose constructor makes them. A
+// loaded class takes its constructor from its super when it is bound, and its size and its
+// super from its body afterwards: a damaged body can leave it unlinked (size 0) or under another
+// super than the constructor came from, and constructing into too few bytes is fatal.
+bool HasRoomForNativeConstructor(const UClass* Class) {
+    // Class flags come from the body as well; only the object flag says the class was made by code.
+    // A chain that a body cut off before any such class still holds objects: those of the root.
+    const UClass* Native = Class;
+    while (Native != nullptr && !Native->HasAnyFlags(RF_Native)) Native = Native->GetSuperClass();
+    if (Native == Class) return true;
+    if (Native == nullptr) Native = UObject::StaticClass();
+    return Native->ClassConstructorFn == Class->ClassConstructorFn && Class->StructSize >= Native->StructSize;
+}
+
 // The summary sits at the file's start; one request brings it and the start of the tables.
 constexpr int64 SummaryPrecacheBytes = 32768;
 // Object flags a loaded object starts with: needs load, needs post-load (and of its
@@ -1077,9 +1091,12 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
 
     EObjectFlags NewFlags = EObjectFlags((ExportMap[Index].ObjectFlags & PackageStoredObjectFlagsMask) | LoadedObjectFlags);
     const bool bDefaultObject = (NewFlags & RF_ClassDefaultObject) != 0;
-    // A class that cannot make objects (no constructor), or an abstract class for anything but
-    // its default object, is named only by a damaged package: the export fails.
-    if (!LoadClass->ClassConstructorFn || (LoadClass->HasAnyClassFlags(CLF_Abstract) && !bDefaultObject)) {
+    // A class that cannot make objects (no constructor, or objects too small for the native
+    // class whose constructor would run, as a class read from a damaged body before it was
+    // linked has), or an abstract class for anything but its default object, is named only by a
+    // damaged package: the export fails.
+    if (!LoadClass->ClassConstructorFn || !HasRoomForNativeConstructor(LoadClass) ||
+        (LoadClass->HasAnyClassFlags(CLF_Abstract) && !bDefaultObject)) {
         ExportMap[Index].bExportLoadFailed = true;
         return nullptr;
     }
@@ -1094,6 +1111,10 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     // A default object of a class whose super is loaded, not native: the super's default object
     // and the subobjects it still has to read come first.
     if (bDefaultObject && LoadClass->GetSuperClass() && !LoadClass->GetSuperClass()->HasAnyClassFlags(CLF_Native)) {
+        if (!HasRoomForNativeConstructor(LoadClass->GetSuperClass())) {
+            ExportMap[Index].bExportLoadFailed = true;
+            return nullptr;
+        }
         if (UObject* SuperDefault = LoadClass->GetSuperClass()->EnsureDefaultObject()) {
             TArray<UObject*> Subobjects;
             CollectObjectsWithOuter(SuperDefault, Subobjects, false);
