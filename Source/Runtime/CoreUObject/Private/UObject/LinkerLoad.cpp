@@ -1144,6 +1144,11 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
         return nullptr;
     }
 
+    // Checked again here: making the templates above may have read more of the class.
+    if (!HasRoomForNativeConstructor(LoadClass)) {
+        ExportMap[Index].bExportLoadFailed = true;
+        return nullptr;
+    }
     if (GIsInitialLoad) NewFlags = EObjectFlags(NewFlags | RF_RootSet);
     if (!GLinkerConstructObject) return nullptr;
     UObject* Made = GLinkerConstructObject(LoadClass, ThisParent, ObjectName, NewFlags, Template);
