@@ -29,6 +29,11 @@ endif()
 # Exact single-precision results: no contraction into fused multiply-add, no fast-math.
 add_compile_options(-ffp-contract=off -fno-strict-aliasing -Wall -Wno-unused-function
                     -Wno-unknown-pragmas -Wno-sign-compare -Wno-unused-variable)
+if(FW_FUZZ)
+  # Coverage for libFuzzer in every module; only the fuzz targets link its driver.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
 if(SANITIZE)
   add_compile_options(-fsanitize=${SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${SANITIZE})

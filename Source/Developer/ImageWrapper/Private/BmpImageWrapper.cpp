@@ -8,6 +8,8 @@ namespace BmpImageWrapperImpl {
 
 constexpr int32 BmpFileHeaderSize = 14;
 constexpr int32 BmpInfoHeaderSize = 40;
+// The decoded pixels live in one array.
+constexpr int64 MaxRawBytes = 0x7fffffff;
 
 uint16 ReadBmpU16(const uint8* At) { return uint16(At[0] | (At[1] << 8)); }
 uint32 ReadBmpU32(const uint8* At) { return uint32(At[0]) | (uint32(At[1]) << 8) | (uint32(At[2]) << 16) | (uint32(At[3]) << 24); }
@@ -75,8 +77,9 @@ void FBmpImageWrapper::Decompress(const ERawPixelFormat InFormat, int32 InBitDep
     const int64 ImageWidth = Info.Width;
     const int64 ImageHeight = bHalfHeight ? int64(uint32(Info.Height) >> 1) : int64(Info.Height);
     // Top-down bitmaps (negative height) and empty ones are not read; the raw size must also fit
-    // one array.
-    if (ImageWidth <= 0 || ImageHeight <= 0 || ImageWidth * ImageHeight * 4 > 0x7fffffff) return;
+    // one array. The test divides: the product of two stored dimensions near 2^31 overflows even
+    // 64 bits. Once it holds, every offset below stays far inside int64.
+    if (ImageWidth <= 0 || ImageHeight <= 0 || ImageWidth > MaxRawBytes / 4 / ImageHeight) return;
 
     const int64 ColourTableOffset = InfoOffset + BmpInfoHeaderSize;
     int64 ColourTableEntries = 0;

@@ -25,7 +25,11 @@ public:
     bool read(char Dest[], int Count) override {
         // A short read must stop the library: returning without filling Dest would hand it
         // whatever the buffer held before.
-        if (Count < 0 || Position + Count > Size) throw Iex::InputExc("Unexpected end of EXR data");
+        // The position is whatever the library sought to, from offsets stored in the file: it
+        // is compared without adding to it, which could overflow.
+        if (Count < 0 || Position < 0 || Position > Size || Count > Size - Position) {
+            throw Iex::InputExc("Unexpected end of EXR data");
+        }
         std::memcpy(Dest, Data + Position, size_t(Count));
         Position += Count;
         return Position < Size;
@@ -63,6 +67,18 @@ private:
 };
 
 constexpr uint8 ExrMagic[4] = {0x76, 0x2F, 0x31, 0x01};
+
+// The data window alone decides how much the decoder allocates and clears, so a small damaged
+// file could claim gigabytes. Real files stay well inside these bounds: the best compressions of
+// a flat one-channel image, expanded to four channels, reach a few thousand decoded bytes per
+// stored byte.
+constexpr int64 MaxDecodedBytes = int64(1) << 30;
+constexpr int64 MaxDecodedBytesPerFileByte = 16384;
+
+int64 AllowedDecodedBytes(int64 FileBytes) {
+    return FileBytes > MaxDecodedBytes / MaxDecodedBytesPerFileByte ? MaxDecodedBytes
+                                                                    : FileBytes * MaxDecodedBytesPerFileByte;
+}
 
 } // namespace ExrImageWrapperImpl
 
@@ -161,7 +177,13 @@ void FExrImageWrapper::EncodeChannels(int32 Depth) {
 void FExrImageWrapper::Decompress(const ERawPixelFormat InFormat, int32 InBitDepth) {
     if (RawData.Num() > 0 || CompressedData.Num() == 0) return;
     const int64 RawBytes = int64(BitDepth / 8) * Height * Width * 4;
-    if (BitDepth != 16 || Width <= 0 || Height <= 0 || RawBytes > 0x7fffffff) return;
+    if (BitDepth != 16 || Width <= 0 || Height <= 0) return;
+    const int64 Allowed = AllowedDecodedBytes(CompressedData.Num());
+    if (RawBytes > Allowed) {
+        SetError(FString::Printf(TEXT("EXR file of %d bytes declares a %d x %d image of %lld decoded bytes; at most %lld are allowed"),
+                                 CompressedData.Num(), Width, Height, (long long)RawBytes, (long long)Allowed));
+        return;
+    }
     try {
         FExrMemoryInput Stream(CompressedData.GetData(), CompressedData.Num());
         Imf::RgbaInputFile File(Stream, Imf::globalThreadCount());

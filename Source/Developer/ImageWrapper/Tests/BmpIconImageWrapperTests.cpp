@@ -142,6 +142,35 @@ TEST(BmpImageWrapper, NeverReadsPastTheData) {
     EXPECT_EQ(DecodeWith(EImageFileFormat::Bmp, MakeBmpFile(2, 1, 8, {1, 2, 3}, {0, 0, 0, 0}, 0, 200)).Num(), 0);
 }
 
+TEST(BmpImageWrapper, DimensionsNear2To31AreRefusedWithoutOverflow) {
+    // Width x height x 4 of such dimensions overflows even 64 bits and would read as a tiny image;
+    // the few bytes present must neither be taken for the rows nor be written past.
+    struct FCase {
+        int32 Width;
+        int32 Height;
+        int32 BitCount;
+    };
+    const FCase Cases[] = {
+        {0x7fffffff, 0x7fffffff, 24}, {0x7fffffff, 0x7fffffff, 32}, {0x7fffffff, 0x7fffffff, 8},
+        {0x7fffffff, 1, 32},          {1, 0x7fffffff, 24},          {0x20000000, 4, 32},
+    };
+    for (const FCase& Case : Cases) {
+        bool bAccepted = false;
+        const TArray<uint8> Table = Case.BitCount == 8 ? TArray<uint8>(MakeTestPixels(256, 1, 4)) : TArray<uint8>();
+        EXPECT_EQ(DecodeWith(EImageFileFormat::Bmp, MakeBmpFile(Case.Width, Case.Height, Case.BitCount, Table, {1, 2, 3, 4}),
+                             &bAccepted)
+                      .Num(),
+                  0)
+            << Case.Width << " x " << Case.Height << " at " << Case.BitCount;
+        EXPECT_TRUE(bAccepted);
+        // The same bitmap inside an icon, whose stored height counts the mask too.
+        TArray<uint8> IconImage;
+        PutInfoHeader(IconImage, Case.Width, int32(uint32(Case.Height) * 2), 32);
+        IconImage.Append({1, 2, 3, 4});
+        EXPECT_EQ(DecodeWith(EImageFileFormat::Ico, MakeIconFile({{0, 32, IconImage}})).Num(), 0);
+    }
+}
+
 TEST(IconImageWrapper, ChoosesTheWidest32BitImage) {
     int32 Width = 0, Height = 0;
     bool bAccepted = false;

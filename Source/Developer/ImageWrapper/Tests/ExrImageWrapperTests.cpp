@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ImageWrapperTestHelpers.h"
+#include "Misc/FileHelper.h"
 
 namespace ExrWrapperTests {
 
@@ -74,6 +75,12 @@ TArray<uint8> MakeExrWithWindow(int32 MinX, int32 MinY, int32 Width, int32 Heigh
         File.writePixels(Height);
     }
     return TArray<uint8>(reinterpret_cast<const uint8*>(Output.Bytes.data()), int32(Output.Bytes.size()));
+}
+
+TArray<uint8> MakeFlatPixels(int32 Count) {
+    TArray<uint8> Pixels;
+    Pixels.Init(uint8(90), Count);
+    return Pixels;
 }
 
 } // namespace ExrWrapperTests
@@ -165,4 +172,25 @@ TEST(ExrImageWrapper, RefusesForeignShortAndDamagedData) {
         EXPECT_TRUE(Wrapper->GetRawData(ERawPixelFormat::RGBA, 8, Raw));
         EXPECT_TRUE(Raw->Num() == 0 || Raw->Num() == 16 * 16 * 8);
     }
+}
+
+TEST(ExrImageWrapper, DamagedHeadersAreRefusedWithoutReadingOrAllocatingPastTheFile) {
+    // A 9 KB file whose data window claims 16383 x 16383 pixels: 2 GB to allocate and clear.
+    TArray<uint8> File;
+    ASSERT_TRUE(FFileHelper::LoadFileToBytes(File, FW_FUZZ_REGRESSIONS_DIR u"/Exr/exr-huge-data-window.exr"));
+    TSharedPtr<IImageWrapper> Wrapper = MakeImageWrapperForTest(EImageFileFormat::Exr);
+    ASSERT_TRUE(Wrapper->SetCompressedData(File.GetData(), File.Num()));
+    EXPECT_EQ(Wrapper->GetWidth(), 16383);
+    const TArray<uint8>* Raw = nullptr;
+    EXPECT_FALSE(Wrapper->GetRawData(ERawPixelFormat::RGBA, 8, Raw));
+    EXPECT_EQ(Raw, nullptr);
+
+    // Chunk offsets that seek far past the end of the data are a damaged file, not a read.
+    ASSERT_TRUE(FFileHelper::LoadFileToBytes(File, FW_FUZZ_REGRESSIONS_DIR u"/Exr/exr-seek-past-end.exr"));
+    Wrapper = MakeImageWrapperForTest(EImageFileFormat::Exr);
+    if (Wrapper->SetCompressedData(File.GetData(), File.Num())) Wrapper->GetRawData(ERawPixelFormat::RGBA, 8, Raw);
+
+    // A flat picture compresses far better than a photograph and still decodes.
+    const TArray<uint8> Flat = EncodeExr(MakeFlatPixels(512 * 512 * 4), 512, 512, ERawPixelFormat::RGBA, 8);
+    EXPECT_EQ(DecodeExrHalves(Flat).Num(), 512 * 512 * 4);
 }

@@ -121,6 +121,20 @@ void UClass::Bind() {
     }
 }
 
+bool UClass::CanBind() const {
+    // The walk Bind makes, without changing anything: a class missing any of its three
+    // functions binds its super first and takes the constructor from it.
+    for (const UClass* Class = this;;) {
+        if (Class->ClassConstructorFn == nullptr && Class->HasAnyFlags(RF_Native)) return false;
+        const UClass* SuperClass = Class->GetSuperClass();
+        const bool bTakesFromSuper = SuperClass != nullptr && (Class->ClassConstructorFn == nullptr ||
+                                                               Class->ReferenceCollectorFn == nullptr ||
+                                                               Class->VTableHelperCtorFn == nullptr);
+        if (!bTakesFromSuper) return Class->ClassConstructorFn != nullptr;
+        Class = SuperClass;
+    }
+}
+
 void UFunction::Bind() {
     UClass* Owner = UObject::FindOwningClass(this);
     if (!(FunctionFlags & FNF_Native)) {

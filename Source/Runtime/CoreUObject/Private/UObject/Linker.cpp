@@ -50,7 +50,7 @@ FName FLinker::GetExportClassPackage(int32 ExportIndex) const {
     if (ClassIndex > 0) return LinkerRoot ? LinkerRoot->GetFName() : FName();
     // A class import's outer is its package import; anything else names no package.
     const int32 OuterIndex = ImportMap[-ClassIndex - 1].OuterIndex;
-    if (OuterIndex < 0 && -OuterIndex <= ImportMap.Num()) return ImportMap[-OuterIndex - 1].ObjectName;
+    if (OuterIndex < 0 && OuterIndex >= -ImportMap.Num()) return ImportMap[-OuterIndex - 1].ObjectName;
     return FName();
 }
 

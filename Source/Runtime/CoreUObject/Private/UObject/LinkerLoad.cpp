@@ -48,6 +48,20 @@ FLinkerRedirectorDestinationFn GLinkerRedirectorDestination = &LinkerLoadDetail:
 
 namespace LinkerLoadDetail {
 
+// Whether objects of Class have room for the native class whose constructor makes them. A
+// loaded class takes its constructor from its super when it is bound, and its size and its
+// super from its body afterwards: a damaged body can leave it unlinked (size 0) or under another
+// super than the constructor came from, and constructing into too few bytes is fatal.
+bool HasRoomForNativeConstructor(const UClass* Class) {
+    // Class flags come from the body as well; only the object flag says the class was made by code.
+    // A chain that a body cut off before any such class still holds objects: those of the root.
+    const UClass* Native = Class;
+    while (Native != nullptr && !Native->HasAnyFlags(RF_Native)) Native = Native->GetSuperClass();
+    if (Native == Class) return true;
+    if (Native == nullptr) Native = UObject::StaticClass();
+    return Native->ClassConstructorFn == Class->ClassConstructorFn && Class->StructSize >= Native->StructSize;
+}
+
 // The summary sits at the file's start; one request brings it and the start of the tables.
 constexpr int64 SummaryPrecacheBytes = 32768;
 // Object flags a loaded object starts with: needs load, needs post-load (and of its
@@ -781,7 +795,7 @@ void FLinkerLoad::SerializeReferences(FArchive& Ar) {
 
 UObject* FLinkerLoad::ResolvePackageIndex(int32 PackageIndex) {
     if (PackageIndex > 0 && PackageIndex <= ExportMap.Num()) return CreateExport(PackageIndex - 1);
-    if (PackageIndex < 0 && -PackageIndex <= ImportMap.Num()) return CreateImport(-PackageIndex - 1);
+    if (PackageIndex < 0 && PackageIndex >= -ImportMap.Num()) return CreateImport(-PackageIndex - 1);
     return nullptr;
 }
 
@@ -1077,9 +1091,12 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
 
     EObjectFlags NewFlags = EObjectFlags((ExportMap[Index].ObjectFlags & PackageStoredObjectFlagsMask) | LoadedObjectFlags);
     const bool bDefaultObject = (NewFlags & RF_ClassDefaultObject) != 0;
-    // A class that cannot make objects (no constructor), or an abstract class for anything but
-    // its default object, is named only by a damaged package: the export fails.
-    if (!LoadClass->ClassConstructorFn || (LoadClass->HasAnyClassFlags(CLF_Abstract) && !bDefaultObject)) {
+    // A class that cannot make objects (no constructor, or objects too small for the native
+    // class whose constructor would run, as a class read from a damaged body before it was
+    // linked has), or an abstract class for anything but its default object, is named only by a
+    // damaged package: the export fails.
+    if (!LoadClass->ClassConstructorFn || !HasRoomForNativeConstructor(LoadClass) ||
+        (LoadClass->HasAnyClassFlags(CLF_Abstract) && !bDefaultObject)) {
         ExportMap[Index].bExportLoadFailed = true;
         return nullptr;
     }
@@ -1094,6 +1111,10 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     // A default object of a class whose super is loaded, not native: the super's default object
     // and the subobjects it still has to read come first.
     if (bDefaultObject && LoadClass->GetSuperClass() && !LoadClass->GetSuperClass()->HasAnyClassFlags(CLF_Native)) {
+        if (!HasRoomForNativeConstructor(LoadClass->GetSuperClass())) {
+            ExportMap[Index].bExportLoadFailed = true;
+            return nullptr;
+        }
         if (UObject* SuperDefault = LoadClass->GetSuperClass()->EnsureDefaultObject()) {
             TArray<UObject*> Subobjects;
             CollectObjectsWithOuter(SuperDefault, Subobjects, false);
@@ -1118,6 +1139,16 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
         }
     }
 
+    if (LoadClass->HasAnyCastFlag(CASTCLASS_Class) && !CanBindClassExport(Index, NewFlags, Super)) {
+        ExportMap[Index].bExportLoadFailed = true;
+        return nullptr;
+    }
+
+    // Checked again here: making the templates above may have read more of the class.
+    if (!HasRoomForNativeConstructor(LoadClass)) {
+        ExportMap[Index].bExportLoadFailed = true;
+        return nullptr;
+    }
     if (GIsInitialLoad) NewFlags = EObjectFlags(NewFlags | RF_RootSet);
     if (!GLinkerConstructObject) return nullptr;
     UObject* Made = GLinkerConstructObject(LoadClass, ThisParent, ObjectName, NewFlags, Template);
@@ -1151,6 +1182,25 @@ UObject* FLinkerLoad::CreateExport(int32 Index) {
     }
     if (ExportMap[Index].bForcedExport) ++Context.CarriedExportCount;
     return Made;
+}
+
+bool FLinkerLoad::CanBindClassExport(int32 Index, EObjectFlags NewFlags, UObject* Super) {
+    // A class read from a file has no native code of its own: it binds through its super. One
+    // that claims to be native, or has no class above it to bind through, would end the process
+    // in Bind; the package is refused instead. A super still standing in as a placeholder is
+    // bound when it is resolved.
+    if (AsLinkerPlaceholder(Super) != nullptr) return true;
+    const TCHAR* Problem = nullptr;
+    if (NewFlags & RF_Native) {
+        Problem = u"is flagged native";
+    } else if (!HasAnyCastFlags(Super, CASTCLASS_Class)) {
+        Problem = u"has no super class";
+    } else if (!static_cast<UClass*>(Super)->CanBind()) {
+        Problem = u"has a super class without a constructor";
+    }
+    if (!Problem) return true;
+    ReportCorruptBody(FString::Printf(u"Class export %s %s", *GetExportPathName(Index), Problem));
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -248,6 +248,9 @@ class UClass : public UStruct {
                                       const TCHAR* ClassName);
     // Fills the constructor, collector and dispatch-table functions from the super when missing.
     void Bind() override;
+    // Whether Bind would end without a fatal error: a constructor is found on the class or on the
+    // supers Bind asks, and no class Bind reaches is flagged native without one of its own.
+    bool CanBind() const;
     // Out of the hash and the class tree, new super, back in both.
     void SetSuper(UStruct* NewSuper) override;
     void OnPropertiesInitialized() override;

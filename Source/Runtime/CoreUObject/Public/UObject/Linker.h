@@ -76,9 +76,10 @@ public:
     bool bSkipNotForServer;
     bool bSkipNotForClient;
 
-    // Whether Index names an entry of the tables (0, the null reference, does not).
+    // Whether Index names an entry of the tables (0, the null reference, does not). Import
+    // indices are compared without negating them: the most negative int32 has no positive.
     bool IsValidPackageIndex(int32 Index) const {
-        return Index != 0 && (Index > 0 ? Index <= ExportMap.Num() : -Index <= ImportMap.Num());
+        return Index > 0 ? Index <= ExportMap.Num() : Index < 0 && Index >= -ImportMap.Num();
     }
     // The name of the class of export i: Class for a ClassIndex of 0, None when the reference
     // is out of the tables.

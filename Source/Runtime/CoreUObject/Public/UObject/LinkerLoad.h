@@ -136,6 +136,9 @@ private:
     // Reports a corrupt reference met while reading a body (load-error path) and marks the
     // archive in error so the body is not trusted.
     void ReportCorruptBody(const FString& What);
+    // Whether export Index, a class, can bind to native code through Super with NewFlags;
+    // reports the package corrupt when it cannot.
+    bool CanBindClassExport(int32 Index, EObjectFlags NewFlags, UObject* Super);
 
     // Counts one level of nested creation on this thread for the time of a call.
     class FCreationDepthScope {

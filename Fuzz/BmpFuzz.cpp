@@ -1,0 +1,6 @@
+// BMP images (with the file header).
+#include "FuzzImage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    return DecodeImageForFuzzing(EImageFileFormat::Bmp, Data, Size);
+}
