@@ -26,6 +26,10 @@ if(FW_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${_fw_launcher})
 endif()
 
+# __FILE__ relative to the source root: unity batches include their sources by absolute path, and
+# a path in an assertion's text would make every clone in another folder miss the compiler cache.
+add_compile_options(-fmacro-prefix-map=${FW_ROOT}/=)
+
 # Exact single-precision results: no contraction into fused multiply-add, no fast-math.
 add_compile_options(-ffp-contract=off -fno-strict-aliasing -Wall -Wno-unused-function
                     -Wno-unknown-pragmas -Wno-sign-compare -Wno-unused-variable)
