@@ -1,6 +1,6 @@
 # Shared build settings and the helpers every module uses:
 #   add_engine_module(<Name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [EXCLUDE files] [REGISTERS])
-#   add_module_tests(<Name> [DEPS ...])
+#   add_module_tests(<Name> [DEPS ...] [EXCLUDE files])
 #   add_engine_benchmark(<Name> SOURCES ... [DEPS ...])
 include_guard(GLOBAL)
 
@@ -26,6 +26,10 @@ if(FW_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${_fw_launcher})
 endif()
 
+# __FILE__ relative to the source root: unity batches include their sources by absolute path, and
+# a path in an assertion's text would make every clone in another folder miss the compiler cache.
+add_compile_options(-fmacro-prefix-map=${FW_ROOT}/=)
+
 # Exact single-precision results: no contraction into fused multiply-add, no fast-math.
 add_compile_options(-ffp-contract=off -fno-strict-aliasing -Wall -Wno-unused-function
                     -Wno-unknown-pragmas -Wno-sign-compare -Wno-unused-variable)
@@ -37,6 +41,24 @@ endif()
 if(SANITIZE)
   add_compile_options(-fsanitize=${SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${SANITIZE})
+endif()
+
+# Linking dominates the test programs, each of which takes the registering modules whole: mold
+# (or lld) links them several times faster than the system's default linker. FW_LINKER names
+# another one ("bfd", "gold", ...).
+if(NOT DEFINED FW_LINKER)
+  find_program(FW_MOLD mold)
+  find_program(FW_LLD ld.lld)
+  if(FW_MOLD)
+    set(FW_LINKER mold)
+  elseif(FW_LLD)
+    set(FW_LINKER lld)
+  else()
+    set(FW_LINKER "")
+  endif()
+endif()
+if(FW_LINKER)
+  add_link_options(-fuse-ld=${FW_LINKER})
 endif()
 
 find_package(Threads REQUIRED)
@@ -104,8 +126,11 @@ function(add_module_tests NAME)
   if(NOT FW_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp)
+  foreach(_x ${T_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+  endforeach()
   if(NOT _src)
     return()
   endif()

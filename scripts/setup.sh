@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache mold g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   zlib1g-dev libicu-dev libfreetype-dev libcurl4-openssl-dev libpng-dev libopenexr-dev
   libbox2d-dev libopus-dev libvorbis-dev libogg-dev

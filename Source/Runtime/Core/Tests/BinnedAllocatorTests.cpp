@@ -348,6 +348,8 @@ TEST_F(BinnedAllocatorTest, ThreadsAllocateAndFreeEachOthersBlocks) {
     }
     for (std::thread& Thread : Threads) Thread.join();
     EXPECT_EQ(Corrupt, 0);
+    // Each thread's cache went back when it ended.
+    EXPECT_EQ(Binned->GetThreadCacheStats().Blocks, 0u);
     EXPECT_TRUE(Binned->ValidateHeap());
 }
 
@@ -398,11 +400,183 @@ TEST_F(BinnedAllocatorTest, ThreadsSharingFewBlockSizesNeverGetOneBlockTwice) {
         });
     }
     for (std::thread& Thread : Threads) Thread.join();
+    EXPECT_EQ(Allocator->GetThreadCacheStats().Blocks, 0u);
     for (FMailbox& Mailbox : Mailboxes) {
         for (uint64* Block : Mailbox.Blocks) Allocator->Free(Block);
     }
     EXPECT_EQ(Corrupt, 0);
     EXPECT_TRUE(Binned->ValidateHeap());
+}
+
+// ---- Thread caches of freed blocks ----------------------------------------------------------
+
+namespace BinnedAllocatorTests {
+
+// Lets two threads take turns: each waits for the step the other one set.
+class FTurns {
+public:
+    void Set(int32 Step) { Current.store(Step); }
+    void WaitFor(int32 Step) const {
+        while (Current.load() != Step) std::this_thread::yield();
+    }
+
+private:
+    std::atomic<int32> Current{0};
+};
+
+// 1024-byte blocks: 64 make one pool, and a thread caches at most 16 of them.
+constexpr SIZE_T CachedSize = 1024;
+constexpr int32 BlocksPerPool = 64;
+
+// Some blocks of CachedSize, within one thread's bound, and nothing else.
+void ExpectOneThreadHoldsCachedBlocks(const FMallocBinned& Allocator) {
+    const FMallocBinned::FThreadCacheStats Held = Allocator.GetThreadCacheStats();
+    EXPECT_GE(Held.Blocks, 1u);
+    EXPECT_LE(Held.Blocks, 16u);
+    EXPECT_EQ(Held.Bytes, Held.Blocks * CachedSize);
+}
+
+// Every block of the pool at PoolAddress is back, so the pool was returned whole: its memory is
+// the cached system block that the next 64 KiB request takes.
+void ExpectPoolReturned(FMallocBinned& Allocator, UPTRINT PoolAddress) {
+    EXPECT_EQ(Allocator.GetThreadCacheStats().Blocks, 0u);
+    void* Reused = Allocator.Malloc(65536);
+    EXPECT_EQ(AddressOf(Reused), PoolAddress);
+    Allocator.Free(Reused);
+}
+
+} // namespace BinnedAllocatorTests
+
+TEST_F(BinnedAllocatorTest, BlocksFreedOnAnotherThreadServeThatThreadAndGoBackToTheirPoolWhenItEnds) {
+    using namespace BinnedAllocatorTests;
+    // One thread fills exactly one pool; its cache goes back when it ends.
+    std::vector<uint8*> Blocks;
+    std::thread([&] {
+        for (int32 Index = 0; Index < BlocksPerPool; ++Index) Blocks.push_back(static_cast<uint8*>(Binned->Malloc(CachedSize)));
+    }).join();
+    const UPTRINT Pool = AddressOf(Blocks[0]) & ~UPTRINT(65535);
+    for (uint8* Block : Blocks) ASSERT_EQ(AddressOf(Block) & ~UPTRINT(65535), Pool);
+    EXPECT_EQ(Binned->GetThreadCacheStats().Blocks, 0u);
+
+    // Another thread frees them all: it keeps a bounded number for itself, the rest go back to
+    // the pool, and its own next requests are served from what it freed, newest first.
+    FTurns Turns;
+    std::atomic<int32> Wrong{0};
+    std::thread Consumer([&] {
+        for (uint8* Block : Blocks) {
+            std::memset(Block, 0xC3, CachedSize);
+            Binned->Free(Block);
+        }
+        if (Binned->Malloc(CachedSize) != Blocks.back()) ++Wrong;
+        if (Binned->Malloc(CachedSize - 100) != Blocks[BlocksPerPool - 2]) ++Wrong;
+        Binned->Free(Blocks[BlocksPerPool - 2]);
+        Binned->Free(Blocks.back());
+        Turns.Set(1);
+        Turns.WaitFor(2);
+    });
+    Turns.WaitFor(1);
+    ExpectOneThreadHoldsCachedBlocks(*Binned);
+    Turns.Set(2);
+    Consumer.join();
+    EXPECT_EQ(Wrong, 0);
+    ExpectPoolReturned(*Binned, Pool);
+}
+
+TEST_F(BinnedAllocatorTest, TrimEmptiesTheCallersCacheAtOnceAndOtherThreadsAtTheirNextCall) {
+    using namespace BinnedAllocatorTests;
+    FTurns Turns;
+    uint8* Kept = nullptr;
+    std::thread Worker([&] {
+        std::vector<void*> Blocks;
+        for (int32 Index = 0; Index < 40; ++Index) Blocks.push_back(Binned->Malloc(CachedSize));
+        Kept = static_cast<uint8*>(Binned->Malloc(CachedSize));
+        for (void* Block : Blocks) Binned->Free(Block);
+        Turns.Set(1);
+        Turns.WaitFor(2);
+        // The first call after the trim empties the cache before it caches this block.
+        Binned->Free(Kept);
+        Turns.Set(3);
+        Turns.WaitFor(4);
+    });
+    Turns.WaitFor(1);
+    const uint64 WorkerHeld = Binned->GetThreadCacheStats().Blocks;
+    ExpectOneThreadHoldsCachedBlocks(*Binned);
+
+    std::vector<void*> Mine;
+    for (int32 Index = 0; Index < 20; ++Index) Mine.push_back(Binned->Malloc(64));
+    for (void* Block : Mine) Binned->Free(Block);
+    EXPECT_GT(Binned->GetThreadCacheStats().Blocks, WorkerHeld);
+
+    Binned->Trim();
+    EXPECT_EQ(Binned->GetThreadCacheStats().Blocks, WorkerHeld); // the worker has not called since
+    Turns.Set(2);
+    Turns.WaitFor(3);
+    const FMallocBinned::FThreadCacheStats AfterWorkerCall = Binned->GetThreadCacheStats();
+    EXPECT_EQ(AfterWorkerCall.Blocks, 1u);
+    EXPECT_EQ(AfterWorkerCall.Bytes, CachedSize);
+    Turns.Set(4);
+    Worker.join();
+    EXPECT_EQ(Binned->GetThreadCacheStats().Blocks, 0u);
+    EXPECT_TRUE(Binned->ValidateHeap());
+}
+
+namespace BinnedAllocatorTests {
+// A thread-local object made before the thread's first cache is destroyed after the cache went
+// back, and frees its block then.
+struct FLateFree {
+    FMallocBinned* Allocator = nullptr;
+    void* Block = nullptr;
+    ~FLateFree() {
+        if (Block) Allocator->Free(Block);
+    }
+};
+} // namespace BinnedAllocatorTests
+
+TEST_F(BinnedAllocatorTest, BlocksFreedAfterTheThreadsCacheWentBackGoStraightToTheirPool) {
+    using namespace BinnedAllocatorTests;
+    UPTRINT Pool = 0;
+    std::thread([&] {
+        thread_local FLateFree Late;
+        Late.Allocator = Binned;
+        void* Other = Binned->Malloc(CachedSize);
+        Late.Block = Binned->Malloc(CachedSize);
+        Pool = AddressOf(Late.Block) & ~UPTRINT(65535);
+        Binned->Free(Other);
+    }).join();
+    ExpectPoolReturned(*Binned, Pool);
+}
+
+TEST(BinnedAllocatorThreadCacheTest, AThreadOutlivingItsAllocatorDropsItsCacheWithoutTouchingIt) {
+    using namespace BinnedAllocatorTests;
+    FMallocBinned* First = new FMallocBinned(4096, FourGiB);
+    FMallocBinned* Second = nullptr;
+    FTurns Turns;
+    std::atomic<int32> Wrong{0};
+    std::thread Worker([&] {
+        for (int32 Index = 0; Index < 8; ++Index) First->Free(First->Malloc(CachedSize));
+        Turns.Set(1);
+        Turns.WaitFor(2);
+        // Quite possibly at the address of the first: the stale cache must not be taken for its.
+        void* Block = Second->Malloc(CachedSize);
+        SIZE_T Size = 0;
+        if (!Second->GetAllocationSize(Block, Size) || Size != CachedSize) ++Wrong;
+        Second->Free(Block);
+        Turns.Set(3);
+        Turns.WaitFor(4);
+    });
+    Turns.WaitFor(1);
+    ExpectOneThreadHoldsCachedBlocks(*First);
+    delete First;
+    Second = new FMallocBinned(4096, FourGiB);
+    Turns.Set(2);
+    Turns.WaitFor(3);
+    // Only the worker's new cache counts, the one it holds for the second allocator.
+    ExpectOneThreadHoldsCachedBlocks(*Second);
+    Turns.Set(4);
+    Worker.join();
+    EXPECT_EQ(Wrong, 0);
+    EXPECT_EQ(Second->GetThreadCacheStats().Blocks, 0u);
+    delete Second;
 }
 
 TEST(BinnedAllocatorHashTest, AddressRangesBeyondTheLimitShareBucketsWhileThreadsLookUp) {

@@ -4,12 +4,20 @@
 // added, a bucket gets its table and key before it is linked into a circle (release stores,
 // acquire loads), and a pointer's record is complete before the pointer is handed out, so any
 // thread that legitimately holds a pointer also sees its record.
+//
+// Thread caches: a pool table's lock is shared by every thread using that block size, so each
+// thread keeps, per pooled block size, a short list of blocks it freed and serves its next
+// requests of that size from it without any lock; the list is refilled and emptied in batches
+// under one lock. Cached blocks stay counted in their pool's Taken, so a pool whose blocks sit in
+// caches is not returned until the caches give them back (on overflow, Trim, or the thread's end).
+// Lock order: the thread-cache registry lock, then a pool table's, then AllocatorLock.
 #include "HAL/MallocBinned.h"
 
 #include "HAL/MemoryOps.h"
 #include "HAL/PlatformMemory.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -29,6 +37,12 @@ constexpr uint32 GBinnedMaxAlignment = 65536;
 constexpr uint64 GBinnedMaxRequest = uint64(1) << 62;
 constexpr uint64 GMaxCachedBlockBytes = uint64(16) << 20;
 constexpr uint64 GMaxCachedBytes = uint64(64) << 20;
+
+// A thread caches at most this many blocks of one size, and at most about this many bytes of one
+// size (at least one block): about half a megabyte per thread when every size is full, most of it
+// in the few larger sizes.
+constexpr uint32 GThreadCacheMaxBlocks = 64;
+constexpr uint32 GThreadCacheBinBytes = 16384;
 
 template <typename T>
 FORCEINLINE T LoadAcquire(const T& Value) {
@@ -62,6 +76,82 @@ private:
 };
 
 } // namespace
+
+// ---- Thread caches: records and lifetime --------------------------------------------------
+
+// One per thread and allocator, allocated from the C heap (it must exist while this allocator is
+// being entered). Only its thread touches the bins; Owner is cleared by the allocator's
+// destructor, and the counts are read by statistics from other threads.
+struct FBinnedThreadCache {
+    // A freed block while it waits in a bin; every pooled block a request can reach holds 16 bytes.
+    struct FCachedBlock {
+        FCachedBlock* Next;
+        FMallocBinned::FPoolInfo* Pool; // so that giving it back needs no look-up
+    };
+    struct FBin {
+        FCachedBlock* Head = nullptr; // most recently freed first
+        std::atomic<uint32> Count{0}; // written by the owning thread only
+        uint32 Limit = 0;
+    };
+
+    std::atomic<FMallocBinned*> Owner{nullptr};
+    FBinnedThreadCache* NextOfThread = nullptr;
+    FBinnedThreadCache* NextOfOwner = nullptr;
+    FBinnedThreadCache** PrevLinkOfOwner = nullptr;
+    uint64 SeenTrimCount = 0;
+    FBin Bins[FMallocBinned::NumPoolTables];
+
+    // The thread-exit hook: gives every cache of the ending thread back to its allocator.
+    static void CloseThisThread();
+};
+
+namespace {
+
+// This thread's caches, the most recently used first. Constant-initialised and trivially
+// destructible, so reading them costs no initialisation check.
+thread_local FBinnedThreadCache* GThreadCaches = nullptr;
+// Set when the thread's caches were given back at its end; later calls (other thread-exit code
+// freeing memory) go straight to the pools.
+thread_local bool GThreadCachesClosed = false;
+
+// Guards every allocator's list of caches and the caches' Owner links. Taken only when a thread
+// makes its first cache, when a thread ends, by statistics and by an allocator's destruction.
+constinit std::mutex GThreadCacheRegistryLock;
+
+// Its destructor is the thread-exit hook. It is constructed on the thread's first cache, after
+// any thread-local object whose destructor might still free memory through a cache made earlier.
+struct FThreadCacheCloser {
+    bool bArmed = false;
+    ~FThreadCacheCloser() { FBinnedThreadCache::CloseThisThread(); }
+};
+thread_local FThreadCacheCloser GThreadCacheCloser;
+
+} // namespace
+
+void FBinnedThreadCache::CloseThisThread() {
+    GThreadCachesClosed = true;
+    std::lock_guard<std::mutex> Registry(GThreadCacheRegistryLock);
+    while (FBinnedThreadCache* Cache = GThreadCaches) {
+        GThreadCaches = Cache->NextOfThread;
+        if (FMallocBinned* Owner = Cache->Owner.load(std::memory_order_relaxed)) {
+            Owner->FlushThreadCache(*Cache);
+            if (Cache->NextOfOwner) Cache->NextOfOwner->PrevLinkOfOwner = Cache->PrevLinkOfOwner;
+            *Cache->PrevLinkOfOwner = Cache->NextOfOwner;
+        }
+        Cache->~FBinnedThreadCache();
+        std::free(Cache);
+    }
+}
+
+// The common case is one allocator, whose cache is then always first.
+FORCEINLINE FBinnedThreadCache* FMallocBinned::ThreadCache() {
+    FBinnedThreadCache* Cache = GThreadCaches;
+    if (FW_LIKELY(Cache && Cache->Owner.load(std::memory_order_relaxed) == this &&
+                  Cache->SeenTrimCount == TrimCount.load(std::memory_order_relaxed))) {
+        return Cache;
+    }
+    return FindOrCreateThreadCache();
+}
 
 // ---- Construction -------------------------------------------------------------------------
 
@@ -106,7 +196,15 @@ FMallocBinned::FMallocBinned(uint32 InPageSize, uint64 InAddressLimit) : Address
     SizeToTable[OsTableIndex] = nullptr;
 }
 
-FMallocBinned::~FMallocBinned() = default;
+FMallocBinned::~FMallocBinned() {
+    // Threads still holding caches of this allocator drop them at their next slow path or end;
+    // their blocks stay with the process like the pools themselves.
+    std::lock_guard<std::mutex> Registry(GThreadCacheRegistryLock);
+    for (FBinnedThreadCache* Cache = ThreadCaches; Cache; Cache = Cache->NextOfOwner) {
+        Cache->Owner.store(nullptr, std::memory_order_relaxed);
+    }
+    ThreadCaches = nullptr;
+}
 
 // ---- Allocation ---------------------------------------------------------------------------
 
@@ -125,6 +223,16 @@ void* FMallocBinned::Malloc(SIZE_T Count, uint32 Alignment) {
             uint16 AlignedIndex = 0;
             Table = AlignedTable(Size, Alignment, AlignedIndex);
             TableIndex = AlignedIndex;
+        }
+        if (FBinnedThreadCache* Cache = ThreadCache()) {
+            const uint32 Bin = uint32(Table - PoolTables);
+            FBinnedThreadCache::FBin& Cached = Cache->Bins[Bin];
+            if (FBinnedThreadCache::FCachedBlock* Block = Cached.Head) {
+                Cached.Head = Block->Next;
+                Cached.Count.store(Cached.Count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+                return Block;
+            }
+            return RefillBin(*Cache, Bin, TableIndex);
         }
         return AllocateFromTable(Table, TableIndex, PoolSize);
     }
@@ -168,6 +276,10 @@ FORCEINLINE void UnlinkPool(PoolType* Pool) {
 
 void* FMallocBinned::AllocateFromTable(FPoolTable* Table, uint32 TableIndex, SIZE_T PoolBytes) {
     FBinnedScopeLock Lock(Table->Lock);
+    return TakeBlock(Table, TableIndex, PoolBytes);
+}
+
+void* FMallocBinned::TakeBlock(FPoolTable* Table, uint32 TableIndex, SIZE_T PoolBytes) {
     FPoolInfo* Pool = Table->AvailablePools;
     if (FW_UNLIKELY(!Pool)) Pool = CreatePool(Table, PoolBytes, TableIndex);
 
@@ -252,7 +364,7 @@ void FMallocBinned::Free(void* Original) {
     UPTRINT PoolAddress = 0;
     FPoolInfo* Pool = FindPoolInfo(Original, PoolAddress);
     if (FW_LIKELY(Pool->TableIndex < OsTableIndex)) {
-        FreePooled(Pool, PoolAddress, Original);
+        ReleasePooled(Pool, PoolAddress, Original);
         return;
     }
     const uint64 OsBytes = Pool->TableIndex == OsTableIndex ? Pool->OsBytes : AlignUp(Pool->AllocSize, PageSize);
@@ -260,9 +372,30 @@ void FMallocBinned::Free(void* Original) {
     CachePut(Original, OsBytes);
 }
 
-void FMallocBinned::FreePooled(FPoolInfo* Pool, UPTRINT PoolAddress, void* Ptr) {
+void FMallocBinned::ReleasePooled(FPoolInfo* Pool, UPTRINT PoolAddress, void* Ptr) {
     FPoolTable* Table = SizeToTable[Pool->TableIndex];
+    const SIZE_T Bin = SIZE_T(Table - PoolTables);
+    if (FW_LIKELY(Bin < NumPoolTables)) {
+        if (FBinnedThreadCache* Cache = ThreadCache()) {
+            FBinnedThreadCache::FBin& Cached = Cache->Bins[Bin];
+            uint32 Count = Cached.Count.load(std::memory_order_relaxed);
+            if (FW_UNLIKELY(Count == Cached.Limit)) {
+                FlushBin(*Cache, uint32(Bin), Count - Count / 2);
+                Count = Cached.Count.load(std::memory_order_relaxed);
+            }
+            FBinnedThreadCache::FCachedBlock* Block = static_cast<FBinnedThreadCache::FCachedBlock*>(Ptr);
+            Block->Next = Cached.Head;
+            Block->Pool = Pool;
+            Cached.Head = Block;
+            Cached.Count.store(Count + 1, std::memory_order_relaxed);
+            return;
+        }
+    }
     FBinnedScopeLock Lock(Table->Lock);
+    ReturnBlock(Table, Pool, PoolAddress, Ptr);
+}
+
+void FMallocBinned::ReturnBlock(FPoolTable* Table, FPoolInfo* Pool, UPTRINT PoolAddress, void* Ptr) {
     if (!Pool->FirstFree) {
         UnlinkPool(Pool);
         LinkPool(Pool, Table->AvailablePools);
@@ -280,6 +413,143 @@ void FMallocBinned::FreePooled(FPoolInfo* Pool, UPTRINT PoolAddress, void* Ptr) 
         FBinnedScopeLock CacheLock(AllocatorLock);
         CachePut(reinterpret_cast<void*>(PoolAddress), OsBytes);
     }
+}
+
+// ---- Thread caches: use ----------------------------------------------------------------------
+
+FBinnedThreadCache* FMallocBinned::FindOrCreateThreadCache() {
+    if (GThreadCachesClosed) return nullptr;
+    FBinnedThreadCache* Found = nullptr;
+    bool bDeadOnes = false;
+    for (FBinnedThreadCache** Link = &GThreadCaches; *Link; Link = &(*Link)->NextOfThread) {
+        FMallocBinned* Owner = (*Link)->Owner.load(std::memory_order_relaxed);
+        bDeadOnes |= Owner == nullptr;
+        if (Owner == this) {
+            // To the front, where the next call looks first.
+            Found = *Link;
+            *Link = Found->NextOfThread;
+            Found->NextOfThread = GThreadCaches;
+            GThreadCaches = Found;
+            break;
+        }
+    }
+    if (bDeadOnes) {
+        // Caches of allocators that were destroyed: their blocks went with the allocator.
+        std::lock_guard<std::mutex> Registry(GThreadCacheRegistryLock);
+        for (FBinnedThreadCache** Link = &GThreadCaches; *Link;) {
+            FBinnedThreadCache* Cache = *Link;
+            if (Cache->Owner.load(std::memory_order_relaxed)) {
+                Link = &Cache->NextOfThread;
+                continue;
+            }
+            *Link = Cache->NextOfThread;
+            Cache->~FBinnedThreadCache();
+            std::free(Cache);
+        }
+    }
+    const uint64 Trims = TrimCount.load(std::memory_order_relaxed);
+    if (Found) {
+        if (Found->SeenTrimCount != Trims) {
+            FlushThreadCache(*Found);
+            Found->SeenTrimCount = Trims;
+        }
+        return Found;
+    }
+
+    void* Storage = std::malloc(sizeof(FBinnedThreadCache));
+    // Without a cache the thread simply uses the pools directly.
+    if (!Storage) return nullptr;
+    FBinnedThreadCache* Cache = new (Storage) FBinnedThreadCache;
+    Cache->SeenTrimCount = Trims;
+    for (uint32 Bin = 0; Bin < NumPoolTables; ++Bin) {
+        const uint32 BySize = GThreadCacheBinBytes / PoolTables[Bin].BlockSize;
+        Cache->Bins[Bin].Limit = BySize < 1 ? 1 : BySize > GThreadCacheMaxBlocks ? GThreadCacheMaxBlocks : BySize;
+    }
+    GThreadCacheCloser.bArmed = true;
+    {
+        std::lock_guard<std::mutex> Registry(GThreadCacheRegistryLock);
+        Cache->Owner.store(this, std::memory_order_relaxed);
+        Cache->NextOfOwner = ThreadCaches;
+        if (ThreadCaches) ThreadCaches->PrevLinkOfOwner = &Cache->NextOfOwner;
+        ThreadCaches = Cache;
+        Cache->PrevLinkOfOwner = &ThreadCaches;
+    }
+    Cache->NextOfThread = GThreadCaches;
+    GThreadCaches = Cache;
+    return Cache;
+}
+
+void* FMallocBinned::RefillBin(FBinnedThreadCache& Cache, uint32 Bin, uint32 TableIndex) {
+    FPoolTable* Table = &PoolTables[Bin];
+    FBinnedThreadCache::FBin& Cached = Cache.Bins[Bin];
+    const uint32 Extra = Cached.Limit / 2;
+    FBinnedScopeLock Lock(Table->Lock);
+    void* Result = TakeBlock(Table, TableIndex, PoolSize);
+    // Only from pools that already have free blocks: a refill never makes a pool for the cache.
+    uint32 Added = 0;
+    for (; Added < Extra && Table->AvailablePools; ++Added) {
+        FPoolInfo* Pool = Table->AvailablePools;
+        auto* Block = static_cast<FBinnedThreadCache::FCachedBlock*>(TakeBlock(Table, TableIndex, PoolSize));
+        Block->Next = Cached.Head;
+        Block->Pool = Pool;
+        Cached.Head = Block;
+    }
+    Cached.Count.store(Cached.Count.load(std::memory_order_relaxed) + Added, std::memory_order_relaxed);
+    return Result;
+}
+
+void FMallocBinned::FlushBin(FBinnedThreadCache& Cache, uint32 Bin, uint32 Count) {
+    FBinnedThreadCache::FBin& Cached = Cache.Bins[Bin];
+    const uint32 Held = Cached.Count.load(std::memory_order_relaxed);
+    const uint32 Kept = Count < Held ? Held - Count : 0;
+    // The oldest blocks go; the newest, likelier still in the processor's caches, stay. The cut
+    // is made first, so the bin is consistent should returning a pool re-enter the allocator.
+    FBinnedThreadCache::FCachedBlock** Cut = &Cached.Head;
+    for (uint32 Skip = 0; Skip < Kept && *Cut; ++Skip) Cut = &(*Cut)->Next;
+    FBinnedThreadCache::FCachedBlock* Blocks = *Cut;
+    *Cut = nullptr;
+    Cached.Count.store(Kept, std::memory_order_relaxed);
+
+    FPoolTable* Table = &PoolTables[Bin];
+    FBinnedScopeLock Lock(Table->Lock);
+    while (Blocks) {
+        FBinnedThreadCache::FCachedBlock* Block = Blocks;
+        Blocks = Block->Next;
+        // A pool of the 42 tables lies within one system block, which starts on a 64 KiB boundary.
+        const UPTRINT PoolAddress = reinterpret_cast<UPTRINT>(Block) & ~UPTRINT(PoolSize - 1);
+        ReturnBlock(Table, Block->Pool, PoolAddress, Block);
+    }
+}
+
+void FMallocBinned::FlushThreadCache(FBinnedThreadCache& Cache) {
+    for (uint32 Bin = 0; Bin < NumPoolTables; ++Bin) {
+        const uint32 Count = Cache.Bins[Bin].Count.load(std::memory_order_relaxed);
+        if (Count) FlushBin(Cache, Bin, Count);
+    }
+}
+
+void FMallocBinned::Trim() {
+    TrimCount.fetch_add(1, std::memory_order_relaxed);
+    for (FBinnedThreadCache* Cache = GThreadCaches; Cache; Cache = Cache->NextOfThread) {
+        if (Cache->Owner.load(std::memory_order_relaxed) == this) {
+            FlushThreadCache(*Cache);
+            Cache->SeenTrimCount = TrimCount.load(std::memory_order_relaxed);
+            break;
+        }
+    }
+}
+
+FMallocBinned::FThreadCacheStats FMallocBinned::GetThreadCacheStats() const {
+    FThreadCacheStats Stats;
+    std::lock_guard<std::mutex> Registry(GThreadCacheRegistryLock);
+    for (const FBinnedThreadCache* Cache = ThreadCaches; Cache; Cache = Cache->NextOfOwner) {
+        for (uint32 Bin = 0; Bin < NumPoolTables; ++Bin) {
+            const uint64 Count = Cache->Bins[Bin].Count.load(std::memory_order_relaxed);
+            Stats.Blocks += Count;
+            Stats.Bytes += Count * PoolTables[Bin].BlockSize;
+        }
+    }
+    return Stats;
 }
 
 uint32 FMallocBinned::BlockSizeBelow(const FPoolTable* Table) const {
@@ -311,7 +581,7 @@ void* FMallocBinned::Realloc(void* Original, SIZE_T NewCount, uint32 Alignment) 
         if (NewSize <= Table->BlockSize && NewSize > BlockSizeBelow(Table) && bAligned) return Original;
         void* Result = Malloc(NewSize, Alignment);
         FMemoryOps::Memcpy(Result, Original, NewSize < Table->BlockSize ? NewSize : Table->BlockSize);
-        FreePooled(Pool, PoolAddress, Original);
+        ReleasePooled(Pool, PoolAddress, Original);
         return Result;
     }
 

@@ -21,6 +21,11 @@ void FMallocThreadSafeProxy::Free(void* Original) {
     UsedMalloc->Free(Original);
 }
 
+void FMallocThreadSafeProxy::Trim() {
+    FProxyLock ScopeLock(SynchronizationObject);
+    UsedMalloc->Trim();
+}
+
 void FMallocThreadSafeProxy::UpdateStats() {
     FProxyLock ScopeLock(SynchronizationObject);
     UsedMalloc->UpdateStats();

@@ -2,13 +2,17 @@
 // fixed-size blocks cut out of 64 KiB pools (one pool family per block size), larger ones take
 // whole pages from the operating system, and recently released page blocks are kept in a small
 // cache for reuse. Internally thread-safe: each block size has its own lock, one more lock guards
-// the page bookkeeping and the cache, and finding the pool of a pointer takes no lock.
+// the page bookkeeping and the cache, and finding the pool of a pointer takes no lock. Each thread
+// keeps a few freed blocks of each pooled size for its own next requests (see Trim).
 #pragma once
 
 #include "HAL/CriticalSection.h"
 #include "HAL/MemoryBase.h"
 
+#include <atomic>
 #include <new>
+
+struct FBinnedThreadCache;
 
 class FMallocBinned final : public FMalloc {
 public:
@@ -39,7 +43,23 @@ public:
     bool GetAllocationSize(void* Original, SIZE_T& SizeOut) override;
     const TCHAR* GetDescriptiveName() override { return u"binned"; }
 
+    // Returns the blocks held in threads' caches to their pools: the calling thread's at once,
+    // every other thread's at its next call of this allocator. A thread's cache also goes back
+    // when the thread ends.
+    void Trim() override;
+
+    // Blocks that their pools count as handed out but that sit freed in threads' caches, waiting
+    // to serve their thread's next request of the same size. Bytes counts whole blocks.
+    struct FThreadCacheStats {
+        uint64 Blocks = 0;
+        uint64 Bytes = 0;
+    };
+    // A snapshot; any thread may call it.
+    FThreadCacheStats GetThreadCacheStats() const;
+
 private:
+    friend struct FBinnedThreadCache;
+
     static constexpr uint32 NumPoolTables = 42;
     static constexpr uint32 NumPagePoolTables = 2;
     static constexpr uint32 MaxCachedOsBlocks = 64;
@@ -106,7 +126,13 @@ private:
     void* AllocateFromTable(FPoolTable* Table, uint32 TableIndex, SIZE_T PoolBytes);
     void* AllocateLarge(SIZE_T Size, uint32 Alignment);
     FPoolInfo* CreatePool(FPoolTable* Table, SIZE_T PoolBytes, uint32 TableIndex);
-    void FreePooled(FPoolInfo* Pool, UPTRINT PoolAddress, void* Ptr);
+    // Table locked: hands out one block, creating a pool when none has a free block.
+    void* TakeBlock(FPoolTable* Table, uint32 TableIndex, SIZE_T PoolBytes);
+    // Table locked: puts the block back into its pool, and the pool's memory into the cache of
+    // system blocks when that was its last block out.
+    void ReturnBlock(FPoolTable* Table, FPoolInfo* Pool, UPTRINT PoolAddress, void* Ptr);
+    // A freed pooled block: into the calling thread's cache when its size is cached there.
+    void ReleasePooled(FPoolInfo* Pool, UPTRINT PoolAddress, void* Ptr);
     uint32 BlockSizeBelow(const FPoolTable* Table) const;
 
     // Page records and buckets; AllocatorLock held.
@@ -125,6 +151,16 @@ private:
     void* CacheTake(uint64 ByteSize);
     void CacheFlush();
     void CacheRemoveAt(uint32 Index);
+
+    // The calling thread's cache for this allocator, emptied first when a trim happened since its
+    // last use; null once the thread has begun to end.
+    FBinnedThreadCache* ThreadCache();
+    FBinnedThreadCache* FindOrCreateThreadCache();
+    // A block of PoolTables[Bin] from the pools, plus up to half the bin's limit more for the cache.
+    void* RefillBin(FBinnedThreadCache& Cache, uint32 Bin, uint32 TableIndex);
+    // Returns Count blocks of the bin (its oldest) to their pools under one lock.
+    void FlushBin(FBinnedThreadCache& Cache, uint32 Bin, uint32 Count);
+    void FlushThreadCache(FBinnedThreadCache& Cache);
 
     // Operating-system memory with one retry after flushing the cache; fatal when refused twice.
     // No lock held.
@@ -150,4 +186,10 @@ private:
     FCachedOsBlock CachedOsBlocks[MaxCachedOsBlocks]; // oldest first
     uint32 CachedOsBlockCount = 0;
     uint32 CachedOsBytes = 0;
+    // This allocator's thread caches, linked through their owner links; guarded by the process's
+    // thread-cache lock (MallocBinned.cpp).
+    FBinnedThreadCache* ThreadCaches = nullptr;
+    // Counts Trim calls; a thread cache that saw an older count empties itself. Read on every
+    // cached call, written only by Trim: alone on its line.
+    alignas(PLATFORM_CACHE_LINE_SIZE) std::atomic<uint64> TrimCount{0};
 };

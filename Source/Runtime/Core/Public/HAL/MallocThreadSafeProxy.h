@@ -16,6 +16,7 @@ public:
     void* Malloc(SIZE_T Count, uint32 Alignment) override;
     void* Realloc(void* Original, SIZE_T NewCount, uint32 Alignment) override;
     void Free(void* Original) override;
+    void Trim() override;
     void UpdateStats() override;
     void GetAllocatorStats(FGenericMemoryStats& OutStats) override;
     void DumpAllocatorStats(FOutputDevice& Ar) override;

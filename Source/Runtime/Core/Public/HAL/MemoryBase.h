@@ -30,6 +30,10 @@ public:
     // Null is allowed and does nothing.
     virtual void Free(void* Original) = 0;
 
+    // Gives back memory the allocator keeps only for speed (blocks cached for reuse). Any thread
+    // may call it; the allocator stays usable.
+    virtual void Trim() {}
+
     // Once per frame from the engine loop.
     virtual void UpdateStats() {}
     virtual void GetAllocatorStats(FGenericMemoryStats& OutStats) { (void)OutStats; }
