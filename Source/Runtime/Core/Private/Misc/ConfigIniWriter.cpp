@@ -26,20 +26,6 @@ void AppendKeyLine(FString& Text, const FString& Key, const FString& Value, bool
     Text += u"\r\n";
 }
 
-// One physical line up to CR, LF or the end; then one CR and one LF are skipped. False at the
-// end of the text when nothing was read.
-bool ReadExactLine(const TCHAR*& Cursor, FString& Line) {
-    Line.Reset();
-    const TCHAR* Start = Cursor;
-    while (*Cursor && *Cursor != u'\r' && *Cursor != u'\n') ++Cursor;
-    const bool bRead = Cursor > Start;
-    if (bRead) Line.AppendChars(Start, int32(Cursor - Start));
-    const bool bAtEnd = !*Cursor;
-    if (*Cursor == u'\r') ++Cursor;
-    if (*Cursor == u'\n') ++Cursor;
-    return bRead || !bAtEnd;
-}
-
 // The file name without directory and extension.
 FString BaseFilename(const FString& Path) {
     int32 Start = 0;
@@ -151,7 +137,7 @@ void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename) {
         bool bSkipping = true;
         const TCHAR* Cursor = *OldText;
         FString Line;
-        while (ReadExactLine(Cursor, Line)) {
+        while (FParseHelpers::Line(Cursor, Line, true)) {
             if (Line.Len() > 3 && Line[0] == u'[' && Line[Line.Len() - 1] == u']') {
                 bSkipping = Find(Line.Mid(1, Line.Len() - 2)) != nullptr;
             }
