@@ -26,6 +26,16 @@ void AppendKeyLine(FString& Text, const FString& Key, const FString& Value, bool
     Text += u"\r\n";
 }
 
+// Whether two file names name the same file, whatever their form (relative or absolute,
+// either slash, any letter case).
+bool IsSameFile(const FString& A, const FString& B) {
+    FString StandardA = A;
+    FString StandardB = B;
+    FPaths::MakeStandardFilename(StandardA);
+    FPaths::MakeStandardFilename(StandardB);
+    return StandardA.Equals(StandardB, ESearchCase::IgnoreCase);
+}
+
 // The file name without directory and extension.
 FString BaseFilename(const FString& Path) {
     int32 Start = 0;
@@ -128,7 +138,7 @@ void FConfigFile::AppendSourceFileKey(const TArray<FString>& Values, FString& Te
     for (const FString& Value : Values) AppendKeyLine(Text, KeyName, Value, NeedsQuotes(Value));
 }
 
-void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename) {
+void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename, const TCHAR* BaseIniName) {
     FString Kept;
     bool bLastKeptEmpty = false;
     FString OldText;
@@ -147,6 +157,25 @@ void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename) {
                 bLastKeptEmpty = Line.IsEmpty();
             }
         }
+    }
+    if (BaseIniName) {
+        // The layers of the base name up to the disk file's own: what the disk file is written
+        // over. Its layer and every later one (platform and user files) are left out.
+        SourceLayers.Empty();
+        BuildSourceLayers(BaseIniName, u"", FPaths::EngineConfigDir(), FPaths::SourceConfigDir(), SourceLayers, false);
+        int32 FirstRemoved = -1;
+        for (const auto& Layer : SourceLayers) {
+            if (IsSameFile(Layer.Value.FileName, DiskFilename)) {
+                FirstRemoved = Layer.Key;
+                break;
+            }
+        }
+        if (FirstRemoved >= 0) {
+            for (int32 Number = FirstRemoved; Number <= 16; ++Number) SourceLayers.Remove(uint8(Number));
+        }
+        delete SourceFile;
+        SourceFile = new FConfigFile();
+        LoadSourceLayers(SourceLayers, *SourceFile);
     }
     if (Num() > 0 && !bLastKeptEmpty) Kept += u"\r\n";
     Write(DiskFilename, true, Kept);
