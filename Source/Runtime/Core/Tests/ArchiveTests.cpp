@@ -387,26 +387,26 @@ TEST(ArchiveStateTest, BaseArchiveAndCopies) {
     int Context = 0;
     Base.bLoading = true;
     Base.bForceByteSwapping = true;
-    Base.SetModeFlag22(true);
-    Base.ModeValue2 = 0x55;
+    Base.SetFilterEditorOnly(true);
+    Base.PortFlags = 0x55;
     Base.ContextPointer1 = &Context;
-    Base.ContextPointer2 = &Context;
+    Base.SetSerializedProperty(reinterpret_cast<const UProperty*>(&Context));
     Base.SetCriticalError();
     FArchive Copy(Base);
     EXPECT_TRUE(Copy.IsLoading());
     EXPECT_TRUE(Copy.IsByteSwapping());
     EXPECT_TRUE(Copy.IsError());
-    EXPECT_FALSE(Copy.GetModeFlag22());
-    EXPECT_EQ(Copy.ModeValue2, 0x55u);
+    EXPECT_FALSE(Copy.IsFilteringEditorOnly());
+    EXPECT_EQ(Copy.PortFlags, 0x55u);
     EXPECT_EQ(Copy.ContextPointer1, &Context);
-    EXPECT_EQ(Copy.ContextPointer2, nullptr);
+    EXPECT_EQ(Copy.GetSerializedProperty(), nullptr);
     EXPECT_FALSE(Copy.Close());
 
     Base.Reset();
     EXPECT_FALSE(Base.IsLoading());
     EXPECT_FALSE(Base.IsError());
     EXPECT_FALSE(Base.IsCriticalError());
-    EXPECT_EQ(Base.ContextPointer2, nullptr);
+    EXPECT_EQ(Base.GetSerializedProperty(), nullptr);
 }
 
 TEST(ArchiveDeathTest, ObjectSystemReferencesAreFatal) {

@@ -238,3 +238,40 @@ TEST(CStringFormat, CountConversionWritesNothing) {
     EXPECT_EQ(FormatWide(u"ab%ncd", &Count), "abcd");
     EXPECT_EQ(Count, 1234);
 }
+
+// The width check of format literals, asked of its constexpr function (a failing literal is a
+// compile error at the call, so it cannot be a runtime case).
+namespace CStringTestsFormatCheck {
+using CStringDetail::IntegerWidthsFit;
+static_assert(IntegerWidthsFit<TCHAR, int32, int64, uint64>(u"%d %lld %llu"));
+static_assert(!IntegerWidthsFit<TCHAR, int64>(u"%d"));
+static_assert(!IntegerWidthsFit<TCHAR, int32>(u"%lld"));
+static_assert(!IntegerWidthsFit<TCHAR, SIZE_T>(u"%u"));
+static_assert(IntegerWidthsFit<TCHAR, SIZE_T, PTRINT>(u"%zu %Id"));
+static_assert(!IntegerWidthsFit<TCHAR, int64>(u"%ld")); // 'l' is 32-bit here
+static_assert(IntegerWidthsFit<TCHAR, uint64, int64>(u"%I64x %jd"));
+static_assert(!IntegerWidthsFit<TCHAR, int32>(u"%I64d"));
+static_assert(IntegerWidthsFit<TCHAR, int32>(u"%I32d"));
+// Small integers, characters, bools and enums are promoted to int.
+enum class ESmall : uint8 { A };
+enum class EWide : int64 { A };
+static_assert(IntegerWidthsFit<TCHAR, uint8, int16, TCHAR, bool, ESmall>(u"%d %hd %c %u %x"));
+static_assert(!IntegerWidthsFit<TCHAR, EWide>(u"%d"));
+// '*' reads an int; '%%' and text read nothing; other conversions take their argument unjudged.
+static_assert(IntegerWidthsFit<TCHAR, int32, const TCHAR*, int64>(u"%*s%% %lld"));
+static_assert(!IntegerWidthsFit<TCHAR, int64, const TCHAR*>(u"%*s"));
+static_assert(!IntegerWidthsFit<TCHAR, int32, int32, double, int64>(u"%-5.*d %f %d"));
+static_assert(IntegerWidthsFit<TCHAR, double, void*, const ANSICHAR*, int64>(u"%.2f %p %hs %lli"));
+static_assert(IntegerWidthsFit<ANSICHAR, int64>("%lld"));
+static_assert(!IntegerWidthsFit<ANSICHAR, int64>("%i"));
+// Arguments beyond the conversions are not this check's business.
+static_assert(IntegerWidthsFit<TCHAR, int64>(u"none"));
+} // namespace CStringTestsFormatCheck
+
+TEST(CStringTest, FormatsMadeAtRunTimePassTheCheckUnjudged) {
+    const TCHAR* RuntimeFormat = u"%lld|%d";
+    EXPECT_EQ(FString::Printf(RuntimeFormat, int64(1) << 40, 7), FString(u"1099511627776|7"));
+    TCHAR Buffer[32];
+    FCString::Sprintf(Buffer, u"%zu", SIZE_T(12));
+    EXPECT_EQ(FString(Buffer), FString(u"12"));
+}

@@ -155,6 +155,7 @@ TEST(FileHelperSave, EncodingsWriteTheExpectedBytes) {
         {"unicode forced", u"a", E::ForceUnicode, std::string("\xFF\xFE" "a\0", 4)},
         {"pair as one sequence", u"\U0001F600", E::ForceUTF8WithoutBOM, "\xF0\x9F\x98\x80"},
         {"lone surrogate", u"\xD800" u"a", E::ForceUTF8WithoutBOM, "?a"},
+        {"non-characters", u"a\xFFFE\xFFFF" u"b\xFFFD", E::ForceUTF8WithoutBOM, "a??b\xEF\xBF\xBD"},
         {"empty text, empty file", u"", E::ForceUTF8, ""},
     };
     FTempFolder Folder;
@@ -173,6 +174,16 @@ TEST(FileHelperSave, EveryEncodingReadsBack) {
         FString Loaded;
         ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *Folder("round.txt")));
         EXPECT_EQ(Loaded.Compare(Text, ESearchCase::CaseSensitive), 0) << int(Encoding);
+    }
+    // U+FFFE and U+FFFF come back from UTF-8 as one '?' each, like the other units UTF-8 cannot
+    // carry; UTF-16 keeps them.
+    const FString NonCharacters = Chars(u"x\xFFFE" u"y\xFFFF");
+    for (E Encoding : {E::ForceUnicode, E::ForceUTF8, E::ForceUTF8WithoutBOM}) {
+        ASSERT_TRUE(FFileHelper::SaveStringToFile(NonCharacters, *Folder("round.txt"), Encoding));
+        FString Loaded;
+        ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *Folder("round.txt")));
+        const FString Expected = Encoding == E::ForceUnicode ? NonCharacters : FString(u"x?y?");
+        EXPECT_EQ(Loaded.Compare(Expected, ESearchCase::CaseSensitive), 0) << int(Encoding);
     }
 }
 

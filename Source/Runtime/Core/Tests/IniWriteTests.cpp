@@ -3,6 +3,7 @@
 #include "Misc/OutputDevice.h"
 
 #include <sys/stat.h>
+#include <cstdio>
 
 using namespace ConfigTest;
 using Strings = std::vector<std::u16string>;
@@ -202,6 +203,54 @@ TEST_F(IniWriteTest, WriteSectionsIntoFileKeepsOtherSections) {
     FConfigFile Fresh = Parsed(u"[S]\nA=1");
     Fresh.WriteSectionsIntoFile(FPath("Fresh.ini"));
     EXPECT_EQ(ReadBytes(Path("Fresh.ini")), "\r\n[S]\r\nA=1\r\n\r\n\r\n");
+}
+
+// Files of a base name no shipped configuration uses, in the engine's and the project's real
+// config folders (the folders a base ini name is resolved in); removed again afterwards.
+class IniWriteOverLayersTest : public IniWriteTest {
+protected:
+    static std::string Narrow(const FString& Text) {
+        std::string Result;
+        for (const TCHAR Char : Text) Result += char(Char);
+        return Result;
+    }
+    static std::string EngineFile(const std::string& Name) {
+        return Narrow(FPaths::ConvertRelativePathToFull(FPaths::EngineConfigDir())) + Name;
+    }
+    static std::string ProjectFile(const std::string& Name) {
+        return Narrow(FPaths::ConvertRelativePathToFull(FPaths::SourceConfigDir())) + Name;
+    }
+    void TearDown() override {
+        for (const std::string& File : {EngineFile("BaseWriteOverLayers.ini"), ProjectFile("DefaultWriteOverLayers.ini"),
+                                        ProjectFile("NoRedist/DefaultWriteOverLayers.ini")}) {
+            std::remove(File.c_str());
+        }
+        ::rmdir(ProjectFile("NoRedist").c_str()); // only when the test made it (it is then empty)
+        IniWriteTest::TearDown();
+    }
+};
+
+TEST_F(IniWriteOverLayersTest, AGeneratedFileGetsOnlyWhatDiffersFromTheLayers) {
+    WriteBytes(EngineFile("BaseWriteOverLayers.ini"), "[Sec]\nSame=1\nChanged=old\n");
+    WriteBytes(Generated("WriteOverLayers.ini"), "[Other]\nKeep=1\n[Sec]\nSame=1\n");
+    FConfigFile File = Parsed(u"[Sec]\nSame=1.0\nChanged=new\nAdded=2");
+    File.WriteSectionsIntoFile(Str(Generated("WriteOverLayers.ini")), u"WriteOverLayers");
+    EXPECT_EQ(ReadBytes(Generated("WriteOverLayers.ini")), "[Other]\r\nKeep=1\r\n\r\n[Sec]\r\nChanged=new\r\nAdded=2\r\n\r\n\r\n");
+    ASSERT_NE(File.SourceFile, nullptr);
+    EXPECT_EQ(Values(*File.SourceFile, u"Sec", u"Changed"), Strings{u"old"});
+}
+
+TEST_F(IniWriteOverLayersTest, ASourceFileIsWrittenOverTheLayersBelowItOnly) {
+    WriteBytes(EngineFile("BaseWriteOverLayers.ini"), "[Sec]\n+Arr=a\n+Arr=b\n");
+    WriteBytes(ProjectFile("DefaultWriteOverLayers.ini"), "[Sec]\n+Arr=old\n");
+    // A layer above the file being written: what it adds is not the file's to remove.
+    WriteBytes(ProjectFile("NoRedist/DefaultWriteOverLayers.ini"), "[Sec]\n+Arr=above\n");
+    FConfigFile File = Parsed(u"[Sec]\n+Arr=b\n+Arr=c");
+    File.SourceFile = new FConfigFile();
+    File.WriteSectionsIntoFile(Str(ProjectFile("DefaultWriteOverLayers.ini")), u"WriteOverLayers");
+    EXPECT_EQ(ReadBytes(ProjectFile("DefaultWriteOverLayers.ini")),
+              "\r\n[Sec]\r\n-Arr=a\r\n-Arr=b\r\n+Arr=b\r\n+Arr=c\r\n\r\n\r\n");
+    for (const auto& Layer : File.SourceLayers) EXPECT_LT(Layer.Key, 4) << ToUtf8ForTest(*Layer.Value.FileName);
 }
 
 TEST_F(IniWriteTest, DumpPrintsFilesSectionsAndPairs) {

@@ -102,10 +102,10 @@ TEST(ModuleManager, LoadingTwiceStartsOnceAndGivesTheSameObject) {
     Journal().clear();
 
     EModuleLoadResult Reason = EModuleLoadResult::NotFound;
-    const TSharedPtr<IModuleInterface> First = Manager.LoadModuleWithReason(Name, Reason);
+    const FModulePtr First = Manager.LoadModuleWithReason(Name, Reason);
     ASSERT_TRUE(First.IsValid());
     EXPECT_EQ(Reason, EModuleLoadResult::Success);
-    const TSharedPtr<IModuleInterface> Second = Manager.LoadModule(Name);
+    const FModulePtr Second = Manager.LoadModule(Name);
     EXPECT_EQ(First, Second);
     EXPECT_EQ(Journal(), std::vector<std::string>{"+ModuleTestAlpha"});
     EXPECT_EQ(Recorder.Count(Name, EModuleChangeReason::ModuleListChanged), 1);
@@ -134,9 +134,9 @@ TEST(ModuleManager, UnregisteredNamesAndFailedFactoriesAreReportedAndKeepTheirRe
     EXPECT_EQ(Recorder.Count(Missing, EModuleChangeReason::ModuleListChanged), 1);
 
     // The failed request used up one load order value.
-    const int32 MissingOrder = (*Manager.FindModule(Missing))->LoadOrder;
+    const int32 MissingOrder = Manager.FindModule(Missing)->LoadOrder;
     Manager.AddModule(FName(u"ModuleTestOrderProbe"));
-    EXPECT_EQ((*Manager.FindModule(FName(u"ModuleTestOrderProbe")))->LoadOrder, MissingOrder + 1);
+    EXPECT_EQ(Manager.FindModule(FName(u"ModuleTestOrderProbe"))->LoadOrder, MissingOrder + 1);
 
     // The None name gets no record.
     EXPECT_FALSE(Manager.LoadModuleWithReason(FName(), Reason).IsValid());
@@ -153,22 +153,22 @@ TEST(ModuleManager, UnloadingAndReloadingMakesAFreshObjectUnderTheSameLoadOrder)
     Journal().clear();
 
     IModuleInterface* First = Manager.LoadModule(Name).Get();
-    const int32 Order = (*Manager.FindModule(Name))->LoadOrder;
+    const int32 Order = Manager.FindModule(Name)->LoadOrder;
     EXPECT_TRUE(Manager.UnloadModule(Name));
     EXPECT_FALSE(Manager.IsModuleLoaded(Name));
     EXPECT_FALSE(Manager.UnloadModule(Name));
     EXPECT_EQ(Recorder.Count(Name, EModuleChangeReason::ModuleUnloaded), 1);
 
-    const TSharedPtr<IModuleInterface> Second = Manager.LoadModule(Name);
+    const FModulePtr Second = Manager.LoadModule(Name);
     ASSERT_TRUE(Second.IsValid());
-    EXPECT_EQ((*Manager.FindModule(Name))->LoadOrder, Order);
+    EXPECT_EQ(Manager.FindModule(Name)->LoadOrder, Order);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"+ModuleTestReload", "-ModuleTestReload", "~ModuleTestReload",
                                                    "+ModuleTestReload"}));
     (void)First;
 
     // An unload at exit marks the record and tells nobody.
     EXPECT_TRUE(Manager.UnloadModule(Name, true));
-    EXPECT_TRUE((*Manager.FindModule(Name))->bWasUnloadedAtShutdown);
+    EXPECT_TRUE(Manager.FindModule(Name)->bWasUnloadedAtShutdown);
     EXPECT_EQ(Recorder.Count(Name, EModuleChangeReason::ModuleUnloaded), 1);
 }
 
@@ -198,9 +198,9 @@ TEST(ModuleManager, ExitShutsModulesDownInReverseRequestOrderAndKeepsThoseThatAs
         }
     }
     EXPECT_EQ(Ours, Expected);
-    for (FName Name : {A, B, C}) EXPECT_TRUE((*Manager.FindModule(Name))->bWasUnloadedAtShutdown);
+    for (FName Name : {A, B, C}) EXPECT_TRUE(Manager.FindModule(Name)->bWasUnloadedAtShutdown);
     EXPECT_TRUE(Manager.IsModuleLoaded(Stays));
-    EXPECT_FALSE((*Manager.FindModule(Stays))->bWasUnloadedAtShutdown);
+    EXPECT_FALSE(Manager.FindModule(Stays)->bWasUnloadedAtShutdown);
     EXPECT_EQ(Recorder.Count(A, EModuleChangeReason::ModuleUnloaded), 0);
 }
 
@@ -383,6 +383,46 @@ TEST(ModuleManagerLock, OtherThreadsReadTogetherButNeverBesideAWriter) {
     });
     Late.join();
     Writer.join();
+
+    GGameThreadIdentifier = OldId;
+    GGameThreadKnown = bOldKnown;
+}
+
+// Finders on other threads (one of them the loading-screen thread) hold records of their own
+// while the game thread adds records and grows the map under them.
+TEST(ModuleManagerLock, RecordsFoundOnOtherThreadsSurviveTheMapGrowing) {
+    const uint32 OldId = GGameThreadIdentifier;
+    const bool bOldKnown = GGameThreadKnown;
+    GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
+    GGameThreadKnown = true;
+
+    FModuleManager& Manager = FModuleManager::Get();
+    const FName First(u"ModuleTestGrowFirst");
+    Manager.AddModule(First);
+    const int32 FirstOrder = Manager.FindModule(First)->LoadOrder;
+
+    std::atomic<bool> bDone{false};
+    std::atomic<int> Mismatches{0};
+    auto Finder = [&](bool bLoadingScreen) {
+        if (bLoadingScreen) LoadingScreenThreadId = FPlatformTLS::GetCurrentThreadId();
+        while (!bDone) {
+            const FModuleRecordPtr Record = Manager.FindModule(First);
+            // Read after the lookup: with a pointer into the map this read would meet freed storage.
+            if (!Record.IsValid() || Record->LoadOrder != FirstOrder) ++Mismatches;
+            if (Manager.IsModuleLoaded(First) || Manager.GetModule(First).IsValid()) ++Mismatches;
+        }
+        if (bLoadingScreen) LoadingScreenThreadId = 0;
+    };
+    std::thread Other(Finder, false);
+    std::thread LoadingScreen(Finder, true);
+    for (int32 Index = 0; Index < 2000; ++Index) {
+        Manager.AddModule(FName(*FString::Printf(u"ModuleTestGrow%d", Index)));
+    }
+    bDone = true;
+    Other.join();
+    LoadingScreen.join();
+    EXPECT_EQ(Mismatches.load(), 0);
+    EXPECT_EQ(Manager.FindModule(FName(u"ModuleTestGrow1999"))->LoadOrder, FirstOrder + 2000);
 
     GGameThreadIdentifier = OldId;
     GGameThreadKnown = bOldKnown;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 std::u16string Str(const TCHAR* Text) { return Text ? std::u16string(Text) : std::u16string(); }
@@ -216,15 +217,43 @@ TEST(ParseTest, LinesStopAtBreaksBarsAndComments) {
         EXPECT_EQ(Str(Cursor), Case.Rest) << ToUtf8ForTest(Case.Text);
     }
 
-    const TCHAR* Cursor = u"x\n";
-    FString Line;
-    EXPECT_TRUE(FParseHelpers::Line(Cursor, Line));
-    EXPECT_FALSE(FParseHelpers::Line(Cursor, Line));
-
     TCHAR Buffer[3];
-    Cursor = u"abcd\nz";
+    const TCHAR* Cursor = u"abcd\nz";
     EXPECT_TRUE(FParseHelpers::LineToBuffer(Cursor, Buffer, 3));
     EXPECT_EQ(Str(Buffer), u"ab");
+}
+
+// Every line a text holds is read, the empty last one included, and then reading reports the end.
+TEST(ParseTest, LinesAreReadUntilTheEndOfTheText) {
+    struct FCase {
+        const TCHAR* Text;
+        bool bExact;
+        std::vector<std::u16string> Lines;
+    };
+    const FCase Cases[] = {
+        {u"", true, {}},
+        {u"x\n", false, {u"x"}},
+        {u"x\n", true, {u"x"}},
+        {u"\n", true, {u""}},
+        {u"\r\n", true, {u""}},
+        {u"\n", false, {u""}},
+        {u"|", false, {u""}},
+        {u"a\n\n", true, {u"a", u""}},
+        {u"a\r\n\r\nb", true, {u"a", u"", u"b"}},
+        {u"a\n\nb", false, {u"a", u"b"}},
+    };
+    for (const FCase& Case : Cases) {
+        const TCHAR* Cursor = Case.Text;
+        std::vector<std::u16string> Lines;
+        FString Line;
+        while (Lines.size() < 8 && FParseHelpers::Line(Cursor, Line, Case.bExact)) Lines.push_back(Str(Line));
+        EXPECT_EQ(Lines, Case.Lines) << ToUtf8ForTest(Case.Text) << " exact " << Case.bExact;
+    }
+    TCHAR Buffer[4];
+    const TCHAR* Cursor = u"\n";
+    EXPECT_TRUE(FParseHelpers::LineToBuffer(Cursor, Buffer, 4, true));
+    EXPECT_EQ(Str(Buffer), u"");
+    EXPECT_FALSE(FParseHelpers::LineToBuffer(Cursor, Buffer, 4, true));
 }
 
 TEST(ParseTest, LineExtendedJoinsBracesAndContinuationsAndCountsLines) {

@@ -113,6 +113,24 @@ TEST(BulkData, EmptyAndUnusedBlocksStoreNoPayload) {
     EXPECT_TRUE(UnusedLoaded.IsBulkDataLoaded());
 }
 
+// Archives that are not persistent, collect references or skip bulk data pass the block over:
+// nothing is written and the block keeps its payload.
+TEST(BulkData, ArchivesThatSkipBulkDataPassTheBlockOver) {
+    enum class EMode { NotPersistent, CollectingReferences, SkipBulkData };
+    for (EMode Mode : {EMode::NotPersistent, EMode::CollectingReferences, EMode::SkipBulkData}) {
+        SCOPED_TRACE(int(Mode));
+        FByteBulkData Block;
+        Fill(Block, 8, uint8(1));
+        TArray<uint8> Bytes;
+        FMemoryWriter Writer(Bytes, Mode != EMode::NotPersistent);
+        Writer.bCollectingReferences = Mode == EMode::CollectingReferences;
+        Writer.bSkipBulkData = Mode == EMode::SkipBulkData;
+        Block.Serialize(Writer, nullptr);
+        EXPECT_EQ(Bytes.Num(), 0);
+        EXPECT_EQ(Block.GetElementCount(), 8);
+    }
+}
+
 TEST(BulkData, PayloadAtTheEndOfTheFile) {
     // Header with flag 0x01 and an offset past the other data; the payload sits at the end.
     TArray<uint8> Bytes;

@@ -203,7 +203,7 @@ TEST_F(EnumTest, OldStoredFormAndDuplication) {
     UEnum* Copy = NewEnumObject(u"ECopied");
     FMemoryReader Reader(Bytes);
     Reader.SetPackageFileVersion(389);
-    Reader.ModeValue2 = PPF_Duplicating;
+    Reader.PortFlags = PPF_Duplicating;
     Copy->SerializeToArchive(Reader);
     EXPECT_EQ(EnumNamesText(Copy), FString(u"ECopied::A,ECopied::ECopied_MAX"));
     EXPECT_EQ(UEnum::LookupEnumName(FName(u"ECopied::A")), 0);

@@ -76,7 +76,7 @@ TEST_F(LinkerLoadErrorContext, ContextNamesThePropertyTheArchiveIsReading) {
     const FString PropertyPart = FString(u"Property ") + Slot->GetPathString();
     for (const FCase& Case : Cases) {
         FArchive Reader;
-        if (Case.bProperty) ArchiveObjectState::SetSerializedProperty(Reader, Slot);
+        if (Case.bProperty) Reader.SetSerializedProperty(Slot);
         const TArray<FString> Lines = ReportDuringImport(Case.bArchive ? &Reader : nullptr, Case.LoadFlags);
         bool bContext = false, bProperty = false, bFailure = false;
         for (const FString& Line : Lines) {

@@ -81,7 +81,7 @@ TEST_F(ObjectArchiveTest, DuplicationArchivesNameThemselvesAndMapOnlyKnownObject
     EXPECT_EQ(Writer.GetArchiveName(), FString(u"FDuplicateDataWriter"));
     EXPECT_TRUE(Writer.IsSaving());
     EXPECT_TRUE(Writer.IsPersistent());
-    EXPECT_NE(Writer.ModeValue2 & PPF_Duplicating, 0u);
+    EXPECT_NE(Writer.PortFlags & PPF_Duplicating, 0u);
     ASSERT_EQ(Writer.UnserializedObjects.Num(), 1);
     EXPECT_EQ(Writer.UnserializedObjects[0], Source);
     // An object outside the source's tree gets no copy.
@@ -109,7 +109,7 @@ TEST_F(ObjectArchiveTest, DuplicationReaderGivesPlaySessionCopiesTheSessionsIds)
     // Writing the object's own id for a play session gives it the session's id.
     TArray<uint8> IdBytes;
     FMemoryWriter IdWriter(IdBytes);
-    IdWriter.ModeValue2 = PPF_DuplicatingForPlay;
+    IdWriter.PortFlags = PPF_DuplicatingForPlay;
     UObject::SerializeObjectGuid(Played, IdWriter);
     const FGuid SessionId = RemapObjectGuidForPlayInstance(SourceId);
     ASSERT_NE(SessionId, SourceId);

@@ -20,13 +20,13 @@ protected:
     static TArray<uint8> SavedId(UObject* Object, uint32 PortFlags = 0) {
         TArray<uint8> Bytes;
         FMemoryWriter Writer(Bytes);
-        Writer.ModeValue2 = PortFlags;
+        Writer.PortFlags = PortFlags;
         UObject::SerializeObjectGuid(Object, Writer);
         return Bytes;
     }
     static void LoadId(UObject* Object, const TArray<uint8>& Bytes, uint32 PortFlags = 0) {
         FMemoryReader Reader(Bytes);
-        Reader.ModeValue2 = PortFlags;
+        Reader.PortFlags = PortFlags;
         UObject::SerializeObjectGuid(Object, Reader);
     }
     static TArray<uint8> IdBytes(const FGuid& Id) {
@@ -95,7 +95,7 @@ TEST_F(ObjectSerialization, DuplicatesReadButIgnoreTheId) {
     UCopyTestNode* Copy = New<UCopyTestNode>(Root, u"Copy");
     const TArray<uint8> Bytes = IdBytes(FGuid(9, 9, 9, 9));
     FMemoryReader Reader(Bytes);
-    Reader.ModeValue2 = PPF_Duplicating;
+    Reader.PortFlags = PPF_Duplicating;
     UObject::SerializeObjectGuid(Copy, Reader);
     EXPECT_EQ(Reader.Tell(), int64(Bytes.Num()));
     EXPECT_FALSE(FUniqueObjectIdTable::Get().GetObjectId(Copy).IsValid());

@@ -260,7 +260,7 @@ TEST(PackageFileSummary, FilterEditorOnlyFlagSwitchesTheArchive) {
     FMemoryReader Reader(Bytes);
     FPackageFileSummary Out;
     Reader << Out;
-    EXPECT_TRUE(Reader.GetModeFlag22());
+    EXPECT_TRUE(Reader.IsFilteringEditorOnly());
 }
 
 TEST(ObjectResource, ExportAndImportRecords) {

@@ -168,7 +168,7 @@ protected:
         Bytes.Empty();
         FTableWriter Writer(Bytes);
         Writer.bForceByteSwapping = bSwap;
-        Writer.ModeValue2 = PortFlags;
+        Writer.PortFlags = PortFlags;
         Record->SerializeToArchive(Writer);
         EXPECT_FALSE(Writer.IsError());
         WrittenObjects = Writer.Objects;
@@ -181,7 +181,7 @@ protected:
         Tables.Names = WrittenNames;
         FTableReader Reader(Data, Tables, Remap);
         Reader.bForceByteSwapping = bSwap;
-        Reader.ModeValue2 = PortFlags;
+        Reader.PortFlags = PortFlags;
         Into->SerializeToArchive(Reader);
         ReadEnd = Reader.Tell();
         return !Reader.IsError();

@@ -120,7 +120,7 @@ TEST_F(StrPropertyTest, TextsCompareFlagsAndDisplayStrings) {
     Prop->DestroyValues(Value);
 }
 
-TEST_F(StrPropertyTest, TransientTextIsReplacedWhenSavedToAPackage) {
+TEST_F(StrPropertyTest, TransientTextIsStoredAsAPlaceholderAndKeptInMemory) {
     UTextProperty* Prop = MakeText();
     FText Transient = FText::Format(FText::FromString(u"{0}!"), FText::FromString(u"hi"));
     ASSERT_TRUE(Transient.IsTransient());
@@ -134,12 +134,13 @@ TEST_F(StrPropertyTest, TransientTextIsReplacedWhenSavedToAPackage) {
     TArray<uint8> Bytes;
     FMemoryWriter Package(Bytes, true);
     Prop->SerializeItem(Package, &Transient, nullptr);
-    EXPECT_FALSE(Transient.IsTransient());
-    EXPECT_TRUE(Transient.IsCultureInvariant());
-    EXPECT_TRUE(Transient.ToString().Equals(FString(u"ERR: Transient text cannot be serialized \"hi!\".")));
+    EXPECT_TRUE(Transient.IsTransient());
+    EXPECT_FALSE(Transient.IsCultureInvariant());
+    EXPECT_TRUE(Transient.ToString().Equals(FString(u"hi!")));
 
     FText Loaded;
     FMemoryReader Reader(Bytes, true);
     Prop->SerializeItem(Reader, &Loaded, nullptr);
-    EXPECT_TRUE(Loaded.ToString().Equals(Transient.ToString()));
+    EXPECT_TRUE(Loaded.IsCultureInvariant());
+    EXPECT_TRUE(Loaded.ToString().Equals(FString(u"ERR: Transient text cannot be serialized \"hi!\".")));
 }

@@ -138,7 +138,7 @@ protected:
     void Load(const UScriptStruct* Struct, const TArray<uint8>& Bytes, FStructValue& Value, bool bSaveGame = false,
               bool bExpectWhole = true) {
         FMemoryReader Reader(Bytes, true);
-        Reader.bModeFlag23 = bSaveGame;
+        Reader.bSaveGame = bSaveGame;
         Struct->SerializeTagged(Reader, Value.Memory, Struct, nullptr);
         if (bExpectWhole) {
             EXPECT_FALSE(Reader.IsError());
@@ -510,12 +510,12 @@ TEST_F(TaggedSerializationTest, StorageRulesFollowTheArchive) {
     FArchive Saving;
     Saving.bSaving = true;
     FArchive SaveGame;
-    SaveGame.bModeFlag23 = true;
+    SaveGame.bSaveGame = true;
     FArchive FilteringEditorOnly;
-    FilteringEditorOnly.SetModeFlag22(true);
+    FilteringEditorOnly.SetFilterEditorOnly(true);
     FArchive DefaultsInPersistent;
     DefaultsInPersistent.bPersistent = true;
-    DefaultsInPersistent.ModeValue1 = 1;
+    DefaultsInPersistent.SerializingDefaults = 1;
 
     EXPECT_TRUE(Scratch->ShouldStoreValue(Plain));
     EXPECT_FALSE(Scratch->ShouldStoreValue(Persistent));
@@ -668,7 +668,7 @@ TEST_F(TaggedSerializationTest, ClassDefaultsKeepTransientValuesAndCompareWithTh
     TArray<uint8> Bytes;
     FMemoryWriter Writer(Bytes, true);
     Class->SerializeClassDefaults(reinterpret_cast<UObject*>(Defaults), Writer);
-    EXPECT_EQ(Writer.ModeValue1, 0);
+    EXPECT_EQ(Writer.SerializingDefaults, 0);
 
     alignas(16) uint8 Loaded[32] = {};
     FMemoryReader Reader(Bytes, true);

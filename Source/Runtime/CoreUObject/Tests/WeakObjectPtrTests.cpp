@@ -122,7 +122,7 @@ TEST_F(WeakObjectPtrTest, ArchiveOperatorRepointsOnlyWhenLoadingOrReplacing) {
         Ar.bLoading = Case.bLoading;
         Ar.bSaving = !Case.bLoading;
         Ar.bCollectingReferences = Case.bCollecting;
-        Ar.bModeFlag19 = Case.bMayReplace;
+        Ar.bModifiesReferences = Case.bMayReplace;
         Ar.Replacement = New;
         Weak.SerializeReference(Ar);
         Old->ClearFlags(RF_PendingKill);

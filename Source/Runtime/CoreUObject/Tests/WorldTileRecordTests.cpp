@@ -59,7 +59,7 @@ TArray<uint8> SaveTile(FWorldTileRecord Tile, int32 Version, bool bAbsolute, boo
     TArray<uint8> Bytes;
     FMemoryWriter Writer(Bytes, true);
     Writer.SetPackageFileVersion(Version);
-    Writer.ModeValue2 = bAbsolute ? PPF_DuplicatingForPlay : 0;
+    Writer.PortFlags = bAbsolute ? PPF_DuplicatingForPlay : 0;
     Writer.bForceByteSwapping = bSwap;
     Writer << Tile;
     return Bytes;
@@ -69,7 +69,7 @@ FWorldTileRecord LoadTile(const TArray<uint8>& Bytes, int32 Version, bool bAbsol
                           bool* bOutError = nullptr) {
     FMemoryReader Reader(Bytes, true);
     Reader.SetPackageFileVersion(Version);
-    Reader.ModeValue2 = bAbsolute ? PPF_DuplicatingForPlay : 0;
+    Reader.PortFlags = bAbsolute ? PPF_DuplicatingForPlay : 0;
     Reader.bForceByteSwapping = bSwap;
     FWorldTileRecord Tile;
     Reader << Tile;

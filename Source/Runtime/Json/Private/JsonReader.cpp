@@ -30,6 +30,21 @@ EJsonNotation NotationOfToken(EJsonTokenKind Token) {
     }
 }
 
+// The tokens that begin a value; anything else where a value is due is refused by name, so that
+// a missing value never reads as the end of its container.
+bool IsValueStart(EJsonTokenKind Token) {
+    switch (Token) {
+        case EJsonTokenKind::CurlyOpen:
+        case EJsonTokenKind::SquareOpen:
+        case EJsonTokenKind::String:
+        case EJsonTokenKind::Number:
+        case EJsonTokenKind::True:
+        case EJsonTokenKind::False:
+        case EJsonTokenKind::Null: return true;
+        default: return false;
+    }
+}
+
 // Number states: 0 start, 1 after sign, 2 leading zero, 3 integer digits, 4 after point,
 // 5 after exponent mark, 6 fraction digits, 7 after exponent sign, 8 exponent digits; -1 is
 // the error state. Only 2, 3, 6 and 8 may end a number.
@@ -166,6 +181,10 @@ bool FJsonTextReader::ReadNextObjectMember(EJsonTokenKind& OutToken) {
         return false;
     }
     if (!NextToken(Token)) return false;
+    if (!JsonReaderDetail::IsValueStart(Token)) {
+        SetErrorMessage(u"Value token expected, but not found.");
+        return false;
+    }
     OutToken = Token;
     return true;
 }
@@ -180,10 +199,10 @@ bool FJsonTextReader::ReadNextArrayElement(EJsonTokenKind& OutToken) {
         }
         if (!NextToken(Token)) return false;
     }
-    // A '}' here closes an array that was opened with '[' (directly after the '[' or after a
-    // comma): the notation would end an object that never began.
-    if (Token == EJsonTokenKind::CurlyClose) {
-        SetErrorMessage(u"Improperly formatted.");
+    // A ']' directly after a comma closes the array; anything else must begin a value (a '}'
+    // here would end an object that never began).
+    if (Token != EJsonTokenKind::SquareClose && !JsonReaderDetail::IsValueStart(Token)) {
+        SetErrorMessage(u"Value token expected, but not found.");
         return false;
     }
     OutToken = Token;

@@ -62,9 +62,18 @@ TEST(JsonReaderTest, MalformedTextFailsWithTheMessageAndPosition) {
         {u"{\"a\": \"\\u00", u"String Token Abruptly Ended. Line: 1 Ch: 11"},
         {u"{}\n{}", u"Unexpected additional input found. Line: 2 Ch: 0"},
         {u"{}x", u"Unexpected additional input found. Line: 1 Ch: 2"},
+        // A missing value is refused where it was due, never read as the container's end.
+        {u"{\"a\":}", u"Value token expected, but not found. Line: 1 Ch: 6"},
+        {u"{\"a\":]", u"Value token expected, but not found. Line: 1 Ch: 6"},
+        {u"{\"a\":,\"b\":1}", u"Value token expected, but not found. Line: 1 Ch: 6"},
+        {u"{\"a\"::1}", u"Value token expected, but not found. Line: 1 Ch: 6"},
+        {u"{\n  \"a\":\n}", u"Value token expected, but not found. Line: 3 Ch: 1"},
+        {u"[,1]", u"Value token expected, but not found. Line: 1 Ch: 2"},
+        {u"[1,,2]", u"Value token expected, but not found. Line: 1 Ch: 4"},
+        {u"[:]", u"Value token expected, but not found. Line: 1 Ch: 2"},
         // A '}' may not close an array, neither at once nor after a comma.
-        {u"[}", u"Improperly formatted. Line: 1 Ch: 2"},
-        {u"{\"a\": [1,}}", u"Improperly formatted. Line: 1 Ch: 10"},
+        {u"[}", u"Value token expected, but not found. Line: 1 Ch: 2"},
+        {u"{\"a\": [1,}}", u"Value token expected, but not found. Line: 1 Ch: 10"},
         {u"{\"a\": [1}", u"Comma token expected, but not found. Line: 1 Ch: 9"},
         {u"{]", u"String token expected, but not found. Line: 1 Ch: 2"},
     };

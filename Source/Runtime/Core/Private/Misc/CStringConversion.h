@@ -91,7 +91,9 @@ FORCEINLINE void EncodeOne(uint32 CodePoint, EmitType& Emit) {
 
 // Converts the source (SourceCount units, or up to its terminator when SourceCount < 0) and
 // emits at most MaxUnits units of ToChar, never part of a character. Returns the units emitted.
-template <typename ToChar, typename FromChar, typename EmitType>
+// With bNonCharactersAsUnknown, U+FFFE and U+FFFF become '?' (for text that the UTF-8 decoder of
+// Misc/TextEncoding.h, which refuses them, reads back).
+template <typename ToChar, bool bNonCharactersAsUnknown = false, typename FromChar, typename EmitType>
 int64 Convert(const FromChar* Text, int64 SourceCount, int64 MaxUnits, EmitType&& Emit, int64* OutSourceUnits = nullptr) {
     int64 Read = 0;
     int64 Written = 0;
@@ -112,6 +114,9 @@ int64 Convert(const FromChar* Text, int64 SourceCount, int64 MaxUnits, EmitType&
         }
         uint32 CodePoint;
         const int32 Consumed = DecodeOne(Text + Read, Available, CodePoint);
+        if constexpr (bNonCharactersAsUnknown) {
+            if (CodePoint == 0xFFFE || CodePoint == 0xFFFF) CodePoint = '?';
+        }
         const int32 Needed = EncodedLength<ToChar>(CodePoint);
         if (Written + Needed > MaxUnits) break;
         EncodeOne<ToChar>(CodePoint, Emit);
@@ -124,9 +129,9 @@ int64 Convert(const FromChar* Text, int64 SourceCount, int64 MaxUnits, EmitType&
 
 // Units of ToChar the conversion gives (at most MaxUnits, whole characters only); the number
 // of source units it covers goes to OutSourceUnits.
-template <typename ToChar, typename FromChar>
+template <typename ToChar, bool bNonCharactersAsUnknown = false, typename FromChar>
 int64 ConvertedLength(const FromChar* Text, int64 SourceCount, int64 MaxUnits, int64* OutSourceUnits) {
-    return Convert<ToChar>(Text, SourceCount, MaxUnits, [](ToChar) {}, OutSourceUnits);
+    return Convert<ToChar, bNonCharactersAsUnknown>(Text, SourceCount, MaxUnits, [](ToChar) {}, OutSourceUnits);
 }
 
 } // namespace CStringConversion

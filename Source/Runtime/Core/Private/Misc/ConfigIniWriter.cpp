@@ -26,18 +26,14 @@ void AppendKeyLine(FString& Text, const FString& Key, const FString& Value, bool
     Text += u"\r\n";
 }
 
-// One physical line up to CR, LF or the end; then one CR and one LF are skipped. False at the
-// end of the text when nothing was read.
-bool ReadExactLine(const TCHAR*& Cursor, FString& Line) {
-    Line.Reset();
-    const TCHAR* Start = Cursor;
-    while (*Cursor && *Cursor != u'\r' && *Cursor != u'\n') ++Cursor;
-    const bool bRead = Cursor > Start;
-    if (bRead) Line.AppendChars(Start, int32(Cursor - Start));
-    const bool bAtEnd = !*Cursor;
-    if (*Cursor == u'\r') ++Cursor;
-    if (*Cursor == u'\n') ++Cursor;
-    return bRead || !bAtEnd;
+// Whether two file names name the same file, whatever their form (relative or absolute,
+// either slash, any letter case).
+bool IsSameFile(const FString& A, const FString& B) {
+    FString StandardA = A;
+    FString StandardB = B;
+    FPaths::MakeStandardFilename(StandardA);
+    FPaths::MakeStandardFilename(StandardB);
+    return StandardA.Equals(StandardB, ESearchCase::IgnoreCase);
 }
 
 // The file name without directory and extension.
@@ -142,7 +138,7 @@ void FConfigFile::AppendSourceFileKey(const TArray<FString>& Values, FString& Te
     for (const FString& Value : Values) AppendKeyLine(Text, KeyName, Value, NeedsQuotes(Value));
 }
 
-void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename) {
+void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename, const TCHAR* BaseIniName) {
     FString Kept;
     bool bLastKeptEmpty = false;
     FString OldText;
@@ -151,7 +147,7 @@ void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename) {
         bool bSkipping = true;
         const TCHAR* Cursor = *OldText;
         FString Line;
-        while (ReadExactLine(Cursor, Line)) {
+        while (FParseHelpers::Line(Cursor, Line, true)) {
             if (Line.Len() > 3 && Line[0] == u'[' && Line[Line.Len() - 1] == u']') {
                 bSkipping = Find(Line.Mid(1, Line.Len() - 2)) != nullptr;
             }
@@ -161,6 +157,25 @@ void FConfigFile::WriteSectionsIntoFile(const FString& DiskFilename) {
                 bLastKeptEmpty = Line.IsEmpty();
             }
         }
+    }
+    if (BaseIniName) {
+        // The layers of the base name up to the disk file's own: what the disk file is written
+        // over. Its layer and every later one (platform and user files) are left out.
+        SourceLayers.Empty();
+        BuildSourceLayers(BaseIniName, u"", FPaths::EngineConfigDir(), FPaths::SourceConfigDir(), SourceLayers, false);
+        int32 FirstRemoved = -1;
+        for (const auto& Layer : SourceLayers) {
+            if (IsSameFile(Layer.Value.FileName, DiskFilename)) {
+                FirstRemoved = Layer.Key;
+                break;
+            }
+        }
+        if (FirstRemoved >= 0) {
+            for (int32 Number = FirstRemoved; Number <= 16; ++Number) SourceLayers.Remove(uint8(Number));
+        }
+        delete SourceFile;
+        SourceFile = new FConfigFile();
+        LoadSourceLayers(SourceLayers, *SourceFile);
     }
     if (Num() > 0 && !bLastKeptEmpty) Kept += u"\r\n";
     Write(DiskFilename, true, Kept);

@@ -79,7 +79,6 @@ bool ReadLine(const TCHAR*& Cursor, SinkType& Sink, bool bExact) {
     const TCHAR* Text = Cursor;
     bool bInQuotes = false;
     bool bInComment = false;
-    bool bGotCharacters = false;
     while (*Text && !IsLineBreak(*Text) && !Sink.IsFull()) {
         if (!bExact && !bInQuotes) {
             if (Text[0] == u'/' && Text[1] == u'/') bInComment = true;
@@ -88,7 +87,6 @@ bool ReadLine(const TCHAR*& Cursor, SinkType& Sink, bool bExact) {
         if (*Text == u'"') bInQuotes = !bInQuotes;
         if (!bInComment) Sink.Add(*Text);
         ++Text;
-        bGotCharacters = true;
     }
     if (bExact) {
         if (*Text == u'\r') ++Text;
@@ -96,9 +94,11 @@ bool ReadLine(const TCHAR*& Cursor, SinkType& Sink, bool bExact) {
     } else {
         while (IsLineBreak(*Text) || *Text == u'|') ++Text;
     }
+    // A line that is only its break is still a line (the last, empty line of a text).
+    const bool bConsumed = Text != Cursor;
     Cursor = Text;
     Sink.Finish();
-    return *Text != 0 || bGotCharacters;
+    return *Text != 0 || bConsumed;
 }
 
 // The value text starts right after the key; returns where it starts and whether it is quoted.

@@ -26,12 +26,12 @@ constexpr int32 UrlStackBytes = 128;
 
 int64 WideToUtf8Length(const TCHAR* Text, int32 Count) {
     if (!Text) return 0;
-    return CStringConversion::ConvertedLength<ANSICHAR>(Text, Count, INT64_MAX, nullptr);
+    return CStringConversion::ConvertedLength<ANSICHAR, true>(Text, Count, INT64_MAX, nullptr);
 }
 
 int64 WideToUtf8(const TCHAR* Text, int32 Count, ANSICHAR* Dest) {
     if (!Text) return 0;
-    return CStringConversion::Convert<ANSICHAR>(Text, Count, INT64_MAX, [&Dest](ANSICHAR Byte) { *Dest++ = Byte; });
+    return CStringConversion::Convert<ANSICHAR, true>(Text, Count, INT64_MAX, [&Dest](ANSICHAR Byte) { *Dest++ = Byte; });
 }
 
 uint32 DecodeUtf8CodePoint(const ANSICHAR*& Cursor) {

@@ -56,8 +56,9 @@ const TCHAR* BuildConfigurationToString(EBuildConfiguration Configuration) {
 // ---- FModulesLock ----
 
 bool FModulesLock::ReadLock() {
-    // Records are added on the game thread only, so its own reads cannot meet a writer.
-    if (IsOnGameThread()) return false;
+    // The game thread is the only writer, so its own reads cannot meet one. The loading-screen
+    // thread passes the game-thread test as well, but it runs beside the game thread: it locks.
+    if (IsOnGameThread() && !IsInLoadingThread()) return false;
     int32 Seen = FPlatformAtomics::AtomicRead(&State);
     if (Seen < 0 || FPlatformAtomics::InterlockedCompareExchange(&State, Seen + 1, Seen) != Seen) {
         FThreadIdleScope Idle;
@@ -123,12 +124,12 @@ void FModuleManager::AddModule(FName ModuleName) {
         ModuleManagerDetail::FModulesReadScope Scope(ModulesLock);
         if (Modules.Contains(ModuleName)) return;
     }
-    TSharedRef<FModuleRecord> Record = MakeShared<FModuleRecord>();
+    FModuleRecordPtr Record = MakeShared<FModuleRecord, ESPMode::ThreadSafe>();
     Record->LoadOrder = ModuleManagerDetail::CurrentLoadOrder++;
     AddModuleToModulesList(ModuleName, Record);
 }
 
-void FModuleManager::AddModuleToModulesList(FName ModuleName, const TSharedRef<FModuleRecord>& Record) {
+void FModuleManager::AddModuleToModulesList(FName ModuleName, const FModuleRecordPtr& Record) {
     ModulesLock.WriteLock();
     Modules.Add(ModuleName, Record);
     ModulesLock.WriteUnlock();
@@ -136,39 +137,49 @@ void FModuleManager::AddModuleToModulesList(FName ModuleName, const TSharedRef<F
     ModulesChangedEvent.Broadcast(ModuleName, EModuleChangeReason::ModuleListChanged);
 }
 
-TSharedRef<FModuleRecord>* FModuleManager::FindModule(FName ModuleName) {
-    ModuleManagerDetail::FModulesReadScope Scope(ModulesLock);
-    return Modules.Find(ModuleName);
+FModulePtr FModuleManager::ExchangeRecordModule(FModuleRecord& Record, FModulePtr NewModule) {
+    ModulesLock.WriteLock();
+    FModulePtr Previous = std::move(Record.Module);
+    Record.Module = std::move(NewModule);
+    ModulesLock.WriteUnlock();
+    return Previous;
 }
 
-TSharedPtr<IModuleInterface> FModuleManager::GetModule(FName ModuleName) {
-    TSharedRef<FModuleRecord>* Record = FindModule(ModuleName);
-    return Record ? (*Record)->Module : TSharedPtr<IModuleInterface>();
+// The copies are made under the lock: the map's storage moves when a record is added, and a
+// module pointer changes when its module is loaded or released.
+FModuleRecordPtr FModuleManager::FindModule(FName ModuleName) {
+    ModuleManagerDetail::FModulesReadScope Scope(ModulesLock);
+    const FModuleRecordPtr* Record = Modules.Find(ModuleName);
+    return Record ? *Record : FModuleRecordPtr();
+}
+
+FModulePtr FModuleManager::GetModule(FName ModuleName) {
+    ModuleManagerDetail::FModulesReadScope Scope(ModulesLock);
+    const FModuleRecordPtr* Record = Modules.Find(ModuleName);
+    return Record ? (*Record)->Module : FModulePtr();
 }
 
 bool FModuleManager::IsModuleLoaded(FName ModuleName) {
-    TSharedRef<FModuleRecord>* Record = FindModule(ModuleName);
+    ModuleManagerDetail::FModulesReadScope Scope(ModulesLock);
+    const FModuleRecordPtr* Record = Modules.Find(ModuleName);
     return Record && (*Record)->Module.IsValid();
 }
 
-TSharedPtr<IModuleInterface> FModuleManager::LoadModule(FName ModuleName) {
+FModulePtr FModuleManager::LoadModule(FName ModuleName) {
     EModuleLoadResult FailureReason;
     return LoadModuleWithReason(ModuleName, FailureReason);
 }
 
-TSharedPtr<IModuleInterface> FModuleManager::LoadModuleWithReason(FName ModuleName,
-                                                                  EModuleLoadResult& OutFailureReason) {
+FModulePtr FModuleManager::LoadModuleWithReason(FName ModuleName, EModuleLoadResult& OutFailureReason) {
     OutFailureReason = EModuleLoadResult::Success;
     AddModule(ModuleName);
-    // Loading runs on the game thread, the only writer, so the lookup needs no lock. The
-    // reference is copied: a module's start-up may load others and grow the map.
-    TSharedRef<FModuleRecord>* Found = Modules.Find(ModuleName);
-    if (!Found) {
+    // A copy: a module's start-up may load others and grow the map.
+    const FModuleRecordPtr Record = FindModule(ModuleName);
+    if (!Record.IsValid()) {
         // The None name gets no record and names no module.
         OutFailureReason = EModuleLoadResult::NotFound;
         return nullptr;
     }
-    const TSharedRef<FModuleRecord> Record = *Found;
     if (Record->Module.IsValid()) return Record->Module;
 
     const FInitializeStaticallyLinkedModule* Initializer = StaticallyLinkedModuleInitializers.Find(ModuleName);
@@ -176,25 +187,24 @@ TSharedPtr<IModuleInterface> FModuleManager::LoadModuleWithReason(FName ModuleNa
         OutFailureReason = EModuleLoadResult::NotFound;
         return nullptr;
     }
-    Record->Module = TSharedPtr<IModuleInterface>(Initializer->Execute());
-    if (!Record->Module.IsValid()) {
+    // Held locally: a start-up that unloads its own module must not destroy the object under
+    // the call.
+    const FModulePtr Module(Initializer->Execute());
+    if (!Module.IsValid()) {
         OutFailureReason = EModuleLoadResult::FailedToInitialize;
         return nullptr;
     }
-    // Held locally: a start-up that unloads its own module must not destroy the object under
-    // the call.
-    const TSharedPtr<IModuleInterface> Module = Record->Module;
+    ExchangeRecordModule(*Record, Module);
     Module->StartupModule();
     ModulesChangedEvent.Broadcast(ModuleName, EModuleChangeReason::ModuleLoaded);
     return Module;
 }
 
 bool FModuleManager::UnloadModule(FName ModuleName, bool bIsShutdown) {
-    TSharedRef<FModuleRecord>* Found = FindModule(ModuleName);
-    if (!Found || !(*Found)->Module.IsValid()) return false;
-    const TSharedRef<FModuleRecord> Record = *Found;
+    const FModuleRecordPtr Record = FindModule(ModuleName);
+    if (!Record.IsValid() || !Record->Module.IsValid()) return false;
     Record->Module->ShutdownModule();
-    Record->Module.Reset();
+    ExchangeRecordModule(*Record, nullptr);
     if (bIsShutdown) {
         Record->bWasUnloadedAtShutdown = true;
         return true;
@@ -206,7 +216,7 @@ bool FModuleManager::UnloadModule(FName ModuleName, bool bIsShutdown) {
 void FModuleManager::UnloadModulesAtShutdown() {
     TArray<ModuleManagerDetail::FNamedLoadOrder> ToUnload;
     for (const auto& Pair : Modules) {
-        const TSharedPtr<IModuleInterface>& Module = Pair.Value->Module;
+        const FModulePtr& Module = Pair.Value->Module;
         if (Module.IsValid() && Module->SupportsAutomaticShutdown()) ToUnload.Add({Pair.Key, Pair.Value->LoadOrder});
     }
     Sort(ToUnload.GetData(), ToUnload.Num(),
@@ -214,12 +224,11 @@ void FModuleManager::UnloadModulesAtShutdown() {
              return A.LoadOrder > B.LoadOrder;
          });
     for (const ModuleManagerDetail::FNamedLoadOrder& Entry : ToUnload) {
-        TSharedRef<FModuleRecord>* Found = FindModule(Entry.Name);
+        const FModuleRecordPtr Record = FindModule(Entry.Name);
         // An earlier module's shutdown may have unloaded this one already.
-        if (!Found || !(*Found)->Module.IsValid()) continue;
-        const TSharedRef<FModuleRecord> Record = *Found;
+        if (!Record.IsValid() || !Record->Module.IsValid()) continue;
         Record->Module->ShutdownModule();
-        Record->Module.Reset();
+        ExchangeRecordModule(*Record, nullptr);
         Record->bWasUnloadedAtShutdown = true;
     }
 }

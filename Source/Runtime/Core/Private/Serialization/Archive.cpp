@@ -25,7 +25,7 @@ FArchive::FArchive() : CustomVersions(new FCustomVersionContainer) { ResetFields
 
 FArchive::FArchive(const FArchive& Other) : CustomVersions(new FCustomVersionContainer(*Other.CustomVersions)) {
     CopyFields(Other);
-    ContextPointer2 = nullptr;
+    SerializedProperty = nullptr;
     bCustomVersionsNeedReset = Other.bCustomVersionsNeedReset;
 }
 
@@ -44,20 +44,20 @@ void FArchive::ResetFields() {
     PackageFileVersion = FArchiveVersions::PackageFileVersion;
     LicenseeVersion = FArchiveVersions::LicenseeVersion;
     EngineVersion = CurrentEngineVersion;
-    bLoading = bSaving = bModeFlag3 = bModeFlag4 = bForceUnicode = bPersistent = false;
-    bError = bCriticalError = bModeFlag9 = bModeFlag10 = bModeFlag11 = bForceByteSwapping = false;
-    bModeFlag13 = bModeFlag14 = bSkipOuterReference = bSkipClassReference = bModeFlag17 = false;
-    bCollectingReferences = bModeFlag19 = bCountingMemory = bModeFlag21 = bModeFlag22 = bModeFlag23 = false;
+    bLoading = bSaving = bTransacting = bWantsUntaggedProperties = bForceUnicode = bPersistent = false;
+    bError = bCriticalError = bContainsCode = bContainsMap = bForceByteSwapping = false;
+    bIgnoreArchetypeReferences = bNoDelta = bSkipOuterReference = bSkipClassReference = false;
+    bCollectingReferences = bModifiesReferences = bCountingMemory = bSkipBulkData = bFilterEditorOnly = bSaveGame = false;
     bRequiresLocalizationGather = false;
-    ModeValue1 = 0;
-    ModeValue2 = 0;
+    SerializingDefaults = 0;
+    PortFlags = 0;
     MaxSerializeSize = 0;
     ContextPointer1 = nullptr;
-    ContextPointer2 = nullptr;
+    SerializedProperty = nullptr;
     bCustomVersionsNeedReset = true;
 }
 
-// Everything but ContextPointer2 and the custom versions; bModeFlag22 is never inherited.
+// Everything but SerializedProperty and the custom versions; bFilterEditorOnly is never inherited.
 void FArchive::CopyFields(const FArchive& Other) {
     NetVersion = Other.NetVersion;
     PackageFileVersion = Other.PackageFileVersion;
@@ -65,30 +65,28 @@ void FArchive::CopyFields(const FArchive& Other) {
     EngineVersion = Other.EngineVersion;
     bLoading = Other.bLoading;
     bSaving = Other.bSaving;
-    bModeFlag3 = Other.bModeFlag3;
-    bModeFlag4 = Other.bModeFlag4;
+    bTransacting = Other.bTransacting;
+    bWantsUntaggedProperties = Other.bWantsUntaggedProperties;
     bForceUnicode = Other.bForceUnicode;
     bPersistent = Other.bPersistent;
     bError = Other.bError;
     bCriticalError = Other.bCriticalError;
-    bModeFlag9 = Other.bModeFlag9;
-    bModeFlag10 = Other.bModeFlag10;
-    bModeFlag11 = Other.bModeFlag11;
+    bContainsCode = Other.bContainsCode;
+    bContainsMap = Other.bContainsMap;
     bForceByteSwapping = Other.bForceByteSwapping;
-    bModeFlag13 = Other.bModeFlag13;
-    bModeFlag14 = Other.bModeFlag14;
+    bIgnoreArchetypeReferences = Other.bIgnoreArchetypeReferences;
+    bNoDelta = Other.bNoDelta;
     bSkipOuterReference = Other.bSkipOuterReference;
     bSkipClassReference = Other.bSkipClassReference;
-    bModeFlag17 = Other.bModeFlag17;
     bCollectingReferences = Other.bCollectingReferences;
-    bModeFlag19 = Other.bModeFlag19;
+    bModifiesReferences = Other.bModifiesReferences;
     bCountingMemory = Other.bCountingMemory;
-    bModeFlag21 = Other.bModeFlag21;
-    bModeFlag22 = false;
-    bModeFlag23 = Other.bModeFlag23;
+    bSkipBulkData = Other.bSkipBulkData;
+    bFilterEditorOnly = false;
+    bSaveGame = Other.bSaveGame;
     bRequiresLocalizationGather = Other.bRequiresLocalizationGather;
-    ModeValue1 = Other.ModeValue1;
-    ModeValue2 = Other.ModeValue2;
+    SerializingDefaults = Other.SerializingDefaults;
+    PortFlags = Other.PortFlags;
     MaxSerializeSize = Other.MaxSerializeSize;
     ContextPointer1 = Other.ContextPointer1;
 }

@@ -227,13 +227,13 @@ public:
     // printf-style formatting (see FCString::FormatInto for the conversions). Results up to 511
     // characters are formatted on the stack; longer ones allocate only the result.
     template <typename... ArgTypes>
-    static FString FromFormat(const TCHAR* Format, ArgTypes... Args) {
-        static_assert((CStringDetail::IsFormatArg<ArgTypes> && ...),
-                      "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
-        return FromFormatUnchecked(Format, CStringDetail::PromoteFormatArg(Args)...);
+    static FString FromFormat(CStringDetail::TFormatStringFor<TCHAR, ArgTypes...> Format, ArgTypes... Args) {
+        return FromFormatUnchecked(Format.Get(), CStringDetail::PromoteFormatArg(Args)...);
     }
     template <typename... ArgTypes>
-    static FString Printf(const TCHAR* Format, ArgTypes... Args) { return FromFormat(Format, Args...); }
+    static FString Printf(CStringDetail::TFormatStringFor<TCHAR, ArgTypes...> Format, ArgTypes... Args) {
+        return FromFormatUnchecked(Format.Get(), CStringDetail::PromoteFormatArg(Args)...);
+    }
     static FString FromFormatUnchecked(const TCHAR* Format, ...);
     static FString FromFormatV(const TCHAR* Format, va_list Args);
     // "%f" without trailing zeros, keeping one digit after the point: 1.5, 2.0, 0.1. Zero of

@@ -12,14 +12,12 @@
 // the stack; longer ones in a buffer of the C run-time heap (never the engine allocator), so the
 // whole text is sent. Any thread.
 template <typename... ArgTypes>
-void LowLevelDebugPrintf(const TCHAR* Format, ArgTypes... Args);
+void LowLevelDebugPrintf(CStringDetail::TFormatStringFor<TCHAR, ArgTypes...> Format, ArgTypes... Args);
 
 void LowLevelDebugPrintfUnchecked(const TCHAR* Format, ...);
 void LowLevelDebugPrintfV(const TCHAR* Format, va_list Args);
 
 template <typename... ArgTypes>
-void LowLevelDebugPrintf(const TCHAR* Format, ArgTypes... Args) {
-    static_assert((CStringDetail::IsFormatArg<ArgTypes> && ...),
-                  "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
-    LowLevelDebugPrintfUnchecked(Format, CStringDetail::PromoteFormatArg(Args)...);
+void LowLevelDebugPrintf(CStringDetail::TFormatStringFor<TCHAR, ArgTypes...> Format, ArgTypes... Args) {
+    LowLevelDebugPrintfUnchecked(Format.Get(), CStringDetail::PromoteFormatArg(Args)...);
 }

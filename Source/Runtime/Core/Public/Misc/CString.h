@@ -7,30 +7,12 @@
 
 #include "CoreTypes.h"
 #include "Misc/Char.h"
+#include "Misc/FormatString.h"
 
 #include <cstdarg>
 #include <type_traits>
 
 namespace CStringDetail {
-// Only values that survive C variadic passing may be formatted; an FString passed where its
-// text (*String) was meant is rejected at compile time instead of printing garbage.
-template <typename ArgType>
-inline constexpr bool IsFormatArg = std::is_arithmetic_v<ArgType> || std::is_pointer_v<ArgType> ||
-                                    std::is_enum_v<ArgType> || std::is_null_pointer_v<ArgType>;
-
-// Small integers and enums are promoted to int before they reach the variadic call, as the
-// reader of %d expects.
-template <typename ArgType>
-FORCEINLINE auto PromoteFormatArg(ArgType Value) {
-    if constexpr (std::is_enum_v<ArgType>) {
-        return +static_cast<std::underlying_type_t<ArgType>>(Value);
-    } else if constexpr (std::is_integral_v<ArgType>) {
-        return +Value;
-    } else {
-        return Value;
-    }
-}
-
 // Length of a terminated 16-bit text, four characters per step.
 int32 StrlenWide(const TCHAR* String);
 
@@ -231,10 +213,8 @@ struct TCString {
     // number of characters when the whole text fit, else -1 (Dest holds the cut text). A null
     // Dest or DestSize <= 0 returns -1.
     template <typename... ArgTypes>
-    static int32 FormatInto(T* Dest, int32 DestSize, const T* Format, ArgTypes... Args) {
-        static_assert((CStringDetail::IsFormatArg<ArgTypes> && ...),
-                      "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
-        return FormatIntoUnchecked(Dest, DestSize, Format, CStringDetail::PromoteFormatArg(Args)...);
+    static int32 FormatInto(T* Dest, int32 DestSize, CStringDetail::TFormatStringFor<T, ArgTypes...> Format, ArgTypes... Args) {
+        return FormatIntoUnchecked(Dest, DestSize, Format.Get(), CStringDetail::PromoteFormatArg(Args)...);
     }
     static int32 FormatIntoV(T* Dest, int32 DestSize, const T* Format, va_list Args);
     static int32 FormatIntoUnchecked(T* Dest, int32 DestSize, const T* Format, ...);
@@ -242,8 +222,8 @@ struct TCString {
     // FormatInto for a character array, its size taken from the array (the engine's fixed
     // buffers are 1024 characters).
     template <int32 DestSize, typename... ArgTypes>
-    static int32 Sprintf(T (&Dest)[DestSize], const T* Format, ArgTypes... Args) {
-        return FormatInto(Dest, DestSize, Format, Args...);
+    static int32 Sprintf(T (&Dest)[DestSize], CStringDetail::TFormatStringFor<T, ArgTypes...> Format, ArgTypes... Args) {
+        return FormatIntoUnchecked(Dest, DestSize, Format.Get(), CStringDetail::PromoteFormatArg(Args)...);
     }
 };
 

@@ -96,8 +96,11 @@ public:
     void AppendSourceFileKey(const TArray<FString>& Values, FString& Text, const FString& SectionName,
                              const FString& KeyName) const;
     // Rewrites DiskFilename with this file's sections, keeping the text of the disk file's
-    // other sections as it is.
-    void WriteSectionsIntoFile(const FString& DiskFilename);
+    // other sections as it is. With BaseIniName, DiskFilename is taken as one layer of that
+    // base name: the layers below it become this file's SourceLayers and SourceFile (replacing
+    // the old ones), so that only what differs from them is written (a generated file leaves
+    // out equal values; a source file removes the array elements the layers below define).
+    void WriteSectionsIntoFile(const FString& DiskFilename, const TCHAR* BaseIniName = nullptr);
 
     // ---- Layers and generated files ----
     // Fills this file from its layers and the generated (user-saved) file GeneratedFilename:

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Misc/FormatString.h"
 #include "UObject/NameTypes.h"
 
 #include <cstdarg>
-#include <type_traits>
 
 class FString;
 
@@ -48,23 +48,6 @@ enum Type : int32 {
 };
 }
 
-namespace OutputDeviceDetail {
-template <typename ArgType>
-inline constexpr bool IsFormatArg = std::is_arithmetic_v<ArgType> || std::is_pointer_v<ArgType> ||
-                                    std::is_enum_v<ArgType> || std::is_null_pointer_v<ArgType>;
-// Integers and enums reach the variadic call as the reader of %d expects.
-template <typename ArgType>
-FORCEINLINE auto Promote(ArgType Value) {
-    if constexpr (std::is_enum_v<ArgType>) {
-        return +static_cast<std::underlying_type_t<ArgType>>(Value);
-    } else if constexpr (std::is_integral_v<ArgType>) {
-        return +Value;
-    } else {
-        return Value;
-    }
-}
-} // namespace OutputDeviceDetail
-
 class FOutputDevice {
 public:
     constexpr FOutputDevice() = default;
@@ -91,23 +74,18 @@ public:
     // are formatted on the stack; longer texts arrive whole through a heap buffer of the C
     // library (never the engine allocator, so this works while it is broken).
     template <typename... ArgTypes>
-    void LogFormat(const TCHAR* Format, ArgTypes... Args) {
-        static_assert((OutputDeviceDetail::IsFormatArg<ArgTypes> && ...),
-                      "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
-        CategorizedLogFormatUnchecked(FName(), EVerbosityLevel::Log, Format, OutputDeviceDetail::Promote(Args)...);
+    void LogFormat(CStringDetail::TFormatStringFor<TCHAR, ArgTypes...> Format, ArgTypes... Args) {
+        CategorizedLogFormatUnchecked(FName(), EVerbosityLevel::Log, Format.Get(), CStringDetail::PromoteFormatArg(Args)...);
     }
     template <typename... ArgTypes>
-    void LogFormatWithVerbosity(EVerbosityLevel::Type Verbosity, const TCHAR* Format, ArgTypes... Args) {
-        static_assert((OutputDeviceDetail::IsFormatArg<ArgTypes> && ...),
-                      "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
-        CategorizedLogFormatUnchecked(FName(), Verbosity, Format, OutputDeviceDetail::Promote(Args)...);
+    void LogFormatWithVerbosity(EVerbosityLevel::Type Verbosity, CStringDetail::TFormatStringFor<TCHAR, ArgTypes...> Format,
+                                ArgTypes... Args) {
+        CategorizedLogFormatUnchecked(FName(), Verbosity, Format.Get(), CStringDetail::PromoteFormatArg(Args)...);
     }
     template <typename... ArgTypes>
-    void CategorizedLogFormat(const FName& Category, EVerbosityLevel::Type Verbosity, const TCHAR* Format,
-                              ArgTypes... Args) {
-        static_assert((OutputDeviceDetail::IsFormatArg<ArgTypes> && ...),
-                      "Format arguments must be numbers, characters, enums or pointers (pass *String for an FString)");
-        CategorizedLogFormatUnchecked(Category, Verbosity, Format, OutputDeviceDetail::Promote(Args)...);
+    void CategorizedLogFormat(const FName& Category, EVerbosityLevel::Type Verbosity,
+                              CStringDetail::TFormatStringFor<TCHAR, ArgTypes...> Format, ArgTypes... Args) {
+        CategorizedLogFormatUnchecked(Category, Verbosity, Format.Get(), CStringDetail::PromoteFormatArg(Args)...);
     }
     void CategorizedLogFormatUnchecked(const FName& Category, EVerbosityLevel::Type Verbosity,
                                        const TCHAR* Format, ...);

@@ -66,7 +66,8 @@ struct FParseHelpers {
     // Reads one line up to a carriage return, line feed or the end. Without bExact, outside
     // quotes "//" starts a comment (consumed, not stored) and '|' ends the line; the breaks and
     // bars after the line are all consumed. With bExact one "\r" and one "\n" are consumed.
-    // True when text remains or the line had characters.
+    // True when text remains or the call consumed anything (characters or only a break); false
+    // at the end of the text.
     static bool Line(const TCHAR*& Cursor, FString& Out, bool bExact = false);
     // Line into a buffer of BufferSize characters; reading stops when it is full.
     static bool LineToBuffer(const TCHAR*& Cursor, TCHAR* Buffer, int32 BufferSize, bool bExact = false);

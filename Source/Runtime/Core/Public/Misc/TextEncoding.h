@@ -9,7 +9,7 @@ class FString;
 
 // Number of UTF-8 bytes of the first Count characters of Text (up to its terminator when Count
 // is negative), no terminator counted. A surrogate pair becomes one 4-byte sequence; a lone
-// surrogate becomes '?'.
+// surrogate, U+FFFE and U+FFFF (which DecodeUtf8CodePoint refuses) become '?'.
 int64 WideToUtf8Length(const TCHAR* Text, int32 Count);
 
 // Writes those bytes to Dest, which must have room for WideToUtf8Length(Text, Count) bytes;

@@ -6,7 +6,8 @@
 //
 // Threads: registration happens during static initialisation; loading, unloading and directory
 // changes happen on the game thread. Lookups by name (FindModule, GetModule, IsModuleLoaded)
-// may come from any thread.
+// may come from any thread: they hand out shared references (counted atomically), never pointers
+// into the manager's map.
 #pragma once
 
 #include "CoreTypes.h"
@@ -57,11 +58,15 @@ constexpr EBuildConfiguration GBuildConfiguration = EBuildConfiguration::Shippin
 // Makes a new module object, or null when the module cannot be made.
 using FInitializeStaticallyLinkedModule = TDelegate<IModuleInterface*()>;
 
+// A module object, shared with threads that look it up by name.
+using FModulePtr = TSharedPtr<IModuleInterface, ESPMode::ThreadSafe>;
+
 // What the manager knows of one module name, from its first load request on. Held through a
 // shared reference so that a record found by name stays valid while the map grows.
 struct FModuleRecord {
-    // Set while the module is loaded.
-    TSharedPtr<IModuleInterface> Module;
+    // Set while the module is loaded. The game thread changes it under the manager's write
+    // lock; other threads read it through GetModule and IsModuleLoaded.
+    FModulePtr Module;
     // Set when the exit sequence unloaded the module.
     bool bWasUnloadedAtShutdown = false;
     // The position of the name's first load request among all names (from 1); never changes,
@@ -69,10 +74,12 @@ struct FModuleRecord {
     int32 LoadOrder = 0;
 };
 
-// Guards the map of records. Readers on the game thread (or the loading-screen thread, or any
-// reader before those threads are known) take nothing, because only the game thread adds
-// records; other readers share the lock with each other, writers hold it alone. Waiting
-// counts as idle time of the waiting thread.
+using FModuleRecordPtr = TSharedPtr<FModuleRecord, ESPMode::ThreadSafe>;
+
+// Guards the map of records and the records' module pointers. Readers on the game thread (or
+// any reader before the game thread is known) take nothing, because only the game thread
+// writes; every other reader, the loading-screen thread included, shares the lock with the
+// other readers, and writers hold it alone. Waiting counts as idle time of the waiting thread.
 class FModulesLock {
 public:
     // Whether the lock was taken; pass the answer to ReadUnlock.
@@ -109,17 +116,16 @@ public:
     // Creates the record of a name requested for the first time (fixing its load order) and
     // tells ModulesChangedEvent; nothing for a known name or the None name.
     void AddModule(FName ModuleName);
-    // The record of the name, or null. Any thread. The pointer stays valid until the next
-    // record is added; copy the shared reference to keep it longer.
-    TSharedRef<FModuleRecord>* FindModule(FName ModuleName);
+    // The record of the name, or null. Any thread; the record stays valid while it is held.
+    FModuleRecordPtr FindModule(FName ModuleName);
     // The loaded module, or empty. Any thread.
-    TSharedPtr<IModuleInterface> GetModule(FName ModuleName);
+    FModulePtr GetModule(FName ModuleName);
     // Any thread.
     bool IsModuleLoaded(FName ModuleName);
     // The module, loaded (made and started) when it was not yet; empty when it is not
     // registered or its factory failed.
-    TSharedPtr<IModuleInterface> LoadModule(FName ModuleName);
-    TSharedPtr<IModuleInterface> LoadModuleWithReason(FName ModuleName, EModuleLoadResult& OutFailureReason);
+    FModulePtr LoadModule(FName ModuleName);
+    FModulePtr LoadModuleWithReason(FName ModuleName, EModuleLoadResult& OutFailureReason);
     // Shuts the module down and releases it; false when it is not loaded. With bIsShutdown the
     // record is marked as unloaded at exit and no change is told.
     bool UnloadModule(FName ModuleName, bool bIsShutdown = false);
@@ -190,9 +196,12 @@ private:
     FModuleManager() = default;
     ~FModuleManager() override;
 
-    void AddModuleToModulesList(FName ModuleName, const TSharedRef<FModuleRecord>& Record);
+    void AddModuleToModulesList(FName ModuleName, const FModuleRecordPtr& Record);
+    // Sets or clears a record's module under the write lock. The module it held is given back, so
+    // that the caller releases it (running its destructor) outside the lock.
+    FModulePtr ExchangeRecordModule(FModuleRecord& Record, FModulePtr NewModule);
 
-    TMap<FName, TSharedRef<FModuleRecord>> Modules;
+    TMap<FName, FModuleRecordPtr> Modules;
     TMap<FName, FInitializeStaticallyLinkedModule> StaticallyLinkedModuleInitializers;
     bool bCanProcessNewlyLoadedObjects = false;
     FModulesChangedEvent ModulesChangedEvent;

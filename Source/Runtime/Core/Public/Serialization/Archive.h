@@ -43,10 +43,10 @@ enum class ECustomVersionSerializationFormat : int32 { Enums = 0, Guids = 1 };
 class FArchive {
 public:
     FArchive();
-    // Copies every field but ContextPointer2 (left null) and clears bModeFlag22; the copy owns
+    // Copies every field but SerializedProperty (left null) and clears bFilterEditorOnly; the copy owns
     // a deep copy of the source's custom versions and takes over its reset flag.
     FArchive(const FArchive& Other);
-    // As copying, but ContextPointer2 and bCustomVersionsNeedReset keep their values.
+    // As copying, but SerializedProperty and bCustomVersionsNeedReset keep their values.
     FArchive& operator=(const FArchive& Other);
     virtual ~FArchive();
 
@@ -96,9 +96,11 @@ public:
         bOutValue = false;
         return true;
     }
-    virtual bool GetModeFlag22() const { return bModeFlag22; }
-    virtual void SetModeFlag22(bool bValue) { bModeFlag22 = bValue; }
-    virtual bool GetModeFlag23() const { return bModeFlag23; }
+    // Editor-only properties are left out (cooked packages are read and written so).
+    virtual bool IsFilteringEditorOnly() const { return bFilterEditorOnly; }
+    virtual void SetFilterEditorOnly(bool bValue) { bFilterEditorOnly = bValue; }
+    // Only properties marked for save games are passed.
+    virtual bool IsSaveGame() const { return bSaveGame; }
     virtual bool ReservedOperation5(UObject* Object) { return false; }
     // Whether the object system should leave this property out; the base leaves none out.
     virtual bool SkipsProperty(const UProperty* Property) const { return false; }
@@ -165,6 +167,21 @@ public:
     FORCEINLINE bool IsForcingUnicode() const { return bForceUnicode; }
     FORCEINLINE bool IsByteSwapping() const { return bForceByteSwapping; }
     FORCEINLINE bool IsCountingMemory() const { return bCountingMemory; }
+    FORCEINLINE bool IsTransacting() const { return bTransacting; }
+    FORCEINLINE bool WantsUntaggedProperties() const { return bWantsUntaggedProperties; }
+    FORCEINLINE bool ContainsCode() const { return bContainsCode; }
+    FORCEINLINE bool ContainsMap() const { return bContainsMap; }
+    FORCEINLINE bool IgnoresArchetypeReferences() const { return bIgnoreArchetypeReferences; }
+    FORCEINLINE bool IsNoDelta() const { return bNoDelta; }
+    FORCEINLINE bool IgnoresOuterReference() const { return bSkipOuterReference; }
+    FORCEINLINE bool IgnoresClassReference() const { return bSkipClassReference; }
+    FORCEINLINE bool IsObjectReferenceCollector() const { return bCollectingReferences; }
+    FORCEINLINE bool ModifiesReferences() const { return bModifiesReferences; }
+    FORCEINLINE bool SkipsBulkData() const { return bSkipBulkData; }
+    FORCEINLINE uint32 GetPortFlags() const { return PortFlags; }
+    // The property whose value is being serialized, or null.
+    FORCEINLINE const UProperty* GetSerializedProperty() const { return SerializedProperty; }
+    FORCEINLINE void SetSerializedProperty(const UProperty* Property) { SerializedProperty = Property; }
     FORCEINLINE void SetError() { bError = true; }
     // Set by the text operator for every text that should be collected for translation.
     FORCEINLINE bool RequiresLocalizationGather() const { return bRequiresLocalizationGather; }
@@ -196,34 +213,34 @@ public:
     FEngineVersionBase EngineVersion; // GetCurrentEngineVersion()
     bool bLoading = false;
     bool bSaving = false;
-    bool bModeFlag3 = false;
-    bool bModeFlag4 = false;
+    bool bTransacting = false;             // an undo transaction records or restores the objects
+    bool bWantsUntaggedProperties = false; // every property in link order, without tags
     bool bForceUnicode = false;
-    bool bPersistent = false;
+    bool bPersistent = false;              // file readers and writers and bit streams; not in-memory copies
     bool bError = false;
     bool bCriticalError = false;
-    bool bModeFlag9 = false;
-    bool bModeFlag10 = false;
-    bool bModeFlag11 = false;
+    bool bContainsCode = false;            // set when a class's functions went through
+    bool bContainsMap = false;             // set when a world went through
     bool bForceByteSwapping = false;
-    bool bModeFlag13 = false;
-    bool bModeFlag14 = false;
-    bool bSkipOuterReference = false;
-    bool bSkipClassReference = false;
-    bool bModeFlag17 = false;
-    bool bCollectingReferences = false;
-    bool bModeFlag19 = false;
+    bool bIgnoreArchetypeReferences = false; // a default object is serialized in place of a reference to it
+    bool bNoDelta = false;                 // values are written whole, not compared with their defaults
+    bool bSkipOuterReference = false;      // neither loading nor saving: an object's outer is not passed
+    bool bSkipClassReference = false;      // likewise for its class
+    bool bCollectingReferences = false;    // the archive gathers object references
+    bool bModifiesReferences = false;      // the archive may replace the object references it is shown, weak ones too
     bool bCountingMemory = false;
-    bool bModeFlag21 = false;
-    bool bModeFlag22 = false;
-    bool bModeFlag23 = false;
+    bool bSkipBulkData = false;            // bulk data blocks are passed over
+    bool bFilterEditorOnly = false;        // see IsFilteringEditorOnly
+    bool bSaveGame = false;                // see IsSaveGame
     bool bRequiresLocalizationGather = false; // a text that needs gathering went through
-    int32 ModeValue1 = 0;
-    uint32 ModeValue2 = 0;
+    // Above 0 while class default objects are serialized (callers raise and lower it).
+    int32 SerializingDefaults = 0;
+    // The port flags (PPF_*) of the object system: duplication, copying for play and the like.
+    uint32 PortFlags = 0;
     // Largest character count a loaded string may declare; 0 or less means no limit.
     int64 MaxSerializeSize = 0;
     void* ContextPointer1 = nullptr;
-    void* ContextPointer2 = nullptr;
+    const UProperty* SerializedProperty = nullptr; // not copied with the other fields
 
 private:
     void ResetFields();

@@ -99,7 +99,7 @@ FArchive& FArchiveTraceRoute::SerializeObject(UObject*& Value) {
     FObjectGraphNode* ObjectNode = FindOrAddNode(Object);
     FObjectGraphNode* ReferencerNode = FindOrAddNode(CurrentReferencer);
     if (Object != CurrentReferencer) {
-        UProperty* Property = const_cast<UProperty*>(ArchiveObjectState::GetSerializedProperty(*this));
+        UProperty* Property = const_cast<UProperty*>(GetSerializedProperty());
         FTraceRouteRecord& Forward = ReferencerNode->ReferencedObjects.FindOrAdd(Object);
         Forward.GraphNode = ObjectNode;
         Forward.Properties.Add(Property);

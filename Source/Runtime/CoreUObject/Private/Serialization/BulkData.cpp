@@ -305,7 +305,7 @@ void FBulkData::SerializeBulkData(FArchive& Ar, void* Data) {
 void FBulkData::Serialize(FArchive& Ar, UObject* Owner, int32 Index) {
     (void)Index;
     check(LockStatus == LOCKSTATUS_Unlocked);
-    if (!Ar.IsPersistent() || Ar.bCollectingReferences) return;
+    if (!Ar.IsPersistent() || Ar.IsObjectReferenceCollector() || Ar.SkipsBulkData()) return;
 
     const int64 FlagsPosition = Ar.Tell();
     Ar << BulkDataFlags << ElementCount;

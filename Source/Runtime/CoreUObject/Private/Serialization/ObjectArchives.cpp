@@ -20,10 +20,6 @@
 
 namespace ObjectArchivesDetail {
 
-// The archive's modifies-references flag: the archive may replace the references it visits.
-FORCEINLINE bool IsModifyingReferences(const FArchive& Ar) { return Ar.bModeFlag19; }
-FORCEINLINE void SetIgnoreArchetypeReferences(FArchive& Ar, bool bIgnore) { Ar.bModeFlag13 = bIgnore; }
-
 // A name as the name-table index, the index again (display index) and the instance number.
 void WriteRawName(FArchive& Ar, FName& Value) {
     int32 Index = Value.GetComparisonIndex();
@@ -83,8 +79,8 @@ FArchive& FArchiveUObject::SerializeAssetPtr(FAssetPtr& Value) {
 }
 
 void FArchiveUObject::SerializeAssetPtrAsObject(FArchive& Ar, FAssetPtr& Value) {
-    const bool bModifies = ObjectArchivesDetail::IsModifyingReferences(Ar);
-    if (ArchiveObjectState::IsObjectReferenceCollector(Ar) && !bModifies) return;
+    const bool bModifies = Ar.ModifiesReferences();
+    if (Ar.IsObjectReferenceCollector() && !bModifies) return;
     UObject* Object = Value.Get();
     Ar << Object;
     if (Ar.IsLoading() || (Object && bModifies)) {
@@ -102,8 +98,8 @@ FArchive& FArchiveUObject::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
 }
 
 void FArchiveUObject::SerializeLazyPtrAsObject(FArchive& Ar, FLazyObjectPtr& Value) {
-    const bool bModifies = ObjectArchivesDetail::IsModifyingReferences(Ar);
-    if (ArchiveObjectState::IsObjectReferenceCollector(Ar) && !bModifies) return;
+    const bool bModifies = Ar.ModifiesReferences();
+    if (Ar.IsObjectReferenceCollector() && !bModifies) return;
     UObject* Object = Value.Get();
     Ar << Object;
     if (Ar.IsLoading() || (Object && bModifies)) Value = Object;
@@ -124,7 +120,7 @@ FObjectWriter::FObjectWriter(TArray<uint8>& InBytes) : FMemoryWriter(InBytes) {}
 FObjectWriter::FObjectWriter(UObject* Object, TArray<uint8>& InBytes, bool bIgnoreClassRef, bool bIgnoreArchetypeRef)
     : FMemoryWriter(InBytes) {
     bSkipClassReference = bIgnoreClassRef;
-    ObjectArchivesDetail::SetIgnoreArchetypeReferences(*this, bIgnoreArchetypeRef);
+    bIgnoreArchetypeReferences = bIgnoreArchetypeRef;
     if (Object) Object->SerializeToArchive(*this);
 }
 
@@ -161,7 +157,7 @@ FObjectReader::FObjectReader(const TArray<uint8>& InBytes) : FMemoryReader(InByt
 FObjectReader::FObjectReader(UObject* Object, const TArray<uint8>& InBytes, bool bIgnoreClassRef, bool bIgnoreArchetypeRef)
     : FMemoryReader(InBytes) {
     bSkipClassReference = bIgnoreClassRef;
-    ObjectArchivesDetail::SetIgnoreArchetypeReferences(*this, bIgnoreArchetypeRef);
+    bIgnoreArchetypeReferences = bIgnoreArchetypeRef;
     if (Object) Object->SerializeToArchive(*this);
 }
 
@@ -204,7 +200,7 @@ FDuplicateDataWriter::FDuplicateDataWriter(FDuplicatedObjectAnnotation& InDuplic
       ApplyFlags(InApplyFlags), InstanceGraph(InInstanceGraph) {
     bSaving = true;
     bPersistent = true;
-    ModeValue2 = InPortFlags | PPF_Duplicating;
+    PortFlags = InPortFlags | PPF_Duplicating;
     AddDuplicate(SourceObject, DestObject);
 }
 
@@ -292,7 +288,7 @@ FDuplicateDataReader::FDuplicateDataReader(FDuplicatedObjectAnnotation& InDuplic
     : DuplicatedObjects(InDuplicatedObjects), ObjectData(InObjectData) {
     bLoading = true;
     bPersistent = true;
-    ModeValue2 = InPortFlags | PPF_Duplicating;
+    PortFlags = InPortFlags | PPF_Duplicating;
 }
 
 FArchive& FDuplicateDataReader::SerializeObject(UObject*& Value) {
@@ -323,7 +319,7 @@ FArchive& FDuplicateDataReader::SerializeLazyObjectPtr(FLazyObjectPtr& Value) {
     SerializeGuid(Id);
     // A play-session copy refers to the session's own id of the object, the one its copy of
     // the object was given when written.
-    if (ModeValue2 & PPF_DuplicatingForPlay) Id = RemapObjectGuidForPlayInstance(Id);
+    if (PortFlags & PPF_DuplicatingForPlay) Id = RemapObjectGuidForPlayInstance(Id);
     Value.SetUniqueID(Id);
     return *this;
 }
@@ -332,7 +328,7 @@ void FDuplicateDataReader::Serialize(void* Data, int64 Num) {
     if (!Data || Num <= 0) return;
     if (Offset < 0 || Offset + Num > ObjectData.Num()) {
         const UObject* Serialized = FObjectThreadContext::Get().SerializedObject;
-        const UProperty* Property = ArchiveObjectState::GetSerializedProperty(*this);
+        const UProperty* Property = GetSerializedProperty();
         const FString PropertyText = Property ? Property->GetClassAndPathName() : FString(u"None");
         LowLevelFatalError(__FILE__, __LINE__, u"FDuplicateDataReader Overread. SerializedObject = %s SerializedProperty = %s",
                            *ObjectArchivesDetail::DescribeForOverread(Serialized), *PropertyText);

@@ -248,7 +248,7 @@ void UEnum::SerializeToArchive(FArchive& Ar) {
     }
 
     if (Ar.IsLoading() || Ar.IsSaving()) {
-        if (Ar.IsLoading() && (Ar.ModeValue2 & PPF_Duplicating)) RenameValuesAfterDuplication();
+        if (Ar.IsLoading() && (Ar.PortFlags & PPF_Duplicating)) RenameValuesAfterDuplication();
         AddNamesToPrimaryLookup();
     }
 }

@@ -67,7 +67,7 @@ void AddFailedLoadDetails(FArchive* Ar, FMessageLog& Log) {
     Entry->AddToken(FLinkerObjectToken::Create(SerializedObject, FText()));
     // The property whose value held the reference, when the reading archive knows it.
     if (Ar != nullptr) {
-        if (const UProperty* Property = ArchiveObjectState::GetSerializedProperty(*Ar)) {
+        if (const UProperty* Property = Ar->GetSerializedProperty()) {
             Entry->AddToken(FMessageTextToken::Create(LinkerText(u"FailedLoad_Property", u"Property")));
             Entry->AddToken(FLinkerAssetNameToken::Create(Property->GetPathString(), FText()));
         }

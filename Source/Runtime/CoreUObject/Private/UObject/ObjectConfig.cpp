@@ -259,7 +259,13 @@ void UObject::MergeConfigIntoFile(const FString& FileName) {
         if (Temporary == nullptr) return;
         Temporary->Empty();
         SaveConfigProperties(CPF_Config, *FileName, &Scratch);
-        if (FConfigFile* Written = Scratch.FindInCache(FileName)) Written->WriteSectionsIntoFile(FileName);
+        // Written over the layers of the class's configuration below the file, so that only what
+        // differs from them is stored.
+        const FName ConfigName = GetClass()->ConfigName;
+        const FString BaseIniName = ConfigName.IsNone() ? FString() : ConfigName.ToString();
+        if (FConfigFile* Written = Scratch.FindInCache(FileName)) {
+            Written->WriteSectionsIntoFile(FileName, BaseIniName.IsEmpty() ? nullptr : *BaseIniName);
+        }
     }
     const UClass* Class = GetClass();
     if (!Class->ConfigName.IsNone()) {

@@ -62,9 +62,9 @@ UObject* DuplicateObjectWithParameters(FObjectDuplicationParameters& Parameters)
         UObject* Copy = DuplicatedObjects.Get(Serialized).Duplicate;
         if (!Copy) continue;
         const bool bDefaults = Serialized->HasAnyFlags(RF_ClassDefaultObject);
-        if (bDefaults) ++ArchiveObjectState::SerializingDefaults(Reader);
+        if (bDefaults) ++Reader.SerializingDefaults;
         Copy->SerializeToArchive(Reader);
-        if (bDefaults) --ArchiveObjectState::SerializingDefaults(Reader);
+        if (bDefaults) --Reader.SerializingDefaults;
     }
 
     const bool bForPlay = (Parameters.PortFlags & PPF_DuplicatingForPlay) != 0;

@@ -19,10 +19,6 @@ int32 GPlayInstanceNumber = -1;
 
 namespace ObjectSerializationDetail {
 
-// The archive records an undo transaction (third mode switch of the archive base).
-FORCEINLINE bool IsTransacting(const FArchive& Ar) { return Ar.bModeFlag3; }
-FORCEINLINE void SetIgnoreArchetypeReferences(FArchive& Ar, bool bIgnore) { Ar.bModeFlag13 = bIgnore; }
-
 // Package flag: the package is a play-session copy, whose objects keep no persistent ids.
 constexpr uint32 PackageFlag_NoPersistentIds = 0x20;
 
@@ -61,7 +57,7 @@ void UObject::SerializeToArchive(FArchive& Ar) {
         }
     }
 
-    if (!Ar.IsLoading() && !Ar.IsSaving() && !ArchiveObjectState::IsObjectReferenceCollector(Ar)) {
+    if (!Ar.IsLoading() && !Ar.IsSaving() && !Ar.IsObjectReferenceCollector()) {
         // Archives that inspect objects in memory see the identity references as well.
         FName Name = GetFName();
         Ar << Name;
@@ -90,7 +86,6 @@ void UObject::SerializeToArchive(FArchive& Ar) {
 }
 
 void UObject::SerializeScriptProperties(FArchive& Ar) {
-    using namespace ArchiveObjectState;
     UClass* Class = GetClass();
     if (Class == nullptr) return;
     FObjectThreadContext& Context = FObjectThreadContext::Get();
@@ -99,7 +94,7 @@ void UObject::SerializeScriptProperties(FArchive& Ar) {
     Context.SerializedObject = this;
     Ar.MarkObjectDataStart(this);
     const bool bIsDefaultObject = HasAnyFlags(RF_ClassDefaultObject);
-    if (bIsDefaultObject) ++SerializingDefaults(Ar);
+    if (bIsDefaultObject) ++Ar.SerializingDefaults;
 
     // A default object's values start from its super class's default object; any other object's
     // from its archetype.
@@ -112,17 +107,16 @@ void UObject::SerializeScriptProperties(FArchive& Ar) {
     if (Archetype == nullptr) DefaultsStruct = nullptr;
     uint8* Data = reinterpret_cast<uint8*>(this);
     const uint8* Defaults = reinterpret_cast<const uint8*>(Archetype);
-    const bool bTagged = (Ar.IsLoading() || Ar.IsSaving()) && !ObjectSerializationDetail::IsTransacting(Ar) &&
-                         !WantsUntaggedProperties(Ar);
+    const bool bTagged = (Ar.IsLoading() || Ar.IsSaving()) && !Ar.IsTransacting() && !Ar.WantsUntaggedProperties();
     if (bTagged) {
         Class->SerializeTagged(Ar, Data, DefaultsStruct, Defaults);
-    } else if (GetPortFlags(Ar) != 0 && Archetype != nullptr) {
+    } else if (Ar.GetPortFlags() != 0 && Archetype != nullptr) {
         Class->SerializeUntaggedDelta(Ar, Data, Defaults, DefaultsStruct);
     } else {
         Class->SerializeUntagged(Ar, Data);
     }
 
-    if (bIsDefaultObject) --SerializingDefaults(Ar);
+    if (bIsDefaultObject) --Ar.SerializingDefaults;
     Ar.MarkObjectDataEnd(this);
     Context.SerializedObject = PreviousSerialized;
 }
@@ -135,7 +129,7 @@ void UObject::SerializeObjectGuid(UObject* Object, FArchive& Ar) {
         bool bHasId = Id.IsValid();
         Ar << bHasId;
         if (!bHasId) return;
-        if (ArchiveObjectState::GetPortFlags(Ar) & PPF_DuplicatingForPlay) {
+        if (Ar.GetPortFlags() & PPF_DuplicatingForPlay) {
             // A play-session copy gets an id of its own, the same one for every copy of this
             // object in the session.
             FGuid& Mapped = PlayInstanceTable().FindOrAdd(FGuidKey{Id});
@@ -155,7 +149,7 @@ void UObject::SerializeObjectGuid(UObject* Object, FArchive& Ar) {
             static_cast<UPackage*>(Outermost)->HasAnyPackageFlags(PackageFlag_NoPersistentIds)) {
             return;
         }
-        const uint32 PortFlags = ArchiveObjectState::GetPortFlags(Ar);
+        const uint32 PortFlags = Ar.GetPortFlags();
         // A duplicate must not take its source's id; a play-session copy already has its own.
         if ((PortFlags & PPF_Duplicating) && !(PortFlags & PPF_DuplicatingForPlay)) return;
         UObject* Owner = Ids.FindObjectById(Id);
@@ -185,12 +179,12 @@ FCollectorArchive::FCollectorArchive(FReferenceCollector& InCollector, const UOb
     : Collector(InCollector), ReferencingObject(InReferencingObject) {
     bCollectingReferences = true;
     bPersistent = InCollector.SkipsTransientObjects();
-    ObjectSerializationDetail::SetIgnoreArchetypeReferences(*this, InCollector.SkipsArchetypeReferences());
-    ArchiveObjectState::SetSerializedProperty(*this, InCollector.GetReportingProperty());
+    bIgnoreArchetypeReferences = InCollector.SkipsArchetypeReferences();
+    SetSerializedProperty(InCollector.GetReportingProperty());
 }
 
 FArchive& FCollectorArchive::SerializeObject(UObject*& Value) {
-    const UProperty* Property = ArchiveObjectState::GetSerializedProperty(*this);
+    const UProperty* Property = GetSerializedProperty();
     const UProperty* Previous = Collector.GetReportingProperty();
     Collector.SetReportingProperty(Property);
     // Reported through a copy: this archive only looks.
@@ -229,7 +223,7 @@ FReferenceFinder::FReferenceFinder(TArray<UObject*>& InResult, UObject* InLimitO
         UObject* Outermost = LimitOuter->GetOutermostObject();
         if (IsPackageObject(Outermost)) {
             if (FLinkerLoad* Linker = GetPackageLinkerField(static_cast<UPackage*>(Outermost))) {
-                ReportingProperty = ArchiveObjectState::GetSerializedProperty(*Linker);
+                ReportingProperty = Linker->GetSerializedProperty();
             }
         }
     }

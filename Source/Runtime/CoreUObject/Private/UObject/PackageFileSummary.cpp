@@ -129,7 +129,7 @@ void FPackageFileSummary::Serialize(FArchive& Ar) {
     const int32 Layout = Ar.IsSaving() ? FArchiveVersions::PackageFileVersion : FileVersion;
 
     Ar << TotalHeaderSize << FolderName << PackageFlags;
-    if (PackageFlags & PackageFlagFilterEditorOnly) Ar.SetModeFlag22(true);
+    if (PackageFlags & PackageFlagFilterEditorOnly) Ar.SetFilterEditorOnly(true);
     Ar << NameCount << NameOffset << ExportCount << ExportOffset << ImportCount << ImportOffset << DependsOffset;
 
     if (Ar.IsLoading() && (Layout < PackageFileVersionOldestLoadable || Layout > FArchiveVersions::PackageFileVersion)) {

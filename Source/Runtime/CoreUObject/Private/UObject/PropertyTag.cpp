@@ -58,10 +58,10 @@ void FPropertyTag::SerializeValue(FArchive& Ar, const UProperty* Property, uint8
         if (Ar.IsLoading()) static_cast<const UBoolProperty*>(Property)->SetPropertyValue(Value, BoolValue != 0);
         return;
     }
-    const UProperty* Outer = ArchiveObjectState::GetSerializedProperty(Ar);
-    ArchiveObjectState::SetSerializedProperty(Ar, Property);
+    const UProperty* Outer = Ar.GetSerializedProperty();
+    Ar.SetSerializedProperty(Property);
     Property->SerializeItem(Ar, Value, Defaults);
-    ArchiveObjectState::SetSerializedProperty(Ar, Outer);
+    Ar.SetSerializedProperty(Outer);
 }
 
 FArchive& operator<<(FArchive& Ar, FPropertyTag& Tag) {
@@ -108,12 +108,11 @@ FName FindTaggedPropertyRedirect(FName StructName, FName OldPropertyName) {
 }
 
 bool UProperty::ShouldStoreValue(const FArchive& Ar) const {
-    using namespace ArchiveObjectState;
     if (Ar.SkipsProperty(this)) return false;
-    if (IsSaveGame(Ar) && !HasAnyPropertyFlags(CPF_SaveGame)) return false;
+    if (Ar.IsSaveGame() && !HasAnyPropertyFlags(CPF_SaveGame)) return false;
     if (!HasAnyPropertyFlags(CPF_StorageFilter)) return true;
-    const uint32 PortFlags = GetPortFlags(Ar);
-    if (HasAnyPropertyFlags(CPF_Transient) && Ar.IsPersistent() && Ar.ModeValue1 <= 0) {
+    const uint32 PortFlags = Ar.GetPortFlags();
+    if (HasAnyPropertyFlags(CPF_Transient) && Ar.IsPersistent() && Ar.SerializingDefaults <= 0) {
         return false;
     }
     if (HasAnyPropertyFlags(CPF_DuplicateTransient) && (PortFlags & PPF_Duplicating)) return false;
@@ -121,9 +120,9 @@ bool UProperty::ShouldStoreValue(const FArchive& Ar) const {
         !(PortFlags & PPF_DuplicatingForPlay)) {
         return false;
     }
-    if (FiltersEditorOnly(Ar) && HasAnyPropertyFlags(CPF_EditorOnly)) return false;
+    if (Ar.IsFilteringEditorOnly() && HasAnyPropertyFlags(CPF_EditorOnly)) return false;
     if (HasAnyPropertyFlags(CPF_Deprecated) && !(PortFlags & PPF_KeepDeprecated) &&
-        (Ar.IsSaving() || WantsUntaggedProperties(Ar))) {
+        (Ar.IsSaving() || Ar.WantsUntaggedProperties())) {
         return false;
     }
     return true;

@@ -15,10 +15,6 @@
 
 namespace SoftObjectPropertyDetail {
 
-// The archive may rewrite the references it passes through (reference replacement), so a
-// reference-collecting pass over such an archive still has to visit the value.
-FORCEINLINE bool ModifiesReferences(const FArchive& Ar) { return Ar.bModeFlag19; }
-
 FORCEINLINE FLazyObjectPtr& LazyAt(void* Address) { return *static_cast<FLazyObjectPtr*>(Address); }
 FORCEINLINE FAssetPtr& AssetAt(void* Address) { return *static_cast<FAssetPtr*>(Address); }
 FORCEINLINE const FAssetPtr& AssetAt(const void* Address) { return *static_cast<const FAssetPtr*>(Address); }
@@ -93,10 +89,10 @@ bool ULazyObjectProperty::Identical(const void* A, const void* B, uint32 PortFla
 }
 
 void ULazyObjectProperty::SerializeItem(FArchive& Ar, void* Value, const void*) const {
-    if (ArchiveObjectState::IsObjectReferenceCollector(Ar) && !SoftObjectPropertyDetail::ModifiesReferences(Ar)) return;
+    if (Ar.IsObjectReferenceCollector() && !Ar.ModifiesReferences()) return;
     UObject* const Before = GetObjectValue(Value);
     Ar.SerializeLazyObjectPtr(SoftObjectPropertyDetail::LazyAt(Value));
-    if ((Ar.IsLoading() || SoftObjectPropertyDetail::ModifiesReferences(Ar)) && GetObjectValue(Value) != Before) {
+    if ((Ar.IsLoading() || Ar.ModifiesReferences()) && GetObjectValue(Value) != Before) {
         EnsureValueFitsClass(Value);
     }
 }
@@ -161,8 +157,8 @@ bool UAssetObjectProperty::Identical(const void* A, const void* B, uint32) const
 }
 
 void UAssetObjectProperty::SerializeItem(FArchive& Ar, void* Value, const void*) const {
-    const bool bModifies = SoftObjectPropertyDetail::ModifiesReferences(Ar);
-    if (ArchiveObjectState::IsObjectReferenceCollector(Ar) && !bModifies && !Ar.IsPersistent()) return;
+    const bool bModifies = Ar.ModifiesReferences();
+    if (Ar.IsObjectReferenceCollector() && !bModifies && !Ar.IsPersistent()) return;
     const FString Before = SoftObjectPropertyDetail::PathOf(Value);
     Ar.SerializeAssetPtr(SoftObjectPropertyDetail::AssetAt(Value));
     if ((Ar.IsLoading() || bModifies) && !Before.Equals(SoftObjectPropertyDetail::PathOf(Value), ESearchCase::IgnoreCase)) {

@@ -451,7 +451,7 @@ void UStruct::SerializeToArchive(FArchive& Ar) {
     if (Ar.IsLoading()) {
         FStructScriptLoader ScriptLoader(this, Ar);
         ScriptLoader.LoadStructWithScript(this, Ar, /*bAllowDeferredSerialization=*/true);
-        if (!IsA(UClass::StaticClass()) && (Ar.ModeValue2 & PPF_Duplicating) == 0) Link(Ar, true);
+        if (!IsA(UClass::StaticClass()) && (Ar.PortFlags & PPF_Duplicating) == 0) Link(Ar, true);
         return;
     }
 
@@ -498,7 +498,7 @@ void UFunction::SerializeToArchive(FArchive& Ar) {
         SerializeTypedReference(Ar, EventGraphFunction, CASTCLASS_Function);
         Ar << EventGraphCallOffset;
     }
-    if ((Ar.ModeValue2 & PPF_Duplicating) != 0) {
+    if ((Ar.PortFlags & PPF_Duplicating) != 0) {
         Ar << ParameterCount;
         Ar << ParameterBlockSize;
         Ar << ReturnSlotOffset;
@@ -580,7 +580,7 @@ void UClass::SerializeToArchive(FArchive& Ar) {
 
     if (bLoading) {
         ClassFlags &= ~ClassFlagsClearedOnLoad;
-        if ((Ar.ModeValue2 & PPF_Duplicating) == 0) Link(Ar, true);
+        if ((Ar.PortFlags & PPF_Duplicating) == 0) Link(Ar, true);
     }
 
     // Interfaces: class reference, pointer offset, implemented-by-script as int32.

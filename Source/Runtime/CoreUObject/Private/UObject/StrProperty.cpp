@@ -211,9 +211,12 @@ void UTextProperty::SerializeItem(FArchive& Ar, void* Value, const void*) const 
     FText& Text = *static_cast<FText*>(Value);
     if (Ar.IsSaving() && Ar.IsPersistent() && Text.IsTransient()) {
         // A transient text has no source to rebuild it from; what is stored says so instead.
+        // The live value stays as it is: saving must not change what the game shows.
         const FText Pattern = FText::CreateLocalizedLiteral(u"ERR: Transient text cannot be serialized \"{0}\".",
                                                             u"Core.Text", u"Error_SerializationFailure");
-        Text = FText::FromString(FText::Format(Pattern, FText::FromString(Text.ToString())).ToString());
+        FText Placeholder = FText::FromString(FText::Format(Pattern, FText::FromString(Text.ToString())).ToString());
+        Ar << Placeholder;
+        return;
     }
     Ar << Text;
 }

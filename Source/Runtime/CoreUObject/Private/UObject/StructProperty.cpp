@@ -61,7 +61,7 @@ bool UStructProperty::Identical(const void* A, const void* B, uint32 PortFlags) 
 }
 
 void UStructProperty::SerializeItem(FArchive& Ar, void* Value, const void* Defaults) const {
-    const bool bUntagged = (!Ar.IsLoading() && !Ar.IsSaving()) || ArchiveObjectState::WantsUntaggedProperties(Ar) ||
+    const bool bUntagged = (!Ar.IsLoading() && !Ar.IsSaving()) || Ar.WantsUntaggedProperties() ||
                            (Struct->StructFlags & SF_SerializeUntagged) != 0;
     const bool bNative = (Struct->StructFlags & SF_NativeSerialize) != 0 && Struct->NativeStructOps != nullptr;
     if (bUntagged || bNative) Ar.Preload(Struct);
@@ -69,7 +69,7 @@ void UStructProperty::SerializeItem(FArchive& Ar, void* Value, const void* Defau
     uint8* Data = static_cast<uint8*>(Value);
     const uint8* DefaultData = static_cast<const uint8*>(Defaults);
     if (!bDone && bUntagged) {
-        if (Ar.IsPersistent() || ArchiveObjectState::GetPortFlags(Ar) == 0 || (Struct->StructFlags & SF_Atomic)) {
+        if (Ar.IsPersistent() || Ar.GetPortFlags() == 0 || (Struct->StructFlags & SF_Atomic)) {
             Struct->SerializeUntagged(Ar, Data);
         } else {
             Struct->SerializeUntaggedDelta(Ar, Data, DefaultData, Struct);

@@ -266,7 +266,7 @@ EStoredValue ReadStoredValue(FArchive& Ar, const UStruct* Struct, UProperty* Pro
         if (PropertyStruct && Tag.StructName != PropertyStruct->GetFName()) {
             bool bAccepted = false;
             if (Ar.GetPackageFileVersion() < TaggedPropertyDetail::VerStructGuidInTag) {
-                const bool bUntagged = ArchiveObjectState::WantsUntaggedProperties(Ar) ||
+                const bool bUntagged = Ar.WantsUntaggedProperties() ||
                                        (PropertyStruct->StructFlags & SF_SerializeUntagged) ||
                                        (PropertyStruct->StructFlags & SF_NativeSerialize);
                 bAccepted = !bUntagged;
@@ -331,7 +331,7 @@ void LoadTaggedList(FArchive& Ar, const UStruct* Struct, uint8* Data, const UStr
             bAdvance = false;
         }
         if (!Property || Property->GetFName() != Tag.Name) {
-            if (ArchiveObjectState::IsSaveGame(Ar)) {
+            if (Ar.IsSaveGame()) {
                 LoadTaggedPropertyRedirects();
                 for (const UStruct* Owner = Struct; Owner; Owner = Owner->GetSuperStruct()) {
                     const FName NewName = FindTaggedPropertyRedirect(Owner->GetFName(), Tag.Name);
@@ -395,8 +395,8 @@ void SaveTaggedList(FArchive& Ar, const UStruct* Struct, uint8* Data, const UStr
     const bool bAtomic = DefaultsStruct && HasAnyCastFlags(DefaultsStruct, CASTCLASS_ScriptStruct) &&
                          (static_cast<const UScriptStruct*>(DefaultsStruct)->StructFlags & SF_Atomic);
     const bool bIsClass = HasAnyCastFlags(Struct, CASTCLASS_Class);
-    const bool bNoDelta = ArchiveObjectState::IsNoDelta(Ar);
-    const uint32 PortFlags = ArchiveObjectState::GetPortFlags(Ar);
+    const bool bNoDelta = Ar.IsNoDelta();
+    const uint32 PortFlags = Ar.GetPortFlags();
     for (UProperty* Property = Struct->PropertyChain; Property; Property = Property->NextInPropertyLink) {
         if (!Property->ShouldStoreValue(Ar)) continue;
         for (int32 Index = 0; Index < Property->ArrayDim; ++Index) {
@@ -430,12 +430,12 @@ void SaveTaggedList(FArchive& Ar, const UStruct* Struct, uint8* Data, const UStr
 }
 
 void SerializeElementsUntagged(FArchive& Ar, const UProperty* Property, uint8* Data) {
-    const UProperty* Outer = ArchiveObjectState::GetSerializedProperty(Ar);
-    ArchiveObjectState::SetSerializedProperty(Ar, Property);
+    const UProperty* Outer = Ar.GetSerializedProperty();
+    Ar.SetSerializedProperty(Property);
     for (int32 Index = 0; Index < Property->ArrayDim; ++Index) {
         Property->SerializeItem(Ar, Property->ValueAddressIn(Data, Index), nullptr);
     }
-    ArchiveObjectState::SetSerializedProperty(Ar, Outer);
+    Ar.SetSerializedProperty(Outer);
 }
 
 } // namespace TaggedPropertyDetail
@@ -449,7 +449,7 @@ void UStruct::SerializeTagged(FArchive& Ar, uint8* Data, const UStruct* Defaults
 }
 
 void UStruct::SerializeUntagged(FArchive& Ar, uint8* Data) const {
-    if (ArchiveObjectState::IsObjectReferenceCollector(Ar)) {
+    if (Ar.IsObjectReferenceCollector()) {
         for (UProperty* Property = ReferenceChain; Property; Property = Property->NextInReferenceLink) {
             if (Property->ShouldStoreValue(Ar)) TaggedPropertyDetail::SerializeElementsUntagged(Ar, Property, Data);
         }
@@ -465,7 +465,7 @@ void UStruct::SerializeUntaggedDelta(FArchive& Ar, uint8* Data, const uint8* Def
         SerializeUntagged(Ar, Data);
         return;
     }
-    const uint32 PortFlags = ArchiveObjectState::GetPortFlags(Ar);
+    const uint32 PortFlags = Ar.GetPortFlags();
     for (FFieldWalk Field(this, CASTCLASS_Property, FFieldWalk::IncludeSupers | FFieldWalk::IncludeDeprecated); Field; ++Field) {
         const UProperty* Property = static_cast<const UProperty*>(*Field);
         if (!Property->ShouldStoreValue(Ar)) continue;
@@ -473,28 +473,27 @@ void UStruct::SerializeUntaggedDelta(FArchive& Ar, uint8* Data, const uint8* Def
             uint8* Value = Property->ValueAddressIn<uint8>(Data, Index);
             const uint8* Default = TaggedPropertyDetail::DefaultElement(Property, Index, DefaultStruct, DefaultData);
             if (Property->Identical(Value, Default, PortFlags)) continue;
-            const UProperty* Outer = ArchiveObjectState::GetSerializedProperty(Ar);
-            ArchiveObjectState::SetSerializedProperty(Ar, Property);
+            const UProperty* Outer = Ar.GetSerializedProperty();
+            Ar.SetSerializedProperty(Property);
             Property->SerializeItem(Ar, Value, Default);
-            ArchiveObjectState::SetSerializedProperty(Ar, Outer);
+            Ar.SetSerializedProperty(Outer);
         }
     }
 }
 
 void UClass::SerializeClassDefaults(UObject* Object, FArchive& Ar) {
-    using namespace ArchiveObjectState;
-    ++SerializingDefaults(Ar);
+    ++Ar.SerializingDefaults;
     UClass* SuperClass = GetSuperClass();
     // A class default object's archetype is its super class's default object.
     const uint8* Archetype =
         SuperClass && SuperClass->ClassDefaultObject ? reinterpret_cast<const uint8*>(SuperClass->ClassDefaultObject) : nullptr;
     uint8* Data = reinterpret_cast<uint8*>(Object);
-    if ((Ar.IsLoading() || Ar.IsSaving()) && !WantsUntaggedProperties(Ar)) {
+    if ((Ar.IsLoading() || Ar.IsSaving()) && !Ar.WantsUntaggedProperties()) {
         SerializeTagged(Ar, Data, SuperClass, Archetype);
-    } else if (GetPortFlags(Ar) != 0) {
+    } else if (Ar.GetPortFlags() != 0) {
         SerializeUntaggedDelta(Ar, Data, Archetype, SuperClass);
     } else {
         SerializeUntagged(Ar, Data);
     }
-    --SerializingDefaults(Ar);
+    --Ar.SerializingDefaults;
 }

@@ -58,10 +58,8 @@ bool FWeakObjectPtr::operator==(const FWeakObjectPtr& Other) const {
 bool FWeakObjectPtr::EqualsObject(const UObject* Object) const { return *this == FWeakObjectPtr(Object); }
 
 void FWeakObjectPtr::SerializeReference(FArchive& Ar) {
-    // Mode flag 19 is the archive's permission to replace the references it visits (the same bit
-    // the object archives test).
-    const bool bMayReplace = Ar.bModeFlag19;
-    if (Ar.bCollectingReferences && !bMayReplace) return;
+    const bool bMayReplace = Ar.ModifiesReferences();
+    if (Ar.IsObjectReferenceCollector() && !bMayReplace) return;
     UObject* Object = Get(true);
     Ar.SerializeObject(Object);
     if (Ar.IsLoading() || bMayReplace) AssignObject(Object);

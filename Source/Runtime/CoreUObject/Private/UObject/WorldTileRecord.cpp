@@ -69,7 +69,7 @@ FArchive& operator<<(FArchive& Ar, FWorldTileRecord& Record) {
     if (Version >= VerTileLODs) SerializeLODEntries(Ar, Record.LODEntries);
     if (Version >= VerTileDrawOrder) Ar << Record.DrawOrder;
     // Only a duplication for play carries the absolute position.
-    if (Ar.ModeValue2 & PPF_DuplicatingForPlay) SerializePoint(Ar, Record.AbsolutePosition);
+    if (Ar.PortFlags & PPF_DuplicatingForPlay) SerializePoint(Ar, Record.AbsolutePosition);
     return Ar;
 }
 

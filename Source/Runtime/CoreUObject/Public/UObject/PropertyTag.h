@@ -14,25 +14,6 @@
 class UProperty;
 class UStruct;
 
-// ---- The archive state the object system keeps in the archive's generic fields ----
-namespace ArchiveObjectState {
-// Values are written as they are, without comparing with defaults.
-inline bool IsNoDelta(const FArchive& Ar) { return Ar.bModeFlag14; }
-// The archive wants every property in link order without tags.
-inline bool WantsUntaggedProperties(const FArchive& Ar) { return Ar.bModeFlag4; }
-inline bool IsObjectReferenceCollector(const FArchive& Ar) { return Ar.bCollectingReferences; }
-inline bool IsSaveGame(const FArchive& Ar) { return Ar.GetModeFlag23(); }
-inline bool FiltersEditorOnly(const FArchive& Ar) { return Ar.GetModeFlag22(); }
-inline uint32 GetPortFlags(const FArchive& Ar) { return Ar.ModeValue2; }
-// Above 0 while class default objects are serialized.
-inline int32& SerializingDefaults(FArchive& Ar) { return Ar.ModeValue1; }
-// The property whose value is being serialized, or null.
-inline const UProperty* GetSerializedProperty(const FArchive& Ar) { return static_cast<const UProperty*>(Ar.ContextPointer2); }
-inline void SetSerializedProperty(FArchive& Ar, const UProperty* Property) {
-    Ar.ContextPointer2 = const_cast<UProperty*>(Property);
-}
-} // namespace ArchiveObjectState
-
 struct FPropertyTag {
     // A tag for reading: every name None, ArrayIndex -1.
     FPropertyTag() = default;
