@@ -1,5 +1,5 @@
 // Shared by the ImageWrapper tests: the module's factory and little-endian byte writers for
-// building image files from their documented layouts.
+// building image files byte by byte in their formats' layouts.
 #pragma once
 
 #include "Containers/Array.h"

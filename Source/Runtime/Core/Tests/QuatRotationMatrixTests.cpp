@@ -25,7 +25,7 @@ TEST(QuatRotationMatrixTests, QuarterTurnAboutZTurnsXIntoY) {
     EXPECT_NEAR(Turned.Y, 1.0f, 1e-6f);
 }
 
-// Each element from the doubled products in the documented order, single precision throughout:
+// Each element from the doubled products, summed in the engine's order, single precision throughout:
 // the engine's results must match to the bit, and the quaternion is not normalised first.
 TEST(QuatRotationMatrixTests, ElementsMatchTheProductFormulaBitForBit) {
     const FQuat Quats[] = {{0.1f, -0.7f, 0.3f, 0.6f}, {0.5f, 0.5f, 0.5f, 0.5f}, {1.5f, -2.0f, 0.25f, 3.0f}, {-0.3f, 0.2f, -0.9f, 0.1f}};

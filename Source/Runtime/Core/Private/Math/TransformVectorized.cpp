@@ -43,7 +43,7 @@ FORCEINLINE VectorRegister QuaternionUnrotate(VectorRegister Q, VectorRegister V
     return VectorBitwiseAnd(R, XYZMask());
 }
 
-// Algorithms 4 and 5 share everything after the unit-length test.
+// GetRelativeTransform and SetRelativeTo share everything after the unit-length test.
 FORCEINLINE void RelativeTo(const FTransform& This, const FTransform& Other, float ScaleThreshold, FTransform& Out) {
     const VectorRegister SafeRecip = SafeReciprocal(Other.Scale3D, ScaleThreshold);
     const VectorRegister Q = Other.Rotation;

@@ -229,7 +229,7 @@ struct TCString {
 
 using FCString = TCString<TCHAR>;
 using FCStringAnsi = TCString<ANSICHAR>;
-// The name case-insensitive string equality is specified against.
+// The name under which callers reach case-insensitive equality of engine text.
 using FCharString = TCString<TCHAR>;
 
 extern template struct TCString<TCHAR>;

@@ -181,7 +181,7 @@ FLinkerLoad::ELinkerStatus FLinkerLoad::Tick(float InTimeLimit, bool bInUseTimeL
     bOutOfTime = false;
     SliceStartTime = FPlatformTime::Seconds();
 
-    // The creation steps in order; step 7 marks the point where the tables have been read. A
+    // The creation steps in order; case 7 records that the tables have been read and checked. A
     // step that finished is never run again, so a tick always resumes with unfinished work
     // (a slice shorter than one step boundary still makes progress on every tick).
     constexpr int32 NumSteps = 11;
