@@ -19,12 +19,10 @@
 #include "UObject/Class.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
-
-// The package seeds are laid out by the tests' package writer until the engine has one of its
-// own; only WritePackageSeeds below depends on it.
-#include "../Source/Runtime/CoreUObject/Tests/TestPackageWriter.h"
+#include "UObject/SavePackage.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,35 +138,6 @@ void WriteCommandLineSeeds() {
 
 // ---- Packages ----
 
-// Saves a body the way a package holds it: names as indices into the package's name table,
-// objects as package indices.
-class FPackageBodyWriter : public FMemoryWriter {
-public:
-    FPackageBodyWriter(TArray<uint8>& InBytes, PackageWriterTest::FTestPackage& InPackage, const TMap<UObject*, int32>& InIndices)
-        : FMemoryWriter(InBytes, true), Package(InPackage), Indices(InIndices) {
-        SetPackageFileVersion(FArchiveVersions::PackageFileVersion);
-    }
-    FArchive& SerializeName(FName& Value) override {
-        int32 Index = Package.Intern(Value);
-        int32 Number = Value.GetNumber();
-        return *this << Index << Number;
-    }
-    FArchive& SerializeObject(UObject*& Value) override {
-        const int32* Found = Value ? Indices.Find(Value) : nullptr;
-        int32 Index = Found ? *Found : 0;
-        return *this << Index;
-    }
-
-private:
-    PackageWriterTest::FTestPackage& Package;
-    const TMap<UObject*, int32>& Indices;
-};
-
-void WriteBody(PackageWriterTest::FTestPackage& Package, int32 Export, UObject& Object, const TMap<UObject*, int32>& Indices) {
-    FPackageBodyWriter Writer(Package.Bodies[Export - 1], Package, Indices);
-    Object.SerializeToArchive(Writer);
-}
-
 void FillDoor(UFuzzDoor& Door, int32 Seed) {
     Door.I8 = int8(-Seed);
     Door.I16 = int16(-300 * Seed);
@@ -199,10 +168,35 @@ void FillDoor(UFuzzDoor& Door, int32 Seed) {
     Door.HingeMap.Add(FName(u"Top"), Door.Hinge);
 }
 
+UFuzzDoor* NewDoor(UObject* Outer, const TCHAR* Name) {
+    return NewObject<UFuzzDoor>(Outer, UFuzzDoor::StaticClass(), FName(Name), RF_Public);
+}
+
+void SavePackageSeed(UPackage* Package, const char* Name) {
+    TArray<uint8> Bytes;
+    const FSavePackageResult Result = SavePackageToMemory(Package, Bytes);
+    if (!Result) {
+        std::fprintf(stderr, "FuzzSeedWriter: package seed %s not saved\n", Name);
+        std::exit(1);
+    }
+    WriteSeed("Package", Name, Bytes);
+}
+
+// Class exports (a class read from the file, its default object) have no seed: the saver writes
+// objects of native classes, and the regression inputs, which the fuzzer reads too, hold such
+// exports.
 void WritePackageSeeds() {
-    using PackageWriterTest::FTestPackage;
-    UFuzzDoor* DoorA = NewObject<UFuzzDoor>(GetTransientPackageObject());
-    UFuzzDoor* DoorB = NewObject<UFuzzDoor>(GetTransientPackageObject());
+    // No exports, then one door at its defaults: the smallest tables and body.
+    UPackage* Single = CreatePackageObject(nullptr, u"/Fuzz/SeedDoor");
+    SavePackageSeed(Single, "empty.uasset");
+    NewDoor(Single, u"Door");
+    SavePackageSeed(Single, "door.uasset");
+
+    // Two doors, the second inside the first, with every property kind set and references to
+    // each other, to themselves and to their native class.
+    UPackage* Package = CreatePackageObject(nullptr, u"/Fuzz/SeedDoors");
+    UFuzzDoor* DoorA = NewDoor(Package, u"DoorA");
+    UFuzzDoor* DoorB = NewDoor(DoorA, u"DoorB");
     FillDoor(*DoorA, 1);
     FillDoor(*DoorB, 2);
     DoorA->Twin = DoorB;
@@ -210,47 +204,10 @@ void WritePackageSeeds() {
     DoorA->Kind = UFuzzDoor::StaticClass();
     DoorA->Refs = {DoorB, nullptr};
     DoorA->Weak = FWeakObjectPtr(DoorB);
-
-    // Two doors, the second inside the first.
-    {
-        FTestPackage P;
-        const int32 ScriptPackage = P.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/FuzzTest");
-        const int32 DoorClass = P.AddImport(u"/Script/CoreUObject", u"Class", ScriptPackage, u"FuzzDoor");
-        const int32 A = P.AddExport(DoorClass, 0, u"DoorA", 0x1);
-        const int32 B = P.AddExport(DoorClass, A, u"DoorB", 0x1);
-        const TMap<UObject*, int32> Indices = {{DoorA, A}, {DoorB, B}, {UFuzzDoor::StaticClass(), DoorClass}};
-        WriteBody(P, A, *DoorA, Indices);
-        WriteBody(P, B, *DoorB, Indices);
-        WriteSeed("Package", "doors.uasset", P.Build());
-    }
-    // A class read from the file, derived from the door, with its default object.
-    {
-        FTestPackage P;
-        const int32 ScriptPackage = P.AddImport(u"/Script/CoreUObject", u"Package", 0, u"/Script/FuzzTest");
-        const int32 DoorClass = P.AddImport(u"/Script/CoreUObject", u"Class", ScriptPackage, u"FuzzDoor");
-        const int32 Kind = P.AddExport(0, 0, u"DoorKind", 0x1, TArray<uint8>(), DoorClass);
-        const int32 Default = P.AddExport(Kind, 0, u"Default__DoorKind", 0x1 | RF_ClassDefaultObject);
-        TArray<uint8>& Body = P.Bodies[Kind - 1];
-        FTestPackage::PutInt(Body, 0);          // no persistent object id
-        FTestPackage::PutInt(Body, 0);          // next field
-        FTestPackage::PutInt(Body, DoorClass);  // super struct
-        FTestPackage::PutInt(Body, 0);          // children
-        FTestPackage::PutInt(Body, 0);          // script bytes in memory
-        FTestPackage::PutInt(Body, 0);          // script bytes stored
-        FTestPackage::PutInt(Body, 0);          // functions
-        FTestPackage::PutInt(Body, 0);          // class flags
-        FTestPackage::PutInt(Body, DoorClass);  // within
-        P.PutName(Body, FName(u"Engine"));      // config name
-        FTestPackage::PutInt(Body, 0);          // generated by
-        FTestPackage::PutInt(Body, 0);          // interfaces
-        FTestPackage::PutInt(Body, 0);
-        P.PutName(Body, FName());
-        FTestPackage::PutInt(Body, 0);          // stored class bool
-        FTestPackage::PutInt(Body, Default);
-        const TMap<UObject*, int32> Indices = {{UFuzzDoor::StaticClass(), DoorClass}};
-        WriteBody(P, Default, *DoorB, Indices);
-        WriteSeed("Package", "class.uasset", P.Build());
-    }
+    DoorA->Soft = FAssetPtr(DoorB);
+    DoorB->Twin = DoorA;
+    DoorB->Hinges.Empty();
+    SavePackageSeed(Package, "doors.uasset");
 }
 
 // ---- Archives and chunks ----

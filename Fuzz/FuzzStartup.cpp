@@ -9,10 +9,14 @@
 #include "Misc/FileHelper.h"
 #include "Misc/OutputDevice.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace FuzzStartupDetail {
@@ -39,6 +43,26 @@ void RemoveScratchFolder() {
     std::filesystem::remove_all(ScratchPath(), Ignored);
 }
 
+// libFuzzer ends its process without running exit handlers, so every run leaves its scratch
+// folder behind. Takes those whose process is gone: only folders named exactly fw-fuzz-<pid>,
+// and never one whose pid is alive (a fuzzer running beside this one, or a pid reused since).
+void RemoveStaleScratchFolders(const std::filesystem::path& Base) {
+    constexpr std::string_view Prefix = "fw-fuzz-";
+    std::error_code Error;
+    for (std::filesystem::directory_iterator It(Base, Error), End; !Error && It != End; It.increment(Error)) {
+        const std::string Name = It->path().filename().string();
+        if (Name.size() <= Prefix.size() || Name.size() > Prefix.size() + 9 || Name.compare(0, Prefix.size(), Prefix) != 0) {
+            continue;
+        }
+        const std::string Digits = Name.substr(Prefix.size());
+        if (!std::all_of(Digits.begin(), Digits.end(), [](char C) { return C >= '0' && C <= '9'; })) continue;
+        const pid_t Pid = pid_t(std::stol(Digits));
+        if (Pid <= 0 || Pid == getpid() || kill(Pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code Ignored;
+        if (It->is_directory(Ignored) && !It->is_symlink(Ignored)) std::filesystem::remove_all(It->path(), Ignored);
+    }
+}
+
 } // namespace FuzzStartupDetail
 
 void StartEngineServicesForFuzzing() {
@@ -58,6 +82,7 @@ void StartEngineServicesForFuzzing() {
         const std::filesystem::path Base = std::filesystem::is_directory(Memory, Error) && access("/dev/shm", W_OK) == 0
                                                ? Memory
                                                : std::filesystem::temp_directory_path();
+        RemoveStaleScratchFolders(Base);
         ScratchPath() = Base / ("fw-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(ScratchPath());
         std::atexit(&RemoveScratchFolder);
