@@ -1,6 +1,9 @@
 #include "Misc/DateTime.h"
 
+#include "Containers/Array.h"
 #include "Containers/String.h"
+#include "Serialization/MemoryReader.h"
+#include "Serialization/MemoryWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -238,4 +241,25 @@ TEST(DateTimeTest, TextItemsTakeExactlyNineteenCharacters) {
     Cursor = Invalid;
     EXPECT_FALSE(Imported.ImportTextItem(Cursor, 0, nullptr, nullptr));
     EXPECT_EQ(Cursor, Invalid);
+}
+
+TEST(DateTimeTest, SerializeWritesTheTickCount) {
+    for (const bool bSwap : {false, true}) {
+        FDateTime Date(2026, 12, 16, 10, 5, 0);
+        TArray<uint8> Bytes;
+        FMemoryWriter Writer(Bytes);
+        Writer.bForceByteSwapping = bSwap;
+        EXPECT_TRUE(Date.Serialize(Writer));
+        ASSERT_EQ(Bytes.Num(), 8);
+        int64 Ticks = 0;
+        for (int32 i = 0; i < 8; ++i) Ticks |= int64(Bytes[bSwap ? 7 - i : i]) << (8 * i);
+        EXPECT_EQ(Ticks, Date.GetTicks()) << bSwap;
+        EXPECT_EQ(Date, FDateTime(2026, 12, 16, 10, 5, 0));  // saving leaves the value as it was
+
+        FDateTime Loaded;
+        FMemoryReader Reader(Bytes);
+        Reader.bForceByteSwapping = bSwap;
+        Reader << Loaded;
+        EXPECT_EQ(Loaded, Date);
+    }
 }

@@ -1,4 +1,5 @@
 #include "Containers/Array.h"
+#include "Math/Plane.h"
 #include "Math/Quat.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
@@ -69,6 +70,15 @@ TEST(NetSerializeMathTest, VectorsArePlainFloats) {
     FVector V(1, 2, 3);
     V.NetSerialize(Writer, nullptr, bSuccess);
     EXPECT_FALSE(bSuccess);
+}
+
+TEST(NetSerializeMathTest, PlaneIsSentAsRoundedShorts) {
+    using namespace NetSerializeMathTests;
+    const TArray<uint8> Bytes = Save(FPlane(-1.5f, 2.5f, 0.4f, -0.6f));
+    // Halves round upward: -1.5 to -1 and 2.5 to 3.
+    EXPECT_EQ(ToVector(Bytes), (std::vector<uint8>{0xFF, 0xFF, 3, 0, 0, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(Load<FPlane>(Bytes), FPlane(-1, 3, 0, -1));
+    EXPECT_EQ(Load<FPlane>(Save(FPlane(-32768, 32767, 7, 0))), FPlane(-32768, 32767, 7, 0));
 }
 
 TEST(NetSerializeMathTest, QuaternionIsSentNormalisedWithNonNegativeW) {

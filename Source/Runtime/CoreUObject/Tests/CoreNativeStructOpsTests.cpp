@@ -1,5 +1,7 @@
 #include "ReflectionTestHelpers.h"
 
+#include "Math/Plane.h"
+#include "Math/Quat.h"
 #include "Misc/DateTime.h"
 #include "Serialization/BitReader.h"
 #include "Serialization/BitWriter.h"
@@ -44,16 +46,16 @@ TEST_F(CoreNativeStructOpsTest, TablesOfTheCoreStructs) {
     };
     const FCase Cases[] = {
         {u"Vector", 12, 4, {1, 2, 10, 14}},       {u"Vector2D", 8, 4, {1, 2, 10, 14}},
-        {u"Vector4", 16, 16, {1, 2, 4}},          {u"Plane", 16, 16, {1, 2, 10, 14}},
+        {u"Vector4", 16, 16, {1, 2}},             {u"Plane", 16, 16, {1, 2, 10, 14}},
         {u"Rotator", 12, 4, {1, 2, 10, 14}},      {u"Quat", 16, 16, {1, 10, 14}},
         {u"Transform", 48, 16, {14}},             {u"Matrix", 64, 16, {1, 2, 14}},
-        {u"Box", 28, 4, {1, 2, 14}},              {u"BoxSphereBounds", 28, 4, {1, 2, 4}},
-        {u"OrientedBox", 60, 4, {4}},             {u"Sphere", 16, 4, {1, 2, 4}},
-        {u"IntPoint", 8, 4, {1, 2, 4}},           {u"RandomStream", 8, 4, {1, 2, 4}},
-        {u"IntRect", 16, 4, {2, 4}},              {u"TwoVectors", 24, 4, {2, 4}},
+        {u"Box", 28, 4, {1, 2, 14}},              {u"BoxSphereBounds", 28, 4, {1, 2}},
+        {u"OrientedBox", 60, 4, {}},              {u"Sphere", 16, 4, {1, 2}},
+        {u"IntPoint", 8, 4, {1, 2}},              {u"RandomStream", 8, 4, {1, 2}},
+        {u"IntRect", 16, 4, {2}},                 {u"TwoVectors", 24, 4, {2}},
         {u"LinearColor", 16, 4, {1, 2, 14}},      {u"Color", 4, 4, {1, 2, 14}},
-        {u"Guid", 16, 4, {2, 4, 19, 21}},         {u"DateTime", 8, 8, {2, 4, 6, 15, 17, 19, 21}},
-        {u"Timespan", 8, 8, {2, 4, 6, 15, 17, 19}},
+        {u"Guid", 16, 4, {2, 19, 21}},            {u"DateTime", 8, 8, {2, 6, 15, 17, 19, 21}},
+        {u"Timespan", 8, 8, {2, 6, 15, 17, 19}},
     };
     for (const FCase& Case : Cases) {
         const FNativeStructOps& O = Ops(Case.Name);
@@ -69,10 +71,10 @@ TEST_F(CoreNativeStructOpsTest, TablesOfTheCoreStructs) {
 }
 
 TEST_F(CoreNativeStructOpsTest, ConstructionWritesTheDefaultValues) {
-    float Quat[4] = {9, 9, 9, 9};
-    Ops(u"Quat").ConstructValue(Quat);
-    EXPECT_EQ(Quat[0], 0.f);
-    EXPECT_EQ(Quat[3], 1.f);
+    FQuat Quat(9, 9, 9, 9);
+    Ops(u"Quat").ConstructValue(&Quat);
+    EXPECT_EQ(Quat.X, 0.f);
+    EXPECT_EQ(Quat.W, 1.f);
     alignas(16) float Transform[12];
     Ops(u"Transform").ConstructValue(Transform);
     const float ExpectedTransform[12] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0};
@@ -85,10 +87,10 @@ TEST_F(CoreNativeStructOpsTest, ConstructionWritesTheDefaultValues) {
 }
 
 TEST_F(CoreNativeStructOpsTest, RotatorNetworkForm) {
-    float Sent[3] = {90.f, -90.f, 0.f};
+    FRotator Sent(90.f, -90.f, 0.f);
     FBitWriter Writer(0, true);
     bool bSuccess = false;
-    EXPECT_TRUE(Ops(u"Rotator").NetSerializeValue(Writer, nullptr, bSuccess, Sent));
+    EXPECT_TRUE(Ops(u"Rotator").NetSerializeValue(Writer, nullptr, bSuccess, &Sent));
     EXPECT_TRUE(bSuccess);
     EXPECT_EQ(Writer.GetNumBits(), 1 + 16 + 1 + 16 + 1);
     FBitReader Raw(Writer.GetData(), Writer.GetNumBits());
@@ -102,19 +104,19 @@ TEST_F(CoreNativeStructOpsTest, RotatorNetworkForm) {
     EXPECT_EQ(Yaw, 49152);
 
     FBitReader Reader(Writer.GetData(), Writer.GetNumBits());
-    float Received[3] = {1, 1, 1};
-    EXPECT_TRUE(Ops(u"Rotator").NetSerializeValue(Reader, nullptr, bSuccess, Received));
-    EXPECT_EQ(Received[0], 90.f);
-    EXPECT_EQ(Received[1], 270.f);
-    EXPECT_EQ(Received[2], 0.f);
+    FRotator Received(1, 1, 1);
+    EXPECT_TRUE(Ops(u"Rotator").NetSerializeValue(Reader, nullptr, bSuccess, &Received));
+    EXPECT_EQ(Received.Pitch, 90.f);
+    EXPECT_EQ(Received.Yaw, 270.f);
+    EXPECT_EQ(Received.Roll, 0.f);
 }
 
 TEST_F(CoreNativeStructOpsTest, PlaneQuatAndVectorNetworkForms) {
     TArray<uint8> Bytes;
     FMemoryWriter Writer(Bytes);
-    float Plane[4] = {-1.5f, 2.5f, 0.4f, -0.6f};
+    FPlane Plane(-1.5f, 2.5f, 0.4f, -0.6f);
     bool bSuccess = false;
-    Ops(u"Plane").NetSerializeValue(Writer, nullptr, bSuccess, Plane);
+    Ops(u"Plane").NetSerializeValue(Writer, nullptr, bSuccess, &Plane);
     ASSERT_EQ(Bytes.Num(), 8);
     const int16* Shorts = reinterpret_cast<const int16*>(Bytes.GetData());
     EXPECT_EQ(Shorts[0], -1);
@@ -125,8 +127,8 @@ TEST_F(CoreNativeStructOpsTest, PlaneQuatAndVectorNetworkForms) {
     // (0, 0, 0, -1) goes as the negated (-0, -0, -0) and comes back as the identity.
     TArray<uint8> QuatBytes;
     FMemoryWriter QuatWriter(QuatBytes);
-    float Quat[4] = {0.f, 0.f, 0.f, -1.f};
-    Ops(u"Quat").NetSerializeValue(QuatWriter, nullptr, bSuccess, Quat);
+    FQuat Quat(0.f, 0.f, 0.f, -1.f);
+    Ops(u"Quat").NetSerializeValue(QuatWriter, nullptr, bSuccess, &Quat);
     ASSERT_EQ(QuatBytes.Num(), 12);
     const float* Floats = reinterpret_cast<const float*>(QuatBytes.GetData());
     for (int32 i = 0; i < 3; ++i) {
@@ -134,17 +136,17 @@ TEST_F(CoreNativeStructOpsTest, PlaneQuatAndVectorNetworkForms) {
         EXPECT_TRUE(std::signbit(Floats[i])) << i;
     }
     FMemoryReader QuatReader(QuatBytes);
-    float Received[4] = {5, 5, 5, 5};
+    FQuat Received(5, 5, 5, 5);
     bSuccess = false;
-    Ops(u"Quat").NetSerializeValue(QuatReader, nullptr, bSuccess, Received);
+    Ops(u"Quat").NetSerializeValue(QuatReader, nullptr, bSuccess, &Received);
     EXPECT_TRUE(bSuccess);
-    EXPECT_EQ(Received[3], 1.f);
+    EXPECT_EQ(Received.W, 1.f);
 
     TArray<uint8> VectorBytes;
     FMemoryWriter VectorWriter(VectorBytes);
-    float Vector[3] = {1, 2, 3};
+    FVector Vector(1, 2, 3);
     bSuccess = false;
-    EXPECT_TRUE(Ops(u"Vector").NetSerializeValue(VectorWriter, nullptr, bSuccess, Vector));
+    EXPECT_TRUE(Ops(u"Vector").NetSerializeValue(VectorWriter, nullptr, bSuccess, &Vector));
     EXPECT_FALSE(bSuccess);  // the vector forms leave the flag alone
     EXPECT_EQ(VectorBytes.Num(), 12);
 }

@@ -1,17 +1,29 @@
-// The network forms of quaternions, rotators and vectors. One function per type both writes
+// The network forms of planes, quaternions, rotators and vectors. One function per type both writes
 // (saving archive) and reads (loading archive); the layouts go on the wire and must match
 // between peers:
+//   FPlane    X, Y, Z, W each as a signed 16-bit integer (rounded, halves upward)
 //   FQuat     X, Y, Z as 4-byte floats (W rebuilt by the receiver, non-negative)
 //   FRotator  per Pitch, Yaw, Roll: a presence bit, then a 16-bit angle when the bit is 1
 //   FVector2D X, Y as 4-byte floats;  FVector X, Y, Z as 4-byte floats
 // Floats and the 16-bit angles are in the archive's byte order. A short read shows only in the
 // archive's error flag.
 #include "Math/MathUtility.h"
+#include "Math/Plane.h"
 #include "Math/Quat.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
 #include "Math/Vector2D.h"
 #include "Serialization/Archive.h"
+
+bool FPlane::NetSerialize(FArchive& Ar, UPackageMap* Map, bool& bOutSuccess) {
+    float* Components[4] = {&X, &Y, &Z, &W};
+    for (float* Component : Components) {
+        int16 Short = Ar.IsLoading() ? 0 : int16(FMath::FloorToInt(*Component + 0.5f));
+        Ar << Short;
+        if (Ar.IsLoading()) *Component = float(Short);
+    }
+    return true;
+}
 
 bool FQuat::NetSerialize(FArchive& Ar, UPackageMap* Map, bool& bOutSuccess) {
     if (Ar.IsSaving()) {

@@ -1,6 +1,7 @@
 #include "Misc/DateTime.h"
 
 #include "Containers/String.h"
+#include "Serialization/Archive.h"
 
 #include <ctime>
 #include <cwctype>
@@ -283,3 +284,10 @@ bool FDateTime::ParseIso8601(const TCHAR* DateTimeString, FDateTime& OutDateTime
     OutDateTime = Local - FTimespan(OffsetMinutes * ETimespan::TicksPerMinute);
     return true;
 }
+
+bool FDateTime::Serialize(FArchive& Ar) {
+    Ar << *this;
+    return true;
+}
+
+FArchive& operator<<(FArchive& Ar, FDateTime& DateTime) { return Ar << DateTime.Ticks; }

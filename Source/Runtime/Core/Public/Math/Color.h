@@ -62,7 +62,8 @@ struct FLinearColor {
     FORCEINLINE float ComputeLuminance() const { return G * 0.59f + R * 0.3f + B * 0.11f; }
 };
 
-struct FColor {
+// 4-aligned, so the four bytes are one 32-bit word in memory (DWColor, and the reflected layout).
+struct alignas(4) FColor {
     // Storage order; do not reorder.
     uint8 B = 0;
     uint8 G = 0;

@@ -1,11 +1,12 @@
-// FVector4: four single-precision floats (X, Y, Z, W in that order, 16 bytes): homogeneous
-// points and directions, plane equations and matrix rows. A plain value type.
+// FVector4: four single-precision floats (X, Y, Z, W in that order, 16 bytes, 16-aligned so a
+// value loads as one vector register): homogeneous points and directions, plane equations and
+// matrix rows. A plain value type.
 #pragma once
 
 #include "CoreTypes.h"
 #include "Math/Vector.h"
 
-struct FVector4 {
+struct alignas(16) FVector4 {
     float X = 0.0f;
     float Y = 0.0f;
     float Z = 0.0f;

@@ -6,6 +6,7 @@
 #include "CoreTypes.h"
 #include "Misc/Timespan.h"
 
+class FArchive;
 class FString;
 class FOutputDevice;
 class UObject;
@@ -73,6 +74,9 @@ public:
     // Reads exactly the next 19 characters with Parse and moves Buffer past them; false, with
     // Buffer and this value unchanged, when fewer remain or they are not a date.
     bool ImportTextItem(const TCHAR*& Buffer, int32 PortFlags, UObject* Parent, FOutputDevice* ErrorText);
+    // The 8-byte tick count (byte-swapped when the archive forces it); returns true.
+    bool Serialize(FArchive& Ar);
+    friend FArchive& operator<<(FArchive& Ar, FDateTime& DateTime);
 
     // The current local and universal wall-clock time.
     static FDateTime Now();

@@ -89,6 +89,10 @@ private:
 
 // What a native struct type provides. Specialise for a type to switch capabilities on; the
 // members the switches name must then exist on the type:
+//   WithNoInitConstructor:     answers the construction hint (IsConstructionTrivial): the type's
+//                              value is only valid once ConstructValue has run
+//   static CppStruct DefaultValue(): optional; the value ConstructValue makes, for a type whose
+//                              C++ default constructor does not give the reflected default
 //   WithSerializer:            bool Serialize(FArchive&)
 //   WithPostSerialize:         void PostSerialize(const FArchive&)
 //   WithNetSerializer:         bool NetSerialize(FArchive&, UPackageMap*, bool& bOutSuccess)
@@ -140,7 +144,12 @@ public:
     void ConstructValue(void* Dest) const override {
         // Zero-constructible types are zero-filled by the caller; construction still runs so a
         // caller that did not zero gets a valid value.
-        if (Dest != nullptr) new (Dest) CppStruct();
+        if (Dest == nullptr) return;
+        if constexpr (requires { Traits::DefaultValue(); }) {
+            new (Dest) CppStruct(Traits::DefaultValue());
+        } else {
+            new (Dest) CppStruct();
+        }
     }
     bool NeedsDestruction() const override { return bNeedsDestruction; }
     void DestructValue(void* Dest) const override {
