@@ -1,12 +1,19 @@
 // Asynchronous package loading with the loading work on the game thread ("NoAsyncLoadingThread"),
-// driven by ProcessAsyncLoading and FlushAsyncLoading over a scripted package loader.
+// driven by ProcessAsyncLoading and FlushAsyncLoading over package files the saver wrote.
 #include "AsyncLoadingTestHelpers.h"
 
 #include "Misc/CommandLine.h"
 #include "Misc/Exec.h"
 #include "Logging/MessageLog.h"
 #include "Misc/OutputDevice.h"
+#include "UObject/WeakObjectPtr.h"
+
+#include <cstdlib>
 #include "UObject/Linker.h"
+
+namespace AsyncLoadingTest {
+IMPLEMENT_OBJECT_CLASS(UAsyncLoadTestObject, u"/Script/LinkerTest", CLF_None) {}
+} // namespace AsyncLoadingTest
 
 namespace AsyncLoadingGameThreadTests {
 
@@ -17,38 +24,45 @@ public:
     void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
 };
 
-int32 IndexOfLine(const TCHAR* Line) {
-    const FString Wanted(Line);
-    return State().Log.IndexOfByKey(Wanted);
-}
+UObject* FindExport(UObject* Package, int32 Number) { return StaticFindObjectFast(nullptr, Package, FName(u"Export", Number)); }
 
+// Enough exports that a load with no time to spare takes several passes.
+constexpr int32 ManyExports = 40;
 
-class AsyncLoadingGameThread : public ObjectTest::ObjectTestBase {
+class AsyncLoadingGameThread : public PackageWriterTest::LinkerTestBase {
 protected:
     static void SetUpTestSuite() {
         // Decided once per process, on the loader's first use.
         FCommandLine::Set(u"-NoAsyncLoadingThread");
         ObjectTest::Classes();
         GIsEngineStartupLoad = false;
-        InstallScriptedLoader();
+        PackageWriterTest::LinkerTestWorld();
         Content = new FAsyncContentDir();
         MarkReadyToLoad();
         ASSERT_FALSE(FAsyncLoadingThread::IsMultithreaded());
     }
     static void TearDownTestSuite() {
-        RestoreRealLoader();
         delete Content;
         Content = nullptr;
     }
     void SetUp() override {
-        ObjectTestBase::SetUp();
+        LinkerTestBase::SetUp();
         FPackageName::AddMountPoint(FString(u"/Plug/"), FString(Content->Path.string().c_str()) + u"/");
-        State().Log.Empty();
-        State().OnPostLoad = nullptr;
+        UAsyncLoadTestObject::OnPostLoad = nullptr;
     }
     void TearDown() override {
         FlushAsyncLoading();
-        ObjectTestBase::TearDown();
+        FLinkerRegistry::Get().DeleteQueuedLinkers();
+        LinkerTestBase::TearDown();
+    }
+    // Passes of the loader with little time to spare until nothing is left; how many it took.
+    static int32 LoadInShortPasses() {
+        int32 Passes = 0;
+        while (IsLoadingAsync() && Passes < 10000) {
+            ProcessAsyncLoading(true, false, 0.0001f);
+            ++Passes;
+        }
+        return Passes;
     }
     static FAsyncContentDir* Content;
     TArray<FCallbackRecord> Calls;
@@ -70,17 +84,21 @@ TEST_F(AsyncLoadingGameThread, MissingFileCallsBackOnceWithNullAndFailed) {
 TEST_F(AsyncLoadingGameThread, ResettingLinkersFirstFinishesLoadsInFlight) {
     // The loads in flight hold linkers; resetting under them would leave them reading through
     // detached (and soon deleted) linkers.
-    LoadPackageAsync(FString(u"/Plug/InFlightDuringReset"), RecordingCallback(Calls, u"reset"));
+    const FString Name = SavePlugPackage(*Content, u"InFlightDuringReset", ManyExports);
+    LoadPackageAsync(Name, RecordingCallback(Calls, u"reset"));
+    ProcessAsyncLoading(true, false, 0.0f);
     ASSERT_TRUE(IsLoadingAsync());
     FLinkerRegistry::Get().ResetPackageLinkers(nullptr);
     EXPECT_FALSE(IsLoadingAsync());
     ASSERT_EQ(Calls.Num(), 1);
+    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
     FLinkerRegistry::Get().DeleteQueuedLinkers();
 }
 
 TEST_F(AsyncLoadingGameThread, NothingCountsAsLoadingDuringStartUp) {
+    const FString Name = SavePlugPackage(*Content, u"DuringStartUp");
     GIsEngineStartupLoad = true;
-    LoadPackageAsync(FString(u"/Plug/DuringStartUp"), RecordingCallback(Calls, u"start-up"));
+    LoadPackageAsync(Name, RecordingCallback(Calls, u"start-up"));
     EXPECT_FALSE(IsLoadingAsync());
     FlushAsyncLoading();
     EXPECT_TRUE(Calls.IsEmpty());
@@ -88,34 +106,31 @@ TEST_F(AsyncLoadingGameThread, NothingCountsAsLoadingDuringStartUp) {
     EXPECT_TRUE(IsLoadingAsync());
     FlushAsyncLoading();
     ASSERT_EQ(Calls.Num(), 1);
-    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Failed);
+    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
 }
 
 TEST_F(AsyncLoadingGameThread, HigherPriorityFirstAndNewestFirstAmongEqual) {
-    LoadPackageAsync(FString(u"/Plug/PrioFirstFive"), RecordingCallback(Calls, u"first 5"), 5);
-    LoadPackageAsync(FString(u"/Plug/PrioOne"), RecordingCallback(Calls, u"1"), 1);
-    LoadPackageAsync(FString(u"/Plug/PrioSecondFive"), RecordingCallback(Calls, u"second 5"), 5);
+    LoadPackageAsync(SavePlugPackage(*Content, u"PrioFirstFive", 3), RecordingCallback(Calls, u"first 5"), 5);
+    LoadPackageAsync(SavePlugPackage(*Content, u"PrioOne", 3), RecordingCallback(Calls, u"1"), 1);
+    LoadPackageAsync(SavePlugPackage(*Content, u"PrioSecondFive", 3), RecordingCallback(Calls, u"second 5"), 5);
     FlushAsyncLoading();
     ASSERT_EQ(Calls.Num(), 3);
     EXPECT_EQ(Calls[0].Tag, FString(u"second 5"));
     EXPECT_EQ(Calls[1].Tag, FString(u"first 5"));
     EXPECT_EQ(Calls[2].Tag, FString(u"1"));
+    for (const FCallbackRecord& Call : Calls) EXPECT_EQ(Call.Result, EPackageLoadResult::Succeeded);
 }
 
 TEST_F(AsyncLoadingGameThread, RequestsForOneNameShareOneRecordAndCallBackInOrder) {
-    FPackageScript Script;
-    Script.NumExports = 2;
-    const FString Name = AddPackage(*Content, u"Shared", Script);
+    const FString Name = SavePlugPackage(*Content, u"Shared", 2);
+    const int32 BodiesBefore = UAsyncLoadTestObject::BodiesRead.load();
     LoadPackageAsync(Name, RecordingCallback(Calls, u"a"));
     LoadPackageAsync(Name, FAsyncLoadCallback());
     LoadPackageAsync(Name, RecordingCallback(Calls, u"b"));
     FlushAsyncLoading();
 
-    int32 Creations = 0;
-    for (const FString& Line : State().Log) Creations += Line == FString(u"create:/Plug/Shared") ? 1 : 0;
-    EXPECT_EQ(Creations, 1);
-    // Without the loading thread the work ran here.
-    EXPECT_EQ(State().CreatingThreadId, FPlatformTLS::GetCurrentThreadId());
+    // One record: every body was read once.
+    EXPECT_EQ(UAsyncLoadTestObject::BodiesRead.load() - BodiesBefore, 2);
     ASSERT_EQ(Calls.Num(), 2);
     EXPECT_EQ(Calls[0].Tag, FString(u"a"));
     EXPECT_EQ(Calls[1].Tag, FString(u"b"));
@@ -128,17 +143,21 @@ TEST_F(AsyncLoadingGameThread, RequestsForOneNameShareOneRecordAndCallBackInOrde
     EXPECT_EQ(Package->GetFName(), FName(*Name));
     EXPECT_TRUE(Package->bHasBeenFullyLoaded);
     EXPECT_TRUE(Package->HasAnyFlags(RF_WasLoaded));
-    // Every export was serialized and post-loaded, and no object keeps its loading marks.
-    UObject* Export = StaticFindObjectFast(nullptr, Package, FName(u"Export", 1));
-    ASSERT_NE(Export, nullptr);
-    EXPECT_FALSE(Export->HasAnyFlags(EObjectFlags(RF_NeedLoad | RF_NeedPostLoad | RF_AsyncLoading)));
+    // Every export was serialized (here: without the loading thread) and post-loaded, and no
+    // object keeps its loading marks.
+    for (int32 Number = 1; Number <= 2; ++Number) {
+        auto* Export = static_cast<UAsyncLoadTestObject*>(FindExport(Package, Number));
+        ASSERT_NE(Export, nullptr);
+        EXPECT_EQ(Export->Value, Number);
+        EXPECT_EQ(Export->SerializedOnThread, FPlatformTLS::GetCurrentThreadId());
+        EXPECT_EQ(Export->PostLoadedOnThread, FPlatformTLS::GetCurrentThreadId());
+        EXPECT_FALSE(Export->HasAnyFlags(EObjectFlags(RF_NeedLoad | RF_NeedPostLoad | RF_AsyncLoading)));
+    }
     EXPECT_EQ(FAsyncLoadedObjects::Get().Num(), 0);
 }
 
 TEST_F(AsyncLoadingGameThread, APackageLoadsFromTheFileOfAnotherName) {
-    FPackageScript Script;
-    Script.NumExports = 1;
-    const FString Source = AddPackage(*Content, u"AliasSource", Script);
+    const FString Source = SavePlugPackage(*Content, u"AliasSource");
     LoadPackageAsync(FString(u"/Plug/AliasTarget"), nullptr, FName(u"Map"), *Source, RecordingCallback(Calls, u"alias"));
     FlushAsyncLoading();
     ASSERT_EQ(Calls.Num(), 1);
@@ -146,108 +165,101 @@ TEST_F(AsyncLoadingGameThread, APackageLoadsFromTheFileOfAnotherName) {
     ASSERT_NE(Calls[0].Package, nullptr);
     EXPECT_EQ(Calls[0].Package->GetFName(), FName(u"/Plug/AliasTarget"));
     EXPECT_EQ(Calls[0].Package->FileName, FName(*Source));
-    EXPECT_NE(StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Export", 1)), nullptr);
+    EXPECT_NE(FindExport(Calls[0].Package, 1), nullptr);
 }
 
 TEST_F(AsyncLoadingGameThread, ImportedPackagesLoadFirstAndInheritPriority) {
-    FPackageScript Importer;
-    Importer.ImportedPackages = {FString(u"/Plug/ImportedLeaf"), FString(u"/Script/AsyncCompiledIn")};
-    Importer.NumExports = 1;
-    FPackageScript Leaf;
-    Leaf.NumExports = 1;
-    Leaf.TicksToLoad = 2;
-    const FString ImporterName = AddPackage(*Content, u"Importer", Importer);
-    AddPackage(*Content, u"ImportedLeaf", Leaf);
-    // A compiled-in package exists with its flag: nothing to wait for.
-    Owned.Add(ObjectTest::NewTestPackage(u"/Script/AsyncCompiledIn", 0x10));
+    const FString LeafName = SavePlugPackage(*Content, u"ImportedLeaf", 3);
+    // The class of every export is imported from a package made by code: nothing to wait for.
+    const FString ImporterName = SavePlugPackage(*Content, u"Importer", 1, {LeafName});
 
     bool bLeafLoadedFirst = false;
     LoadPackageAsync(ImporterName,
                      FAsyncLoadCallback::CreateLambda([&](const FName&, UPackage* Package, EPackageLoadResult Result) {
-                         UObject* LeafObject =
-                             StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(u"/Plug/ImportedLeaf"));
+                         UObject* LeafObject = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*LeafName));
                          bLeafLoadedFirst = Package && Result == EPackageLoadResult::Succeeded && LeafObject &&
                                             static_cast<UPackage*>(LeafObject)->bHasBeenFullyLoaded;
                      }),
                      7);
     // One pass: the importer meets its import and makes a record for it at its own priority.
     ProcessAsyncLoading(false, false, 0.0f);
-    FAsyncPackage* LeafRecord = FAsyncLoadingThread::Get().FindActivePackage(FName(u"/Plug/ImportedLeaf"));
+    FAsyncPackage* LeafRecord = FAsyncLoadingThread::Get().FindActivePackage(FName(*LeafName));
     ASSERT_NE(LeafRecord, nullptr);
     EXPECT_EQ(LeafRecord->GetPriority(), 7u);
-    EXPECT_EQ(FAsyncLoadingThread::Get().FindActivePackage(FName(u"/Script/AsyncCompiledIn")), nullptr);
+    EXPECT_EQ(FAsyncLoadingThread::Get().FindActivePackage(FName(u"/Script/LinkerTest")), nullptr);
     FlushAsyncLoading();
 
     EXPECT_TRUE(bLeafLoadedFirst);
-    EXPECT_GT(IndexOfLine(u"create:/Plug/ImportedLeaf"), IndexOfLine(u"create:/Plug/Importer"));
-    EXPECT_EQ(IndexOfLine(u"create:/Script/AsyncCompiledIn"), INDEX_NONE);
+    UObject* Importer = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*ImporterName));
+    UObject* Leaf = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*LeafName));
+    ASSERT_TRUE(Importer && Leaf);
+    auto* Referrer = static_cast<UAsyncLoadTestObject*>(FindExport(Importer, 1));
+    ASSERT_NE(Referrer, nullptr);
+    EXPECT_EQ(Referrer->Ref, FindExport(Leaf, 1));
 }
 
-TEST_F(AsyncLoadingGameThread, ImportOuterChainsThatLoopOrLeaveTheTableNameNoPackage) {
-    FPackageScript Damaged;
-    Damaged.NumExports = 1;
-    auto MakeImport = [](int32 OuterIndex, const char16_t* Name) {
-        FObjectImport Import;
-        Import.ClassPackage = FName(u"/Script/CoreUObject");
-        Import.ClassName = FName(u"Thing");
-        Import.OuterIndex = OuterIndex;
-        Import.ObjectName = FName(Name);
-        return Import;
+TEST_F(AsyncLoadingGameThread, ADamagedFileFailsTheLoad) {
+    const TArray<uint8> Good = SavedPackageBytes(u"DamagedTemplate", 3);
+    ASSERT_GT(Good.Num(), 16);
+    struct FCase {
+        const char16_t* Short;
+        TArray<uint8> Bytes;
     };
-    Damaged.RawImports = {MakeImport(-2, u"LoopA"), MakeImport(-1, u"LoopB"), MakeImport(-100, u"Outside")};
-    const FString Name = AddPackage(*Content, u"DamagedImports", Damaged);
-    LoadPackageAsync(Name, RecordingCallback(Calls, u"damaged"));
-    FlushAsyncLoading();
-    ASSERT_EQ(Calls.Num(), 1);
-    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
-    EXPECT_EQ(State().Log.Num(), 2); // created and ticked once; nothing else was asked for
-}
-
-TEST_F(AsyncLoadingGameThread, LoaderFailureReportsFailed) {
-    FPackageScript Broken;
-    Broken.bFailInTick = true;
-    const FString Name = AddPackage(*Content, u"Broken", Broken);
-    LoadPackageAsync(Name, RecordingCallback(Calls, u"broken"));
-    FlushAsyncLoading();
-    ASSERT_EQ(Calls.Num(), 1);
-    EXPECT_EQ(Calls[0].Package, nullptr);
-    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Failed);
-}
-
-TEST_F(AsyncLoadingGameThread, ZeroTimeLimitMakesOnePassPerTick) {
-    FPackageScript Slow;
-    Slow.TicksToLoad = 3;
-    const FString Name = AddPackage(*Content, u"SlowLinker", Slow);
-    LoadPackageAsync(Name, RecordingCallback(Calls, u"slow"));
-    for (int32 Tick = 1; Tick <= 3; ++Tick) {
-        EXPECT_EQ(ProcessAsyncLoading(true, false, 0.0f), EAsyncStepResult::TimedOut);
-        int32 LinkerTicks = 0;
-        for (const FString& Line : State().Log) LinkerTicks += Line.StartsWith(u"tick:") ? 1 : 0;
-        EXPECT_EQ(LinkerTicks, Tick);
+    TArray<uint8> Truncated(Good.GetData(), 12);
+    TArray<uint8> BadTag = Good;
+    BadTag[0] ^= 0xFF;
+    // Import records whose outer chains loop or point outside the table.
+    auto DamagedImports = [](int32 FirstOuter, int32 SecondOuter) {
+        PackageWriterTest::FTestPackage P;
+        P.AddImport(u"/Script/CoreUObject", u"Package", FirstOuter, u"LoopA");
+        P.AddImport(u"/Script/CoreUObject", u"Package", SecondOuter, u"LoopB");
+        P.AddExport(PackageWriterTest::AddThingClassImports(P), 0, u"Survivor");
+        return P.Build();
+    };
+    // Regression: an empty file left the loader waiting for its summary without end.
+    const FCase Cases[] = {{u"DamagedTruncated", Truncated},
+                           {u"DamagedTag", BadTag},
+                           {u"DamagedEmpty", {}},
+                           {u"DamagedImportLoop", DamagedImports(-2, -1)},
+                           {u"DamagedImportOutside", DamagedImports(0, -100)}};
+    for (const FCase& Case : Cases) {
+        Calls.Empty();
+        LoadPackageAsync(WritePlugPackage(*Content, Case.Short, Case.Bytes), RecordingCallback(Calls, Case.Short));
+        FlushAsyncLoading();
+        ASSERT_EQ(Calls.Num(), 1) << PackageWriterTest::LinkerTestText(FString(Case.Short));
+        EXPECT_EQ(Calls[0].Package, nullptr) << PackageWriterTest::LinkerTestText(FString(Case.Short));
+        EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Failed) << PackageWriterTest::LinkerTestText(FString(Case.Short));
     }
+}
+
+TEST_F(AsyncLoadingGameThread, ASmallTimeLimitSlicesTheLoadIntoPasses) {
+    const FString Name = SavePlugPackage(*Content, u"SlowLinker", ManyExports);
+    LoadPackageAsync(Name, RecordingCallback(Calls, u"slow"));
+    EXPECT_EQ(ProcessAsyncLoading(true, false, 0.0f), EAsyncStepResult::TimedOut);
     EXPECT_GE(GetAsyncLoadProgress(FName(*Name)), 0.0f);
     EXPECT_TRUE(Calls.IsEmpty());
-    FlushAsyncLoading();
+    const int32 Passes = LoadInShortPasses();
+    EXPECT_GT(Passes, 1);
+    EXPECT_LT(Passes, 10000);
     ASSERT_EQ(Calls.Num(), 1);
     EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
+    ASSERT_NE(Calls[0].Package, nullptr);
+    EXPECT_NE(FindExport(Calls[0].Package, ManyExports), nullptr);
 }
 
 TEST_F(AsyncLoadingGameThread, AStepHandsBackWhatIsLeftOfItsLimitNeverLess) {
-    FPackageScript Slow;
-    Slow.TicksToLoad = 5;
     FAsyncLoadRequest Request;
-    Request.Name = FName(*AddPackage(*Content, u"StepLimit", Slow));
+    Request.Name = FName(*SavePlugPackage(*Content, u"StepLimit", ManyExports));
     Request.NameToLoad = Request.Name;
     FAsyncPackage Package(Request, &FAsyncLoadingThread::Get());
     float Limit = 0.0f;
     EXPECT_EQ(Package.TickStages(true, false, Limit), EAsyncStepResult::TimedOut);
     EXPECT_EQ(Limit, 0.0f);
     EXPECT_FALSE(Package.HasFinishedLoading());
-    // Without a limit the step keeps retrying the unready loader until it is ready.
+    // Without a limit the step carries the load to its end.
     Limit = 0.0f;
     EXPECT_EQ(Package.TickStages(false, false, Limit), EAsyncStepResult::Done);
     EXPECT_TRUE(Package.HasFinishedLoading());
-    EXPECT_EQ(State().Log.Num(), 1 + 6);
 }
 
 TEST_F(AsyncLoadingGameThread, PackageFileNameConvertsToItsLongName) {
@@ -258,74 +270,84 @@ TEST_F(AsyncLoadingGameThread, PackageFileNameConvertsToItsLongName) {
     EXPECT_EQ(Calls[0].Name, FName(u"/Plug/FileNamed"));
 }
 
+// Cancelling collects garbage, which walks every object in the process: these run in a child
+// process of their own.
 TEST_F(AsyncLoadingGameThread, CancelCallsEveryRecordAndDropsQueuedRequests) {
-    FPackageScript Slow;
-    Slow.TicksToLoad = 100;
-    const FString Name = AddPackage(*Content, u"Cancelled", Slow);
-    LoadPackageAsync(Name, RecordingCallback(Calls, u"record"));
-    ProcessAsyncLoading(true, false, 0.0f);
-    LoadPackageAsync(FString(u"/Plug/StillQueued"), RecordingCallback(Calls, u"queued"));
-    // Still being loaded: hidden from lookups outside loading work, found by the raw lookup.
-    EXPECT_EQ(StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*Name)), nullptr);
-    UObject* FirstPackage = FindObjectInHashTables(UPackage::StaticClass(), nullptr, FName(*Name), true, false, RF_NoFlags);
-    ASSERT_NE(FirstPackage, nullptr);
-    EXPECT_TRUE(FirstPackage->HasAnyFlags(RF_AsyncLoading));
+    const FString Name = SavePlugPackage(*Content, u"Cancelled", ManyExports);
+    const FString Queued = SavePlugPackage(*Content, u"StillQueued");
+    EXPECT_EXIT(
+        {
+            LoadPackageAsync(Name, RecordingCallback(Calls, u"record"));
+            ProcessAsyncLoading(true, false, 0.0f);
+            LoadPackageAsync(Queued, RecordingCallback(Calls, u"queued"));
+            // Still being loaded: hidden from lookups outside loading work, found by the raw lookup.
+            EXPECT_EQ(StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*Name)), nullptr);
+            UObject* FirstPackage =
+                FindObjectInHashTables(UPackage::StaticClass(), nullptr, FName(*Name), true, false, RF_NoFlags);
+            ASSERT_NE(FirstPackage, nullptr);
+            EXPECT_TRUE(FirstPackage->HasAnyFlags(RF_AsyncLoading));
+            const FWeakObjectPtr FirstRef(FirstPackage);
 
-    CancelAsyncLoading();
-    ASSERT_EQ(Calls.Num(), 1);
-    EXPECT_EQ(Calls[0].Tag, FString(u"record"));
-    EXPECT_EQ(Calls[0].Package, nullptr);
-    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Cancelled);
-    EXPECT_FALSE(IsLoadingAsync());
-    // The half-loaded package gave its name up; a new load makes a new package.
-    EXPECT_NE(FirstPackage->GetFName(), FName(*Name));
+            CancelAsyncLoading();
+            ASSERT_EQ(Calls.Num(), 1);
+            EXPECT_EQ(Calls[0].Tag, FString(u"record"));
+            EXPECT_EQ(Calls[0].Package, nullptr);
+            EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Cancelled);
+            EXPECT_FALSE(IsLoadingAsync());
+            // The half-loaded package gave its name up (or was collected); a new load makes a new package.
+            UObject* Remaining = FirstRef.GetEvenIfUnreachable();
+            EXPECT_TRUE(Remaining == nullptr || Remaining->GetFName() != FName(*Name));
 
-    FPackageScript Quick;
-    AddPackage(*Content, u"Cancelled", Quick);
-    LoadPackageAsync(Name, RecordingCallback(Calls, u"again"));
-    FlushAsyncLoading();
-    ASSERT_EQ(Calls.Num(), 2);
-    EXPECT_EQ(Calls[1].Result, EPackageLoadResult::Succeeded);
-    EXPECT_NE(Calls[1].Package, FirstPackage);
+            LoadPackageAsync(Name, RecordingCallback(Calls, u"again"));
+            FlushAsyncLoading();
+            ASSERT_EQ(Calls.Num(), 2);
+            EXPECT_EQ(Calls[1].Result, EPackageLoadResult::Succeeded);
+            ASSERT_NE(Calls[1].Package, nullptr);
+            EXPECT_NE(FindExport(Calls[1].Package, ManyExports), nullptr);
 
-    // With nothing loading, a cancel returns at once.
-    CancelAsyncLoading();
-    EXPECT_FALSE(IsLoadingAsync());
+            // With nothing loading, a cancel returns at once.
+            CancelAsyncLoading();
+            EXPECT_FALSE(IsLoadingAsync());
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Regression: cancelling in the middle of the post-load stage must not leave its position in
 // the (now emptied) list of loaded objects behind, or the next load skips objects' post-loads.
 TEST_F(AsyncLoadingGameThread, LoadAfterCancelDuringPostLoadPostLoadsEverything) {
-    FPackageScript Three;
-    Three.NumExports = 3;
-    const FString First = AddPackage(*Content, u"PostLoadCancelled", Three);
-    State().OnPostLoad = [](UObject*) { SuspendAsyncLoadingThread(); };
-    LoadPackageAsync(First, FAsyncLoadCallback());
-    ProcessAsyncLoading(false, false, 0.0f);
-    State().OnPostLoad = nullptr;
-    ResumeAsyncLoadingThread();
-    CancelAsyncLoading();
+    const FString First = SavePlugPackage(*Content, u"PostLoadCancelled", 3);
+    const FString Second = SavePlugPackage(*Content, u"AfterCancel", 1);
+    EXPECT_EXIT(
+        {
+            UAsyncLoadTestObject::OnPostLoad = [](UObject*) { SuspendAsyncLoadingThread(); };
+            LoadPackageAsync(First, FAsyncLoadCallback());
+            ProcessAsyncLoading(false, false, 0.0f);
+            UAsyncLoadTestObject::OnPostLoad = nullptr;
+            ResumeAsyncLoadingThread();
+            CancelAsyncLoading();
 
-    FPackageScript One;
-    One.NumExports = 1;
-    const FString Second = AddPackage(*Content, u"AfterCancel", One);
-    LoadPackageAsync(Second, RecordingCallback(Calls, u"after"));
-    FlushAsyncLoading();
-    ASSERT_EQ(Calls.Num(), 1);
-    ASSERT_NE(Calls[0].Package, nullptr);
-    UObject* Export = StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Export", 1));
-    ASSERT_NE(Export, nullptr);
-    EXPECT_FALSE(Export->HasAnyFlags(RF_NeedPostLoad));
+            LoadPackageAsync(Second, RecordingCallback(Calls, u"after"));
+            FlushAsyncLoading();
+            ASSERT_EQ(Calls.Num(), 1);
+            ASSERT_NE(Calls[0].Package, nullptr);
+            UObject* Export = FindExport(Calls[0].Package, 1);
+            ASSERT_NE(Export, nullptr);
+            EXPECT_FALSE(Export->HasAnyFlags(RF_NeedPostLoad));
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AsyncLoadingGameThread, SuspensionNestsAndStopsTheTick) {
-    const FString Name = AddPackage(*Content, u"WhileSuspended");
+    const FString Name = SavePlugPackage(*Content, u"WhileSuspended");
     LoadPackageAsync(Name, RecordingCallback(Calls, u"suspended"));
     SuspendAsyncLoadingThread();
     SuspendAsyncLoadingThread();
     EXPECT_EQ(FAsyncLoadingThread::Get().TickAsyncLoading(false, false, 0.0f), EAsyncStepResult::WaitingForImports);
     EXPECT_EQ(ProcessAsyncLoading(false, false, 0.0f), EAsyncStepResult::TimedOut);
-    EXPECT_TRUE(State().Log.IsEmpty());
+    // Nothing was started: the package object is not even made.
+    EXPECT_EQ(FindObjectInHashTables(UPackage::StaticClass(), nullptr, FName(*Name), true, false, RF_NoFlags), nullptr);
     ResumeAsyncLoadingThread();
     EXPECT_EQ(ProcessAsyncLoading(false, false, 0.0f), EAsyncStepResult::TimedOut);
     ResumeAsyncLoadingThread();
@@ -365,11 +387,18 @@ TEST_F(AsyncLoadingGameThread, ConsoleCommands) {
     FNullDevice Out;
     EXPECT_TRUE(FRegisteredExec::StaticExec(nullptr, u"ASYNCCREATE", Out));
     EXPECT_FALSE(FRegisteredExec::StaticExec(nullptr, u"ASYNCCREATEX", Out));
-    LoadPackageAsync(AddPackage(*Content, u"ConsoleCancelled"), RecordingCallback(Calls, u"console"));
-    EXPECT_TRUE(FRegisteredExec::StaticExec(nullptr, u"CANCELASYNCLOAD", Out));
-    EXPECT_FALSE(IsLoadingAsync());
-    // The request was still queued: dropped without a callback.
-    EXPECT_TRUE(Calls.IsEmpty());
+    const FString Name = SavePlugPackage(*Content, u"ConsoleCancelled");
+    // Cancelling collects garbage: in a child process.
+    EXPECT_EXIT(
+        {
+            LoadPackageAsync(Name, RecordingCallback(Calls, u"console"));
+            EXPECT_TRUE(FRegisteredExec::StaticExec(nullptr, u"CANCELASYNCLOAD", Out));
+            EXPECT_FALSE(IsLoadingAsync());
+            // The request was still queued: dropped without a callback.
+            EXPECT_TRUE(Calls.IsEmpty());
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 class FAsyncLoadingCaptureSink : public IMessageLogSink {
@@ -402,10 +431,9 @@ TEST_F(AsyncLoadingGameThread, DeferredMessagesAreWrittenOnceLoadingIsIdle) {
     FDeferredMessageLog::AddMessage(LogName, FMessageLogEntry::Create(EMessageLogSeverity::Warning,
                                                                       FText::FromString(FString(u"first"))));
     // While a package is still in flight the messages stay deferred.
-    FPackageScript Slow;
-    Slow.TicksToLoad = 1;
-    LoadPackageAsync(AddPackage(*Content, u"WithMessages", Slow), FAsyncLoadCallback());
+    LoadPackageAsync(SavePlugPackage(*Content, u"WithMessages", ManyExports), FAsyncLoadCallback());
     ProcessAsyncLoading(true, false, 0.0f);
+    ASSERT_TRUE(IsLoadingAsync());
     EXPECT_EQ(Sink->NumMessages(), 0);
     FDeferredMessageLog::AddMessage(LogName, FMessageLogEntry::Create(EMessageLogSeverity::Warning,
                                                                       FText::FromString(FString(u"second"))));

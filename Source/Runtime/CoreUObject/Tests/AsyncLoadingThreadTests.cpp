@@ -1,7 +1,6 @@
 // Asynchronous loading with the loading thread on. The choice is made once per process, so each
 // test runs in a fresh child process whose command line lacks "NoAsyncLoadingThread".
 #include "AsyncLoadingTestHelpers.h"
-#include "PackageWriterTestHelper.h"
 
 #include "HAL/ThreadingBase.h"
 #include "Misc/App.h"
@@ -20,7 +19,7 @@ using namespace AsyncLoadingTest;
             FCommandLine::Set(u"");                                                                   \
             ObjectTest::Classes();                                                                    \
             GIsEngineStartupLoad = false;                                                             \
-            InstallScriptedLoader();                                                                  \
+            PackageWriterTest::LinkerTestWorld();                                                     \
             Body;                                                                                     \
             std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                                        \
         },                                                                                            \
@@ -37,11 +36,8 @@ protected:
 TEST_F(AsyncLoadingThreaded, LoadingWorkRunsOnTheLoadingThreadAndFinishesOnTheGameThread) {
     ASYNC_LOADING_IN_THREADED_CHILD({
         FAsyncContentDir Content;
-        FPackageScript Script;
-        Script.NumExports = 2;
-        Script.ImportedPackages = {FString(u"/Plug/ThreadedLeaf")};
-        const FString Name = AddPackage(Content, u"Threaded", Script);
-        AddPackage(Content, u"ThreadedLeaf");
+        const FString Leaf = SavePlugPackage(Content, u"ThreadedLeaf");
+        const FString Name = SavePlugPackage(Content, u"Threaded", 2, {Leaf});
         ASSERT_TRUE(FAsyncLoadingThread::IsMultithreaded());
 
         TArray<FCallbackRecord> Calls;
@@ -61,12 +57,21 @@ TEST_F(AsyncLoadingThreaded, LoadingWorkRunsOnTheLoadingThreadAndFinishesOnTheGa
         ASSERT_NE(Calls[0].Package, nullptr);
         EXPECT_TRUE(Calls[0].Package->bHasBeenFullyLoaded);
         EXPECT_EQ(CallbackThread, FPlatformTLS::GetCurrentThreadId());
-        EXPECT_NE(State().CreatingThreadId, FPlatformTLS::GetCurrentThreadId());
-        EXPECT_NE(State().CreatingThreadId, 0u);
-        // Objects whose post-load must run on the game thread still got it.
-        UObject* Export = StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Export", 2));
-        ASSERT_NE(Export, nullptr);
-        EXPECT_FALSE(Export->HasAnyFlags(EObjectFlags(RF_NeedPostLoad | RF_AsyncLoading)));
+        // The bodies were read on the loading thread, and the objects still got their post-load.
+        for (int32 Number = 1; Number <= 2; ++Number) {
+            auto* Export = static_cast<UAsyncLoadTestObject*>(
+                StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Export", Number)));
+            ASSERT_NE(Export, nullptr);
+            EXPECT_EQ(Export->Value, Number);
+            EXPECT_NE(Export->SerializedOnThread, FPlatformTLS::GetCurrentThreadId());
+            EXPECT_NE(Export->SerializedOnThread, 0u);
+            EXPECT_NE(Export->PostLoadedOnThread, 0u);
+            EXPECT_FALSE(Export->HasAnyFlags(EObjectFlags(RF_NeedPostLoad | RF_AsyncLoading)));
+        }
+        UObject* LeafPackage = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*Leaf));
+        ASSERT_NE(LeafPackage, nullptr);
+        EXPECT_EQ(static_cast<UAsyncLoadTestObject*>(StaticFindObjectFast(nullptr, Calls[0].Package, FName(u"Export", 1)))->Ref,
+                  StaticFindObjectFast(nullptr, LeafPackage, FName(u"Export", 1)));
         EXPECT_FALSE(IsInAsyncLoadingWork());
     });
 }
@@ -74,26 +79,27 @@ TEST_F(AsyncLoadingThreaded, LoadingWorkRunsOnTheLoadingThreadAndFinishesOnTheGa
 TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
     ASYNC_LOADING_IN_THREADED_CHILD({
         FAsyncContentDir Content;
-        FPackageScript Held;
-        Held.bWaitForGate = true;
-        const FString Name = AddPackage(Content, u"HeldBack", Held);
+        constexpr int32 NumExports = 200;
+        const FString Name = SavePlugPackage(Content, u"HeldBack", NumExports);
         MarkReadyToLoad();
 
         // Cancelling with nothing loading returns promptly.
         CancelAsyncLoading();
         EXPECT_FALSE(IsLoadingAsync());
 
+        // Every body takes a while: the thread is still at work when suspended.
+        UAsyncLoadTestObject::BodyDelaySeconds = 0.002f;
+        UAsyncLoadTestObject::BodiesRead = 0;
         TArray<FCallbackRecord> Calls;
         LoadPackageAsync(Name, RecordingCallback(Calls, u"held"));
-        while (State().LogCount() == 0) FPlatformProcess::Sleep(0.001f);
-        // The thread retries the unready loader without end; a suspension still brings it to
-        // its idle loop, and nested suspensions do not wait again.
+        while (UAsyncLoadTestObject::BodiesRead.load() == 0) FPlatformProcess::Sleep(0.001f);
+        // A suspension brings the thread to its idle loop; nested suspensions do not wait again.
         SuspendAsyncLoadingThread();
         SuspendAsyncLoadingThread();
-        State().GateOpen = true;
-        const int32 LogSize = State().LogCount();
+        const int32 ReadWhenSuspended = UAsyncLoadTestObject::BodiesRead.load();
+        EXPECT_LT(ReadWhenSuspended, NumExports);
         FPlatformProcess::Sleep(0.05f);
-        EXPECT_EQ(State().LogCount(), LogSize);
+        EXPECT_EQ(UAsyncLoadTestObject::BodiesRead.load(), ReadWhenSuspended);
         EXPECT_EQ(ProcessAsyncLoading(false, false, 0.0f), EAsyncStepResult::TimedOut);
         ResumeAsyncLoadingThread();
         ResumeAsyncLoadingThread();
@@ -101,6 +107,7 @@ TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
         FlushAsyncLoading();
         ASSERT_EQ(Calls.Num(), 1);
         EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
+        EXPECT_EQ(UAsyncLoadTestObject::BodiesRead.load(), NumExports);
     });
 }
 

@@ -287,6 +287,8 @@ FLinkerLoad::ELinkerStatus FLinkerLoad::CreateLoader() {
     }
     if (!bSummaryRead) {
         const int64 Size = FileArchive->TotalSize();
+        // Nothing to wait for in an empty file: the summary's read would never be ready.
+        if (Size <= 0) return Refuse(u"The package file is empty.");
         if (!FileArchive->Precache(0, Size < SummaryPrecacheBytes ? Size : SummaryPrecacheBytes)) {
             return FileArchive->IsError() ? Refuse(u"The package file cannot be read.") : LINKER_TimedOut;
         }
