@@ -150,6 +150,18 @@ function(add_module_tests NAME)
                        ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()
 
+# Gives a test program the source and build folders at run time (TestPaths.h). A path passed as a
+# definition would make every object of the program miss the compiler cache in a clone in another
+# folder; here only the one generated object differs.
+function(fw_use_test_paths TARGET)
+  if(NOT TARGET FwTestPaths)
+    configure_file(${FW_ROOT}/cmake/TestPaths.cpp.in ${CMAKE_BINARY_DIR}/TestPaths.cpp @ONLY)
+    add_library(FwTestPaths OBJECT ${CMAKE_BINARY_DIR}/TestPaths.cpp)
+    target_include_directories(FwTestPaths PUBLIC ${FW_ROOT}/Source/StandIns/Win32/Tests/Programs)
+  endif()
+  target_link_libraries(${TARGET} PRIVATE FwTestPaths)
+endfunction()
+
 function(add_engine_benchmark NAME)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
   find_package(benchmark REQUIRED)

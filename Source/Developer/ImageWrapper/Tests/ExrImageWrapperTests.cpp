@@ -10,6 +10,7 @@
 
 #include "ImageWrapperTestHelpers.h"
 #include "Misc/FileHelper.h"
+#include "TestPaths.h"
 
 namespace ExrWrapperTests {
 
@@ -81,6 +82,11 @@ TArray<uint8> MakeFlatPixels(int32 Count) {
     TArray<uint8> Pixels;
     Pixels.Init(uint8(90), Count);
     return Pixels;
+}
+
+// A minimised input that fuzzing found, kept in the source tree.
+FString FuzzRegression(const TCHAR* Name) {
+    return FString(FwTestPaths::SourceRoot) + u"/Fuzz/Regressions/Exr/" + Name;
 }
 
 } // namespace ExrWrapperTests
@@ -177,7 +183,7 @@ TEST(ExrImageWrapper, RefusesForeignShortAndDamagedData) {
 TEST(ExrImageWrapper, DamagedHeadersAreRefusedWithoutReadingOrAllocatingPastTheFile) {
     // A 9 KB file whose data window claims 16383 x 16383 pixels: 2 GB to allocate and clear.
     TArray<uint8> File;
-    ASSERT_TRUE(FFileHelper::LoadFileToBytes(File, FW_FUZZ_REGRESSIONS_DIR u"/Exr/exr-huge-data-window.exr"));
+    ASSERT_TRUE(FFileHelper::LoadFileToBytes(File, *FuzzRegression(u"exr-huge-data-window.exr")));
     TSharedPtr<IImageWrapper> Wrapper = MakeImageWrapperForTest(EImageFileFormat::Exr);
     ASSERT_TRUE(Wrapper->SetCompressedData(File.GetData(), File.Num()));
     EXPECT_EQ(Wrapper->GetWidth(), 16383);
@@ -186,7 +192,7 @@ TEST(ExrImageWrapper, DamagedHeadersAreRefusedWithoutReadingOrAllocatingPastTheF
     EXPECT_EQ(Raw, nullptr);
 
     // Chunk offsets that seek far past the end of the data are a damaged file, not a read.
-    ASSERT_TRUE(FFileHelper::LoadFileToBytes(File, FW_FUZZ_REGRESSIONS_DIR u"/Exr/exr-seek-past-end.exr"));
+    ASSERT_TRUE(FFileHelper::LoadFileToBytes(File, *FuzzRegression(u"exr-seek-past-end.exr")));
     Wrapper = MakeImageWrapperForTest(EImageFileFormat::Exr);
     if (Wrapper->SetCompressedData(File.GetData(), File.Num())) Wrapper->GetRawData(ERawPixelFormat::RGBA, 8, Raw);
 

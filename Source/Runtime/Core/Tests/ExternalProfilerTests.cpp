@@ -1,6 +1,7 @@
 #include "Features/ModularFeatureRegistry.h"
 #include "HAL/PlatformProcess.h"
 #include "Windows/WindowsExternalProfilers.h"
+#include "TestPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,10 @@ int32 RegisteredConnectors() {
 // Puts the folder of the tools' stand-in libraries on the library search path for the test.
 class ExternalProfilerTest : public ::testing::Test {
 protected:
-    void SetUp() override { FPlatformProcess::PushDllDirectory(TEXT(FW_PROFILER_LIBRARIES_DIR)); }
-    void TearDown() override { FPlatformProcess::PopDllDirectory(TEXT(FW_PROFILER_LIBRARIES_DIR)); }
+    void SetUp() override { FPlatformProcess::PushDllDirectory(Folder.c_str()); }
+    void TearDown() override { FPlatformProcess::PopDllDirectory(Folder.c_str()); }
+
+    const std::u16string Folder = FwTestPrograms::Wide(FwTestPrograms::TestProgramsFolder() + "/Profilers");
 
     // What the library's exports were called with so far.
     static std::string CallsOf(const TCHAR* Library) {

@@ -136,7 +136,7 @@ TEST_F(HardwareSurveyRunTest, FirstCallStartsTheToolAndALaterOneReturnsTheRecord
     FScopedTempFolder Data;
     const std::string DataHome = Data.Path + "/local share";
     FScopedEnvironment DataEnvironment("XDG_DATA_HOME", DataHome.c_str());
-    FScopedEnvironment System("FENCEWATCH_SYSTEM_DIR", FW_SURVEY_SYSTEM_DIR);
+    FScopedEnvironment System("FENCEWATCH_SYSTEM_DIR", (TestProgramsFolder() + "/SurveySystem").c_str());
     EXPECT_EXIT(
         {
             FCommandLine::Set(TEXT("-SaveToUserDir"));

@@ -96,7 +96,7 @@ TEST(StackWalkTest, ADumpListsTheCallersOneLineEach) {
 
 TEST(StackWalkTest, ALibraryLoadedLaterIsSymbolisedAfterTheModulesChanged) {
     ASSERT_TRUE(FPlatformStackWalk::InitStackWalking());
-    const std::string Path = std::string(FW_TEST_PROGRAMS_DIR) + "/Libraries/FwTestLibrary.dll";
+    const std::string Path = FwTestPrograms::TestLibraryFolder() + "/FwTestLibrary.dll";
     const std::u16string WidePath(Path.begin(), Path.end());
     HMODULE Library = LoadLibraryW(WidePath.c_str());
     ASSERT_NE(Library, nullptr);

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "Containers/String.h"
+#include "TestPaths.h"
 
 // The arguments of a run, after the project file.
 inline FString WithTestProject(const TCHAR* Arguments) {
-    return FString(u"\"") + FW_TEST_PROJECT_FILE + u"\" " + Arguments;
+    return FString(u"\"") + FString(FwTestPaths::SourceRoot) + u"/Fencewatch/Fencewatch.uproject\" " + Arguments;
 }
 // A whole command line: the executable's name, the project file, the arguments.
 inline FString ExeWithTestProject(const TCHAR* Arguments) { return FString(u"Fencewatch ") + WithTestProject(Arguments); }

@@ -94,10 +94,10 @@ TEST_F(ProcessTest, OnlyInheritedHandlesReachTheProgramAndDetachedOnesLeadTheirS
 }
 
 TEST_F(ProcessTest, ProgramsAreFoundOnThePathAndWithoutTheirWindowsExtension) {
-    FScopedEnvironment Path("PATH", (Folder.Path + ":" + std::string(FW_TEST_PROGRAMS_DIR) + ":/usr/bin:/bin").c_str());
+    FScopedEnvironment Path("PATH", (Folder.Path + ":" + TestProgramsFolder() + ":/usr/bin:/bin").c_str());
     ASSERT_TRUE(RunToEnd(u"FwArgvEcho.exe found"));
     EXPECT_EQ(Read().Arguments, std::vector<std::string>{"found"});
-    ASSERT_TRUE(RunToEnd(Wide(std::string(FW_TEST_PROGRAMS_DIR) + "\\FwArgvEcho with\\backslashes")));
+    ASSERT_TRUE(RunToEnd(Wide(TestProgramsFolder() + "\\FwArgvEcho with\\backslashes")));
     EXPECT_EQ(Read().Arguments, std::vector<std::string>{"with\\backslashes"});
 
     STARTUPINFOW Startup{};

@@ -2,6 +2,8 @@
 // Win32 stand-in's CMakeLists.txt), a temporary folder and the reader of the argument recorder.
 #pragma once
 
+#include "TestPaths.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +26,9 @@ inline std::u16string Wide(const std::string& Text) {
 
 // The program that records its start (ArgvEcho.c) and the folder of the test library
 // "FwTestLibrary.dll" (TestLibrary.c), whose export FwTestLibraryAnswer returns 42.
-inline std::string ArgvEchoProgram() { return FW_TEST_PROGRAMS_DIR "/FwArgvEcho"; }
-inline std::string TestLibraryFolder() { return FW_TEST_PROGRAMS_DIR "/Libraries"; }
+inline std::string TestProgramsFolder() { return std::string(FwTestPaths::BuildRoot) + "/TestPrograms"; }
+inline std::string ArgvEchoProgram() { return TestProgramsFolder() + "/FwArgvEcho"; }
+inline std::string TestLibraryFolder() { return TestProgramsFolder() + "/Libraries"; }
 
 struct FArgvEchoRecord {
     int OpenDescriptors = -1;
