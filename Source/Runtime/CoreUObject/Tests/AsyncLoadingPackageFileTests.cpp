@@ -26,35 +26,18 @@ TArray<uint8> BuildThingPackage(const TCHAR* ExportName, int32 Value,
 }
 
 
-class AsyncLoadingPackageFile : public LinkerTestBase {
+class AsyncLoadingPackageFile : public AsyncLoadingTest::FPlugContentTest {
 protected:
-    static void SetUpTestSuite() {
-        FCommandLine::Set(u"-NoAsyncLoadingThread");
-        ObjectTest::Classes();
-        GIsEngineStartupLoad = false;
-        Content = new AsyncLoadingTest::FAsyncContentDir();
-        MarkReadyToLoad();
-    }
-    static void TearDownTestSuite() {
-        delete Content;
-        Content = nullptr;
-    }
-    void SetUp() override {
-        LinkerTestBase::SetUp();
-        FPackageName::AddMountPoint(FString(u"/Plug/"), FString(Content->Path.string().c_str()) + u"/");
-    }
     void TearDown() override {
         FlushAsyncLoading();
-        LinkerTestBase::TearDown();
+        FPlugContentTest::TearDown();
     }
     // Writes "/Plug/<Short>.uasset".
     void WritePlugPackage(const char* Short, const TArray<uint8>& Bytes) {
         WritePackageFile(FString((Content->Path / (std::string(Short) + ".uasset")).string().c_str()), Bytes);
     }
-    static AsyncLoadingTest::FAsyncContentDir* Content;
     TArray<AsyncLoadingTest::FCallbackRecord> Calls;
 };
-AsyncLoadingTest::FAsyncContentDir* AsyncLoadingPackageFile::Content = nullptr;
 
 TEST_F(AsyncLoadingPackageFile, LoadsAPackageAndTheObjectsItImportsFromAnother) {
     WritePlugPackage("FileLeaf", BuildThingPackage(u"Lamp", 7));

@@ -124,4 +124,26 @@ inline FAsyncLoadCallback RecordingCallback(TArray<FCallbackRecord>& Records, co
     });
 }
 
+// A fixture whose tests load packages from a temporary folder mounted as "/Plug/", on the game
+// thread: whether loading has its own thread is decided once per process, at its first use.
+class FPlugContentTest : public PackageWriterTest::LinkerTestBase {
+protected:
+    static void SetUpTestSuite() {
+        FCommandLine::Set(u"-NoAsyncLoadingThread");
+        ObjectTest::Classes();
+        GIsEngineStartupLoad = false;
+        Content = new FAsyncContentDir();
+        MarkReadyToLoad();
+    }
+    static void TearDownTestSuite() {
+        delete Content;
+        Content = nullptr;
+    }
+    void SetUp() override {
+        PackageWriterTest::LinkerTestBase::SetUp();
+        FPackageName::AddMountPoint(FString(u"/Plug/"), FString(Content->Path.string().c_str()) + u"/");
+    }
+    static inline FAsyncContentDir* Content = nullptr;
+};
+
 } // namespace AsyncLoadingTest

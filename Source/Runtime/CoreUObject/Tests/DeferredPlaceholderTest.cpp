@@ -38,27 +38,11 @@ UProperty* PropertyNamed(const UStruct* Struct, const TCHAR* Name) {
     return nullptr;
 }
 
-class DeferredPlaceholder : public LinkerTestBase {
+class DeferredPlaceholder : public AsyncLoadingTest::FPlugContentTest {
 protected:
-    static void SetUpTestSuite() {
-        // Whether loading has its own thread is decided once per process, at its first use.
-        FCommandLine::Set(u"-NoAsyncLoadingThread");
-        ObjectTest::Classes();
-        GIsEngineStartupLoad = false;
-        Content = new AsyncLoadingTest::FAsyncContentDir();
-        MarkReadyToLoad();
-    }
-    static void TearDownTestSuite() {
-        delete Content;
-        Content = nullptr;
-    }
-    void SetUp() override {
-        LinkerTestBase::SetUp();
-        FPackageName::AddMountPoint(FString(u"/Plug/"), FString(Content->Path.string().c_str()) + u"/");
-    }
     void TearDown() override {
         FLinkerRegistry::Get().DeleteQueuedLinkers();
-        LinkerTestBase::TearDown();
+        FPlugContentTest::TearDown();
     }
     // Tracks Property's values of Object as if Object's body were being read right now.
     static bool TrackWhileSerializing(FLinkerPlaceholderBase& Placeholder, UObject* Object, const UProperty* Property) {
@@ -91,9 +75,7 @@ protected:
     void WritePlugPackage(const std::string& Relative, const TArray<uint8>& Bytes) {
         WritePackageFile(FString((Content->Path / (Relative + ".uasset")).string().c_str()), Bytes);
     }
-    static AsyncLoadingTest::FAsyncContentDir* Content;
 };
-AsyncLoadingTest::FAsyncContentDir* DeferredPlaceholder::Content = nullptr;
 
 TEST_F(DeferredPlaceholder, RecordedValuesAreReplacedInEveryElementOfLiveObjectsOnly) {
     UPackage* Package = MakePackage(u"/Plug/PlaceholderValues");

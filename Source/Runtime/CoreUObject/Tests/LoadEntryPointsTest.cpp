@@ -60,29 +60,16 @@ TArray<uint8> BuildPackage(std::initializer_list<FExportDesc> Descs, void (*AddI
     return P.Build();
 }
 
-class LoadEntryPoints : public LinkerTestBase {
+class LoadEntryPoints : public AsyncLoadingTest::FPlugContentTest {
 protected:
-    static void SetUpTestSuite() {
-        // Whether loading has its own thread is decided once per process, at its first use.
-        FCommandLine::Set(u"-NoAsyncLoadingThread");
-        ObjectTest::Classes();
-        GIsEngineStartupLoad = false;
-        Content = new AsyncLoadingTest::FAsyncContentDir();
-        MarkReadyToLoad();
-    }
-    static void TearDownTestSuite() {
-        delete Content;
-        Content = nullptr;
-    }
     void SetUp() override {
-        LinkerTestBase::SetUp();
-        FPackageName::AddMountPoint(FString(u"/Plug/"), FString(Content->Path.string().c_str()) + u"/");
+        FPlugContentTest::SetUp();
         PostLoads().Empty();
     }
     void TearDown() override {
         FlushAsyncLoading();
         FLinkerRegistry::Get().DeleteQueuedLinkers();
-        LinkerTestBase::TearDown();
+        FPlugContentTest::TearDown();
     }
     // Writes "/Plug/<Relative>.uasset" (folders made as needed).
     void WritePlugPackage(const std::string& Relative, const TArray<uint8>& Bytes) {
@@ -93,9 +80,7 @@ protected:
     static ULoadEntryTestObject* Find(UObject* Outer, const TCHAR* Name) {
         return static_cast<ULoadEntryTestObject*>(StaticFindObjectFast(nullptr, Outer, FName(Name)));
     }
-    static AsyncLoadingTest::FAsyncContentDir* Content;
 };
-AsyncLoadingTest::FAsyncContentDir* LoadEntryPoints::Content = nullptr;
 
 TEST_F(LoadEntryPoints, LoadPackageReadsEveryObjectBeforeAnyPostLoadsAndClosesItsLinker) {
     // "Lamp" refers to "Bulb", which lies after it in the file.

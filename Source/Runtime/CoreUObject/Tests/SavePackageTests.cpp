@@ -133,30 +133,18 @@ FSaveTestHinge Hinge(int32 Turns, const TCHAR* Maker, const TCHAR* Finish) {
     return H;
 }
 
-class SavePackage : public LinkerTestBase {
+class SavePackage : public AsyncLoadingTest::FPlugContentTest {
 protected:
     static void SetUpTestSuite() {
-        FCommandLine::Set(u"-NoAsyncLoadingThread");
-        ObjectTest::Classes();
-        GIsEngineStartupLoad = false;
-        Content = new AsyncLoadingTest::FAsyncContentDir();
-        MarkReadyToLoad();
+        FPlugContentTest::SetUpTestSuite();
         // Made by code: imports of its classes resolve in memory.
         static_cast<UPackage*>(USaveTestThing::StaticClass()->GetOuter())->SetPackageFlags(PackageFlag_CompiledIn);
         static_cast<UPackage*>(UClass::StaticClass()->GetOuter())->SetPackageFlags(PackageFlag_CompiledIn);
     }
-    static void TearDownTestSuite() {
-        delete Content;
-        Content = nullptr;
-    }
-    void SetUp() override {
-        LinkerTestBase::SetUp();
-        FPackageName::AddMountPoint(FString(u"/Plug/"), FString(Content->Path.string().c_str()) + u"/");
-    }
     void TearDown() override {
         FlushAsyncLoading();
         FLinkerRegistry::Get().DeleteQueuedLinkers();
-        LinkerTestBase::TearDown();
+        FPlugContentTest::TearDown();
     }
 
     static FString PlugFile(const TCHAR* Short) {
@@ -185,10 +173,8 @@ protected:
         return static_cast<USaveTestThing*>(StaticFindObjectFast(nullptr, Outer, FName(Name)));
     }
 
-    static AsyncLoadingTest::FAsyncContentDir* Content;
     TArray<FCallbackRecord> Calls;
 };
-AsyncLoadingTest::FAsyncContentDir* SavePackage::Content = nullptr;
 
 // Fills Thing with a value in every property, references to Sibling (same package) and Outside
 // (another package), and a payload of PayloadBytes bytes.
