@@ -4,7 +4,7 @@
 #include "ContentStreaming.h"
 #include "Engine/Engine.h"
 #include "Framework/Application/VovirApplication.h"
-#include "GameEngine.h"
+#include "Engine/GameEngine.h"
 #include "HAL/PlatformTime.h"
 #include "Internationalization/Text.h"
 #include "LaunchEngineLoop.h"

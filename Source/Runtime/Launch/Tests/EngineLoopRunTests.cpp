@@ -4,7 +4,7 @@
 #include "Containers/Ticker.h"
 #include "Engine/Engine.h"
 #include "Framework/Application/VovirApplication.h"
-#include "GameEngine.h"
+#include "Engine/GameEngine.h"
 #include "LaunchEngineLoop.h"
 #include "LaunchTestProject.h"
 #include "Misc/App.h"

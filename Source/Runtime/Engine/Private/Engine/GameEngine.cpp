@@ -1,4 +1,4 @@
-#include "GameEngine.h"
+#include "Engine/GameEngine.h"
 
 #include "HAL/PlatformMisc.h"
 #include "Misc/OutputDevice.h"
