@@ -107,7 +107,7 @@ void BeginFrame() {
 // maximum tick rate); answers the frame's delta time.
 float AdvanceFrameTime() {
     FLogRedirector::Get().FlushBufferedLines();
-    GEngine->UpdateTimeAndHandleMaxTickRate();
+    GEngine->UpdateTimeAndFrameRate();
     UpdateFrameTimeAverage();
     return float(FApp::DeltaTime);
 }

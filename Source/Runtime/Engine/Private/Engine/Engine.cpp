@@ -14,7 +14,11 @@
 #include "Modules/ModuleManager.h"
 #include "Serialization/AsyncLoading.h"
 #include "UObject/GarbageCollection.h"
-#include "Math/MathUtility.h"
+#include "Misc/CString.h"
+#include "Serialization/ArchiveTraceRoute.h"
+#include "UObject/Property.h"
+#include "UObject/UObjectHash.h"
+#include "World/World.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
@@ -30,35 +34,44 @@ IMPLEMENT_OBJECT_CLASS(UEngine, u"/Script/Engine", CLF_Abstract | CLF_Config) {
     Builder.Property(u"bUseFixedFrameRate", &UEngine::bUseFixedFrameRate, CPF_Config);
     Builder.Property(u"FixedFrameRate", &UEngine::FixedFrameRate, CPF_Config);
     Builder.Property(u"bSmoothFrameRate", &UEngine::bSmoothFrameRate, CPF_Config);
-    Builder.Property(u"MinSmoothedFrameRate", &UEngine::MinSmoothedFrameRate, CPF_Config);
-    Builder.Property(u"MaxSmoothedFrameRate", &UEngine::MaxSmoothedFrameRate, CPF_Config);
+    Builder.Property(u"bHardwareSurveyEnabled", &UEngine::bHardwareSurveyEnabled, CPF_Config);
+    Builder.Property(u"bPauseOnLossOfFocus", &UEngine::bPauseOnLossOfFocus, CPF_Config);
+    Builder.Property(u"NearClipPlane", &UEngine::NearClipPlane, CPF_Config);
+    Builder.Property(u"MaximumLoopIterationCount", &UEngine::MaximumLoopIterationCount, CPF_Config);
+    Builder.Property(u"NextWorldContextHandle", &UEngine::NextWorldContextHandle);
 }
 
 IMPLEMENT_MODULE(FDefaultModuleImpl, Engine);
-
-namespace EngineDetail {
-
-// "t.MaxFPS": read through its value every frame.
-IConsoleVariable* MaxFPSVariable() {
-    static IConsoleVariable* const Variable =
-        FConsoleManager::Get().RegisterFloatVariable(u"t.MaxFPS", 0.0f, u"Caps FPS to the given value.  Set to <= 0 to be uncapped.", 0);
-    return Variable;
-}
-// Registered before main, like every console variable, so that ini values find it.
-struct FEngineConsoleVariables {
-    FEngineConsoleVariables() { MaxFPSVariable(); }
-} GEngineConsoleVariables;
 
 bool FixedTimeStepRequested() {
     static const bool bRequested = FParseHelpers::HasParam(FCommandLine::Get(), u"UseFixedTimeStep");
     return bRequested;
 }
 
+namespace EngineDetail {
+// What the player queries answer for a context without a game instance.
+const TArray<ULocalPlayer*>& EmptyPlayerList() {
+    static const TArray<ULocalPlayer*> Empty;
+    return Empty;
+}
+const TArray<ULocalPlayer*>& PlayersOf(const FWorldContext& Context) {
+    return Context.OwningGameInstance ? Context.OwningGameInstance->GetLocalPlayers() : EmptyPlayerList();
+}
 } // namespace EngineDetail
+
+UEngine::~UEngine() {
+    for (FWorldContext* Context : WorldContexts) delete Context;
+}
+
+void UEngine::FinishDestroy() {
+    RemoveFromRoot();
+    if (!HasAnyFlags(RF_ClassDefaultObject) && GEngine == this) GEngine = nullptr;
+    Super::FinishDestroy();
+}
 
 void UEngine::ParseCommandline() {
     const TCHAR* CmdLine = FCommandLine::Get();
-    if (FParseHelpers::HasParam(CmdLine, u"nosound")) bUseSound = false;
+    if (FParseHelpers::HasParam(CmdLine, u"nosound")) bSoundAllowed = false;
     if (FParseHelpers::HasParam(CmdLine, u"noailogging")) bDisableAILogging = true;
     if (FParseHelpers::HasParam(CmdLine, u"enableailogging")) bDisableAILogging = false;
 }
@@ -68,65 +81,160 @@ void UEngine::Init(IEngineLoop* InEngineLoop) {
     // The engine object lives for the whole run; nothing else references it.
     AddToRoot();
     LoadConfig();
+    ResetFrameTimeAverage();
 }
 
-void UEngine::UpdateTimeAndHandleMaxTickRate() {
-    if (!bTimeInitialised) {
-        bTimeInitialised = true;
-        LastRealTime = FPlatformTime::Seconds() - 0.0001;
+void UEngine::Tick(float, bool) {
+    LowLevelFatalError(__FILE__, __LINE__, u"Pure virtual not implemented (%s)", u"UEngine::Tick");
+}
+
+// ---- World contexts ----
+
+FWorldContext& UEngine::AddWorldContext(uint8 WorldType) {
+    FWorldContext* Context = new FWorldContext();
+    Context->WorldType = WorldType;
+    TCHAR Name[32];
+    FCString::Sprintf(Name, u"Context_%d", NextWorldContextHandle++);
+    Context->ContextName = FName(Name);
+    WorldContexts.Add(Context);
+    return *Context;
+}
+
+FWorldContext* UEngine::FindWorldContext(const UWorld* World) {
+    for (FWorldContext* Context : WorldContexts) {
+        if (Context->World() == World) return Context;
     }
-    FApp::LastTime = FApp::CurrentTime;
-    if (EngineDetail::FixedTimeStepRequested() || bUseFixedFrameRate) {
-        bWasFixedStepping = true;
-        const float Step = EngineDetail::FixedTimeStepRequested() ? float(FApp::FixedDeltaTime) : 1.0f / FixedFrameRate;
-        LastRealTime = FApp::CurrentTime;
-        FApp::DeltaTime = double(Step);
-        FApp::CurrentTime += FApp::DeltaTime;
-        return;
+    return nullptr;
+}
+
+FWorldContext& UEngine::GetWorldContextFromWorld(const UWorld* World) {
+    if (FWorldContext* Context = FindWorldContext(World)) return *Context;
+    return GEngine->AddWorldContext(EWorldType::None);
+}
+
+FWorldContext& UEngine::GetWorldContextFromGameViewport(const UGameViewportClient* Viewport) {
+    for (FWorldContext* Context : WorldContexts) {
+        if (Context->GameViewport == Viewport) return *Context;
     }
-    FApp::CurrentTime = FPlatformTime::Seconds();
-    if (bWasFixedStepping) {
-        // Measured from the last fixed step, not from a real time that is long stale.
-        LastRealTime = FApp::CurrentTime - FApp::DeltaTime;
-        bWasFixedStepping = false;
+    return GEngine->AddWorldContext(EWorldType::None);
+}
+
+FWorldContext& UEngine::GetWorldContextFromHandle(FName ContextName) {
+    for (FWorldContext* Context : WorldContexts) {
+        if (Context->ContextName == ContextName) return *Context;
     }
-    float MeasuredDelta = float(FApp::CurrentTime - LastRealTime);
-    checkf(MeasuredDelta >= 0.0f, u"Detected negative delta time");
-    UpdateFrameTimeAverage(MeasuredDelta, true);
-    const float TickRateCap = GetMaxTickRate(MeasuredDelta, true);
-    if (TickRateCap > 0.0f) {
-        const float WaitSeconds = 1.0f / TickRateCap - MeasuredDelta;
-        if (WaitSeconds > 0.0f) {
-            const double WaitUntil = FApp::CurrentTime + double(WaitSeconds);
-            // Sleep most of the wait; the system may oversleep by a little, so the last two
-            // milliseconds are spent yielding.
-            if (WaitSeconds > 0.005f) FPlatformProcess::Sleep(WaitSeconds - 0.002f);
-            while (FPlatformTime::Seconds() < WaitUntil) FPlatformProcess::Sleep(0.0f);
-            FApp::CurrentTime = FPlatformTime::Seconds();
+    return GEngine->AddWorldContext(EWorldType::None);
+}
+
+void FWorldContext::SetCurrentWorld(UWorld* World) {
+    if (World) World->SetAudioDeviceHandle(AudioDeviceHandle);
+    for (UWorld** Slot : WorldReferences) {
+        if (*Slot == CurrentWorld) *Slot = World;
+    }
+    CurrentWorld = World;
+}
+
+void UEngine::NotifyWorldAdded(UWorld* World) { WorldAddedEvent.Broadcast(World); }
+
+void UEngine::NotifyWorldDestroyed(UWorld* World) { WorldDestroyedEvent.Broadcast(World); }
+
+void UEngine::SetCommitMapChange(UWorld* World, bool bCommit) { GetWorldContextFromWorld(World).bCommitMapChange = bCommit; }
+
+void UEngine::AddPendingLevelStreamingStatus(UWorld* World, FName PackageName, bool bShouldBeLoaded, bool bShouldBeVisible,
+                                             int32 LODIndex) {
+    FLevelStreamingStatus Status;
+    Status.PackageName = PackageName;
+    Status.bShouldBeLoaded = bShouldBeLoaded;
+    Status.bShouldBeVisible = bShouldBeVisible;
+    Status.LODIndex = LODIndex;
+    GetWorldContextFromWorld(World).PendingLevelStreamingStatusUpdates.Add(Status);
+}
+
+void UEngine::CheckWorldsCleanedUp() {
+    TArray<UObject*> Worlds;
+    CollectObjectsOfClass(UWorld::StaticClass(), Worlds, true, RF_ClassDefaultObject);
+    for (UObject* Object : Worlds) {
+        UWorld* World = static_cast<UWorld*>(Object);
+        if (World->WorldType == EWorldType::Preview || World->WorldType == EWorldType::Inactive) continue;
+        if (FindWorldContext(World) != nullptr) continue;
+        Exec(nullptr, *FString::Printf(u"OBJ REFS CLASS=WORLD NAME=%s", *World->GetPathString()), FLogRedirector::Get());
+        // The chain that keeps the world alive: the world first, back to the root that holds it.
+        FString Chain;
+        const TMap<UObject*, UProperty*> Route =
+            FArchiveTraceRoute::FindShortestRootPath(World, true, EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+        for (const auto& Link : Route) {
+            Chain += FString::Printf(u"   %s%s%s\r\n", *Link.Key->GetClassAndPathName(), Link.Value ? u" -> " : u"",
+                                     Link.Value ? *Link.Value->GetFName().ToString() : u"");
+        }
+        LowLevelFatalError(__FILE__, __LINE__, u"%s not cleaned up by garbage collection!\r\n%s", *World->GetClassAndPathName(), *Chain);
+    }
+}
+
+// ---- Players and network role ----
+
+const TArray<ULocalPlayer*>& UEngine::GetLocalPlayers(const UWorld* World) {
+    return EngineDetail::PlayersOf(GetWorldContextFromWorld(World));
+}
+
+const TArray<ULocalPlayer*>& UEngine::GetLocalPlayers(const UGameViewportClient* Viewport) {
+    return EngineDetail::PlayersOf(GetWorldContextFromGameViewport(Viewport));
+}
+
+ULocalPlayer* UEngine::GetLocalPlayerAt(const UWorld* World, int32 Index) {
+    const TArray<ULocalPlayer*>& Players = GetLocalPlayers(World);
+    return Players.IsValidIndex(Index) ? Players[Index] : nullptr;
+}
+
+ULocalPlayer* UEngine::GetFirstLocalPlayer(const UWorld* World) { return GetLocalPlayerAt(World, 0); }
+
+bool UEngine::HasSeveralLocalPlayers(const UWorld* World) {
+    if (World) return GetLocalPlayerCount(World) > 1;
+    for (const FWorldContext* Context : WorldContexts) {
+        if (Context->OwningGameInstance && Context->OwningGameInstance->GetNumLocalPlayers() > 1) return true;
+    }
+    return false;
+}
+
+namespace EngineDetail {
+// The context that decides the game's network role: the first game context with a world, or in
+// play in editor the current instance's.
+const FWorldContext* GameRoleContext(const TArray<FWorldContext*>& Contexts) {
+    for (const FWorldContext* Context : Contexts) {
+        if (Context->World() == nullptr) continue;
+        if (GPlayInEditorID == -1 ? Context->WorldType == EWorldType::Game
+                                  : Context->WorldType == EWorldType::PIE && Context->PlayInEditorInstance == GPlayInEditorID) {
+            return Context;
         }
     }
-    FApp::DeltaTime = FApp::CurrentTime - LastRealTime;
-    checkf(FApp::DeltaTime >= 0.0, u"Detected negative delta time");
-    LastRealTime = FApp::CurrentTime;
+    return nullptr;
+}
+} // namespace EngineDetail
+
+bool UEngine::IsClientGame() {
+    const FWorldContext* Context = EngineDetail::GameRoleContext(WorldContexts);
+    return Context && Context->World()->GetNetMode() == NM_Client;
 }
 
-float UEngine::GetMaxTickRate(float, bool bAllowFrameRateSmoothing) {
-    float Rate = 0.0f;
-    if (bSmoothFrameRate && bAllowFrameRateSmoothing && AverageFrameTime > 0.0f) {
-        Rate = 1.0f / AverageFrameTime;
-        if (MinSmoothedFrameRate > 0.0f) Rate = FMath::Max(Rate, MinSmoothedFrameRate);
-        if (MaxSmoothedFrameRate > 0.0f) Rate = FMath::Min(Rate, MaxSmoothedFrameRate);
-    }
-    const float MaxFPS = EngineDetail::MaxFPSVariable()->GetFloat();
-    return MaxFPS > 0.0f ? MaxFPS : Rate;
+bool UEngine::IsDedicatedServerGame() {
+    const FWorldContext* Context = EngineDetail::GameRoleContext(WorldContexts);
+    return Context && Context->World()->GetNetMode() == NM_DedicatedServer;
 }
 
-void UEngine::UpdateFrameTimeAverage(float DeltaTime, bool bAllowFrameRateSmoothing) {
-    if (!bSmoothFrameRate || !bAllowFrameRateSmoothing) return;
-    checkf(DeltaTime >= 0.0f, u"Negative delta time!");
-    // About 300 frames of memory; one long frame counts as 0.2 s at most.
-    AverageFrameTime += (FMath::Min(DeltaTime, 0.2f) - AverageFrameTime) * 0.0033333334f;
+ENetMode UEngine::GetNetMode(const UWorld* World) { return World ? World->GetNetMode() : NM_Standalone; }
+
+UWorld* UEngine::GetWorldFromContextObject(const UObject* Object, bool bChecked) const {
+    if (!Object) return nullptr;
+    if (!bChecked) return Object->GetWorld();
+    return Object->ImplementsGetWorld() ? Object->GetWorld() : GWorld;
 }
+
+UFont* UEngine::GetTinyFont() { return GEngine->TinyFont; }
+UFont* UEngine::GetSmallFont() { return GEngine->SmallFont; }
+UFont* UEngine::GetMediumFont() { return GEngine->MediumFont; }
+UFont* UEngine::GetLargeFont() { return GEngine->LargeFont; }
+UFont* UEngine::GetSubtitleFont() { return GEngine->SubtitleFont; }
+
+// ---- Console commands and garbage collection ----
 
 void UEngine::TickDeferredCommands() {
     const int32 Count = DeferredCommands.Num();

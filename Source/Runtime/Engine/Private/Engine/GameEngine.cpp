@@ -11,7 +11,10 @@ IMPLEMENT_OBJECT_CLASS(UGameEngine, u"/Script/Engine", CLF_Config) {
     Builder.Property(u"MaxDeltaTime", &UGameEngine::MaxDeltaTime, CPF_Config);
 }
 
-void UGameEngine::Init(IEngineLoop* InEngineLoop) { UEngine::Init(InEngineLoop); }
+void UGameEngine::Init(IEngineLoop* InEngineLoop) {
+    UEngine::Init(InEngineLoop);
+    bEngineInitialized = true;
+}
 
 void UGameEngine::Tick(float DeltaSeconds, bool) { ConditionalCollectGarbage(DeltaSeconds); }
 

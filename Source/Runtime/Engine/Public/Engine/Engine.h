@@ -1,40 +1,175 @@
-// UEngine: the engine object, the one instance GEngine that owns the run's time, its deferred
-// console commands and its garbage collection cadence. The concrete class comes from the ini
-// ("/Script/Engine.Engine" GameEngine), normally UGameEngine. Game thread only.
+// UEngine: the engine object, the one instance GEngine that owns the run's time, its world
+// contexts (one per world it manages), its deferred console commands and its garbage collection
+// cadence. The concrete class comes from the ini ("/Script/Engine.Engine" GameEngine), normally
+// UGameEngine. Game thread only.
 #pragma once
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "Delegates/MulticastDelegate.h"
+#include "Engine/WorldContext.h"
+#include "Math/FloatRange.h"
 #include "Misc/Exec.h"
 #include "UObject/Object.h"
 
 class IEngineLoop;
 class UWorld;
+class UFont;
+class ULocalPlayer;
 class FOutputDevice;
+enum ENetMode : uint8;
+
+// The screen transition the game engine shows (one byte).
+enum ETransitionType : uint8 {
+    TT_None = 0,
+    TT_Paused = 1,
+    TT_Loading = 2,
+    TT_Saving = 3,
+    TT_Connecting = 4,
+    TT_Precaching = 5,
+    TT_WaitingToConnect = 6,
+};
+
+// Why a travel failed: the payload of UEngine::OnTravelFailure.
+namespace ETravelFailure {
+enum Type : uint8 {
+    NoLevel = 0,
+    LoadMapFailure = 1,
+    InvalidURL = 2,
+    PackageMissing = 3,
+    PackageVersion = 4,
+    NoDownload = 5,
+    TravelFailure = 6,
+    CheatCommands = 7,
+    PendingNetGameCreateFailure = 8,
+    CloudSaveFailure = 9,
+    ServerTravelFailure = 10,
+    ClientTravelFailure = 11,
+};
+} // namespace ETravelFailure
+
+// Why the network failed: the payload of UEngine::OnNetworkFailure.
+namespace ENetworkFailure {
+enum Type : uint8 {
+    NetDriverAlreadyExists = 0,
+    NetDriverCreateFailure = 1,
+    NetDriverListenFailure = 2,
+    ConnectionLost = 3,
+    ConnectionTimeout = 4,
+    FailureReceived = 5,
+    OutdatedClient = 6,
+    OutdatedServer = 7,
+    PendingConnectionFailure = 8,
+};
+} // namespace ENetworkFailure
+
+// (world, failure, error text)
+using FOnTravelFailure = TMulticastDelegate<void(UWorld*, ETravelFailure::Type, const FString&)>;
+// (world, network driver, failure, error text)
+using FOnNetworkFailure = TMulticastDelegate<void(UWorld*, UNetDriver*, ENetworkFailure::Type, const FString&)>;
+// (world)
+using FOnWorldChanged = TMulticastDelegate<void(UWorld*)>;
 
 class UEngine : public UObject, public FExec {
     DECLARE_OBJECT_CLASS(UEngine, UObject)
 public:
+    // Deletes the world contexts (their worlds are objects and go their own way).
+    ~UEngine() override;
+    // The engine leaves the root set; GEngine is cleared when it was this object.
+    void FinishDestroy() override;
+
     // ---- Start-up and frame (called by the engine loop) ----
     // Reads the switches "nosound", "noailogging" and "enableailogging".
     virtual void ParseCommandline();
     // Loads the configured settings and keeps the loop.
     virtual void Init(IEngineLoop* InEngineLoop);
     // One frame of the engine: DeltaSeconds of game time; bIdleMode while the game is in the
-    // background and should do as little as it can.
-    virtual void Tick(float DeltaSeconds, bool bIdleMode) {}
+    // background and should do as little as it can. The engine object itself cannot tick: the
+    // game engine does (calling this version is fatal).
+    virtual void Tick(float DeltaSeconds, bool bIdleMode);
     // Before the modules unload at exit.
     virtual void PreExit() {}
+    // Whether the game engine has finished its start-up.
+    virtual bool IsEngineInitialized() const { return bEngineInitialized; }
+
+    // ---- Frame time (once per frame, before the engine ticks) ----
     // Advances FApp's clock for the frame: fixed steps with "UseFixedTimeStep" (or
     // bUseFixedFrameRate), else real time, waiting when the frame came sooner than the maximum
-    // tick rate allows.
-    void UpdateTimeAndHandleMaxTickRate();
+    // tick rate allows; a standalone game's delta is then limited to UGameEngine::MaxDeltaTime.
+    // A negative delta (a broken platform clock) is fatal.
+    void UpdateTimeAndFrameRate();
     // The frame-rate cap in frames per second, 0 for none: the smoothed rate within
-    // SmoothedFrameRate bounds, replaced by "t.MaxFPS" when that is above 0.
-    virtual float GetMaxTickRate(float DeltaTime, bool bAllowFrameRateSmoothing);
+    // SmoothedFrameRateRange, replaced by "t.MaxFPS" when that is above 0; "t.UnsteadyFPS"
+    // replaces both with a random walk in [8, 32] and "CauseHitches" stalls 0.2 s every second.
+    virtual float ComputeMaxTickRate(float DeltaTime, bool bAllowFrameRateSmoothing);
     // The running average of frame times used by frame-rate smoothing.
     virtual void UpdateFrameTimeAverage(float DeltaTime, bool bAllowFrameRateSmoothing);
+    virtual void ResetFrameTimeAverage() { AverageFrameTime = 0.01f; }
+
+    // How a frame waits out a maximum tick rate (frames per second, 0 for none) after
+    // MeasuredDelta seconds of work: the whole wait, and the coarse sleep taken before yielding
+    // out the rest (it stops 2 ms early, and is skipped for waits of 5 ms or less).
+    struct FFrameWait {
+        float WaitSeconds = 0.0f;
+        float SleepSeconds = 0.0f;
+    };
+    static FFrameWait ComputeFrameWait(float TickRateCap, float MeasuredDelta);
+    // Limits FApp::DeltaTime to UGameEngine::MaxDeltaTime when every player of the first game
+    // context is local (a standalone game); remote players keep the real delta, so that the
+    // server's time does not fall behind theirs. Nothing for other engine classes.
+    void ClampDeltaTimeOfStandaloneGame();
+
+    // ---- World contexts ----
+    // A new context of WorldType named "Context_<NextWorldContextHandle>"; the handle counter
+    // only grows, so names are never reused. The engine owns the record.
+    FWorldContext& AddWorldContext(uint8 WorldType);
+    // The context of World, or null; never creates one.
+    FWorldContext* FindWorldContext(const UWorld* World);
+    // The first context whose world, game viewport or name is the argument. A lookup that finds
+    // nothing adds a context of type none to GEngine and answers that, so callers always get a
+    // record.
+    FWorldContext& GetWorldContextFromWorld(const UWorld* World);
+    FWorldContext& GetWorldContextFromGameViewport(const UGameViewportClient* Viewport);
+    FWorldContext& GetWorldContextFromHandle(FName ContextName);
+    const TArray<FWorldContext*>& GetWorldContexts() const { return WorldContexts; }
+    // Broadcast WorldAddedEvent / WorldDestroyedEvent.
+    virtual void NotifyWorldAdded(UWorld* World);
+    virtual void NotifyWorldDestroyed(UWorld* World);
+    // Per-world state kept in the world's context.
+    void SetCommitMapChange(UWorld* World, bool bCommit);
+    void AddPendingLevelStreamingStatus(UWorld* World, FName PackageName, bool bShouldBeLoaded, bool bShouldBeVisible, int32 LODIndex);
+    // Fatal when a world other than a secondary scene's or an inactive one outlives its context.
+    virtual void CheckWorldsCleanedUp();
+
+    // ---- Players and network role ----
+    // The local players of the world's (or viewport's) context's game instance; an empty list
+    // when the context has none. The list belongs to the game instance.
+    const TArray<ULocalPlayer*>& GetLocalPlayers(const UWorld* World);
+    const TArray<ULocalPlayer*>& GetLocalPlayers(const UGameViewportClient* Viewport);
+    int32 GetLocalPlayerCount(const UWorld* World) { return GetLocalPlayers(World).Num(); }
+    int32 GetLocalPlayerCount(const UGameViewportClient* Viewport) { return GetLocalPlayers(Viewport).Num(); }
+    // Null when Index is outside the list.
+    ULocalPlayer* GetLocalPlayerAt(const UWorld* World, int32 Index);
+    ULocalPlayer* GetFirstLocalPlayer(const UWorld* World);
+    // With a world: whether its game has more than one local player; without: whether any
+    // context's game instance has.
+    bool HasSeveralLocalPlayers(const UWorld* World);
+    // Decided by the first game context with a world (in play in editor, the context of the
+    // current instance); false when there is none.
+    bool IsClientGame();
+    bool IsDedicatedServerGame();
+    // Standalone when World is null.
+    static ENetMode GetNetMode(const UWorld* World);
+    // Null for no object. Checked: objects whose class cannot name a world give GWorld.
+    UWorld* GetWorldFromContextObject(const UObject* Object, bool bChecked = true) const;
+
+    // ---- Fonts (resolved at start-up) ----
+    static UFont* GetTinyFont();
+    static UFont* GetSmallFont();
+    static UFont* GetMediumFont();
+    static UFont* GetLargeFont();
+    static UFont* GetSubtitleFont();
     // Runs the commands DeferredCommands holds now, in order, through Exec (replies to the log),
     // then removes exactly those; commands deferred meanwhile wait for the next frame.
     void TickDeferredCommands();
@@ -55,13 +190,42 @@ public:
     bool bUseFixedFrameRate = false;
     float FixedFrameRate = 30.0f;
     bool bSmoothFrameRate = true;
-    // Bounds of the smoothed frame rate; a bound of 0 or less is open.
-    float MinSmoothedFrameRate = 22.0f;
-    float MaxSmoothedFrameRate = 62.0f;
+    // Bounds of the smoothed frame rate; an open bound does not limit it.
+    FFloatRange SmoothedFrameRateRange{FFloatRangeBound::Inclusive(22.0f), FFloatRangeBound::Exclusive(62.0f)};
     float AverageFrameTime = 0.01f;
-    // From the command line.
-    bool bUseSound = true;
+    // Cleared by "nosound" and in commandlets; audio starts only while set.
+    bool bSoundAllowed = true;
     bool bDisableAILogging = false;
+    bool bEnableOnScreenDebugMessages = true;
+    bool bEnableOnScreenDebugMessagesDisplay = true;
+    bool bHardwareSurveyEnabled = true;
+    bool bHardwareSurveyPending = false;
+    // Pause the HUDs while the window is not in focus.
+    bool bPauseOnLossOfFocus = false;
+    // Set by the game engine at the end of its start-up.
+    bool bEngineInitialized = false;
+    float NearClipPlane = 10.0f;
+    int32 MaximumLoopIterationCount = 1000000;
+    uint8 TransitionType = TT_None;
+    UGameViewportClient* GameViewport = nullptr;
+    UFont* TinyFont = nullptr;
+    UFont* SmallFont = nullptr;
+    UFont* MediumFont = nullptr;
+    UFont* LargeFont = nullptr;
+    UFont* SubtitleFont = nullptr;
+    // How named network drivers are made.
+    TArray<FNetDriverDefinition> NetDriverDefinitions;
+    // The number the next world context is named after.
+    int32 NextWorldContextHandle = 0;
+    // Handle of the main audio device (index in the low 24 bits, generation in the high 8);
+    // uint32(-1) for none.
+    uint32 MainAudioDeviceHandle = uint32(-1);
+
+    // Failure notifications; the engine's own handlers are bound at start-up.
+    FOnTravelFailure OnTravelFailure;
+    FOnNetworkFailure OnNetworkFailure;
+    FOnWorldChanged WorldAddedEvent;
+    FOnWorldChanged WorldDestroyedEvent;
     // Game time since the last collection.
     float SecondsSincePurge = 0.0f;
     bool bFullPurgePending = false;
@@ -74,13 +238,20 @@ protected:
     IEngineLoop* EngineLoop = nullptr;
 
 private:
+    // Owned, in creation order; records never move, so references to them stay valid.
+    TArray<FWorldContext*> WorldContexts;
     double LastRealTime = 0.0;
     bool bTimeInitialised = false;
     bool bWasFixedStepping = false;
+    // Frame-rate distortions for testing ("CauseHitches", "t.UnsteadyFPS").
+    float HitchAccumulator = 0.0f;
+    float LastUnsteadyRate = 20.0f;
 };
 
 // The engine object; null before the engine loop creates it.
 extern UEngine* GEngine;
+// Whether the command line asks for fixed time steps ("UseFixedTimeStep"); read once.
+bool FixedTimeStepRequested();
 // A demo build shows no on-screen messages.
 extern bool GIsDemoMode;
 // Whether on-screen debug messages are shown; pre-initialisation decides (default true).

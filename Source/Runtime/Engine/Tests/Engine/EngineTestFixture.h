@@ -1,0 +1,75 @@
+// A game engine object as GEngine over a started object system, for tests of the engine object.
+#pragma once
+
+#include "../../../CoreUObject/Tests/ObjectTestHelpers.h"
+#include "Engine/GameEngine.h"
+#include "Misc/CommandLine.h"
+#include "UObject/ObjectInitializer.h"
+#include "World/World.h"
+
+#include <gtest/gtest.h>
+
+namespace EngineTest {
+
+// The object system as the engine loop starts it, once per test program.
+inline void StartObjectSystem() {
+    static const bool bStarted = [] {
+        ObjectTest::StartObjectSystemForTests();
+        if (!FCommandLine::IsInitialized()) FCommandLine::Set(u"");
+        return true;
+    }();
+    (void)bStarted;
+}
+
+template <typename T>
+T* MakeObject() {
+    T* Object = NewObject<T>(GetTransientPackageObject());
+    Object->AddToRoot();
+    return Object;
+}
+
+// A world of Type played by a game instance with NumLocalPlayers players (null players: the
+// queries only count and hand them back) and, when NumPlayers >= 0, an authority game mode.
+struct FGameSetup {
+    UWorld* World;
+    UGameInstance* GameInstance;
+};
+inline FGameSetup MakeGame(EWorldType::Type Type, int32 NumLocalPlayers, int32 NumPlayers = -1) {
+    FGameSetup Setup{MakeObject<UWorld>(), MakeObject<UGameInstance>()};
+    Setup.World->WorldType = Type;
+    for (int32 Index = 0; Index < NumLocalPlayers; ++Index) {
+        Setup.GameInstance->LocalPlayers.Add(reinterpret_cast<ULocalPlayer*>(uintptr_t(0x1000 + 0x10 * Index)));
+    }
+    Setup.World->OwningGameInstance = Setup.GameInstance;
+    if (NumPlayers >= 0) {
+        Setup.World->AuthorityGameMode = MakeObject<AGameMode>();
+        Setup.World->AuthorityGameMode->NumPlayers = NumPlayers;
+    }
+    return Setup;
+}
+
+} // namespace EngineTest
+
+class FEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EngineTest::StartObjectSystem();
+        Engine = EngineTest::MakeObject<UGameEngine>();
+        SavedEngine = GEngine;
+        GEngine = Engine;
+    }
+    void TearDown() override {
+        GEngine = SavedEngine;
+        Engine->RemoveFromRoot();
+    }
+    // A context of Type holding Setup's world and game instance.
+    FWorldContext& AddContext(EWorldType::Type Type, const EngineTest::FGameSetup& Setup) {
+        FWorldContext& Context = Engine->AddWorldContext(Type);
+        Context.OwningGameInstance = Setup.GameInstance;
+        Context.SetCurrentWorld(Setup.World);
+        return Context;
+    }
+
+    UGameEngine* Engine = nullptr;
+    UEngine* SavedEngine = nullptr;
+};
