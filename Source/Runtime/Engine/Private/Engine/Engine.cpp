@@ -30,6 +30,7 @@ bool GIsDemoMode = false;
 bool GAreScreenMessagesEnabled = true;
 
 IMPLEMENT_OBJECT_CLASS(UEngine, u"/Script/Engine", CLF_Abstract | CLF_Config) {
+    Builder.GetClass()->ReferenceCollectorFn = &UEngine::ReportReferencedObjects;
     Builder.Property(u"TimeBetweenPurgingPendingKillObjects", &UEngine::TimeBetweenPurgingPendingKillObjects, CPF_Config);
     Builder.Property(u"bUseFixedFrameRate", &UEngine::bUseFixedFrameRate, CPF_Config);
     Builder.Property(u"FixedFrameRate", &UEngine::FixedFrameRate, CPF_Config);
@@ -124,6 +125,19 @@ FWorldContext& UEngine::GetWorldContextFromHandle(FName ContextName) {
         if (Context->ContextName == ContextName) return *Context;
     }
     return GEngine->AddWorldContext(EWorldType::None);
+}
+
+void UEngine::ReportReferencedObjects(UObject* Object, FReferenceCollector& Collector) {
+    for (FWorldContext* Context : static_cast<UEngine*>(Object)->WorldContexts) Context->ReportReferencedObjects(Collector);
+}
+
+void FWorldContext::ReportReferencedObjects(FReferenceCollector& Collector) {
+    Collector.AddReferencedObject(PendingNetGame);
+    for (ULevel*& Level : LoadedLevelsForPendingMapChange) Collector.AddReferencedObject(Level);
+    Collector.AddReferencedObject(GameViewport);
+    Collector.AddReferencedObject(OwningGameInstance);
+    for (FNamedNetDriver& Driver : ActiveNetDrivers) Collector.AddReferencedObject(Driver.NetDriver);
+    Collector.AddReferencedObject(CurrentWorld);
 }
 
 void FWorldContext::SetCurrentWorld(UWorld* World) {

@@ -18,6 +18,7 @@ class UWorld;
 class UFont;
 class ULocalPlayer;
 class FOutputDevice;
+class FReferenceCollector;
 enum ENetMode : uint8;
 
 // The screen transition the game engine shows (one byte).
@@ -78,6 +79,9 @@ public:
     ~UEngine() override;
     // The engine leaves the root set; GEngine is cleared when it was this object.
     void FinishDestroy() override;
+    // The garbage collector's native reference function of the engine classes: the objects of
+    // every world context.
+    static void ReportReferencedObjects(UObject* Engine, FReferenceCollector& Collector);
 
     // ---- Start-up and frame (called by the engine loop) ----
     // Reads the switches "nosound", "noailogging" and "enableailogging".
@@ -204,6 +208,7 @@ public:
     bool bPauseOnLossOfFocus = false;
     // Set by the game engine at the end of its start-up.
     bool bEngineInitialized = false;
+    uint32 GetMainAudioDeviceHandle() const { return MainAudioDeviceHandle; }
     float NearClipPlane = 10.0f;
     int32 MaximumLoopIterationCount = 1000000;
     uint8 TransitionType = TT_None;

@@ -11,6 +11,7 @@
 #include "UObject/NameTypes.h"
 
 class UWorld;
+class FReferenceCollector;
 class ULevel;
 class UGameInstance;
 class UGameViewportClient;
@@ -49,6 +50,9 @@ struct FWorldContext {
     // is touched then).
     void SetCurrentWorld(UWorld* World);
     UWorld* World() const { return CurrentWorld; }
+    // Reports every object the context holds to the garbage collector, so that a world (and its
+    // game instance, viewport, drivers) held only by its context stays alive.
+    void ReportReferencedObjects(FReferenceCollector& Collector);
 
     // EWorldType (World/World.h).
     uint8 WorldType = 0;

@@ -3,7 +3,9 @@
 #include "EngineTestFixture.h"
 
 #include "../../../Core/Tests/StringTestPrinters.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/UObjectHash.h"
+#include "UObject/WeakObjectPtr.h"
 
 using namespace EngineTest;
 
@@ -196,4 +198,22 @@ TEST_F(FEngineDeathTest, AWorldWithoutAContextIsFatalUnlessItBelongsToASecondary
         },
         "not cleaned up by garbage collection");
     EXPECT_DEATH(Engine->UEngine::Tick(0.1f, false), "Pure virtual not implemented");
+}
+
+TEST_F(FEngineTest, AWorldHeldOnlyByItsContextSurvivesGarbageCollection) {
+    UWorld* Held = NewObject<UWorld>(GetTransientPackageObject());
+    UGameInstance* Instance = NewObject<UGameInstance>(GetTransientPackageObject());
+    UWorld* Loose = NewObject<UWorld>(GetTransientPackageObject());
+    const FWeakObjectPtr HeldRef(Held), InstanceRef(Instance), LooseRef(Loose);
+    FWorldContext& Context = Engine->AddWorldContext(EWorldType::Game);
+    Context.SetCurrentWorld(Held);
+    Context.OwningGameInstance = Instance;
+    CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+    EXPECT_TRUE(HeldRef.IsValid());
+    EXPECT_TRUE(InstanceRef.IsValid());
+    EXPECT_FALSE(LooseRef.IsValid());
+    Context.SetCurrentWorld(nullptr);
+    Context.OwningGameInstance = nullptr;
+    CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+    EXPECT_FALSE(HeldRef.IsValid());
 }
