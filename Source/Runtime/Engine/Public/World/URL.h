@@ -24,6 +24,8 @@ enum ETravelType : uint8 {
     TRAVEL_Relative = 2,
     TRAVEL_MAX = 3,
 };
+// Reflected from the engine's enumeration table.
+DECLARE_SCRIPT_ENUM(ETravelType)
 
 struct FURL {
     FString Protocol;

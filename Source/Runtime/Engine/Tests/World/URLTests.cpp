@@ -1,11 +1,13 @@
 #include "World/URL.h"
 
+#include "EngineObjectSystemForTests.h"
 #include "HAL/FileManager.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/PackageName.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
+#include "UObject/Class.h"
 #include "UObject/NameTypes.h"
 #include "../../../Core/Tests/StringTestPrinters.h"
 
@@ -323,4 +325,15 @@ TEST_F(URLTest, ArchiveRoundTripKeepsTheRecord) {
     EXPECT_TRUE(Loaded == Url);
     EXPECT_EQ(Loaded.Valid, 0);
     EXPECT_TRUE(Loaded.Map.Equals(Url.Map, ESearchCase::CaseSensitive));
+}
+
+TEST(URLReflection, IsTheStructUrlOfTheEnginePackageWithItsFieldsInOrder) {
+    StartObjectSystemForEngineTests();
+    UScriptStruct* Struct = TNativeStructOf<FURL>::Get();
+    ASSERT_NE(Struct, nullptr);
+    EXPECT_EQ(Struct->GetPathString(), FString(u"/Script/Engine.URL"));
+    EXPECT_EQ(Struct->StructSize, int32(sizeof(FURL)));
+    FString Fields;
+    for (UField* Field = Struct->Children; Field; Field = Field->Next) Fields += Field->GetFName().ToString() + u" ";
+    EXPECT_EQ(Fields, FString(u"Protocol Host Port Map RedirectURL Op Portal Valid "));
 }
