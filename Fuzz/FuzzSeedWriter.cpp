@@ -136,6 +136,13 @@ void WriteCommandLineSeeds() {
     WriteSeed("CommandLine", "lines.txt", "\"C:\\Program Files\\Fencewatch.exe\" -ini:Engine:[Core.Log]:Global=Log // c\n{a\nb}|x\\\ny");
 }
 
+void WriteUrlSeeds() {
+    WriteSeed("Url", "local.txt", "/Game/Maps/House?Name=Ann?Listen?-Team#Front");
+    WriteSeed("Url", "server.txt", "vortan://10.0.0.5:7778//Game/Maps/House?Game=Duel");
+    WriteSeed("Url", "bracketed.txt", "[fe80::1]:7777/House#Back");
+    WriteSeed("Url", "file.txt", "C:\\Maps\\House.umap");
+}
+
 // ---- Packages ----
 
 void FillDoor(UFuzzDoor& Door, int32 Seed) {
@@ -354,6 +361,7 @@ int main(int argc, char** argv) {
     WriteJsonSeeds();
     WriteDescriptorSeeds();
     WriteCommandLineSeeds();
+    WriteUrlSeeds();
     WritePackageSeeds();
     WritePakSeeds();
     WriteCompressedChunkSeeds();

@@ -12,6 +12,7 @@
 #include "Math/FloatRange.h"
 #include "Misc/Exec.h"
 #include "UObject/Object.h"
+#include "Registrations/EngineEnums.h"
 
 class IEngineLoop;
 class UWorld;
@@ -31,39 +32,6 @@ enum ETransitionType : uint8 {
     TT_Precaching = 5,
     TT_WaitingToConnect = 6,
 };
-
-// Why a travel failed: the payload of UEngine::OnTravelFailure.
-namespace ETravelFailure {
-enum Type : uint8 {
-    NoLevel = 0,
-    LoadMapFailure = 1,
-    InvalidURL = 2,
-    PackageMissing = 3,
-    PackageVersion = 4,
-    NoDownload = 5,
-    TravelFailure = 6,
-    CheatCommands = 7,
-    PendingNetGameCreateFailure = 8,
-    CloudSaveFailure = 9,
-    ServerTravelFailure = 10,
-    ClientTravelFailure = 11,
-};
-} // namespace ETravelFailure
-
-// Why the network failed: the payload of UEngine::OnNetworkFailure.
-namespace ENetworkFailure {
-enum Type : uint8 {
-    NetDriverAlreadyExists = 0,
-    NetDriverCreateFailure = 1,
-    NetDriverListenFailure = 2,
-    ConnectionLost = 3,
-    ConnectionTimeout = 4,
-    FailureReceived = 5,
-    OutdatedClient = 6,
-    OutdatedServer = 7,
-    PendingConnectionFailure = 8,
-};
-} // namespace ENetworkFailure
 
 // (world, failure, error text)
 using FOnTravelFailure = TMulticastDelegate<void(UWorld*, ETravelFailure::Type, const FString&)>;
