@@ -166,6 +166,30 @@ const TCHAR* WhyWaitCannotFinish() {
     return nullptr;
 }
 
+struct FSharedSignal {
+    FEvent* Signal = FPlatformProcess::GetSyncEventFromPool(false);
+    volatile int32 NumOwners = 2;
+    void ReleaseOwner() {
+        if (FPlatformAtomics::InterlockedDecrement(&NumOwners) != 0) return;
+        FPlatformProcess::ReturnSyncEventToPool(Signal);
+        delete this;
+    }
+};
+
+class FTriggerSharedSignalTask {
+public:
+    static constexpr bool bFireAndForget = true;
+    explicit FTriggerSharedSignalTask(FSharedSignal* InShared) : Shared(InShared) {}
+    int32 GetDesiredThread() const { return ENamedThreads::AnyThread; }
+    void DoTask(int32, const FTaskGraphEventRef&) {
+        Shared->Signal->Trigger();
+        Shared->ReleaseOwner();
+    }
+
+private:
+    FSharedSignal* Shared;
+};
+
 // A task that runs a function on the thread it is aimed at, and has a completion event.
 class FFunctionTask {
 public:
@@ -238,10 +262,13 @@ bool WaitForTaskOnGameThread(const FTaskGraphEventRef& Event, bool bProcessGameT
     ++GWaitRecursion;
     if (GWaitRecursion > 1 || TaskGraph->IsProcessingTasks(ENamedThreads::GameThread)) bProcessGameThreadTasks = false;
 
-    FEvent* const Signal = FPlatformProcess::GetSyncEventFromPool(false);
+    // Shared with the task that triggers it: whichever of the two finishes last gives it back, so
+    // an abandoned wait neither leaks the event nor returns it while the trigger may still come.
+    FSharedSignal* const Shared = new FSharedSignal();
+    FEvent* const Signal = Shared->Signal;
     FTaskGraphEventArray Events;
     Events.Add(Event);
-    TaskGraph->TriggerWhenComplete(Signal, Events, ENamedThreads::GameThread);
+    TGraphTask<FTriggerSharedSignalTask>::CreateTask(&Events, ENamedThreads::GameThread).ConstructAndDispatchWhenReady(Shared);
 
     // Unsigned, so a negative setting gives the longest poll.
     uint32 WaitMs = uint32(GTimeToBlockOnRenderFence);
@@ -264,9 +291,7 @@ bool WaitForTaskOnGameThread(const FTaskGraphEventRef& Event, bool bProcessGameT
             NextReport = Now + LongWaitReportSeconds;
         }
     }
-    // The trigger may still be on its way when the wait was abandoned: the event then stays with
-    // it rather than going back to the pool.
-    if (bCompleted) FPlatformProcess::ReturnSyncEventToPool(Signal);
+    Shared->ReleaseOwner();
     --GWaitRecursion;
     return bCompleted;
 }
