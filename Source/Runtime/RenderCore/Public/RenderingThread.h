@@ -40,8 +40,6 @@ extern void (*GResumeAsyncLoadingHook)();
 // Whether a render command enqueued now is deferred: a rendering thread runs, or the caller is
 // not the game thread.
 inline bool RenderCommandsAreDeferred() { return GIsThreadedRendering || !IsOnGameThread(); }
-// Whether the caller counts as the rendering thread: it is, or none runs, or it is suspended.
-inline bool IsInRenderingThread() { return IsOnRenderThread(); }
 
 namespace RenderCommandDetail {
 // The game thread's commands while a rendering thread runs.

@@ -61,7 +61,7 @@ TEST_F(RenderingThreadTest, CommandsRunInEnqueueOrderOnTheRenderingThread) {
             continue;
         }
         EnqueueRenderCommand([Index, &OffThread, GameThreadId] {
-            if (FPlatformTLS::GetCurrentThreadId() != GameThreadId && IsInRenderingThread()) ++OffThread;
+            if (FPlatformTLS::GetCurrentThreadId() != GameThreadId && IsOnRenderThread()) ++OffThread;
             Order.Add(Index);
         });
     }
@@ -69,7 +69,7 @@ TEST_F(RenderingThreadTest, CommandsRunInEnqueueOrderOnTheRenderingThread) {
     ASSERT_EQ(Order.Num(), 20000);
     for (int32 Index = 0; Index < Order.Num(); ++Index) ASSERT_EQ(Order[Index], Index);
     EXPECT_EQ(OffThread.load(), 19999);
-    EXPECT_FALSE(IsInRenderingThread()) << "the game thread is not the rendering thread while one runs";
+    EXPECT_FALSE(IsOnRenderThread()) << "the game thread is not the rendering thread while one runs";
 }
 
 TEST_F(RenderingThreadTest, AFenceCompletesOnlyAfterTheCommandsBeforeIt) {
@@ -136,7 +136,7 @@ TEST_F(RenderingThreadTest, SuspensionParksTheThreadAndResumesAtTheOutermostEnd)
     Ran = 0;
     {
         FRenderingSuspension Outer(false);
-        EXPECT_TRUE(IsInRenderingThread()) << "while parked, the game thread acts for the rendering thread";
+        EXPECT_TRUE(IsOnRenderThread()) << "while parked, the game thread acts for the rendering thread";
         {
             FRenderingSuspension Inner(false);
             EXPECT_EQ(RenderingThreadSuspendCount, 2);
@@ -208,7 +208,7 @@ TEST_F(RenderingThreadTest, WithoutARenderingThreadCommandsRunInline) {
     EnqueueRenderCommand([&Ran] { ++Ran; });
     EXPECT_EQ(Ran, 1);
     EXPECT_FALSE(RenderCommandsAreDeferred());
-    EXPECT_TRUE(IsInRenderingThread());
+    EXPECT_TRUE(IsOnRenderThread());
     FRenderCommandFence Fence;
     Fence.BeginFence();
     EXPECT_TRUE(Fence.IsFenceComplete());
