@@ -2,6 +2,7 @@
 
 #include "HAL/MemoryOps.h"
 #include "Modules/ModuleManager.h"
+#include "RenderResource.h"
 
 namespace NullDrvDetail {
 
@@ -44,6 +45,11 @@ void FNullDrvRHI::Init() {
     // Fixed capabilities: nothing is ever allocated on a device, so any size is accepted.
     GMaxTextureDimensions = 16384;
     GRHISupportsRHIThread = false;
+    GMaxRHIFeatureLevel = ERHIFeatureLevel::SM5;
+    // Resources initialised before the device existed are linked without GPU objects: they get
+    // them now, every resource's dynamic objects before any resource's static ones.
+    for (FRenderResource::FLink* Link = *FRenderResource::GetResourceList(); Link; Link = Link->Next) Link->Resource->InitDynamicRHI();
+    for (FRenderResource::FLink* Link = *FRenderResource::GetResourceList(); Link; Link = Link->Next) Link->Resource->InitRHI();
     GIsRHIInitialized = true;
 }
 

@@ -1,6 +1,7 @@
 // The null back end behind the dynamic RHI: buffers keep what a lock wrote, and a lock first runs
 // the immediate list's recorded commands.
 #include "NullRHI.h"
+#include "RenderResource.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,42 @@ TEST_F(NullRHITest, ATextureReferencePointsAtWhatItWasLastGiven) {
     EXPECT_NE(RHILockTexture2D(Texture.GetReference(), 1, RLM_WriteOnly, Stride, false), nullptr);
     EXPECT_EQ(Stride, 8u * 16u);
     RHIUnlockTexture2D(Texture.GetReference(), 1, false);
+}
+
+// Records the order of the device walk's calls across resources.
+struct FWalkedResource : FRenderResource {
+    FWalkedResource(TArray<FString>& InLog, const TCHAR* InId) : Log(InLog), Id(InId) {}
+    void InitDynamicRHI() override { Log.Add(Id + FString(u"D")); }
+    void InitRHI() override { Log.Add(Id + FString(u"I")); }
+    TArray<FString>& Log;
+    FString Id;
+};
+
+TEST(NullRHIDeviceWalkTest, ResourcesListedBeforeTheDeviceGetTheirObjectsWhenItStarts) {
+    TArray<FString> Log;
+    FWalkedResource A(Log, u"A"), B(Log, u"B");
+    FTextureReference Reference;
+    A.InitResource();
+    B.InitResource();
+    Reference.InitResource();
+    EXPECT_TRUE(Log.IsEmpty());
+    EXPECT_FALSE(Reference.TextureReferenceRHI.IsValid());
+
+    GDynamicRHI = new FNullDrvRHI();
+    GDynamicRHI->Init();
+    EXPECT_TRUE(GIsRHIInitialized);
+    // Every dynamic object first, walking from the newest resource.
+    const TArray<FString> Expected = {u"BD", u"AD", u"BI", u"AI"};
+    EXPECT_EQ(Log, Expected);
+    ASSERT_TRUE(Reference.TextureReferenceRHI.IsValid());
+    EXPECT_EQ(Reference.TextureReferenceRHI->GetLastRenderTimeContainer(), &Reference.LastRenderTime);
+
+    for (FRenderResource* Resource : {static_cast<FRenderResource*>(&A), static_cast<FRenderResource*>(&B),
+                                      static_cast<FRenderResource*>(&Reference)}) {
+        Resource->ReleaseResource();
+    }
+    EXPECT_FALSE(Reference.TextureReferenceRHI.IsValid());
+    RHIExit();
 }
 
 } // namespace NullRHITests

@@ -18,6 +18,7 @@ bool GIsRHIInitialized = false;
 bool GRHISupportsRHIThread = false;
 bool GUseRHIThread = false;
 int32 GMaxRHIShaderPlatform = 0;
+ERHIFeatureLevel::Type GMaxRHIFeatureLevel = ERHIFeatureLevel::SM5;
 int32 GMaxTextureDimensions = 2048;
 
 namespace RHIDetail {

@@ -8,6 +8,7 @@
 #include "Containers/Array.h"
 #include "Modules/ModuleInterface.h"
 #include "DynamicRHI.h"
+#include "RHIDefinitions.h"
 
 // The module object of a back end module.
 class IDynamicRHIModule : public IModuleInterface {
@@ -25,6 +26,9 @@ extern bool GRHISupportsRHIThread;
 extern bool GUseRHIThread;
 // The shader platform number of the most capable shader format the back end accepts.
 extern int32 GMaxRHIShaderPlatform;
+// The most capable feature level of the device; render resources made for no particular level
+// use it. Set by the back end's Init.
+extern ERHIFeatureLevel::Type GMaxRHIFeatureLevel;
 // Maximum texture size in texels of the back end.
 extern int32 GMaxTextureDimensions;
 

@@ -182,6 +182,9 @@ private:
     double* LastRenderTime;
 };
 
+// How a texture is filtered and addressed when sampled.
+class FRHISamplerState : public FRHIResource {};
+
 // The rectangle of a 2D texture update, in texels.
 struct FUpdateTextureRegion2D {
     uint32 DestX = 0;
@@ -197,3 +200,4 @@ using FIndexBufferRHIRef = TRefCountPtr<FRHIIndexBuffer>;
 using FTextureRHIRef = TRefCountPtr<FRHITexture>;
 using FTexture2DRHIRef = TRefCountPtr<FRHITexture2D>;
 using FTextureReferenceRHIRef = TRefCountPtr<FRHITextureReference>;
+using FSamplerStateRHIRef = TRefCountPtr<FRHISamplerState>;

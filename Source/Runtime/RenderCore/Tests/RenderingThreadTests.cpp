@@ -11,6 +11,7 @@
 #include "Misc/CommandLine.h"
 #include "RHICommandList.h"
 #include "RenderingThread.h"
+#include "RenderingThreadFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,8 @@
 
 namespace RenderingThreadTests {
 
-class RenderingThreadTest : public ::testing::Test {
+class RenderingThreadTest : public FRenderingThreadFixture {
 protected:
-    void SetUp() override {
-        FCommandLine::Set(u"");
-        GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
-        GGameThreadKnown = true;
-        StartupTaskGraph(2);
-        GetTaskGraph()->AttachCurrentThread(ENamedThreads::GameThread);
-        GUseThreadedRendering = true;
-    }
-    void TearDown() override {
-        StopRenderingThread();
-        GUseThreadedRendering = false;
-        ShutdownTaskGraph();
-    }
     // The command's thread, recorded by the command itself.
     static uint32 ThreadOfNextCommand() {
         static std::atomic<uint32> Seen{0};
