@@ -1,6 +1,40 @@
 #include "NullRHI.h"
 
+#include "HAL/MemoryOps.h"
 #include "Modules/ModuleManager.h"
+#include "RenderResource.h"
+
+namespace NullDrvDetail {
+
+// A buffer whose bytes live in CPU memory, starting with the creation data when given.
+template <typename BufferType>
+class TNullBuffer : public BufferType {
+public:
+    template <typename... ArgTypes>
+    TNullBuffer(FRHIResourceCreateInfo& CreateInfo, uint32 Size, ArgTypes... Args) : BufferType(Args...) {
+        Bytes.AddZeroed(int32(Size));
+        if (FResourceBulkDataInterface* const BulkData = CreateInfo.BulkData) {
+            const uint32 Copied = BulkData->GetResourceBulkDataSize() < Size ? BulkData->GetResourceBulkDataSize() : Size;
+            FMemoryOps::Memcpy(Bytes.GetData(), BulkData->GetResourceBulkData(), Copied);
+            BulkData->Discard();
+        }
+    }
+    uint8* Lock(uint32 Offset) { return Bytes.GetData() + Offset; }
+
+private:
+    TArray<uint8> Bytes;
+};
+
+using FNullVertexBuffer = TNullBuffer<FRHIVertexBuffer>;
+using FNullIndexBuffer = TNullBuffer<FRHIIndexBuffer>;
+
+} // namespace NullDrvDetail
+
+void FNullDrvCommandContext::RHIBeginDrawPrimitiveUP(uint32, uint32, uint32 NumVertices, uint32 VertexDataStride, void*& OutVertexData) {
+    const int32 Size = int32(NumVertices * VertexDataStride);
+    if (DrawScratch.Num() < Size) DrawScratch.SetNum(Size);
+    OutVertexData = DrawScratch.GetData();
+}
 
 FNullDrvRHI::FNullDrvRHI() {
     // Shaders are still compiled for a real format, so that the global shader map exists.
@@ -11,10 +45,57 @@ void FNullDrvRHI::Init() {
     // Fixed capabilities: nothing is ever allocated on a device, so any size is accepted.
     GMaxTextureDimensions = 16384;
     GRHISupportsRHIThread = false;
+    GMaxRHIFeatureLevel = ERHIFeatureLevel::SM5;
+    // Resources initialised before the device existed are linked without GPU objects: they get
+    // them now, every resource's dynamic objects before any resource's static ones.
+    for (FRenderResource::FLink* Link = *FRenderResource::GetResourceList(); Link; Link = Link->Next) Link->Resource->InitDynamicRHI();
+    for (FRenderResource::FLink* Link = *FRenderResource::GetResourceList(); Link; Link = Link->Next) Link->Resource->InitRHI();
     GIsRHIInitialized = true;
 }
 
 void FNullDrvRHI::Shutdown() {}
+
+FIndexBufferRHIRef FNullDrvRHI::RHICreateIndexBuffer(uint32 Stride, uint32 Size, uint32 InUsage, FRHIResourceCreateInfo& CreateInfo) {
+    return new NullDrvDetail::FNullIndexBuffer(CreateInfo, Size, Stride, Size, InUsage);
+}
+
+void* FNullDrvRHI::RHILockIndexBuffer(FRHIIndexBuffer* IndexBuffer, uint32 Offset, uint32, EResourceLockMode) {
+    return static_cast<NullDrvDetail::FNullIndexBuffer*>(IndexBuffer)->Lock(Offset);
+}
+
+FVertexBufferRHIRef FNullDrvRHI::RHICreateVertexBuffer(uint32 Size, uint32 InUsage, FRHIResourceCreateInfo& CreateInfo) {
+    return new NullDrvDetail::FNullVertexBuffer(CreateInfo, Size, Size, InUsage);
+}
+
+void* FNullDrvRHI::RHILockVertexBuffer(FRHIVertexBuffer* VertexBuffer, uint32 Offset, uint32, EResourceLockMode) {
+    return static_cast<NullDrvDetail::FNullVertexBuffer*>(VertexBuffer)->Lock(Offset);
+}
+
+FTextureReferenceRHIRef FNullDrvRHI::RHICreateTextureReference(double* LastRenderTime) {
+    return new FRHITextureReference(LastRenderTime);
+}
+
+void FNullDrvRHI::RHIUpdateTextureReference(FRHITextureReference* TextureRef, FRHITexture* NewTexture) {
+    if (TextureRef) TextureRef->SetReferencedTexture(NewTexture);
+}
+
+FTexture2DRHIRef FNullDrvRHI::RHICreateTexture2D(uint32 SizeX, uint32 SizeY, uint8 Format, uint32 NumMips, uint32 NumSamples, uint32 Flags,
+                                                 FRHIResourceCreateInfo& CreateInfo) {
+    if (CreateInfo.BulkData) CreateInfo.BulkData->Discard();
+    return new FRHITexture2D(SizeX, SizeY, NumMips, NumSamples, Format, Flags);
+}
+
+void* FNullDrvRHI::RHILockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, EResourceLockMode, uint32& DestStride, bool) {
+    const uint32 MipSizeX = Texture->GetSizeX() >> MipIndex ? Texture->GetSizeX() >> MipIndex : 1;
+    const uint32 MipSizeY = Texture->GetSizeY() >> MipIndex ? Texture->GetSizeY() >> MipIndex : 1;
+    DestStride = MipSizeX * 16;
+    return GetTextureScratch(SIZE_T(DestStride) * MipSizeY);
+}
+
+void* FNullDrvRHI::GetTextureScratch(SIZE_T Size) {
+    if (SIZE_T(TextureScratch.Num()) < Size) TextureScratch.SetNum(int32(Size));
+    return TextureScratch.GetData();
+}
 
 namespace NullDrvDetail {
 class FNullDynamicRHIModule : public IDynamicRHIModule {

@@ -7,6 +7,7 @@
 #include "Misc/CString.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Parse.h"
+#include "HAL/ThreadingBase.h"
 #include "Modules/ModuleManager.h"
 #include "RHICommandList.h"
 
@@ -17,6 +18,7 @@ bool GIsRHIInitialized = false;
 bool GRHISupportsRHIThread = false;
 bool GUseRHIThread = false;
 int32 GMaxRHIShaderPlatform = 0;
+ERHIFeatureLevel::Type GMaxRHIFeatureLevel = ERHIFeatureLevel::SM5;
 int32 GMaxTextureDimensions = 2048;
 
 namespace RHIDetail {
@@ -56,15 +58,20 @@ void RHIInit(bool bNullRHI) {
     GDynamicRHI = Module->CreateRHI();
     checkf(GDynamicRHI, u"The dynamic RHI module created no back end.");
     GDynamicRHI->Init();
+    // The immediate list was made before any back end existed.
+    FRHICommandListExecutor::GetImmediateCommandList().RefreshContext();
     FW_LOG(LogRHI, Display, u"RHI: %s", GDynamicRHI->GetName());
 }
 
 void RHIExit() {
     FRHIResource::FlushPendingDeletes();
     if (!GDynamicRHI) return;
+    FRHICommandListImmediate& Immediate = FRHICommandListExecutor::GetImmediateCommandList();
+    Immediate.ImmediateFlush();
     GDynamicRHI->Shutdown();
     delete GDynamicRHI;
     GDynamicRHI = nullptr;
+    Immediate.RefreshContext();
     GIsRHIInitialized = false;
 }
 
@@ -113,24 +120,39 @@ int32 FRHIResource::NumPendingDeletes() {
     return RHIDetail::PendingDeletes().Num();
 }
 
-FRHICommandListImmediate& FRHICommandListExecutor::GetImmediateCommandList() {
-    static FRHICommandListImmediate Immediate;
-    return Immediate;
+// Locks and updates see the memory as the recorded commands before them leave it.
+namespace RHIDetail {
+void FlushImmediateBeforeMemoryAccess() {
+    if (IsOnRenderThread()) FRHICommandListExecutor::GetImmediateCommandList().ImmediateFlush();
 }
+} // namespace RHIDetail
 
-void FRHICommandListImmediate::LatchBypass() { bLatchedBypass = !GUseRHIThread; }
-void FRHICommandListImmediate::PushEvent(const TCHAR* Name) {
-    if (GDynamicRHI) GDynamicRHI->RHIPushEvent(Name);
+void* RHILockIndexBuffer(FRHIIndexBuffer* IndexBuffer, uint32 Offset, uint32 Size, EResourceLockMode LockMode) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    return GDynamicRHI->RHILockIndexBuffer(IndexBuffer, Offset, Size, LockMode);
 }
-void FRHICommandListImmediate::PopEvent() {
-    if (GDynamicRHI) GDynamicRHI->RHIPopEvent();
+void RHIUnlockIndexBuffer(FRHIIndexBuffer* IndexBuffer) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    GDynamicRHI->RHIUnlockIndexBuffer(IndexBuffer);
 }
-void FRHICommandListImmediate::BeginFrame() {
-    if (GDynamicRHI) GDynamicRHI->RHIBeginFrame();
+void* RHILockVertexBuffer(FRHIVertexBuffer* VertexBuffer, uint32 Offset, uint32 SizeRHI, EResourceLockMode LockMode) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    return GDynamicRHI->RHILockVertexBuffer(VertexBuffer, Offset, SizeRHI, LockMode);
 }
-void FRHICommandListImmediate::EndFrame() {
-    if (GDynamicRHI) GDynamicRHI->RHIEndFrame();
+void RHIUnlockVertexBuffer(FRHIVertexBuffer* VertexBuffer) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    GDynamicRHI->RHIUnlockVertexBuffer(VertexBuffer);
 }
-void FRHICommandListImmediate::Tick(float DeltaTime) {
-    if (GDynamicRHI) GDynamicRHI->RHITick(DeltaTime);
+void* RHILockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, EResourceLockMode LockMode, uint32& DestStride, bool bLockWithinMiptail) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    return GDynamicRHI->RHILockTexture2D(Texture, MipIndex, LockMode, DestStride, bLockWithinMiptail);
+}
+void RHIUnlockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, bool bLockWithinMiptail) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    GDynamicRHI->RHIUnlockTexture2D(Texture, MipIndex, bLockWithinMiptail);
+}
+void RHIUpdateTexture2D(FRHITexture2D* Texture, uint32 MipIndex, const FUpdateTextureRegion2D& UpdateRegion, uint32 SourcePitch,
+                        const uint8* SourceData) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    GDynamicRHI->RHIUpdateTexture2D(Texture, MipIndex, UpdateRegion, SourcePitch, SourceData);
 }

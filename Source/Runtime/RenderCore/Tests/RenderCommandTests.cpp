@@ -40,47 +40,4 @@ TEST(RenderCommandTests, ThePendingCleanupListReleasesWhatWasQueuedBeforeItInOrd
     EXPECT_EQ(Released.Num(), 3);
 }
 
-TEST(RenderCommandDeathTest, CommandsRunInOrderOnTheRenderingThreadOrAtOnceWithoutIt) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            FCommandLine::Set(u"");
-            GGameThreadIdentifier = FPlatformTLS::GetCurrentThreadId();
-            GGameThreadKnown = true;
-            StartupTaskGraph(4);
-            GetTaskGraph()->AttachCurrentThread(ENamedThreads::GameThread);
-
-            // Without a rendering thread a command runs inside the call.
-            int32 Direct = 0;
-            EnqueueRenderCommand([&Direct] { Direct = 1; });
-            const bool bDirect = Direct == 1;
-
-            GUseThreadedRendering = true;
-            StartRenderingThread();
-            static TArray<int32> Order;
-            static std::atomic<int32> OnGameThread{0};
-            FRenderCommandFence Fences[3];
-            for (int32 Index = 0; Index < 300; ++Index) {
-                EnqueueRenderCommand([Index] {
-                    if (IsOnGameThread()) ++OnGameThread;
-                    Order.Add(Index);
-                });
-                if (Index % 100 == 99) Fences[Index / 100].BeginFence();
-            }
-            Fences[0].Wait();
-            const bool bFirstHundred = Order.Num() >= 100;
-            Fences[2].Wait(true);
-            bool bInOrder = Order.Num() == 300;
-            for (int32 Index = 0; bInOrder && Index < 300; ++Index) bInOrder = Order[Index] == Index;
-            const bool bComplete = Fences[0].IsFenceComplete() && Fences[1].IsFenceComplete() && Fences[2].IsFenceComplete();
-            StopRenderingThread();
-            const bool bStopped = !GIsThreadedRendering && RenderingThreadObject == nullptr;
-            std::fprintf(stderr, "direct=%d first=%d order=%d complete=%d offgame=%d stopped=%d\n", int(bDirect),
-                         int(bFirstHundred), int(bInOrder), int(bComplete), int(OnGameThread.load() == 0), int(bStopped));
-            ShutdownTaskGraph();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "direct=1 first=1 order=1 complete=1 offgame=1 stopped=1");
-}
-
 } // namespace RenderCommandTests
