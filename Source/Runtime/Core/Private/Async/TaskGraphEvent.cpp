@@ -157,6 +157,12 @@ void FTaskGraphTask::SetupPrerequisites(const FTaskGraphEventArray* Prerequisite
     }
 }
 
+void FTaskGraphTask::Unlock(int32 CurrentThreadIfKnown) {
+    if (FPlatformAtomics::InterlockedDecrement(&NumberOfPrerequisitesOutstanding) == 0) {
+        GetTaskGraph()->QueueTask(this, ThreadToExecuteOn, CurrentThreadIfKnown);
+    }
+}
+
 void FReturnTask::DoTask(int32 CurrentThread, const FTaskGraphEventRef& MyCompletionGraphEvent) {
     GetTaskGraph()->RequestReturn(ThreadToReturnFrom);
 }
