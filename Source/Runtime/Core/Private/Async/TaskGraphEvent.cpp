@@ -73,7 +73,8 @@ void FTaskGraphEventArray::Add(const FTaskGraphEventRef& Event) {
 void FTaskGraphEventArray::Empty() {
     FTaskGraphEventRef* const Elements = Data();
     for (int32 Index = 0; Index < ArrayNum; ++Index) Elements[Index].~FTaskGraphEventRef();
-    FMemoryOps::Free(HeapData);
+    // Most arrays never leave their inline room; skip the allocator call for them.
+    if (HeapData) FMemoryOps::Free(HeapData);
     ForgetElements();
 }
 

@@ -101,7 +101,13 @@ public:
         return *Sequencer;
     }
 
-    int32 GetNumCores() const { return CoreCountOverride > 0 ? CoreCountOverride : FPlatformMisc::NumberOfCores(); }
+    // The machine's count is read once: before the command line is set the platform recomputes
+    // it from the system's files on every call.
+    int32 GetNumCores() {
+        if (CoreCountOverride > 0) return CoreCountOverride;
+        if (MachineCores == 0) MachineCores = FPlatformMisc::NumberOfCores();
+        return MachineCores;
+    }
 
     void StartFrame(float DeltaSeconds, ELevelTick TickType) {
         NumCores = GetNumCores();
@@ -173,6 +179,8 @@ public:
     int32 CoreCountOverride = 0;
 
 private:
+    int32 MachineCores = 0;
+
     void QueueEnabled(FTickFunction& Tick, const FTickRunContext& Context, int32 Frame) {
         // Up to 4 events stay on the stack; the recursion below needs one array per level.
         FTaskGraphEventArray PrerequisiteEvents;
