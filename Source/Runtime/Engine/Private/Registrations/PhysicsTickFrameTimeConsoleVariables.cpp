@@ -49,15 +49,7 @@ const FConsoleVariableRow GRows[] = {
 
 const FConsoleVariableTable GTable(GRows);
 
-// The test tick commands register with the persistent level of the current world through the
-// tick task manager, which this build does not have yet: until it does they say so and change
-// nothing, so that a measurement never runs on an empty set by mistake.
-void ReportNoTickTaskManager(const TCHAR* Command) {
-    FW_LOG(LogEngineConsole, Warning, u"%s: no tick task manager in this build; no test ticks changed.", Command);
-}
-void AddTestTickFunctions(const TArray<FString>&) { ReportNoTickTaskManager(u"tick.AddTestTickFunctions"); }
-void AddIndirectTestTickFunctions(const TArray<FString>&) { ReportNoTickTaskManager(u"tick.AddIndirectTestTickFunctions"); }
-void RemoveTestTickFunctions(const TArray<FString>&) { ReportNoTickTaskManager(u"tick.RemoveTestTickFunctions"); }
+// The three "tick.*TestTickFunctions" commands live with the tick task manager they drive.
 
 // Worlds have no actors in this build yet: the dump has its heading only.
 void DumpVisibleActors() { FW_LOG(LogEngineConsole, Log, u"------ START DUMP VISIBLE ACTORS ------"); }
@@ -71,12 +63,6 @@ void ForceBuildStreamingData() {
 struct FCommands {
     FCommands() {
         FConsoleManager& Manager = FConsoleManager::Get();
-        const TCHAR* const AddHelp = u"Add no-op ticks to test performance of ticking infrastructure.";
-        Manager.RegisterCommand(u"tick.AddTestTickFunctions", AddHelp, FConsoleCommandWithArgsDelegate::CreateStatic(&AddTestTickFunctions), 0);
-        Manager.RegisterCommand(u"tick.AddIndirectTestTickFunctions", AddHelp,
-                                FConsoleCommandWithArgsDelegate::CreateStatic(&AddIndirectTestTickFunctions), 0);
-        Manager.RegisterCommand(u"tick.RemoveTestTickFunctions", u"Remove no-op ticks to test performance of ticking infrastructure.",
-                                FConsoleCommandWithArgsDelegate::CreateStatic(&RemoveTestTickFunctions), 0);
         Manager.RegisterCommand(u"DumpVisibleActors", u"Dump visible actors in current world.",
                                 FConsoleCommandDelegate::CreateStatic(&DumpVisibleActors), 0);
         Manager.RegisterCommand(u"ForceBuildStreamingData", u"Forces streaming data to be rebuilt for the current world.",

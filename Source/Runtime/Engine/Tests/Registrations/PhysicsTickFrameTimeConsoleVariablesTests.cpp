@@ -51,7 +51,7 @@ TEST(PhysicsTickFrameTimeConsoleVariables, TableHoldsEveryVariableOnceWithItsKin
               FString(u"Primitive Component physics\n0: disable cached overlaps, 1: enable (default)"));
 }
 
-TEST(PhysicsTickFrameTimeConsoleVariables, CommandsAreRegisteredBesideTheTableAndReadOnlyScalesRefuseConsoleInput) {
+TEST(PhysicsTickFrameTimeConsoleVariables, ItsFiveCommandsAreRegisteredAndReadOnlyScalesRefuseConsoleInput) {
     for (const TCHAR* Name : {u"tick.AddTestTickFunctions", u"tick.AddIndirectTestTickFunctions", u"tick.RemoveTestTickFunctions",
                               u"DumpVisibleActors", u"ForceBuildStreamingData"}) {
         IConsoleObject* Object = FConsoleManager::Get().FindConsoleObject(Name);
