@@ -84,3 +84,22 @@ TEST(ConsoleVariableTable, CommandRowsRunTheirFunctionWithTheShapeTheyDeclareUnt
     EXPECT_FALSE(Manager.ProcessUserConsoleInput(u"test.table.plain", Device, nullptr));
     EXPECT_EQ(GPlainRuns, 1);
 }
+
+namespace {
+int32 GSinkRuns = 0;
+void CountSinkRun() { ++GSinkRuns; }
+} // namespace
+
+TEST(ConsoleVariableTable, SinkRegistrationRunsTheSinkAfterChangesUntilItGoes) {
+    FConsoleManager& Manager = FConsoleManager::Get();
+    IConsoleVariable* Variable = Manager.RegisterIntVariable(u"test.table.SinkTrigger", 0, u"", 0);
+    {
+        FConsoleVariableSinkRegistration Sink(FConsoleCommandDelegate::CreateStatic(&CountSinkRun));
+        Variable->Set(u"1", EConsoleSetBy::Console);
+        Manager.CallVariableSinks();
+        EXPECT_EQ(GSinkRuns, 1);
+    }
+    Variable->Set(u"2", EConsoleSetBy::Console);
+    Manager.CallVariableSinks();
+    EXPECT_EQ(GSinkRuns, 1);
+}

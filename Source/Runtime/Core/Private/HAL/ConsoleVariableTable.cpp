@@ -80,3 +80,10 @@ IConsoleCommand* FConsoleCommandTable::Find(const TCHAR* Name) const {
     const int32 Index = FindRowIndex(Rows, NumRows, Name);
     return Index >= 0 ? Commands[Index] : nullptr;
 }
+
+FConsoleVariableSinkRegistration::FConsoleVariableSinkRegistration(const FConsoleCommandDelegate& Sink)
+    : Handle(FConsoleManager::Get().RegisterVariableSinkHandle(Sink)) {}
+
+FConsoleVariableSinkRegistration::~FConsoleVariableSinkRegistration() {
+    if (FConsoleManager* Manager = FConsoleManager::GetSingleton()) Manager->UnregisterVariableSinkHandle(Handle);
+}

@@ -102,3 +102,17 @@ private:
     int32 NumRows;
     IConsoleCommand** Commands;
 };
+
+// Keeps a console-variable sink (run after console variables changed, see
+// FConsoleManager::CallVariableSinks) registered for the life of the object: a static one
+// registers before main and leaves at exit.
+class FConsoleVariableSinkRegistration {
+public:
+    explicit FConsoleVariableSinkRegistration(const FConsoleCommandDelegate& Sink);
+    ~FConsoleVariableSinkRegistration();
+    FConsoleVariableSinkRegistration(const FConsoleVariableSinkRegistration&) = delete;
+    FConsoleVariableSinkRegistration& operator=(const FConsoleVariableSinkRegistration&) = delete;
+
+private:
+    FDelegateHandle Handle;
+};

@@ -119,36 +119,22 @@ const FConsoleCommandRow GCommands[] = {
     {u"SynthBenchmark", &SynthBenchmark, 0, u"Run simple benchmark to get some metrics to find reasonable game settings automatically\nOptional (float) parameter allows to scale with work amount to trade time or precision (default: 10)."},
 };
 
+// Atmospheric-fog components are not part of this program yet: there is no fog to add to or
+// remove from a scene.
+void ApplyToAtmosphericFogComponents(bool) {}
+
 // Follows r.Atmosphere after every change of console variables and adds or removes the fog of the
 // atmospheric-fog components when it turns on or off.
-class FAtmosphereSink {
-public:
-    FAtmosphereSink() {
-        Handle = FConsoleManager::Get().RegisterVariableSinkHandle(
-            FConsoleCommandDelegate::CreateRaw(this, &FAtmosphereSink::OnVariablesChanged));
-    }
-    ~FAtmosphereSink() {
-        if (FConsoleManager* Manager = FConsoleManager::GetSingleton()) Manager->UnregisterVariableSinkHandle(Handle);
-    }
-
-private:
-    void OnVariablesChanged() {
-        IConsoleVariable* Atmosphere = FConsoleManager::Get().FindConsoleVariable(u"r.Atmosphere");
-        if (Atmosphere == nullptr) return;
-        const bool bOn = Atmosphere->AsIntValues()->GameValue != 0;
-        if (bOn == bLastOn) return;
-        bLastOn = bOn;
-        ApplyToAtmosphericFogComponents(bOn);
-    }
-    // Atmospheric-fog components are not part of this program yet: there is no fog to add to or
-    // remove from a scene.
-    static void ApplyToAtmosphericFogComponents(bool) {}
-
-    FDelegateHandle Handle;
-    bool bLastOn = true;
-};
-
-FAtmosphereSink GAtmosphereSink;
+bool GAtmosphereWasOn = true;
+void FollowAtmosphere() {
+    IConsoleVariable* Atmosphere = FConsoleManager::Get().FindConsoleVariable(u"r.Atmosphere");
+    if (Atmosphere == nullptr) return;
+    const bool bOn = Atmosphere->AsIntValues()->GameValue != 0;
+    if (bOn == GAtmosphereWasOn) return;
+    GAtmosphereWasOn = bOn;
+    ApplyToAtmosphericFogComponents(bOn);
+}
+FConsoleVariableSinkRegistration GAtmosphereSink(FConsoleCommandDelegate::CreateStatic(&FollowAtmosphere));
 
 } // namespace RenderingViewConsoleObjects
 

@@ -1,8 +1,7 @@
 // The view, lighting and mesh console objects as start-up registers them: the counts, sample rows
 // (kinds, defaults, flags, help), bound program variables and the commands with their own effect.
-#include "HAL/ConsoleManager.h"
+#include "ConsoleRegistrationTestHelpers.h"
 #include "HAL/ConsoleVariableTable.h"
-#include "Misc/OutputDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +12,7 @@ extern float GMaxCSMRadiusToAllowPerObjectShadows;
 extern bool GForceDefaultMaterial;
 
 namespace {
-
-class FDiscardDevice : public FOutputDevice {
-public:
-    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
-};
-
-bool RunLine(const TCHAR* Line) {
-    FDiscardDevice Device;
-    return FConsoleManager::Get().ProcessUserConsoleInput(Line, Device, nullptr);
-}
+using namespace ConsoleRegistrationTest;
 
 TEST(RenderingViewConsoleVariables, RegistersEveryRowWithItsDefaultFlagsAndHelp) {
     // Twenty variables, less r.OneFrameThreadLag, which the engine loop registers.
@@ -49,7 +39,7 @@ TEST(RenderingViewConsoleVariables, RegistersEveryRowWithItsDefaultFlagsAndHelp)
     // A bound variable writes the program's own switch.
     IConsoleVariable* Radius = Manager.FindConsoleVariable(u"r.MaxCSMRadiusToAllowPerObjectShadows");
     EXPECT_FLOAT_EQ(Radius->GetFloat(), 8000.0f);
-    EXPECT_TRUE(RunLine(u"r.MaxCSMRadiusToAllowPerObjectShadows 4000"));
+    EXPECT_TRUE(TypeLine(u"r.MaxCSMRadiusToAllowPerObjectShadows 4000"));
     EXPECT_FLOAT_EQ(GMaxCSMRadiusToAllowPerObjectShadows, 4000.0f);
     Radius->Set(u"8000", EConsoleSetBy::Console);
 }
@@ -59,7 +49,7 @@ TEST(RenderingViewConsoleVariables, ReadOnlyVariablesRefuseTheUserButNotAnIniFil
         IConsoleVariable* Variable = FConsoleManager::Get().FindConsoleVariable(Name);
         ASSERT_NE(Variable, nullptr);
         const int32 Before = Variable->GetInt();
-        RunLine(*(FString(Name) + u" 7"));
+        TypeLine(*(FString(Name) + u" 7"));
         EXPECT_EQ(Variable->GetInt(), Before) << "the console refuses a read-only variable";
         Variable->Set(u"7", EConsoleSetBy::ConsoleVariablesIni);
         EXPECT_EQ(Variable->GetInt(), 7);
@@ -74,13 +64,13 @@ TEST(RenderingViewConsoleVariables, SetNearClipPlaneDefaultsTo20AndNeverGoesBelo
     };
     for (const FCase Case : {FCase{u"r.SetNearClipPlane", 20.0f}, FCase{u"r.SetNearClipPlane 0.5", 1.0f},
                              FCase{u"r.SetNearClipPlane -3", 1.0f}, FCase{u"r.SetNearClipPlane 35", 35.0f}}) {
-        EXPECT_TRUE(RunLine(Case.Line));
+        EXPECT_TRUE(TypeLine(Case.Line));
         EXPECT_EQ(GNearClippingPlane, Case.Plane) << reinterpret_cast<const char*>(Case.Line);
     }
     const bool Before = GForceDefaultMaterial;
-    EXPECT_TRUE(RunLine(u"ToggleForceDefaultMaterial"));
+    EXPECT_TRUE(TypeLine(u"ToggleForceDefaultMaterial"));
     EXPECT_NE(GForceDefaultMaterial, Before);
-    EXPECT_TRUE(RunLine(u"toggleforcedefaultmaterial"));
+    EXPECT_TRUE(TypeLine(u"toggleforcedefaultmaterial"));
     EXPECT_EQ(GForceDefaultMaterial, Before);
 }
 
