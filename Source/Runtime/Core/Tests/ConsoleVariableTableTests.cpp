@@ -1,6 +1,7 @@
 #include "HAL/ConsoleVariableTable.h"
 
 #include "HAL/ConsoleManager.h"
+#include "Misc/OutputDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -39,4 +40,66 @@ TEST(ConsoleVariableTable, RegistersEveryRowWithItsDefaultAndKeepsValuesAcrossRe
     EXPECT_EQ(FConsoleManager::Get().FindConsoleVariable(u"test.table.Int"), nullptr);
     FConsoleVariableTable Again(GTestRows);
     EXPECT_EQ(Again.Find(u"test.table.Int")->GetInt(), 12);
+}
+
+namespace {
+int32 GPlainRuns = 0;
+TArray<FString> GLastArgs;
+UWorld* GLastWorld = nullptr;
+void RunPlain() { ++GPlainRuns; }
+void RunWithArgs(const TArray<FString>& Args) { GLastArgs = Args; }
+void RunWithWorld(UWorld* World) { GLastWorld = World; }
+
+const FConsoleCommandRow GTestCommands[] = {
+    {u"test.table.Plain", &RunPlain, 0, u"Plain."},
+    {u"test.table.Args", &RunWithArgs, 0, u"With arguments."},
+    {u"test.table.World", &RunWithWorld, 0, u"With the world."},
+};
+
+class FDiscardDevice : public FOutputDevice {
+public:
+    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
+};
+} // namespace
+
+TEST(ConsoleVariableTable, CommandRowsRunTheirFunctionWithTheShapeTheyDeclareUntilTheTableGoes) {
+    FDiscardDevice Device;
+    UWorld* const World = reinterpret_cast<UWorld*>(&Device);
+    FConsoleManager& Manager = FConsoleManager::Get();
+    {
+        FConsoleCommandTable Table(GTestCommands);
+        ASSERT_EQ(Table.Num(), 3);
+        EXPECT_TRUE(Manager.ProcessUserConsoleInput(u"test.table.plain", Device, nullptr));
+        EXPECT_EQ(GPlainRuns, 1);
+        EXPECT_TRUE(Manager.ProcessUserConsoleInput(u"test.table.Args 0.5 two", Device, nullptr));
+        ASSERT_EQ(GLastArgs.Num(), 2);
+        EXPECT_EQ(GLastArgs[1], FString(u"two"));
+        EXPECT_TRUE(Manager.ProcessUserConsoleInput(u"test.table.World", Device, World));
+        EXPECT_EQ(GLastWorld, World);
+        EXPECT_EQ(Table.Find(u"TEST.TABLE.ARGS"), Manager.FindConsoleObject(u"test.table.Args")->AsCommand());
+        EXPECT_STREQ(reinterpret_cast<const char*>(Table.Find(u"test.table.Plain")->GetHelpText()),
+                     reinterpret_cast<const char*>(u"Plain."));
+    }
+    EXPECT_EQ(Manager.FindConsoleObject(u"test.table.Plain"), nullptr);
+    EXPECT_FALSE(Manager.ProcessUserConsoleInput(u"test.table.plain", Device, nullptr));
+    EXPECT_EQ(GPlainRuns, 1);
+}
+
+namespace {
+int32 GSinkRuns = 0;
+void CountSinkRun() { ++GSinkRuns; }
+} // namespace
+
+TEST(ConsoleVariableTable, SinkRegistrationRunsTheSinkAfterChangesUntilItGoes) {
+    FConsoleManager& Manager = FConsoleManager::Get();
+    IConsoleVariable* Variable = Manager.RegisterIntVariable(u"test.table.SinkTrigger", 0, u"", 0);
+    {
+        FConsoleVariableSinkRegistration Sink(FConsoleCommandDelegate::CreateStatic(&CountSinkRun));
+        Variable->Set(u"1", EConsoleSetBy::Console);
+        Manager.CallVariableSinks();
+        EXPECT_EQ(GSinkRuns, 1);
+    }
+    Variable->Set(u"2", EConsoleSetBy::Console);
+    Manager.CallVariableSinks();
+    EXPECT_EQ(GSinkRuns, 1);
 }

@@ -8,6 +8,8 @@
 #include "HAL/IConsoleManager.h"
 
 class IConsoleVariable;
+class IConsoleCommand;
+class UWorld;
 
 enum class EConsoleVariableKind : uint8 {
     Int,
@@ -53,4 +55,64 @@ private:
     const FConsoleVariableRow* Rows;
     int32 NumRows;
     IConsoleVariable** Variables;
+};
+
+// A console command of a table: its name, the function it runs (one of the three shapes a
+// registration takes: nothing, the argument strings after the name, or the world the line was
+// typed in), its flags and help.
+struct FConsoleCommandRow {
+    using FRun = void (*)();
+    using FRunWithArgs = void (*)(const TArray<FString>& Args);
+    using FRunWithWorld = void (*)(UWorld* World);
+
+    constexpr FConsoleCommandRow(const TCHAR* InName, FRun InRun, uint32 InFlags, const TCHAR* InHelp)
+        : Name(InName), Flags(InFlags), Help(InHelp), Run(InRun) {}
+    constexpr FConsoleCommandRow(const TCHAR* InName, FRunWithArgs InRun, uint32 InFlags, const TCHAR* InHelp)
+        : Name(InName), Flags(InFlags), Help(InHelp), RunWithArgs(InRun) {}
+    constexpr FConsoleCommandRow(const TCHAR* InName, FRunWithWorld InRun, uint32 InFlags, const TCHAR* InHelp)
+        : Name(InName), Flags(InFlags), Help(InHelp), RunWithWorld(InRun) {}
+
+    const TCHAR* Name;
+    uint32 Flags;
+    const TCHAR* Help;
+    // Exactly one is set.
+    FRun Run = nullptr;
+    FRunWithArgs RunWithArgs = nullptr;
+    FRunWithWorld RunWithWorld = nullptr;
+};
+
+// Registers every command row when constructed (creating the console manager if needed) and
+// unregisters them when destroyed. Rows must outlive the table (static arrays).
+class FConsoleCommandTable {
+public:
+    template <int32 N>
+    explicit FConsoleCommandTable(const FConsoleCommandRow (&InRows)[N]) : FConsoleCommandTable(InRows, N) {}
+    FConsoleCommandTable(const FConsoleCommandRow* InRows, int32 InNum);
+    ~FConsoleCommandTable();
+    FConsoleCommandTable(const FConsoleCommandTable&) = delete;
+    FConsoleCommandTable& operator=(const FConsoleCommandTable&) = delete;
+
+    int32 Num() const { return NumRows; }
+    const FConsoleCommandRow& GetRow(int32 Index) const { return Rows[Index]; }
+    // The registered command of the row named Name (case-insensitive), or null.
+    IConsoleCommand* Find(const TCHAR* Name) const;
+
+private:
+    const FConsoleCommandRow* Rows;
+    int32 NumRows;
+    IConsoleCommand** Commands;
+};
+
+// Keeps a console-variable sink (run after console variables changed, see
+// FConsoleManager::CallVariableSinks) registered for the life of the object: a static one
+// registers before main and leaves at exit.
+class FConsoleVariableSinkRegistration {
+public:
+    explicit FConsoleVariableSinkRegistration(const FConsoleCommandDelegate& Sink);
+    ~FConsoleVariableSinkRegistration();
+    FConsoleVariableSinkRegistration(const FConsoleVariableSinkRegistration&) = delete;
+    FConsoleVariableSinkRegistration& operator=(const FConsoleVariableSinkRegistration&) = delete;
+
+private:
+    FDelegateHandle Handle;
 };
