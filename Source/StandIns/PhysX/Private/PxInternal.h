@@ -1,0 +1,74 @@
+// Shared internals of the physics stand-in: Bullet, unit and pose conversions, error reports
+// and the per-scene Bullet world.
+#pragma once
+
+#include "PxCooking.h"
+#include "PxD6Joint.h"
+#include "PxScene.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <map>
+#include <utility>
+
+namespace physx {
+
+// Reports through the foundation's error callback (standard error when there is none).
+void PxReportError(PxErrorCode::Enum Code, const char* File, int Line, const char* Format, ...)
+    __attribute__((format(printf, 4, 5)));
+#define FW_PX_ERROR(Code, ...) ::physx::PxReportError(::physx::PxErrorCode::Code, __FILE__, __LINE__, __VA_ARGS__)
+
+// Refuses a non-finite argument: reports it and returns true when the caller must stop.
+#define FW_PX_REFUSE_NONFINITE(Condition, What)                                                 \
+    (!(Condition) ? (FW_PX_ERROR(eINVALID_PARAMETER, "%s: %s is not finite", __func__, What), true) : false)
+
+// The simulation works in caller lengths times Scale (see PxTolerancesScale).
+inline btVector3 ToBt(const PxVec3& V, PxReal Scale) { return btVector3(V.x * Scale, V.y * Scale, V.z * Scale); }
+inline btVector3 ToBtDir(const PxVec3& V) { return btVector3(V.x, V.y, V.z); }
+inline PxVec3 FromBt(const btVector3& V, PxReal Scale) { const PxReal Inv = 1.0f / Scale; return PxVec3(V.x() * Inv, V.y() * Inv, V.z() * Inv); }
+inline PxVec3 FromBtDir(const btVector3& V) { return PxVec3(V.x(), V.y(), V.z()); }
+inline btQuaternion ToBt(const PxQuat& Q) { return btQuaternion(Q.x, Q.y, Q.z, Q.w); }
+inline PxQuat FromBt(const btQuaternion& Q) { return PxQuat(Q.x(), Q.y(), Q.z(), Q.w()); }
+inline btTransform ToBt(const PxTransform& T, PxReal Scale) { return btTransform(ToBt(T.q), ToBt(T.p, Scale)); }
+inline PxTransform FromBt(const btTransform& T, PxReal Scale) { return PxTransform(FromBt(T.getOrigin(), Scale), FromBt(T.getRotation())); }
+
+// Frame of the actor (not of its centre of mass) in simulation units.
+btTransform ActorFrameBt(const PxRigidActor& Actor);
+// World pose of a shape's Bullet geometry in simulation units.
+btTransform ShapeWorldBt(const PxRigidActor& Actor, const PxShape& Shape);
+// Filter attributes of an actor as the filter shader sees them.
+PxFilterObjectAttributes ActorAttributes(const PxRigidActor& Actor);
+// The attached shape that a contact or hit index names on an actor's collision object.
+PxShape* ShapeOfPart(const PxRigidActor& Actor, int ChildIndex);
+// Builds the Bullet shape of a geometry (simulation units); false for unsupported geometry.
+bool BuildBulletShape(PxShape& Shape);
+void DestroyBulletShape(PxShape& Shape);
+// Installs the process-wide Bullet hooks (material combination, per-shape filtering).
+void InstallBulletHooks();
+
+struct FPxTouch {
+    PxU32 LastStep = 0;
+    PxPairFlags Flags = 0;
+    PxRigidActor* Actors[2] = {nullptr, nullptr};
+};
+
+struct FPxSceneWorld {
+    btDefaultCollisionConfiguration Configuration;
+    btCollisionDispatcher Dispatcher{&Configuration};
+    btDbvtBroadphase Broadphase;
+    btSequentialImpulseConstraintSolver Solver;
+    btDiscreteDynamicsWorld World{&Dispatcher, &Broadphase, &Solver, &Configuration};
+    std::unique_ptr<btOverlapFilterCallback> Filter;
+    // Shape pairs touching after the last step, for touch found/persists/lost reports.
+    std::map<std::pair<PxShape*, PxShape*>, FPxTouch> Touches;
+    PxU32 StepNumber = 0;
+    // Events of the last step, delivered by fetchResults.
+    std::vector<PxContactPairPoint> Points;
+    struct FPendingPair { PxContactPairHeader Header; PxContactPair Pair; PxU32 FirstPoint; };
+    std::vector<FPendingPair> Pairs;
+    std::vector<PxRigidActor*> Woken, Slept;
+    std::vector<PxConstraintInfo> Broken;
+};
+
+} // namespace physx
