@@ -45,6 +45,9 @@ protected:
         Scene = TestPhysics().createScene(Desc);
     }
     void TearDown() override {
+        // Releasing a scene leaves its joints and actors to their owner.
+        for (physx::PxD6Joint* Joint : std::vector<physx::PxD6Joint*>(Scene->Joints)) Joint->release();
+        for (physx::PxRigidActor* Actor : std::vector<physx::PxRigidActor*>(Scene->Actors)) Actor->release();
         Scene->release();
         Material->release();
     }
