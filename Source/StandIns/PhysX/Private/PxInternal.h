@@ -69,6 +69,9 @@ struct FPxSceneWorld {
     std::vector<FPendingPair> Pairs;
     std::vector<PxRigidActor*> Woken, Slept;
     std::vector<PxConstraintInfo> Broken;
+    // Poses of the simulated bodies before the step, to fall back on should the step produce a
+    // non-finite one.
+    std::vector<btTransform> PosesBefore;
 };
 
 } // namespace physx

@@ -18,18 +18,29 @@ btTransform FrameInBody(PxRigidActor* Actor, const PxTransform& Frame, PxReal S)
     return ToBt(Actor->CenterOfMass, S).inverse() * Local;
 }
 
-// Angles of a rotation in the constraint's X-then-Y-then-Z order.
+// Angles of a rotation in X-then-Y-then-Z order (about the rotated axes).
 btVector3 EulerXYZ(const PxQuat& Rotation) {
     const btMatrix3x3 M(ToBt(Rotation));
     return btVector3(btAtan2(-M[1][2], M[2][2]), btAsin(btClamped(M[0][2], btScalar(-1), btScalar(1))), btAtan2(-M[0][1], M[0][0]));
 }
 
-PxReal DriveMass(const PxD6Joint& Joint) {
-    PxReal Mass = 0;
-    for (PxRigidActor* Actor : Joint.Actors)
-        if (PxRigidDynamic* Dynamic = Actor ? Actor->isRigidDynamic() : nullptr)
-            if (!(Dynamic->BodyFlags & PxRigidBodyFlag::eKINEMATIC)) Mass = Mass > 0 ? std::min(Mass, Dynamic->Mass) : Dynamic->Mass;
-    return Mass > 0 ? Mass : 1;
+// What an acceleration drive on one axis moves: the smaller mass (linear axes) or the smaller
+// moment of inertia about the world axis Axis (angular axes, simulation units) of the joint's
+// simulated actors; 1 when neither is simulated.
+PxReal DriveInertia(const PxD6Joint& Joint, const btVector3* Axis) {
+    PxReal Least = 0;
+    for (PxRigidActor* Actor : Joint.Actors) {
+        PxRigidDynamic* Dynamic = Actor ? Actor->isRigidDynamic() : nullptr;
+        if (!Dynamic || (Dynamic->BodyFlags & PxRigidBodyFlag::eKINEMATIC)) continue;
+        PxReal Value = Dynamic->Mass;
+        if (Axis) {
+            const btScalar Inverse = Axis->dot(Dynamic->Body()->getInvInertiaTensorWorld() * *Axis);
+            if (Inverse <= 0) continue;
+            Value = 1 / Inverse;
+        }
+        Least = Least > 0 ? std::min(Least, Value) : Value;
+    }
+    return Least > 0 ? Least : 1;
 }
 } // namespace
 
@@ -109,37 +120,77 @@ void PxD6Joint::Rebuild() {
 void PxD6Joint::ApplySettings() {
     if (!Constraint) return;
     const PxReal S = Physics->LengthScale;
-    for (int Axis = 0; Axis < 3; ++Axis) {
-        switch (Motions[Axis]) {
-        case PxD6Motion::eLOCKED: Constraint->setLimit(Axis, 0, 0); break;
-        case PxD6Motion::eLIMITED: Constraint->setLimit(Axis, -LinearExtent * S, LinearExtent * S); break;
-        case PxD6Motion::eFREE: Constraint->setLimit(Axis, 1, -1); break;
+    // Bullet's own range limit slows a body that merely approaches a limit, and stops it dead
+    // wherever it is once it would cross the limit within the step. So each step the stand-in
+    // decides itself: an axis that stays inside its range this step is left free, and one that
+    // would reach or pass a limit is held at that limit, which stops it there.
+    Constraint->calculateTransforms();
+    const btRigidBody& A = Constraint->getRigidBodyA();
+    const btRigidBody& B = Constraint->getRigidBodyB();
+    const btTransform& FrameA = Constraint->getCalculatedTransformA();
+    const btTransform& FrameB = Constraint->getCalculatedTransformB();
+    const btVector3 PivotVelocity = B.getVelocityInLocalPoint(FrameB.getOrigin() - B.getCenterOfMassPosition()) -
+                                    A.getVelocityInLocalPoint(FrameB.getOrigin() - A.getCenterOfMassPosition());
+    const btVector3 Spin = A.getAngularVelocity() - B.getAngularVelocity();
+    // Where each limited axis would be at the end of the step if nothing held it.
+    const auto Next = [&](int Index) {
+        const bool bLinear = Index < 3;
+        const PxReal Position = bLinear ? Constraint->getRelativePivotPosition(Index) : Constraint->getAngle(Index - 3);
+        const PxReal Rate = bLinear ? PivotVelocity.dot(FrameA.getBasis().getColumn(Index)) : Spin.dot(Constraint->getAxis(Index - 3));
+        return Position + Rate * Scene->LastStep;
+    };
+    const auto Hold = [&](int Index, PxReal At) {
+        Constraint->setParam(BT_CONSTRAINT_STOP_ERP, 1, Index);
+        Constraint->setLimit(Index, At, At);
+    };
+    const auto SetAxis = [&](int Index, PxD6Motion::Enum Motion, PxReal Lower, PxReal Upper) {
+        if (Motion == PxD6Motion::eFREE) return Constraint->setLimit(Index, 1, -1);
+        if (Motion == PxD6Motion::eLOCKED) return Constraint->setLimit(Index, 0, 0);
+        const PxReal To = Next(Index);
+        if (To >= Upper) Hold(Index, Upper);
+        else if (To <= Lower) Hold(Index, Lower);
+        else Constraint->setLimit(Index, 1, -1);
+    };
+    for (int Axis = 0; Axis < 3; ++Axis) SetAxis(Axis, Motions[Axis], -LinearExtent * S, LinearExtent * S);
+    // Bullet measures the rotation of actor 1's frame backwards (its angles of the inverse
+    // rotation), so a twist of +a is an angle of -a there: the twist range is mirrored.
+    SetAxis(3, Motions[PxD6Axis::eTWIST], -TwistUpper, -TwistLower);
+    const bool bCone = Motions[PxD6Axis::eSWING1] == PxD6Motion::eLIMITED && Motions[PxD6Axis::eSWING2] == PxD6Motion::eLIMITED &&
+                       SwingY > 1e-4f && SwingZ > 1e-4f;
+    if (bCone) {
+        // Both swings limited make an elliptical cone: a swing that would leave it is held where
+        // its path crosses the rim.
+        const PxReal Y = Next(4), Z = Next(5);
+        const PxReal Reach = std::sqrt((Y / SwingY) * (Y / SwingY) + (Z / SwingZ) * (Z / SwingZ));
+        if (Reach >= 1) {
+            Hold(4, Y / Reach);
+            Hold(5, Z / Reach);
+        } else {
+            Constraint->setLimit(4, 1, -1);
+            Constraint->setLimit(5, 1, -1);
         }
-    }
-    const PxReal Lower[3] = {TwistLower, -SwingY, -SwingZ}, Upper[3] = {TwistUpper, SwingY, SwingZ};
-    for (int Angle = 0; Angle < 3; ++Angle) {
-        switch (Motions[PxD6Axis::eTWIST + Angle]) {
-        case PxD6Motion::eLOCKED: Constraint->setLimit(3 + Angle, 0, 0); break;
-        case PxD6Motion::eLIMITED: Constraint->setLimit(3 + Angle, Lower[Angle], Upper[Angle]); break;
-        case PxD6Motion::eFREE: Constraint->setLimit(3 + Angle, 1, -1); break;
-        }
+    } else {
+        SetAxis(4, Motions[PxD6Axis::eSWING1], -SwingY, SwingY);
+        SetAxis(5, Motions[PxD6Axis::eSWING2], -SwingZ, SwingZ);
     }
     // Drives: a spring towards the drive position plus a motor towards the drive velocity.
-    const btVector3 Angles = EulerXYZ(DrivePose.q);
+    const btVector3 Angles = EulerXYZ(DrivePose.q.getConjugate());
     const PxReal Targets[6] = {DrivePose.p.x * S, DrivePose.p.y * S, DrivePose.p.z * S, Angles.x(), Angles.y(), Angles.z()};
     const PxReal Velocities[6] = {DriveLinearVelocity.x * S, DriveLinearVelocity.y * S, DriveLinearVelocity.z * S,
-                                  DriveAngularVelocity.x, DriveAngularVelocity.y, DriveAngularVelocity.z};
+                                  -DriveAngularVelocity.x, -DriveAngularVelocity.y, -DriveAngularVelocity.z};
     const PxD6JointDrive* AxisDrive[6] = {&Drives[PxD6Drive::eX], &Drives[PxD6Drive::eY], &Drives[PxD6Drive::eZ],
                                           &Drives[PxD6Drive::eTWIST], &Drives[PxD6Drive::eSWING], &Drives[PxD6Drive::eSWING]};
     const bool bSlerp = Drives[PxD6Drive::eSLERP].stiffness > 0 || Drives[PxD6Drive::eSLERP].damping > 0;
-    const PxReal Mass = DriveMass(*this);
+    const PxReal Mass = DriveInertia(*this, nullptr);
     for (int Index = 0; Index < 6; ++Index) {
         const PxD6JointDrive& Drive = (Index >= 3 && bSlerp) ? Drives[PxD6Drive::eSLERP] : *AxisDrive[Index];
         const bool bActive = Drive.stiffness > 0 || Drive.damping > 0;
-        const PxReal Factor = Drive.bAcceleration ? Mass : 1;
+        const btVector3 Axis = Index < 3 ? btVector3() : Constraint->getAxis(Index - 3);
+        const PxReal Factor = !Drive.bAcceleration ? 1 : Index < 3 ? Mass : DriveInertia(*this, &Axis);
         // Linear stiffness and damping keep their values in simulation units (force and length
-        // scale alike); rotational ones (torque per radian) scale with length squared.
-        const PxReal Units = Index < 3 ? 1 : S * S;
+        // scale alike); rotational ones (torque per radian) scale with length squared, except
+        // for acceleration drives, whose inertia is already in simulation units.
+        const PxReal Units = Index < 3 || Drive.bAcceleration ? 1 : S * S;
         Constraint->enableSpring(Index, bActive && Drive.stiffness > 0);
         Constraint->setStiffness(Index, Drive.stiffness * Factor * Units, Drive.forceLimit >= PX_MAX_F32);
         Constraint->setDamping(Index, Drive.damping * Factor * Units, Drive.forceLimit >= PX_MAX_F32);

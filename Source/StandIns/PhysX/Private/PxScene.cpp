@@ -231,13 +231,29 @@ static void MoveKinematicsToTargets(PxScene& Scene, PxReal Step) {
     }
 }
 
-// Sleep and wake transitions, the angular speed limit and the end of kinematic motion.
+static bool IsFinite(const btVector3& V) { return std::isfinite(V.x()) && std::isfinite(V.y()) && std::isfinite(V.z()); }
+
+// Sleep and wake transitions, the angular speed limit and the end of kinematic motion. A body
+// the solver left with a non-finite pose or velocity goes back to its pose before the step, at
+// rest: the caller never reads a NaN.
 static void AfterStep(PxScene& Scene) {
     FPxSceneWorld& W = *Scene.World;
-    for (PxRigidActor* Actor : Scene.Actors) {
+    for (size_t Index = 0; Index < Scene.Actors.size(); ++Index) {
+        PxRigidActor* Actor = Scene.Actors[Index];
         PxRigidDynamic* Dynamic = Actor->isRigidDynamic();
         if (!Dynamic) continue;
         btRigidBody* Body = Dynamic->Body();
+        const btTransform& Pose = Body->getWorldTransform();
+        const btQuaternion Rotation = Pose.getRotation();
+        if (!IsFinite(Pose.getOrigin()) || !std::isfinite(Rotation.w()) || !IsFinite(Body->getLinearVelocity()) ||
+            !IsFinite(Body->getAngularVelocity())) {
+            FW_PX_ERROR(eINTERNAL_ERROR, "simulate: the step left an actor with a non-finite pose or velocity; it is put back at rest");
+            Body->setWorldTransform(W.PosesBefore[Index]);
+            Body->setInterpolationWorldTransform(W.PosesBefore[Index]);
+            Body->setLinearVelocity(btVector3(0, 0, 0));
+            Body->setAngularVelocity(btVector3(0, 0, 0));
+            Body->clearForces();
+        }
         if (Dynamic->BodyFlags & PxRigidBodyFlag::eKINEMATIC) {
             Body->setLinearVelocity(btVector3(0, 0, 0));
             Body->setAngularVelocity(btVector3(0, 0, 0));
@@ -342,6 +358,8 @@ void PxScene::simulate(PxReal ElapsedTime, PxBaseTask* CompletionTask) {
     LastStep = ElapsedTime;
     MoveKinematicsToTargets(*this, ElapsedTime);
     for (PxD6Joint* Joint : Joints) Joint->ApplySettings();
+    W.PosesBefore.resize(Actors.size());
+    for (size_t Index = 0; Index < Actors.size(); ++Index) W.PosesBefore[Index] = Actors[Index]->Object->getWorldTransform();
     W.World.stepSimulation(ElapsedTime, 0, ElapsedTime);
     W.StepNumber++;
     GatherJointBreaks(*this);

@@ -124,6 +124,22 @@ TEST_F(PhysXScene, NonFiniteInputIsRefusedAndReported) {
     EXPECT_EQ(TestPhysics().createRigidStatic(PxTransform(PxVec3(NaN, 0, 0))), nullptr);
 }
 
+// Should the solver ever produce a non-finite pose (here from a mass damaged behind the setters'
+// checks), the body stays where it was, at rest, and the fault is reported: no NaN reaches the
+// caller.
+TEST_F(PhysXScene, ANonFiniteStepResultLeavesTheBodyAtItsLastPose) {
+    PxRigidDynamic* Box = AddBox(PxVec3(10, 0, 500), 20);
+    Box->setLinearVelocity(PxVec3(100, 0, 0));
+    Box->Mass = std::nanf("");
+    Box->ApplyMassToBody();
+    Step(1);
+    EXPECT_TRUE(Box->getGlobalPose().p.isFinite());
+    EXPECT_TRUE(Box->getGlobalPose().q.isFinite());
+    EXPECT_NEAR(Box->getGlobalPose().p.x, 10.0f, 1e-3f);
+    EXPECT_EQ(Box->getLinearVelocity().magnitude(), 0.0f);
+    EXPECT_FALSE(TestErrors().Messages.empty());
+}
+
 TEST_F(PhysXScene, WriteLockExcludesReadersAndIsReentrant) {
     Scene->lockWrite();
     Scene->lockWrite();
