@@ -10,8 +10,9 @@
 
 namespace physx {
 
-// Shapes whose Bullet form has an inside margin only (box, sphere, capsule) keep Bullet's own;
-// hulls grow by theirs, so it is kept small against the caller's typical size.
+// Spheres and capsules are their margin. A box keeps its margin inside but rounds its edges
+// and corners by it, and hulls grow by theirs: both are kept small against the caller's typical
+// size (Bullet's default would round a box's corners by 4 % of that size).
 static constexpr btScalar HullMargin = 0.004f;
 
 btTransform ActorFrameBt(const PxRigidActor& Actor) {
@@ -51,7 +52,14 @@ bool BuildBulletShape(PxShape& Shape) {
     btCollisionShape* Made = nullptr;
     switch (G.Type) {
     case PxGeometryType::eSPHERE: Made = new btSphereShape(G.Radius * S); break;
-    case PxGeometryType::eBOX: Made = new btBoxShape(ToBt(G.HalfExtents, S)); break;
+    case PxGeometryType::eBOX: {
+        // The margin must stay below every half extent.
+        const btVector3 Half = ToBt(G.HalfExtents, S);
+        auto* Box = new btBoxShape(Half);
+        Box->setMargin(std::min(HullMargin, Half[Half.minAxis()] * 0.5f));
+        Made = Box;
+        break;
+    }
     case PxGeometryType::eCAPSULE: Made = new btCapsuleShapeX(G.Radius * S, 2 * G.HalfHeight * S); break;
     case PxGeometryType::ePLANE: Made = new btStaticPlaneShape(btVector3(1, 0, 0), 0); break;
     case PxGeometryType::eCONVEXMESH: {

@@ -102,6 +102,8 @@ PxPhysics* PxCreatePhysics(PxU32 Version, PxFoundation& Foundation, const PxTole
     return PxCreateBasePhysics(Version, Foundation, Scale);
 }
 
+PxReal SdkLengthScale() { return GPhysics ? GPhysics->LengthScale : 1.0f; }
+
 PxPhysics::~PxPhysics() {
     if (GPhysics == this) GPhysics = nullptr;
 }

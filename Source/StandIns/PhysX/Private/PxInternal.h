@@ -33,6 +33,8 @@ inline PxQuat FromBt(const btQuaternion& Q) { return PxQuat(Q.x(), Q.y(), Q.z(),
 inline btTransform ToBt(const PxTransform& T, PxReal Scale) { return btTransform(ToBt(T.q), ToBt(T.p, Scale)); }
 inline PxTransform FromBt(const btTransform& T, PxReal Scale) { return PxTransform(FromBt(T.getOrigin(), Scale), FromBt(T.getRotation())); }
 
+inline bool IsUnitDirection(const PxVec3& Dir) { return Dir.isFinite() && std::fabs(Dir.magnitudeSquared() - 1) < 1e-3f; }
+
 // Frame of the actor (not of its centre of mass) in simulation units.
 btTransform ActorFrameBt(const PxRigidActor& Actor);
 // World pose of a shape's Bullet geometry in simulation units.
@@ -46,6 +48,34 @@ bool BuildBulletShape(PxShape& Shape);
 void DestroyBulletShape(PxShape& Shape);
 // Installs the process-wide Bullet hooks (material combination, per-shape filtering).
 void InstallBulletHooks();
+// Simulation units per caller unit of the process's SDK (1 without one).
+PxReal SdkLengthScale();
+
+// A geometry as a Bullet shape in a temporary record (no actor), for queries.
+struct FQueryShape {
+    PxShape Shape;
+    FQueryShape(const PxGeometry& Geometry, PxReal LengthScale) {
+        Shape.Geometry = Geometry;
+        Shape.LengthScale = LengthScale;
+        BuildBulletShape(Shape);
+    }
+    ~FQueryShape() { DestroyBulletShape(Shape); }
+    FQueryShape(const FQueryShape&) = delete;
+    FQueryShape& operator=(const FQueryShape&) = delete;
+    bool IsConvex() const { return Shape.BulletShape && Shape.BulletShape->isConvex(); }
+    // World pose of the Bullet shape for the geometry at Pose.
+    btTransform At(const PxTransform& Pose) const {
+        const btTransform World = ToBt(Pose, Shape.LengthScale);
+        return Shape.BulletOffset ? World * *Shape.BulletOffset : World;
+    }
+};
+
+// Whether convex A at PoseA overlaps B (any kind) at PoseB, in simulation units, without a
+// collision world (so any number of threads may ask at once). When they overlap, Direction
+// (optional) gets the unit direction to move A out of B and Depth how far; against a concave
+// shape the deepest of its triangles decides.
+bool ConvexPenetration(const btConvexShape& A, const btTransform& PoseA, const btCollisionShape& B, const btTransform& PoseB,
+                       btVector3* Direction = nullptr, btScalar* Depth = nullptr);
 
 struct FPxTouch {
     PxU32 LastStep = 0;

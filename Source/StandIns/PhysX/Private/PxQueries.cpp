@@ -44,35 +44,6 @@ struct FClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
-struct FAnyPenetration : btCollisionWorld::ContactResultCallback {
-    bool bOverlap = false;
-    btScalar addSingleResult(btManifoldPoint& Point, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int, int) override {
-        if (Point.getDistance() <= 0) bOverlap = true;
-        return 0;
-    }
-};
-
-// The query geometry as a Bullet shape in a temporary record (no actor).
-struct FQueryShape {
-    PxShape Shape;
-    FQueryShape(const PxGeometry& Geometry, PxReal LengthScale) {
-        Shape.Geometry = Geometry;
-        Shape.LengthScale = LengthScale;
-        BuildBulletShape(Shape);
-    }
-    ~FQueryShape() { DestroyBulletShape(Shape); }
-    bool IsConvex() const { return Shape.BulletShape && Shape.BulletShape->isConvex(); }
-};
-
-bool Overlaps(btCollisionWorld& World, btCollisionObject& Query, const btCollisionShape* Shape, const btTransform& Pose) {
-    btCollisionObject Other;
-    Other.setCollisionShape(const_cast<btCollisionShape*>(Shape));
-    Other.setWorldTransform(Pose);
-    FAnyPenetration Result;
-    World.contactPairTest(&Query, &Other, Result);
-    return Result.bOverlap;
-}
-
 void FillHit(PxQueryHit& Hit, PxRigidActor* Actor, PxShape* Shape, int Triangle, const btVector3& Point, const btVector3& Normal,
              PxReal Distance, PxReal LengthScale) {
     Hit.actor = Actor;
@@ -83,12 +54,11 @@ void FillHit(PxQueryHit& Hit, PxRigidActor* Actor, PxShape* Shape, int Triangle,
     Hit.distance = Distance;
 }
 
-bool ValidDirection(const PxVec3& Dir) { return Dir.isFinite() && std::fabs(Dir.magnitudeSquared() - 1) < 1e-3f; }
 } // namespace
 
 bool PxScene::raycast(const PxVec3& Origin, const PxVec3& UnitDir, PxReal Distance, PxQueryHit& Hit, const PxQueryFilterData& Filter,
                       PxQueryFilterCallback* FilterCall) const {
-    if (!Origin.isFinite() || !ValidDirection(UnitDir) || !PxIsFinite(Distance) || Distance < 0) {
+    if (!Origin.isFinite() || !IsUnitDirection(UnitDir) || !PxIsFinite(Distance) || Distance < 0) {
         FW_PX_ERROR(eINVALID_PARAMETER, "raycast: origin, unit direction and distance must be finite");
         return false;
     }
@@ -126,7 +96,7 @@ bool PxScene::raycast(const PxVec3& Origin, const PxVec3& UnitDir, PxReal Distan
 
 bool PxScene::sweep(const PxGeometry& Geometry, const PxTransform& Pose, const PxVec3& UnitDir, PxReal Distance, PxQueryHit& Hit,
                     const PxQueryFilterData& Filter, PxQueryFilterCallback* FilterCall) const {
-    if (!Pose.isValid() || !ValidDirection(UnitDir) || !PxIsFinite(Distance) || Distance < 0 || !Geometry.isValid()) {
+    if (!Pose.isValid() || !IsUnitDirection(UnitDir) || !PxIsFinite(Distance) || Distance < 0 || !Geometry.isValid()) {
         FW_PX_ERROR(eINVALID_PARAMETER, "sweep: pose, unit direction, distance and geometry must be finite and valid");
         return false;
     }
@@ -145,9 +115,6 @@ bool PxScene::sweep(const PxGeometry& Geometry, const PxTransform& Pose, const P
     MaxA.setMax(MaxB);
     FCandidates Candidates;
     World->World.getBroadphase()->aabbTest(MinA, MaxA, Candidates);
-    btCollisionObject QueryObject;
-    QueryObject.setCollisionShape(Query.Shape.BulletShape);
-    QueryObject.setWorldTransform(FromT);
     auto* Cast = static_cast<btConvexShape*>(Query.Shape.BulletShape);
     bool bHit = false;
     Hit.distance = PX_MAX_F32;
@@ -156,7 +123,7 @@ bool PxScene::sweep(const PxGeometry& Geometry, const PxTransform& Pose, const P
             if (!Selected(*Actor, *Shape, Filter, FilterCall)) continue;
             const btTransform ShapePose = ShapeWorldBt(*Actor, *Shape);
             // Shapes the geometry starts in are hit at once, against the direction of travel.
-            if (Overlaps(World->World, QueryObject, Shape->BulletShape, ShapePose)) {
+            if (ConvexPenetration(*Cast, FromT, *Shape->BulletShape, ShapePose)) {
                 FillHit(Hit, Actor, Shape, -1, FromT.getOrigin(), -ToBtDir(UnitDir), 0, S);
                 return true;
             }
@@ -186,18 +153,17 @@ bool PxScene::overlap(const PxGeometry& Geometry, const PxTransform& Pose, PxOve
         FW_PX_ERROR(eINVALID_PARAMETER, "overlap: only spheres, boxes, capsules and convex meshes can be tested");
         return false;
     }
-    btCollisionObject QueryObject;
-    QueryObject.setCollisionShape(Query.Shape.BulletShape);
-    QueryObject.setWorldTransform(ToBt(Pose, S));
+    const btTransform QueryPose = ToBt(Pose, S);
+    const auto& QueryShape = *static_cast<const btConvexShape*>(Query.Shape.BulletShape);
     btVector3 Min, Max;
-    Query.Shape.BulletShape->getAabb(QueryObject.getWorldTransform(), Min, Max);
+    QueryShape.getAabb(QueryPose, Min, Max);
     FCandidates Candidates;
     World->World.getBroadphase()->aabbTest(Min, Max, Candidates);
     for (PxRigidActor* Actor : Candidates.Actors) {
         for (PxShape* Shape : Actor->Shapes) {
             if (Hits.touches.size() >= Hits.maxHits) return true;
             if (!Selected(*Actor, *Shape, Filter, FilterCall)) continue;
-            if (!Overlaps(World->World, QueryObject, Shape->BulletShape, ShapeWorldBt(*Actor, *Shape))) continue;
+            if (!ConvexPenetration(QueryShape, QueryPose, *Shape->BulletShape, ShapeWorldBt(*Actor, *Shape))) continue;
             PxQueryHit Hit;
             Hit.actor = Actor;
             Hit.shape = Shape;

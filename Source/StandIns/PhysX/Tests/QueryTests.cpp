@@ -2,23 +2,6 @@
 
 using namespace physx;
 
-namespace {
-// Two triangles making a 200 x 200 floor at height Z, triangle 1 on the +X half.
-PxTriangleMesh* CookFloor(PxReal Z) {
-    const PxVec3 Points[] = {{-100, -100, Z}, {100, -100, Z}, {100, 100, Z}, {-100, 100, Z}};
-    const PxU32 Triangles[] = {0, 2, 3, 0, 1, 2};
-    PxTriangleMeshDesc Desc;
-    Desc.points = {Points, sizeof(PxVec3), 4};
-    Desc.triangles = {Triangles, 3 * sizeof(PxU32), 2};
-    PxCooking* Cooking = PxCreateCooking(PX_PHYSICS_VERSION, *PxGetFoundation(), PxCookingParams(TestPhysics().getTolerancesScale()));
-    PxDefaultMemoryOutputStream Out;
-    EXPECT_TRUE(Cooking->cookTriangleMesh(Desc, Out));
-    Cooking->release();
-    PxDefaultMemoryInputData In(Out.getData(), Out.getSize());
-    return TestPhysics().createTriangleMesh(In);
-}
-} // namespace
-
 TEST_F(PhysXScene, RaycastReturnsTheNearestHitWithNormalAndTriangle) {
     PxTriangleMesh* Mesh = CookFloor(0);
     ASSERT_NE(Mesh, nullptr);
