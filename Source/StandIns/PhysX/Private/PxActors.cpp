@@ -104,6 +104,11 @@ void DestroyBulletShape(PxShape& Shape) {
 
 // --- Shapes ----------------------------------------------------------------------------------
 
+static bool TriggerFlagsValid(PxU8 Flags) {
+    return (Flags & (PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eSIMULATION_SHAPE)) !=
+           (PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eSIMULATION_SHAPE);
+}
+
 PxShape* PxPhysics::createShape(const PxGeometry& Geometry, PxMaterial* const* Materials, PxU16 MaterialCount, bool bExclusive,
                                 PxU8 Flags) {
     if (!Geometry.isValid()) {
@@ -112,6 +117,14 @@ PxShape* PxPhysics::createShape(const PxGeometry& Geometry, PxMaterial* const* M
     }
     if (!Materials || MaterialCount == 0 || std::find(Materials, Materials + MaterialCount, nullptr) != Materials + MaterialCount) {
         FW_PX_ERROR(eINVALID_PARAMETER, "createShape: every shape needs its materials");
+        return nullptr;
+    }
+    if (!TriggerFlagsValid(Flags)) {
+        FW_PX_ERROR(eINVALID_PARAMETER, "createShape: a shape cannot be both a trigger and a simulation shape");
+        return nullptr;
+    }
+    if ((Flags & PxShapeFlag::eTRIGGER_SHAPE) && !Geometry.isConvexKind()) {
+        FW_PX_ERROR(eINVALID_PARAMETER, "createShape: a trigger shape must be a sphere, box, capsule or convex mesh");
         return nullptr;
     }
     PxShape* Shape = new PxShape();
@@ -141,6 +154,16 @@ void PxShape::release() {
     bReleased = true;
     DeleteShapeIfUnused(this);
 }
+
+void PxShape::setFlags(PxU8 InFlags) {
+    if (!TriggerFlagsValid(InFlags) || ((InFlags & PxShapeFlag::eTRIGGER_SHAPE) && !Geometry.isConvexKind())) {
+        FW_PX_ERROR(eINVALID_PARAMETER, "setFlags: a trigger shape must be a sphere, box, capsule or convex mesh and no simulation shape");
+        return;
+    }
+    Flags = InFlags;
+}
+
+void PxShape::setFlag(PxShapeFlag::Enum Flag, bool bValue) { setFlags(bValue ? PxU8(Flags | Flag) : PxU8(Flags & ~Flag)); }
 
 void PxShape::setLocalPose(const PxTransform& Pose) {
     if (FW_PX_REFUSE_NONFINITE(Pose.isValid(), "pose")) return;
@@ -280,7 +303,10 @@ void PxRigidActor::detachShape(PxShape& Shape, bool bWakeOnLostTouch) {
     Shape.AttachCount--;
     if (Shape.Actor == this) Shape.Actor = nullptr;
     RebuildCollisionShape();
-    if (Scene) Scene->World->Touches.clear();
+    if (Scene) {
+        Scene->World->Touches.clear();
+        Scene->ForgetTriggerPairsOf(&Shape, nullptr);
+    }
     if (bWakeOnLostTouch && Type == PxActorType::eRIGID_DYNAMIC) Object->activate(true);
     if (Shape.bExclusive) Shape.bReleased = true;
     DeleteShapeIfUnused(&Shape);

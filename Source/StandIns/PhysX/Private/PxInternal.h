@@ -77,10 +77,27 @@ struct FQueryShape {
 bool ConvexPenetration(const btConvexShape& A, const btTransform& PoseA, const btCollisionShape& B, const btTransform& PoseB,
                        btVector3* Direction = nullptr, btScalar* Depth = nullptr);
 
+// A ray callback is also the box callback Bullet asks for area tests.
+struct FPxCandidates : btBroadphaseRayCallback {
+    std::vector<PxRigidActor*> Actors;
+    bool process(const btBroadphaseProxy* Proxy) override {
+        auto* Object = static_cast<btCollisionObject*>(Proxy->m_clientObject);
+        if (auto* Actor = static_cast<PxRigidActor*>(Object->getUserPointer())) Actors.push_back(Actor);
+        return true;
+    }
+};
+
 struct FPxTouch {
     PxU32 LastStep = 0;
     PxPairFlags Flags = 0;
     PxRigidActor* Actors[2] = {nullptr, nullptr};
+};
+
+struct FPxTriggerTouch {
+    PxU32 LastStep = 0;
+    PxPairFlags Flags = 0;
+    PxRigidActor* TriggerActor = nullptr;
+    PxRigidActor* OtherActor = nullptr;
 };
 
 struct FPxSceneWorld {
@@ -99,6 +116,10 @@ struct FPxSceneWorld {
     std::vector<FPendingPair> Pairs;
     std::vector<PxRigidActor*> Woken, Slept;
     std::vector<PxConstraintInfo> Broken;
+    // (trigger shape, other shape) pairs overlapping after the last step, and the step's
+    // enter and leave reports.
+    std::map<std::pair<PxShape*, PxShape*>, FPxTriggerTouch> TriggerTouches;
+    std::vector<PxTriggerPair> TriggerPairs;
     // Poses of the simulated bodies before the step, to fall back on should the step produce a
     // non-finite one.
     std::vector<btTransform> PosesBefore;

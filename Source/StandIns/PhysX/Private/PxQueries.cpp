@@ -7,16 +7,6 @@
 namespace physx {
 namespace {
 
-// A ray callback is also the box callback Bullet asks for area tests.
-struct FCandidates : btBroadphaseRayCallback {
-    std::vector<PxRigidActor*> Actors;
-    bool process(const btBroadphaseProxy* Proxy) override {
-        auto* Object = static_cast<btCollisionObject*>(Proxy->m_clientObject);
-        if (auto* Actor = static_cast<PxRigidActor*>(Object->getUserPointer())) Actors.push_back(Actor);
-        return true;
-    }
-};
-
 bool Selected(const PxRigidActor& Actor, const PxShape& Shape, const PxQueryFilterData& Filter, PxQueryFilterCallback* Call) {
     if (!(Shape.Flags & PxShapeFlag::eSCENE_QUERY_SHAPE)) return false;
     const PxU32 Kind = Actor.Type == PxActorType::eRIGID_STATIC ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC;
@@ -64,7 +54,7 @@ bool PxScene::raycast(const PxVec3& Origin, const PxVec3& UnitDir, PxReal Distan
     }
     const PxReal S = Physics->LengthScale;
     const btVector3 From = ToBt(Origin, S), To = ToBt(Origin + UnitDir * Distance, S);
-    FCandidates Candidates;
+    FPxCandidates Candidates;
     // The tree walk reads the ray's precomputed slab terms.
     const btVector3 Dir = (To - From).length2() > 0 ? (To - From).normalized() : btVector3(1, 0, 0);
     for (int Axis = 0; Axis < 3; ++Axis) {
@@ -113,7 +103,7 @@ bool PxScene::sweep(const PxGeometry& Geometry, const PxTransform& Pose, const P
     Query.Shape.BulletShape->getAabb(ToT, MinB, MaxB);
     MinA.setMin(MinB);
     MaxA.setMax(MaxB);
-    FCandidates Candidates;
+    FPxCandidates Candidates;
     World->World.getBroadphase()->aabbTest(MinA, MaxA, Candidates);
     auto* Cast = static_cast<btConvexShape*>(Query.Shape.BulletShape);
     bool bHit = false;
@@ -157,7 +147,7 @@ bool PxScene::overlap(const PxGeometry& Geometry, const PxTransform& Pose, PxOve
     const auto& QueryShape = *static_cast<const btConvexShape*>(Query.Shape.BulletShape);
     btVector3 Min, Max;
     QueryShape.getAabb(QueryPose, Min, Max);
-    FCandidates Candidates;
+    FPxCandidates Candidates;
     World->World.getBroadphase()->aabbTest(Min, Max, Candidates);
     for (PxRigidActor* Actor : Candidates.Actors) {
         for (PxShape* Shape : Actor->Shapes) {

@@ -7,9 +7,10 @@
 
 namespace physx {
 
-PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData,
-                                              PxPairFlags& PairFlags, const void*, PxU32) {
-    PairFlags = PxPairFlag::eCONTACT_DEFAULT;
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes Attributes0, PxFilterData, PxFilterObjectAttributes Attributes1,
+                                              PxFilterData, PxPairFlags& PairFlags, const void*, PxU32) {
+    const bool bTrigger = PxFilterObjectIsTrigger(Attributes0) || PxFilterObjectIsTrigger(Attributes1);
+    PairFlags = bTrigger ? PxPairFlag::eTRIGGER_DEFAULT : PxPairFlag::eCONTACT_DEFAULT;
     return PxFilterFlag::eDEFAULT;
 }
 
@@ -181,6 +182,7 @@ void PxScene::removeActor(PxRigidActor& Actor, bool bWakeOnLostTouch) {
     World->World.removeRigidBody(static_cast<btRigidBody*>(Actor.Object));
     for (auto It = World->Touches.begin(); It != World->Touches.end();)
         It = (It->second.Actors[0] == &Actor || It->second.Actors[1] == &Actor) ? World->Touches.erase(It) : std::next(It);
+    ForgetTriggerPairsOf(nullptr, &Actor);
     Actors.erase(std::find(Actors.begin(), Actors.end(), &Actor));
     Actor.Scene = nullptr;
 }
@@ -344,6 +346,60 @@ static void GatherContacts(PxScene& Scene) {
     }
 }
 
+void PxScene::ForgetTriggerPairsOf(const PxShape* Shape, const PxRigidActor* Actor) {
+    auto& Touches = World->TriggerTouches;
+    for (auto It = Touches.begin(); It != Touches.end();) {
+        const bool bInvolved = (Shape && (It->first.first == Shape || It->first.second == Shape)) ||
+                               (Actor && (It->second.TriggerActor == Actor || It->second.OtherActor == Actor));
+        It = bInvolved ? Touches.erase(It) : std::next(It);
+    }
+}
+
+// Which simulation shapes overlap each trigger shape after the step; pairs that began or ended
+// become reports, as far as the filter shader asks for them.
+static void GatherTriggers(PxScene& Scene) {
+    FPxSceneWorld& W = *Scene.World;
+    for (PxRigidActor* TriggerActor : Scene.Actors) {
+        for (PxShape* Trigger : TriggerActor->Shapes) {
+            if (!(Trigger->Flags & PxShapeFlag::eTRIGGER_SHAPE) || !Trigger->BulletShape->isConvex()) continue;
+            const auto& TriggerShape = *static_cast<const btConvexShape*>(Trigger->BulletShape);
+            const btTransform TriggerPose = ShapeWorldBt(*TriggerActor, *Trigger);
+            btVector3 Min, Max;
+            TriggerShape.getAabb(TriggerPose, Min, Max);
+            FPxCandidates Candidates;
+            W.World.getBroadphase()->aabbTest(Min, Max, Candidates);
+            const PxFilterObjectAttributes TriggerAttributes = ActorAttributes(*TriggerActor) | PxFilterObjectFlag::eTRIGGER;
+            for (PxRigidActor* Other : Candidates.Actors) {
+                if (Other == TriggerActor || (Other->Type == PxActorType::eRIGID_STATIC && TriggerActor->Type == PxActorType::eRIGID_STATIC)) continue;
+                for (PxShape* Shape : Other->Shapes) {
+                    if (!(Shape->Flags & PxShapeFlag::eSIMULATION_SHAPE)) continue;
+                    PxPairFlags Flags = 0;
+                    const PxFilterFlags Verdict = Scene.FilterShader(TriggerAttributes, Trigger->SimulationFilter, ActorAttributes(*Other),
+                                                                     Shape->SimulationFilter, Flags, Scene.FilterShaderData.data(),
+                                                                     PxU32(Scene.FilterShaderData.size()));
+                    if (Verdict & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) continue;
+                    if (!ConvexPenetration(TriggerShape, TriggerPose, *Shape->BulletShape, ShapeWorldBt(*Other, *Shape))) continue;
+                    FPxTriggerTouch& Touch = W.TriggerTouches[{Trigger, Shape}];
+                    const bool bNew = Touch.LastStep == 0;
+                    Touch = FPxTriggerTouch{W.StepNumber, Flags, TriggerActor, Other};
+                    if (bNew && (Flags & PxPairFlag::eNOTIFY_TOUCH_FOUND))
+                        W.TriggerPairs.push_back({Trigger, TriggerActor, Shape, Other, PxPairFlag::eNOTIFY_TOUCH_FOUND});
+                }
+            }
+        }
+    }
+    for (auto It = W.TriggerTouches.begin(); It != W.TriggerTouches.end();) {
+        if (It->second.LastStep == W.StepNumber) {
+            ++It;
+            continue;
+        }
+        if (It->second.Flags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+            W.TriggerPairs.push_back({It->first.first, It->second.TriggerActor, It->first.second, It->second.OtherActor,
+                                      PxPairFlag::eNOTIFY_TOUCH_LOST});
+        It = W.TriggerTouches.erase(It);
+    }
+}
+
 void PxScene::simulate(PxReal ElapsedTime, PxBaseTask* CompletionTask) {
     if (!PxIsFinite(ElapsedTime) || ElapsedTime <= 0) {
         FW_PX_ERROR(eINVALID_PARAMETER, "simulate: the step must be positive and finite");
@@ -355,6 +411,7 @@ void PxScene::simulate(PxReal ElapsedTime, PxBaseTask* CompletionTask) {
     W.Woken.clear();
     W.Slept.clear();
     W.Broken.clear();
+    W.TriggerPairs.clear();
     LastStep = ElapsedTime;
     MoveKinematicsToTargets(*this, ElapsedTime);
     for (PxD6Joint* Joint : Joints) Joint->ApplySettings();
@@ -364,7 +421,10 @@ void PxScene::simulate(PxReal ElapsedTime, PxBaseTask* CompletionTask) {
     W.StepNumber++;
     GatherJointBreaks(*this);
     AfterStep(*this);
-    if (EventCallback) GatherContacts(*this);
+    if (EventCallback) {
+        GatherContacts(*this);
+        GatherTriggers(*this);
+    }
     bStepDone = true;
     if (CompletionTask) CompletionTask->release();
 }
@@ -377,6 +437,7 @@ bool PxScene::fetchResults(bool) {
     if (!W.Broken.empty()) EventCallback->onConstraintBreak(W.Broken.data(), PxU32(W.Broken.size()));
     if (!W.Woken.empty()) EventCallback->onWake(W.Woken.data(), PxU32(W.Woken.size()));
     if (!W.Slept.empty()) EventCallback->onSleep(W.Slept.data(), PxU32(W.Slept.size()));
+    if (!W.TriggerPairs.empty()) EventCallback->onTrigger(W.TriggerPairs.data(), PxU32(W.TriggerPairs.size()));
     for (FPxSceneWorld::FPendingPair& Pending : W.Pairs) {
         Pending.Pair.Points = W.Points.data() + Pending.FirstPoint;
         EventCallback->onContact(Pending.Header, &Pending.Pair, 1);

@@ -187,6 +187,12 @@ struct PxGeometry {
     PxGeometryType::Enum getType() const { return Type; }
     // Positive finite sizes and a mesh for the mesh kinds.
     bool isValid() const;
+    // Sphere, box, capsule or convex mesh: the kinds that can be swept, be triggers or be
+    // measured against.
+    bool isConvexKind() const {
+        return Type == PxGeometryType::eSPHERE || Type == PxGeometryType::eBOX || Type == PxGeometryType::eCAPSULE ||
+               Type == PxGeometryType::eCONVEXMESH;
+    }
 };
 PxGeometry PxSphereGeometry(PxReal Radius);
 PxGeometry PxBoxGeometry(PxReal HalfX, PxReal HalfY, PxReal HalfZ);
@@ -214,8 +220,11 @@ public:
     PxFilterData getSimulationFilterData() const { return SimulationFilter; }
     void setQueryFilterData(const PxFilterData& Data) { QueryFilter = Data; }
     PxFilterData getQueryFilterData() const { return QueryFilter; }
-    void setFlag(PxShapeFlag::Enum Flag, bool bValue) { Flags = bValue ? PxU8(Flags | Flag) : PxU8(Flags & ~Flag); }
-    void setFlags(PxU8 InFlags) { Flags = InFlags; }
+    // A shape is a trigger or a simulation shape, not both: flags that would make it both are
+    // refused with an error. A trigger shape does not collide; it reports what enters and
+    // leaves it through the simulation event callback's onTrigger.
+    void setFlag(PxShapeFlag::Enum Flag, bool bValue);
+    void setFlags(PxU8 InFlags);
     PxU8 getFlags() const { return Flags; }
     void setContactOffset(PxReal Offset);
     PxReal getContactOffset() const { return ContactOffset; }

@@ -20,12 +20,14 @@ struct FPxSceneWorld;
 
 // --- Filtering -------------------------------------------------------------------------------
 
-// Bits 0-3: object type (0 static actor, 1 dynamic actor); bit 4: kinematic.
+// Bits 0-3: object type (0 static actor, 1 dynamic actor); bit 4: kinematic; bit 5: the shape
+// is a trigger.
 using PxFilterObjectAttributes = PxU32;
 struct PxFilterObjectFlag {
-    enum Enum : PxU32 { eRIGID_STATIC = 0, eRIGID_DYNAMIC = 1, eKINEMATIC = 1u << 4 };
+    enum Enum : PxU32 { eRIGID_STATIC = 0, eRIGID_DYNAMIC = 1, eKINEMATIC = 1u << 4, eTRIGGER = 1u << 5 };
 };
 inline bool PxFilterObjectIsKinematic(PxFilterObjectAttributes Attributes) { return (Attributes & PxFilterObjectFlag::eKINEMATIC) != 0; }
+inline bool PxFilterObjectIsTrigger(PxFilterObjectAttributes Attributes) { return (Attributes & PxFilterObjectFlag::eTRIGGER) != 0; }
 inline PxU32 PxGetFilterObjectType(PxFilterObjectAttributes Attributes) { return Attributes & 0xF; }
 
 // What the shader returns: 0 keeps the pair; kill drops it until the two shapes part;
@@ -46,6 +48,8 @@ struct PxPairFlag {
         eDETECT_DISCRETE_CONTACT = 0x400,
         eDETECT_CCD_CONTACT = 0x800,
         eCONTACT_DEFAULT = eSOLVE_CONTACT | eDETECT_DISCRETE_CONTACT,
+        // What a pair with a trigger shape asks for: reports of entering and leaving.
+        eTRIGGER_DEFAULT = eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_LOST | eDETECT_DISCRETE_CONTACT,
     };
 };
 using PxPairFlags = PxU32;
@@ -57,7 +61,8 @@ using PxSimulationFilterShader = PxFilterFlags (*)(PxFilterObjectAttributes Attr
                                                    PxFilterObjectAttributes Attributes1, PxFilterData FilterData1,
                                                    PxPairFlags& PairFlags, const void* ConstantBlock, PxU32 ConstantBlockSize);
 
-// A shader that keeps every pair with the default contact flags.
+// A shader that keeps every pair with the default contact flags (trigger flags for a pair with
+// a trigger shape).
 PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes,
                                               PxFilterData, PxPairFlags& PairFlags, const void*, PxU32);
 
@@ -84,6 +89,17 @@ struct PxContactPairHeader {
     PxRigidActor* actors[2];
 };
 
+// A simulation shape of another actor entered (eNOTIFY_TOUCH_FOUND) or left
+// (eNOTIFY_TOUCH_LOST) a trigger shape during the step. Pairs of two triggers or of two static
+// actors are not reported; a pair whose actor or shape leaves the scene ends without a report.
+struct PxTriggerPair {
+    PxShape* triggerShape;
+    PxRigidActor* triggerActor;
+    PxShape* otherShape;
+    PxRigidActor* otherActor;
+    PxPairFlag::Enum status;
+};
+
 struct PxConstraintInfo {
     PxD6Joint* joint;
 };
@@ -97,7 +113,7 @@ public:
     virtual void onWake(PxRigidActor** Actors, PxU32 Count) = 0;
     virtual void onSleep(PxRigidActor** Actors, PxU32 Count) = 0;
     virtual void onContact(const PxContactPairHeader& Header, const PxContactPair* Pairs, PxU32 Count) = 0;
-    virtual void onTrigger(void* Pairs, PxU32 Count) = 0;
+    virtual void onTrigger(PxTriggerPair* Pairs, PxU32 Count) = 0;
 };
 
 // --- Scenes ----------------------------------------------------------------------------------
@@ -211,6 +227,8 @@ public:
     PxReal LastStep = 1.0f / 60.0f;
     void FilterPair(const PxRigidActor& A, const PxRigidActor& B, bool& bKeep) const;
     void AddJoint(PxD6Joint& Joint);
+    // Drops, without a report, the trigger pairs of a shape (or of every shape of an actor).
+    void ForgetTriggerPairsOf(const PxShape* Shape, const PxRigidActor* Actor);
     void RemoveJoint(PxD6Joint& Joint);
 
 private:

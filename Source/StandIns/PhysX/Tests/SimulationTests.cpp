@@ -42,7 +42,8 @@ struct FContactLog : PxSimulationEventCallback {
     void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
     void onWake(PxRigidActor**, PxU32) override {}
     void onSleep(PxRigidActor**, PxU32) override {}
-    void onTrigger(void*, PxU32) override {}
+    std::vector<PxTriggerPair> Triggers;
+    void onTrigger(PxTriggerPair* Pairs, PxU32 Count) override { Triggers.insert(Triggers.end(), Pairs, Pairs + Count); }
     void onContact(const PxContactPairHeader& Header, const PxContactPair* Pairs, PxU32 Count) override {
         // The normal points from shape 1 to shape 0: up when shape 0 is the box above the ground.
         const PxReal Up = Header.actors[0]->getType() == PxActorType::eRIGID_STATIC ? -1.0f : 1.0f;
@@ -74,7 +75,66 @@ protected:
     }
     FContactLog Log;
 };
+// The stand-in's default shader, which gives pairs with a trigger the trigger flags.
+class PhysXTriggerScene : public PhysXScene {
+protected:
+    void SetUp() override {
+        Events = &Log;
+        PhysXScene::SetUp();
+        Trigger = TestPhysics().createShape(PxBoxGeometry(100, 100, 100), &Material, 1, true, PxShapeFlag::eTRIGGER_SHAPE);
+        ASSERT_NE(Trigger, nullptr);
+        TriggerActor = TestPhysics().createRigidStatic(PxTransform(PxVec3(0, 0, 300)));
+        TriggerActor->attachShape(*Trigger);
+        Scene->addActor(*TriggerActor);
+    }
+    FContactLog Log;
+    PxShape* Trigger = nullptr;
+    PxRigidStatic* TriggerActor = nullptr;
+};
 } // namespace
+
+// A box falls through a trigger volume onto the ground: it is not stopped by it, and the
+// trigger reports it once entering and once leaving.
+TEST_F(PhysXTriggerScene, ABodyPassingThroughATriggerIsReportedEnteringAndLeaving) {
+    AddGround();
+    PxRigidDynamic* Box = AddBox(PxVec3(0, 0, 600), 20);
+    Step(150);
+    EXPECT_NEAR(Box->getGlobalPose().p.z, 20.0f, 1.5f);
+    ASSERT_EQ(Log.Triggers.size(), 2u);
+    for (const PxTriggerPair& Pair : Log.Triggers) {
+        EXPECT_EQ(Pair.triggerShape, Trigger);
+        EXPECT_EQ(Pair.triggerActor, TriggerActor);
+        EXPECT_EQ(Pair.otherActor, Box);
+    }
+    EXPECT_EQ(Log.Triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(Log.Triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_EQ(Log.Found, 0);  // the default shader asks for no contact reports, and the trigger makes none
+}
+
+// A body removed while inside a trigger ends its pair without a report naming a gone actor.
+TEST_F(PhysXTriggerScene, ABodyRemovedInsideATriggerEndsItsPairQuietly) {
+    Scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* Box = AddBox(PxVec3(0, 0, 300), 20);
+    Step(1);
+    ASSERT_EQ(Log.Triggers.size(), 1u);
+    Box->release();
+    Step(2);
+    EXPECT_EQ(Log.Triggers.size(), 1u);
+}
+
+TEST_F(PhysXScene, AShapeIsNeverBothTriggerAndSimulationShape) {
+    EXPECT_EQ(TestPhysics().createShape(PxSphereGeometry(10), &Material, 1, true, PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eSIMULATION_SHAPE),
+              nullptr);
+    PxShape* Solid = TestPhysics().createShape(PxSphereGeometry(10), *Material, true);
+    TestErrors().Messages.clear();
+    Solid->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    EXPECT_FALSE(Solid->getFlags() & PxShapeFlag::eTRIGGER_SHAPE);
+    EXPECT_FALSE(TestErrors().Messages.empty());
+    Solid->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    Solid->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    EXPECT_TRUE(Solid->getFlags() & PxShapeFlag::eTRIGGER_SHAPE);
+    Solid->release();
+}
 
 TEST_F(PhysXReportingScene, ContactReportFiresOncePerTouchAndOnceWhenItEnds) {
     AddGround();
