@@ -340,7 +340,7 @@ PxBounds3 PxRigidActor::getWorldBounds(PxReal Inflation) const {
 
 // --- Dynamic actors --------------------------------------------------------------------------
 
-PxRigidDynamic::PxRigidDynamic() { Type = PxActorType::eRIGID_DYNAMIC; }
+PxRigidDynamic::PxRigidDynamic() : PxRigidActor(PxConcreteType::eRIGID_DYNAMIC) { Type = PxActorType::eRIGID_DYNAMIC; }
 PxRigidDynamic::~PxRigidDynamic() = default;
 
 btRigidBody* PxRigidDynamic::Body() const { return static_cast<btRigidBody*>(Object); }

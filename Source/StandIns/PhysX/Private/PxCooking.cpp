@@ -1,5 +1,6 @@
 // Cooking into the stand-in's stored form and reading it back into meshes and height fields.
 #include "PxInternal.h"
+#include "PxStoredForm.h"
 
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -10,9 +11,13 @@ namespace {
 
 constexpr PxU8 Magic[4] = {'F', 'W', 'P', 'X'};
 constexpr PxU32 HeaderSize = 16;
-enum class EKind : PxU16 { Convex = 1, TriangleMesh = 2, HeightField = 3 };
 const char* KindName(EKind Kind) {
-    return Kind == EKind::Convex ? "convex mesh" : Kind == EKind::TriangleMesh ? "triangle mesh" : "height field";
+    switch (Kind) {
+    case EKind::Convex: return "convex mesh";
+    case EKind::TriangleMesh: return "triangle mesh";
+    case EKind::HeightField: return "height field";
+    default: return "collection";
+    }
 }
 // No stored mesh may claim more than this; a damaged count must not become a huge allocation.
 constexpr PxU32 MaxPayload = 1u << 30;
@@ -26,16 +31,7 @@ PxU32 Crc32(const PxU8* Data, size_t Size) {
     return ~Crc;
 }
 
-// Little-endian writer of one payload.
-struct FWriter {
-    std::vector<PxU8> Bytes;
-    void U8(PxU8 V) { Bytes.push_back(V); }
-    void U16(PxU16 V) { U8(PxU8(V)); U8(PxU8(V >> 8)); }
-    void U32(PxU32 V) { U16(PxU16(V)); U16(PxU16(V >> 16)); }
-    void I16(PxI16 V) { U16(PxU16(V)); }
-    void F32(PxReal V) { PxU32 Bits; memcpy(&Bits, &V, 4); U32(Bits); }
-    void Vec(const PxVec3& V) { F32(V.x); F32(V.y); F32(V.z); }
-};
+} // namespace
 
 bool WriteBlock(EKind Kind, const FWriter& Payload, PxOutputStream& Stream) {
     FWriter Header;
@@ -48,33 +44,6 @@ bool WriteBlock(EKind Kind, const FWriter& Payload, PxOutputStream& Stream) {
            Stream.write(Payload.Bytes.data(), PxU32(Payload.Bytes.size())) == Payload.Bytes.size();
 }
 
-// Reader of one payload; any read past its end marks it failed and returns zeros.
-struct FReader {
-    const PxU8* Data;
-    PxU32 Size;
-    PxU32 At = 0;
-    bool bFailed = false;
-    bool Take(PxU32 Count) {
-        if (bFailed || Size - At < Count) return bFailed = true, false;
-        At += Count;
-        return true;
-    }
-    PxU8 U8() { return Take(1) ? Data[At - 1] : 0; }
-    PxU16 U16() { return Take(2) ? PxU16(Data[At - 2] | Data[At - 1] << 8) : 0; }
-    PxU32 U32() { return Take(4) ? PxU32(Data[At - 4] | Data[At - 3] << 8 | Data[At - 2] << 16 | PxU32(Data[At - 1]) << 24) : 0; }
-    PxI16 I16() { return PxI16(U16()); }
-    PxReal F32() { const PxU32 Bits = U32(); PxReal V; memcpy(&V, &Bits, 4); if (!PxIsFinite(V)) bFailed = true; return V; }
-    PxVec3 Vec() { const PxReal X = F32(), Y = F32(); return PxVec3(X, Y, F32()); }
-    // Refuses a count whose records cannot fit in what is left.
-    PxU32 Count(PxU32 RecordSize) {
-        const PxU32 N = U32();
-        if (!bFailed && PxU64(N) * RecordSize > Size - At) bFailed = true;
-        return bFailed ? 0 : N;
-    }
-};
-
-// Reads one block's header and payload from the stream; false (with an error naming the
-// fault) when the block is not an intact block of Kind in this version.
 bool ReadBlock(PxInputStream& Stream, EKind Kind, std::vector<PxU8>& Payload) {
     PxU8 Header[HeaderSize];
     if (Stream.read(Header, HeaderSize) != HeaderSize) {
@@ -116,6 +85,7 @@ bool ReadBlock(PxInputStream& Stream, EKind Kind, std::vector<PxU8>& Payload) {
     return true;
 }
 
+namespace {
 bool Damaged(EKind Kind, const char* What) {
     FW_PX_ERROR(eINVALID_PARAMETER, "cooked %s: %s", KindName(Kind), What);
     return true;
@@ -230,6 +200,10 @@ bool PxCooking::cookConvexMesh(const PxConvexMeshDesc& Desc, PxOutputStream& Str
         Mesh.Polygons.push_back(Polygon);
     }
     ComputeHullMass(Mesh);
+    return WriteConvexMesh(Mesh, Stream);
+}
+
+bool WriteConvexMesh(const PxConvexMesh& Mesh, PxOutputStream& Stream) {
     FWriter W;
     W.U32(PxU32(Mesh.Vertices.size()));
     for (const PxVec3& V : Mesh.Vertices) W.Vec(V);
@@ -322,18 +296,25 @@ bool PxCooking::cookTriangleMesh(const PxTriangleMeshDesc& Desc, PxOutputStream&
         }
         if (Desc.flags & PxMeshFlag::eFLIPNORMALS) std::swap(Triangles[Tri * 3 + 1], Triangles[Tri * 3 + 2]);
     }
-    FWriter W;
-    W.U32(PxU32(Points.size()));
-    for (const PxVec3& V : Points) W.Vec(V);
-    W.U32(Desc.triangles.count);
-    for (PxU32 Index : Triangles) W.U32(Index);
-    const bool bMaterials = Desc.materialIndices.data && Desc.materialIndices.stride >= 2;
-    W.U32(bMaterials ? Desc.triangles.count : 0);
-    for (PxU32 Tri = 0; bMaterials && Tri < Desc.triangles.count; ++Tri) {
-        PxU16 Material;
-        memcpy(&Material, static_cast<const PxU8*>(Desc.materialIndices.data) + size_t(Tri) * Desc.materialIndices.stride, 2);
-        W.U16(Material);
+    PxTriangleMesh Mesh;
+    Mesh.Vertices = std::move(Points);
+    Mesh.Triangles = std::move(Triangles);
+    if (Desc.materialIndices.data && Desc.materialIndices.stride >= 2) {
+        Mesh.Materials.resize(Desc.triangles.count);
+        for (PxU32 Tri = 0; Tri < Desc.triangles.count; ++Tri)
+            memcpy(&Mesh.Materials[Tri], static_cast<const PxU8*>(Desc.materialIndices.data) + size_t(Tri) * Desc.materialIndices.stride, 2);
     }
+    return WriteTriangleMesh(Mesh, Stream);
+}
+
+bool WriteTriangleMesh(const PxTriangleMesh& Mesh, PxOutputStream& Stream) {
+    FWriter W;
+    W.U32(PxU32(Mesh.Vertices.size()));
+    for (const PxVec3& V : Mesh.Vertices) W.Vec(V);
+    W.U32(Mesh.getNbTriangles());
+    for (PxU32 Index : Mesh.Triangles) W.U32(Index);
+    W.U32(PxU32(Mesh.Materials.size()));
+    for (PxU16 Material : Mesh.Materials) W.U16(Material);
     return WriteBlock(EKind::TriangleMesh, W, Stream);
 }
 
@@ -430,6 +411,19 @@ PxHeightField* PxPhysics::createHeightField(PxInputStream& Stream) {
         Field->MaxHeight = std::max(Field->MaxHeight, Field->Heights[Index]);
     }
     return Field;
+}
+
+bool WriteHeightField(const PxHeightField& Field, PxOutputStream& Stream) {
+    FWriter W;
+    W.U32(Field.Rows);
+    W.U32(Field.Columns);
+    W.F32(Field.Thickness);
+    for (size_t Index = 0; Index < Field.Heights.size(); ++Index) {
+        W.I16(PxI16(Field.Heights[Index]));
+        W.U8(Field.Materials[Index]);
+        W.U8(0);
+    }
+    return WriteBlock(EKind::HeightField, W, Stream);
 }
 
 void PxHeightField::release() { delete this; }

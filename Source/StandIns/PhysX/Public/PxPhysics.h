@@ -52,6 +52,25 @@ PxFoundation* PxCreateFoundation(PxU32 Version, PxErrorCallback& ErrorCallback);
 // The process's foundation, or null.
 PxFoundation* PxGetFoundation();
 
+// --- Objects ---------------------------------------------------------------------------------
+
+struct PxConcreteType {
+    enum Enum : PxU16 { eUNDEFINED = 0, eHEIGHTFIELD, eCONVEX_MESH, eTRIANGLE_MESH, eRIGID_DYNAMIC, eRIGID_STATIC, eSHAPE, eMATERIAL };
+};
+
+// What the SDK's objects share: their concrete type, by which the objects of a collection are
+// told apart (Object.is<PxShape>() is the shape or null).
+class PxBase {
+public:
+    PxConcreteType::Enum getConcreteType() const { return ConcreteType; }
+    template <class T> T* is() { return T::IsKind(ConcreteType) ? static_cast<T*>(this) : nullptr; }
+    template <class T> const T* is() const { return T::IsKind(ConcreteType) ? static_cast<const T*>(this) : nullptr; }
+
+protected:
+    explicit PxBase(PxConcreteType::Enum Type) : ConcreteType(Type) {}
+    PxConcreteType::Enum ConcreteType;
+};
+
 // --- Materials -------------------------------------------------------------------------------
 
 struct PxCombineMode {
@@ -59,8 +78,10 @@ struct PxCombineMode {
     enum Enum : PxU32 { eAVERAGE = 0, eMIN = 1, eMULTIPLY = 2, eMAX = 3 };
 };
 
-class PxMaterial {
+class PxMaterial : public PxBase {
 public:
+    PxMaterial() : PxBase(PxConcreteType::eMATERIAL) {}
+    static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eMATERIAL; }
     void setStaticFriction(PxReal Value);
     void setDynamicFriction(PxReal Value);
     void setRestitution(PxReal Value);
@@ -89,8 +110,10 @@ struct PxHullPolygon {
     PxU16 mIndexBase;  // first entry of this polygon in getIndexBuffer()
 };
 
-class PxConvexMesh {
+class PxConvexMesh : public PxBase {
 public:
+    PxConvexMesh() : PxBase(PxConcreteType::eCONVEX_MESH) {}
+    static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eCONVEX_MESH; }
     PxU32 getNbVertices() const { return PxU32(Vertices.size()); }
     const PxVec3* getVertices() const { return Vertices.data(); }
     PxU32 getNbPolygons() const { return PxU32(Polygons.size()); }
@@ -112,8 +135,10 @@ public:
     PxBounds3 Bounds;
 };
 
-class PxTriangleMesh {
+class PxTriangleMesh : public PxBase {
 public:
+    PxTriangleMesh() : PxBase(PxConcreteType::eTRIANGLE_MESH) {}
+    static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eTRIANGLE_MESH; }
     ~PxTriangleMesh();
     PxU32 getNbVertices() const { return PxU32(Vertices.size()); }
     const PxVec3* getVertices() const { return Vertices.data(); }
@@ -144,8 +169,10 @@ struct PxHeightFieldSample {
 
 // Columns run along X, rows along Y, heights along Z (this stand-in's up axis); sample
 // (row, column) lies at (column x ColumnScale, row x RowScale) of the field's pose.
-class PxHeightField {
+class PxHeightField : public PxBase {
 public:
+    PxHeightField() : PxBase(PxConcreteType::eHEIGHTFIELD) {}
+    static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eHEIGHTFIELD; }
     PxU32 getNbRows() const { return Rows; }
     PxU32 getNbColumns() const { return Columns; }
     PxReal getHeight(PxU32 Row, PxU32 Column) const { return Heights[Row * Columns + Column]; }
@@ -209,8 +236,10 @@ struct PxShapeFlag {
     enum Enum : PxU8 { eSIMULATION_SHAPE = 1, eSCENE_QUERY_SHAPE = 2, eTRIGGER_SHAPE = 4, eVISUALIZATION = 8 };
 };
 
-class PxShape {
+class PxShape : public PxBase {
 public:
+    PxShape() : PxBase(PxConcreteType::eSHAPE) {}
+    static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eSHAPE; }
     const PxGeometry& getGeometry() const { return Geometry; }
     PxGeometryType::Enum getGeometryType() const { return Geometry.Type; }
     // Pose relative to the actor.
@@ -269,8 +298,9 @@ struct PxActorType {
 class PxRigidDynamic;
 class PxRigidStatic;
 
-class PxRigidActor {
+class PxRigidActor : public PxBase {
 public:
+    static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eRIGID_STATIC || Kind == PxConcreteType::eRIGID_DYNAMIC; }
     virtual ~PxRigidActor();
     PxActorType::Enum getType() const { return Type; }
     PxRigidDynamic* isRigidDynamic();
@@ -304,12 +334,13 @@ public:
     void RebuildCollisionShape();
 
 protected:
-    PxRigidActor() = default;
+    explicit PxRigidActor(PxConcreteType::Enum Kind) : PxBase(Kind) {}
 };
 
 class PxRigidStatic : public PxRigidActor {
 public:
-    PxRigidStatic() { Type = PxActorType::eRIGID_STATIC; }
+    PxRigidStatic() : PxRigidActor(PxConcreteType::eRIGID_STATIC) { Type = PxActorType::eRIGID_STATIC; }
+    static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eRIGID_STATIC; }
 };
 
 struct PxRigidBodyFlag {
@@ -320,6 +351,7 @@ class PxRigidDynamic : public PxRigidActor {
 public:
     PxRigidDynamic();
     ~PxRigidDynamic() override;
+    static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eRIGID_DYNAMIC; }
     void setMass(PxReal Mass);
     PxReal getMass() const { return Mass; }
     PxReal getInvMass() const { return Mass > 0 ? 1.0f / Mass : 0.0f; }
