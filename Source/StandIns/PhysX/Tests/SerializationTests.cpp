@@ -63,12 +63,16 @@ protected:
         EXPECT_TRUE(PxSerialization::serializeCollectionToBinary(Out, *Actors, *Registry, Shared));
         return std::vector<PxU8>(Out.getData(), Out.getData() + Out.getSize());
     }
+    // As the engine does: shapes released first (their actors keep them), then the actors,
+    // which take their shapes with them.
     static void ReleaseObjects(PxCollection* Collection) {
-        for (PxU32 Index = 0; Index < Collection->getNbObjects(); ++Index)
+        std::vector<PxRigidActor*> Actors;
+        for (PxU32 Index = 0; Index < Collection->getNbObjects(); ++Index) {
             if (PxShape* Shape = Collection->getObject(Index).is<PxShape>()) Shape->release();
-        for (PxU32 Index = 0; Index < Collection->getNbObjects(); ++Index)
-            if (PxRigidActor* Actor = Collection->getObject(Index).is<PxRigidActor>()) Actor->release();
+            if (PxRigidActor* Actor = Collection->getObject(Index).is<PxRigidActor>()) Actors.push_back(Actor);
+        }
         Collection->release();
+        for (PxRigidActor* Actor : Actors) Actor->release();
     }
     PxSerializationRegistry* Registry = nullptr;
     PxConvexMesh* Hull = nullptr;
