@@ -1,0 +1,119 @@
+// Physics-engine stand-in: six-axis joints between two actors (or an actor and the world).
+// Each axis is free, limited or locked; drives pull the joint towards a target pose and
+// velocity. Angles are radians, angular velocities radians per second. Joints in a scene are
+// changed under its write lock.
+#pragma once
+
+#include "PxPhysics.h"
+
+class btGeneric6DofSpring2Constraint;
+struct btJointFeedback;
+
+namespace physx {
+
+class PxScene;
+
+struct PxD6Axis {
+    enum Enum : PxU32 { eX = 0, eY = 1, eZ = 2, eTWIST = 3, eSWING1 = 4, eSWING2 = 5, eCOUNT = 6 };
+};
+
+struct PxD6Motion {
+    enum Enum : PxU32 { eLOCKED = 0, eLIMITED = 1, eFREE = 2 };
+};
+
+struct PxD6Drive {
+    // eSWING drives both swing axes, eSLERP all three rotations.
+    enum Enum : PxU32 { eX = 0, eY = 1, eZ = 2, eSWING = 3, eTWIST = 4, eSLERP = 5, eCOUNT = 6 };
+};
+
+struct PxD6JointDrive {
+    PxReal stiffness = 0;
+    PxReal damping = 0;
+    PxReal forceLimit = PX_MAX_F32;
+    bool bAcceleration = false;  // stiffness and damping act on acceleration, whatever the mass
+    PxD6JointDrive() = default;
+    PxD6JointDrive(PxReal Stiffness, PxReal Damping, PxReal ForceLimit, bool bIsAcceleration = false)
+        : stiffness(Stiffness), damping(Damping), forceLimit(ForceLimit), bAcceleration(bIsAcceleration) {}
+};
+
+// Twist limit (about the joint frame's X axis), in radians, Lower <= Upper.
+struct PxJointAngularLimitPair {
+    PxReal lower = 0, upper = 0;
+    PxJointAngularLimitPair(PxReal Lower, PxReal Upper) : lower(Lower), upper(Upper) {}
+};
+
+// Swing cone: half-angles about the frame's Y and Z axes (each below pi/2).
+struct PxJointLimitCone {
+    PxReal yAngle = 0, zAngle = 0;
+    PxJointLimitCone(PxReal Y, PxReal Z) : yAngle(Y), zAngle(Z) {}
+};
+
+// Distance limit of every limited linear axis: -value..value.
+struct PxJointLinearLimit {
+    PxReal value = 0;
+    explicit PxJointLinearLimit(PxReal Value) : value(Value) {}
+};
+
+struct PxConstraintFlag {
+    enum Enum : PxU32 { eBROKEN = 0x1, ePROJECTION = 0x2, eCOLLISION_ENABLED = 0x8 };
+};
+
+struct PxJointActorIndex {
+    enum Enum : PxU32 { eACTOR0 = 0, eACTOR1 = 1 };
+};
+
+class PxD6Joint {
+public:
+    ~PxD6Joint();
+    void release();
+    void getActors(PxRigidActor*& Actor0, PxRigidActor*& Actor1) const { Actor0 = Actors[0]; Actor1 = Actors[1]; }
+    // Frame of the joint relative to each actor (relative to the world for a null actor).
+    void setLocalPose(PxJointActorIndex::Enum Index, const PxTransform& Pose);
+    PxTransform getLocalPose(PxJointActorIndex::Enum Index) const { return Frames[Index]; }
+    void setMotion(PxD6Axis::Enum Axis, PxD6Motion::Enum Motion);
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum Axis) const { return Motions[Axis]; }
+    void setTwistLimit(const PxJointAngularLimitPair& Limit);
+    void setSwingLimit(const PxJointLimitCone& Limit);
+    void setLinearLimit(const PxJointLinearLimit& Limit);
+    void setDrive(PxD6Drive::Enum Index, const PxD6JointDrive& Drive);
+    PxD6JointDrive getDrive(PxD6Drive::Enum Index) const { return Drives[Index]; }
+    // Target of the drives: pose of actor 1's frame in actor 0's frame, and its velocities.
+    void setDrivePosition(const PxTransform& Pose);
+    PxTransform getDrivePosition() const { return DrivePose; }
+    void setDriveVelocity(const PxVec3& Linear, const PxVec3& Angular);
+    // The joint breaks (and is reported through onConstraintBreak) when the force or torque it
+    // needs exceeds these; PX_MAX_F32 never breaks.
+    void setBreakForce(PxReal Force, PxReal Torque);
+    void getBreakForce(PxReal& Force, PxReal& Torque) const { Force = BreakForce; Torque = BreakTorque; }
+    void setConstraintFlag(PxConstraintFlag::Enum Flag, bool bValue);
+    PxU32 getConstraintFlags() const { return Flags; }
+    // Force and torque the joint applied to actor 0 in the last step.
+    void getConstraintForce(PxVec3& Force, PxVec3& Torque) const;
+    PxScene* getScene() const { return Scene; }
+    void* userData = nullptr;
+
+    // Stand-in internals.
+    PxPhysics* Physics = nullptr;
+    PxScene* Scene = nullptr;
+    PxRigidActor* Actors[2] = {nullptr, nullptr};
+    PxTransform Frames[2];
+    PxD6Motion::Enum Motions[PxD6Axis::eCOUNT] = {};
+    PxReal TwistLower = 0, TwistUpper = 0, SwingY = 0, SwingZ = 0, LinearExtent = 0;
+    PxD6JointDrive Drives[PxD6Drive::eCOUNT];
+    PxTransform DrivePose;
+    PxVec3 DriveLinearVelocity, DriveAngularVelocity;
+    PxReal BreakForce = PX_MAX_F32, BreakTorque = PX_MAX_F32;
+    PxU32 Flags = 0;
+    btGeneric6DofSpring2Constraint* Constraint = nullptr;
+    btJointFeedback* Feedback = nullptr;
+    // Builds or refreshes the Bullet constraint from the settings above (in a scene only).
+    void Rebuild();
+    void ApplySettings();
+};
+
+// Null (with an error) when both actors are null, an actor is not in the same scene as the
+// other, or a frame is not a valid pose. The joint joins the actors' scene.
+PxD6Joint* PxD6JointCreate(PxPhysics& Physics, PxRigidActor* Actor0, const PxTransform& LocalFrame0,
+                           PxRigidActor* Actor1, const PxTransform& LocalFrame1);
+
+} // namespace physx
