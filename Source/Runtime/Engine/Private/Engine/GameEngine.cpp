@@ -2,10 +2,14 @@
 
 #include "Engine/GameInstance.h"
 #include "Engine/LocalPlayer.h"
+#include "HAL/ConsoleManager.h"
+#include "HAL/IConsoleManager.h"
 #include "HAL/PlatformMisc.h"
 #include "Misc/App.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CoreGlobals.h"
+#include "Misc/CString.h"
+#include "Misc/LogRedirector.h"
 #include "Misc/OutputDevice.h"
 #include "Misc/Parse.h"
 #include "RenderTimer.h"
@@ -20,6 +24,8 @@
 #include "World/World.h"
 
 bool GPauseRenderingRealtimeClock = false;
+bool GDisallowNetworkTravel = false;
+TMulticastDelegate<void()> UGameEngine::OnExitCommand;
 
 IMPLEMENT_OBJECT_CLASS(UGameEngine, u"/Script/Engine", CLF_Config) {
     Builder.Property(u"MaxDeltaTime", &UGameEngine::MaxDeltaTime, CPF_Config);
@@ -156,12 +162,57 @@ void UGameEngine::ShutdownWorlds() {
 
 bool UGameEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) {
     const TCHAR* Cursor = Cmd;
+    if (FParseHelpers::MatchCommand(Cursor, u"REATTACHCOMPONENTS") || FParseHelpers::MatchCommand(Cursor, u"REREGISTERCOMPONENTS")) {
+        return true;
+    }
     if (FParseHelpers::MatchCommand(Cursor, u"EXIT") || FParseHelpers::MatchCommand(Cursor, u"QUIT")) {
         // A word such as "background" may follow; it changes nothing.
         FParseHelpers::Token(Cursor, false);
         Ar.Log(u"Closing by request");
+        OnExitCommand.Broadcast();
         FPlatformMisc::RequestExit(false);
         return true;
     }
-    return UEngine::Exec(InWorld, Cmd, Ar);
+    if (FParseHelpers::MatchCommand(Cursor, u"GETMAXTICKRATE")) {
+        Ar.LogFormat(u"%f", GetMaxTickRate(0.0f, false));
+        return true;
+    }
+    if (FParseHelpers::MatchCommand(Cursor, u"CANCEL")) {
+        // Shutting the pending connection's network driver down comes with the network drivers.
+        GetWorldContextFromWorld(InWorld).PendingNetGame = nullptr;
+        return true;
+    }
+    if (FParseHelpers::MatchCommand(Cursor, u"TOGGLECVAR")) {
+        ToggleConsoleVariable(InWorld, Cursor, Ar);
+        return true;
+    }
+    // The world's own commands and its game mode's come with the world lifecycle and the game
+    // mode.
+    if (FParseHelpers::MatchCommand(Cursor, u"SET") || FParseHelpers::MatchCommand(Cursor, u"SETNOPEC")) {
+        // Changed variables could give one side of a network game an edge: refused there, and
+        // elsewhere the run may not host one afterwards.
+        const FWorldContext* const Context = InWorld ? FindWorldContext(InWorld) : nullptr;
+        if ((Context && Context->PendingNetGame) || GetNetMode(InWorld) != NM_Standalone) return true;
+        GDisallowNetworkTravel = true;
+    } else {
+        Cursor = Cmd;
+    }
+    return UEngine::Exec(InWorld, Cursor, Ar);
+}
+
+void UGameEngine::ToggleConsoleVariable(UWorld* InWorld, const TCHAR* Args, FOutputDevice& Ar) {
+    const FString Name = FParseHelpers::Token(Args, false);
+    IConsoleVariable* const Variable = Name.IsEmpty() ? nullptr : FConsoleManager::Get().FindConsoleVariable(*Name);
+    if (!Variable) {
+        Ar.LogFormat(u"TOGGLECVAR: cvar '%s' was not found", *Name);
+        return;
+    }
+    const FString Value1 = FParseHelpers::Token(Args, false);
+    const FString Value2 = FParseHelpers::Token(Args, false);
+    if (Value1.IsEmpty() || Value2.IsEmpty()) {
+        Ar.Log(u"Usage: TOGGLECVAR CVarName Value1 Value2");
+        return;
+    }
+    const FString& NewValue = Variable->GetString().Equals(Value1, ESearchCase::IgnoreCase) ? Value2 : Value1;
+    Exec(InWorld, *FString::Printf(u"%s %s", *Name, *NewValue), FLogRedirector::Get());
 }

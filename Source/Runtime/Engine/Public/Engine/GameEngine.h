@@ -21,9 +21,18 @@ public:
     void Tick(float DeltaSeconds, bool bIdleMode) override;
     // Ends play in every world: the game instance of each world with a context shuts down.
     void ShutdownWorlds() override;
-    // "EXIT" and "QUIT" (an optional word after them is ignored): "Closing by request" to Ar,
-    // then a normal exit request. Everything else goes to UEngine::Exec.
+    // The game engine's console commands; true when handled:
+    //   REATTACHCOMPONENTS, REREGISTERCOMPONENTS   nothing (kept for old scripts)
+    //   EXIT, QUIT [word]                           "Closing by request", OnExitCommand, exit request
+    //   GETMAXTICKRATE                              the frame-rate cap ("%f")
+    //   CANCEL                                      drops the world's pending connection
+    //   TOGGLECVAR Name Value1 Value2               Value1 unless the variable holds it, else Value2
+    // Then "SET"/"SETNOPEC" (swallowed in network play; elsewhere the rest runs and the process
+    // may no longer host a network game) and UEngine::Exec.
     bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override;
+    // The frame-rate cap in frames per second, 0 for none. Network servers will cap their own
+    // rate once they exist; until then the base engine's cap.
+    float GetMaxTickRate(float DeltaTime, bool bAllowFrameRateSmoothing) { return ComputeMaxTickRate(DeltaTime, bAllowFrameRateSmoothing); }
 
     // Lays the players of the viewport client out and draws its viewport (bPresent: shows the
     // frame). Nothing without a viewport client.
@@ -32,6 +41,9 @@ public:
     virtual void OnMapLoadFinished() {}
     // The world of the first context of type Game that has one, or null.
     UWorld* GetGameWorld() const;
+
+    // Broadcast just before "EXIT" or "QUIT" asks the process to end.
+    static TMulticastDelegate<void()> OnExitCommand;
 
     // Gameplay time a frame may not exceed; 0 or less: no clamp.
     float MaxDeltaTime = 0.0f;
@@ -43,6 +55,8 @@ private:
     // layer's windows, which the game engine does not open yet: until it does, the game runs
     // headless and the viewport client gets a viewport without a window.
     void CreateGameWindowAndViewport(UGameViewportClient* ViewportClient);
+    // "TOGGLECVAR Name Value1 Value2"; everything after the command word.
+    void ToggleConsoleVariable(UWorld* InWorld, const TCHAR* Args, FOutputDevice& Ar);
     // Keeps TT_Connecting while a local player of World's game has no controller yet, and shows
     // TT_Paused or TT_None otherwise; other transitions are left alone.
     void RefreshTransitionType(UWorld* World);
@@ -53,3 +67,6 @@ private:
 // Set while the rendering real-time clock must stand still (the game is paused for a reason
 // the renderer should not show). Game thread writes it; the frame's render command copies it.
 extern bool GPauseRenderingRealtimeClock;
+// Set once console commands changed console variables ("SET"): the run may no longer host a
+// network game. Never cleared.
+extern bool GDisallowNetworkTravel;

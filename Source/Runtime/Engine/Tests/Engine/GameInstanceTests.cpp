@@ -22,12 +22,6 @@ FString Joined(const TArray<FString>& Texts) {
     return Out;
 }
 
-class FLineRecorder : public FOutputDevice {
-public:
-    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Lines.Add(FString(Text)); }
-    TArray<FString> Lines;
-};
-
 } // namespace
 
 TEST_F(FGameEngineTest, StartBrowsesTheCommandLineMapOrTheDefaultMapWithItsOptions) {

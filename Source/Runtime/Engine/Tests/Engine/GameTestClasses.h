@@ -6,9 +6,17 @@
 #include "EngineTestFixture.h"
 #include "../InMemoryConfigForTests.h"
 #include "Misc/CoreGlobals.h"
+#include "Misc/OutputDevice.h"
 #include "World/URL.h"
 
 #include <functional>
+
+// Keeps every line written to it.
+class FLineRecorder : public FOutputDevice {
+public:
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Lines.Add(FString(Text)); }
+    TArray<FString> Lines;
+};
 
 class UBrowseTestEngine : public UGameEngine {
     DECLARE_OBJECT_CLASS(UBrowseTestEngine, UGameEngine)
