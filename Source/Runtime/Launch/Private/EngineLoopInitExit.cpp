@@ -96,7 +96,7 @@ void FEngineLoop::Exit() {
 
     FlushAsyncLoading();
     if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().BlockTillAllRequestsFinished();
-    if (GEngine) GEngine->PreExit();
+    if (GEngine) GEngine->ShutdownWorlds();
     FVovirApplication::Shutdown();
     LaunchStartupDetail::PreExitShutdown();
 

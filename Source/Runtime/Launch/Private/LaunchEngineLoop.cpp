@@ -261,7 +261,7 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     if (!GRunsCommandlet) {
         LaunchStartupDetail::CheckForMisspeltCommandlet(Commandlet);
         if (GExitRequested) {
-            if (GEngine) GEngine->PreExit();
+            if (GEngine) GEngine->ShutdownWorlds();
             LaunchStartupDetail::PreExitShutdown();
             return 1;
         }

@@ -5,6 +5,8 @@
 #include "Engine/Engine.h"
 #include "Framework/Application/VovirApplication.h"
 #include "Engine/GameEngine.h"
+#include "Engine/GameInstance.h"
+#include "Misc/ConfigCacheIni.h"
 #include "LaunchEngineLoop.h"
 #include "LaunchTestProject.h"
 #include "Misc/App.h"
@@ -13,6 +15,7 @@
 #include "RHI.h"
 #include "RenderingThread.h"
 #include "Serialization/AsyncLoading.h"
+#include "UObject/NativeClass.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectBase.h"
@@ -24,7 +27,32 @@
 #include <cstdlib>
 #include <string>
 
+// The game's start-up map needs map content, which these runs do not have: their game instance
+// starts no map and says when the engine started and shut it down.
+class ULoopTestGameInstance : public UGameInstance {
+    DECLARE_OBJECT_CLASS(ULoopTestGameInstance, UGameInstance)
+public:
+    void Start() override { ++Starts; }
+    void Shutdown() override {
+        ++Shutdowns;
+        Super::Shutdown();
+    }
+    static inline int32 Starts = 0;
+    static inline int32 Shutdowns = 0;
+};
+IMPLEMENT_OBJECT_CLASS(ULoopTestGameInstance, u"/Script/LaunchTest", CLF_None) {}
+
 namespace EngineLoopRunTests {
+
+// Names the game instance class of the runs once the configuration is loaded (without marking it
+// changed, so the user's settings files stay as they were).
+void UseLoopTestGameInstance() {
+    FCoreDelegates::OnInit.AddLambda([] {
+        GConfig->Find(GEngineIni, false)
+            ->FindOrAdd(u"/Script/EngineSettings.GameMapsSettings")
+            .Add(FName(u"GameInstanceClass"), u"/Script/LaunchTest.LoopTestGameInstance");
+    });
+}
 
 struct FRunRecord {
     int32 Frames = 0;
@@ -98,16 +126,18 @@ TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
         EXPECT_EXIT(
             {
                 FCoreTicker::Get().Add(FTickerDelegate::CreateStatic(&OnFrame), 0.0f);
+                UseLoopTestGameInstance();
                 const int32 ErrorLevel = RunEngine(*ExeWithTestProject(Switches));
                 const FRunRecord& R = GRecord;
                 std::fprintf(stderr,
                              "error=%d frames=%d running=%d objects=%d startupload=%d rhi=%d ui=%d stalled=%d,%d collected=%d "
-                             "gamecount=%llu renderframe=%u after: running=%d rhi=%d threaded=%d ui=%d\n",
+                             "gamecount=%llu renderframe=%u instance=%d,%d after: running=%d rhi=%d threaded=%d ui=%d\n",
                              int(ErrorLevel), int(R.Frames), int(R.bEngineWasRunning), int(R.bObjectSystemUp),
                              int(R.bStartupLoadOver), int(R.bRendererUp), int(R.bUserInterfaceUp),
                              int(R.bStalledHandlerBound), int(R.bStalledHandlerFreed),
                              int(R.FrameGarbageWentAway > 1 && R.FrameGarbageWentAway < R.FrameOfExitCommand),
-                             (unsigned long long)GGameFrameCount, unsigned(GRenderFrameNumber), int(GIsRunning),
+                             (unsigned long long)GGameFrameCount, unsigned(GRenderFrameNumber), int(ULoopTestGameInstance::Starts),
+                             int(ULoopTestGameInstance::Shutdowns), int(GIsRunning),
                              int(GDynamicRHI != nullptr), int(GIsThreadedRendering), int(FVovirApplication::IsInitialized()));
                 EngineProcessCleanup();
                 std::exit(ErrorLevel);
@@ -115,9 +145,10 @@ TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
             ::testing::ExitedWithCode(0),
             // The exit command is run by the deferred-command step of frame 12, which is the
             // frame's last step: no frame 13. Every frame's begin-frame command ran. The
-            // stalled-loop handler is bound once the engine runs.
+            // stalled-loop handler is bound once the engine runs. The game instance was started
+            // once and shut down once, at exit.
             "error=0 frames=12 running=1 objects=1 startupload=1 rhi=1 ui=1 stalled=1,1 collected=1 gamecount=12 renderframe=13 "
-            "after: running=0 rhi=0 threaded=0 ui=0\n")
+            "instance=1,1 after: running=0 rhi=0 threaded=0 ui=0\n")
             << "with the command line of the run";
     }
 }

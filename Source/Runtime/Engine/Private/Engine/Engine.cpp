@@ -18,6 +18,9 @@
 #include "Serialization/ArchiveTraceRoute.h"
 #include "UObject/Property.h"
 #include "UObject/UObjectHash.h"
+#include "Engine/GameInstance.h"
+#include "Engine/LocalPlayer.h"
+#include "World/URL.h"
 #include "World/World.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
@@ -146,6 +149,28 @@ void FWorldContext::SetCurrentWorld(UWorld* World) {
         if (*Slot == CurrentWorld) *Slot = World;
     }
     CurrentWorld = World;
+}
+
+EBrowseResult::Type UEngine::Browse(FWorldContext&, FURL, FString& Error) {
+    Error = u"Map loading is not available";
+    return EBrowseResult::Failure;
+}
+
+void UEngine::SetClientTravel(UWorld* World, const TCHAR* NextURL, ETravelType TravelType) {
+    FWorldContext& Context = GetWorldContextFromWorld(World);
+    Context.ClientTravelURL = NextURL;
+    Context.ClientTravelType = TravelType;
+}
+
+void UEngine::DiscardClosedGameViewports() {
+    for (FWorldContext* Context : WorldContexts) {
+        if (Context->OwningGameInstance) Context->OwningGameInstance->DiscardClosedViewportPlayers();
+        UGameViewportClient* const Client = Context->GameViewport;
+        if (Client && !Client->HasViewport()) {
+            if (GameViewport == Client) GameViewport = nullptr;
+            Context->GameViewport = nullptr;
+        }
+    }
 }
 
 void UEngine::NotifyWorldAdded(UWorld* World) { WorldAddedEvent.Broadcast(World); }

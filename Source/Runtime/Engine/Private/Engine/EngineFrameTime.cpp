@@ -2,6 +2,7 @@
 // smoothing and the delta limit of a standalone game.
 #include "Engine/Engine.h"
 #include "Engine/GameEngine.h"
+#include "Engine/GameInstance.h"
 
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"

@@ -8,8 +8,6 @@ int32 GPlayInEditorID = -1;
 
 IMPLEMENT_OBJECT_CLASS(UWorld, u"/Script/Engine", 0) {}
 
-IMPLEMENT_OBJECT_CLASS(UGameInstance, u"/Script/Engine", 0) {}
-
 IMPLEMENT_OBJECT_CLASS(AGameMode, u"/Script/Engine", 0) {
     Builder.Property(u"NumPlayers", &AGameMode::NumPlayers);
 }

@@ -20,6 +20,8 @@ class UFont;
 class ULocalPlayer;
 class FOutputDevice;
 class FReferenceCollector;
+class UClass;
+struct FURL;
 enum ENetMode : uint8;
 
 // The screen transition the game engine shows (one byte).
@@ -32,6 +34,16 @@ enum ETransitionType : uint8 {
     TT_Precaching = 5,
     TT_WaitingToConnect = 6,
 };
+
+// What UEngine::Browse answers.
+namespace EBrowseResult {
+enum Type : uint8 {
+    Success = 0,
+    Failure = 1,
+    // A connection to a server is under way; the travel tick finishes it.
+    Pending = 2,
+};
+} // namespace EBrowseResult
 
 // (world, failure, error text)
 using FOnTravelFailure = TMulticastDelegate<void(UWorld*, ETravelFailure::Type, const FString&)>;
@@ -60,8 +72,9 @@ public:
     // background and should do as little as it can. The engine object itself cannot tick: the
     // game engine does (calling this version is fatal).
     virtual void Tick(float DeltaSeconds, bool bIdleMode);
-    // Before the modules unload at exit.
-    virtual void PreExit() {}
+    // The exit hook of the engine loop, before the modules unload: the game engine ends play
+    // in every world here.
+    virtual void ShutdownWorlds() {}
     // Whether the game engine has finished its start-up.
     virtual bool IsEngineInitialized() const { return bEngineInitialized; }
 
@@ -111,6 +124,16 @@ public:
     // Per-world state kept in the world's context.
     void SetCommitMapChange(UWorld* World, bool bCommit);
     void AddPendingLevelStreamingStatus(UWorld* World, FName PackageName, bool bShouldBeLoaded, bool bShouldBeVisible, int32 LODIndex);
+    // Goes to URL in the context's world: a local map is loaded, a server is connected to. On
+    // Failure, Error says why. Map loading is not part of the engine yet: every browse fails.
+    virtual EBrowseResult::Type Browse(FWorldContext& WorldContext, FURL URL, FString& Error);
+    // Records a travel of World's client to NextURL, carried out by the context's next travel
+    // tick; a later call before that replaces it.
+    void SetClientTravel(UWorld* World, const TCHAR* NextURL, ETravelType TravelType);
+    // Every game instance drops the players whose viewport client lost its viewport, and every
+    // context whose viewport client lost it forgets that client (GameViewport too when it is the
+    // same), so a closed window ends its client's part of the game.
+    void DiscardClosedGameViewports();
     // Fatal when a world other than a secondary scene's or an inactive one outlives its context.
     virtual void CheckWorldsCleanedUp();
 
@@ -181,6 +204,13 @@ public:
     int32 MaximumLoopIterationCount = 1000000;
     uint8 TransitionType = TT_None;
     UGameViewportClient* GameViewport = nullptr;
+    // The classes of the game's viewport client and local players; null: the base classes.
+    UClass* GameViewportClientClass = nullptr;
+    UClass* LocalPlayerClass = nullptr;
+    // Milliseconds of asynchronous loading a frame allows; bAsyncLoadingUseFullTimeLimit: the
+    // loader may use all of it even when a package finishes early.
+    float AsyncLoadingTimeLimit = 5.0f;
+    bool bAsyncLoadingUseFullTimeLimit = true;
     UFont* TinyFont = nullptr;
     UFont* SmallFont = nullptr;
     UFont* MediumFont = nullptr;

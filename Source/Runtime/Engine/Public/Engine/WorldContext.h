@@ -9,6 +9,7 @@
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "UObject/NameTypes.h"
+#include "World/URL.h"
 
 class UWorld;
 class FReferenceCollector;
@@ -58,6 +59,8 @@ struct FWorldContext {
     uint8 WorldType = 0;
     // "Context_<n>": the handle GetWorldContextFromHandle finds the context by.
     FName ContextName;
+    // Where the context's world came from: the URL of its last successful browse.
+    FURL LastURL;
     // A client travel waiting for the travel tick, and its ETravelType.
     FString ClientTravelURL;
     uint8 ClientTravelType = 0;

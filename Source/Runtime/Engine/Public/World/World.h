@@ -66,18 +66,8 @@ extern UWorld* GWorld;
 extern int32 GPlayInEditorID;
 
 // ---- Game framework stand-ins ----
-// The least of the game instance and the game mode that the engine reads, until the game
-// framework's own headers replace these declarations.
-
-class UGameInstance : public UObject {
-    DECLARE_OBJECT_CLASS(UGameInstance, UObject)
-public:
-    const TArray<ULocalPlayer*>& GetLocalPlayers() const { return LocalPlayers; }
-    int32 GetNumLocalPlayers() const { return LocalPlayers.Num(); }
-
-    // The players of this machine, in the order they joined; not owned.
-    TArray<ULocalPlayer*> LocalPlayers;
-};
+// The least of the game mode that the engine reads, until the game framework's own header
+// replaces this declaration.
 
 class AGameMode : public UObject {
     DECLARE_OBJECT_CLASS(AGameMode, UObject)

@@ -3,6 +3,8 @@
 
 #include "../../../CoreUObject/Tests/ObjectTestHelpers.h"
 #include "Engine/GameEngine.h"
+#include "Engine/GameInstance.h"
+#include "Engine/LocalPlayer.h"
 #include "Misc/CommandLine.h"
 #include "UObject/ObjectInitializer.h"
 #include "World/World.h"
@@ -28,8 +30,8 @@ T* MakeObject() {
     return Object;
 }
 
-// A world of Type played by a game instance with NumLocalPlayers players (null players: the
-// queries only count and hand them back) and, when NumPlayers >= 0, an authority game mode.
+// A world of Type played by a game instance with NumLocalPlayers players (controllers 0, 1, ...)
+// and, when NumPlayers >= 0, an authority game mode.
 struct FGameSetup {
     UWorld* World;
     UGameInstance* GameInstance;
@@ -38,7 +40,9 @@ inline FGameSetup MakeGame(EWorldType::Type Type, int32 NumLocalPlayers, int32 N
     FGameSetup Setup{MakeObject<UWorld>(), MakeObject<UGameInstance>()};
     Setup.World->WorldType = Type;
     for (int32 Index = 0; Index < NumLocalPlayers; ++Index) {
-        Setup.GameInstance->LocalPlayers.Add(reinterpret_cast<ULocalPlayer*>(uintptr_t(0x1000 + 0x10 * Index)));
+        ULocalPlayer* Player = NewObject<ULocalPlayer>(Setup.GameInstance);
+        Player->ControllerId = Index;
+        Setup.GameInstance->LocalPlayers.Add(Player);
     }
     Setup.World->OwningGameInstance = Setup.GameInstance;
     if (NumPlayers >= 0) {

@@ -1,6 +1,7 @@
 #include "World/URL.h"
 
 #include "EngineObjectSystemForTests.h"
+#include "InMemoryConfigForTests.h"
 #include "HAL/FileManager.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
@@ -30,17 +31,6 @@ FString FromStd(const std::string& Text) {
 class URLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PreviousConfig = GConfig;
-        PreviousEngineIni = GEngineIniFile;
-        PreviousGameIni = GGameIniFile;
-        GConfig = &Config;
-        GEngineIniFile = u"UrlTestEngine.ini";
-        GGameIniFile = u"UrlTestGame.ini";
-        Config.Find(GEngineIni, true)->ParseIniText(FString(
-            u"[URL]\nProtocol=vortan\nName=Player\nHost=\nPortal=\nSaveExt=sav\nPort=7777\n"
-            u"[/Script/EngineSettings.GameMapsSettings]\nGameDefaultMap=/UrlTest/Maps/Entry\n"));
-        Config.Find(GGameIni, true)->ParseIniText(FString(u"[DefaultPlayer]\nName=Saved\nTeam=Red\n"));
-
         Content = std::filesystem::temp_directory_path() / ("fw-urltest-" + std::to_string(getpid()));
         std::filesystem::create_directories(Content / "Maps");
         FArchive* Writer = GetFileManager().CreateFileWriter(*FromStd((Content / "Maps" / "Arena.umap").string()));
@@ -55,18 +45,15 @@ protected:
     }
     void TearDown() override {
         FURL::StaticExit();
-        GConfig = PreviousConfig;
-        GEngineIniFile = PreviousEngineIni;
-        GGameIniFile = PreviousGameIni;
         std::filesystem::remove_all(Content);
     }
 
     static FURL Parse(const TCHAR* Text) { return FURL(nullptr, Text, TRAVEL_Absolute); }
 
-    FConfigCacheIni Config{EConfigCacheKind::InMemory};
-    FConfigCacheIni* PreviousConfig = nullptr;
-    FString PreviousEngineIni;
-    FString PreviousGameIni;
+    FInMemoryConfigForTests Config{u"UrlTestEngine.ini",
+                                   u"[URL]\nProtocol=vortan\nName=Player\nHost=\nPortal=\nSaveExt=sav\nPort=7777\n"
+                                   u"[/Script/EngineSettings.GameMapsSettings]\nGameDefaultMap=/UrlTest/Maps/Entry\n",
+                                   u"UrlTestGame.ini", u"[DefaultPlayer]\nName=Saved\nTeam=Red\n"};
     std::filesystem::path Content;
 };
 

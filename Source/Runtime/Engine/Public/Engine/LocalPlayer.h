@@ -1,0 +1,78 @@
+// ULocalPlayer: one player of this machine (a controller or a split-screen participant), owned
+// by the game instance's player list for the whole game, across map changes. Also the least of
+// UGameViewportClient that the game engine and the game instance drive today: the client that
+// draws the game for its players, until the viewport client's own header replaces it. Game
+// thread only.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/String.h"
+#include "UObject/Object.h"
+
+class APlayerController;
+class FOutputDevice;
+class UGameInstance;
+class UGameViewportClient;
+class UWorld;
+struct FWorldContext;
+
+class ULocalPlayer : public UObject {
+    DECLARE_OBJECT_CLASS(ULocalPlayer, UObject)
+public:
+    // The game instance has listed the player: it now belongs to InViewportClient (may be
+    // null) and plays with controller InControllerId.
+    virtual void OnAddedToGame(UGameViewportClient* InViewportClient, int32 InControllerId);
+    // The game instance has taken the player off its list.
+    virtual void OnRemovedFromGame() {}
+    // Logs the player into World's game and spawns its controller. False, with OutError saying
+    // why, when that cannot happen; the login through the game mode does not exist yet, so for
+    // now it never can.
+    virtual bool SpawnPlayActor(const FString& URL, FString& OutError, UWorld* World);
+    // On a network client: asks the server to let this split-screen player join.
+    virtual void SendSplitJoin() {}
+    // The player's own console commands; true when handled. None yet.
+    virtual bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
+
+    // The viewport client the player belongs to; null once it was removed from the game.
+    UGameViewportClient* ViewportClient = nullptr;
+    int32 ControllerId = 0;
+    // The controller spawned for this player in the current world; null before login.
+    APlayerController* PlayerController = nullptr;
+};
+
+// The client that shows the game of one world context to its local players.
+class UGameViewportClient : public UObject {
+    DECLARE_OBJECT_CLASS(UGameViewportClient, UObject)
+public:
+    // Binds the client to the context whose world it shows and to the game instance whose
+    // players it draws. bCreateNewAudioDevice: the world gets an audio device of its own.
+    virtual void Init(FWorldContext& InWorldContext, UGameInstance* InOwningGameInstance, bool bCreateNewAudioDevice = true);
+    // Asks the game instance for the first player (controller 0). Null, with OutError saying
+    // why, when none could be made.
+    ULocalPlayer* SetupInitialLocalPlayer(FString& OutError);
+    // One frame of the client: the game's own view updates.
+    virtual void Tick(float DeltaSeconds) {}
+    // Splits the screen among the players before a frame is drawn.
+    virtual void LayoutPlayers() {}
+    // The game instance added (removed) Player at Index of its list.
+    virtual void NotifyPlayerAdded(int32 Index, ULocalPlayer* Player) {}
+    virtual void NotifyPlayerRemoved(int32 Index, ULocalPlayer* Player) {}
+    int32 GetMaxSplitscreenPlayers() const { return MaxSplitscreenPlayers; }
+
+    // The viewport the client draws into. The game engine gives it one when it makes the game
+    // viewport; it is gone once the window asks to close, and the next frame then drops the
+    // client and its players.
+    bool HasViewport() const { return bHasViewport; }
+    void AttachViewport() { bHasViewport = true; }
+    void CloseRequested() { bHasViewport = false; }
+
+    UGameInstance* GetGameInstance() const { return GameInstance; }
+    UWorld* GetWorld() const override;
+
+    int32 MaxSplitscreenPlayers = 4;
+
+private:
+    FWorldContext* WorldContext = nullptr;
+    UGameInstance* GameInstance = nullptr;
+    bool bHasViewport = false;
+};
