@@ -38,7 +38,7 @@ void FNullDrvCommandContext::RHIBeginDrawPrimitiveUP(uint32, uint32, uint32 NumV
 
 FNullDrvRHI::FNullDrvRHI() {
     // Shaders are still compiled for a real format, so that the global shader map exists.
-    GMaxRHIShaderPlatform = ShaderFormatToShaderPlatform(u"PCD3D_SM5");
+    GMaxRHIShaderPlatform = ShaderFormatToShaderPlatform(FName(u"PCD3D_SM5"));
 }
 
 void FNullDrvRHI::Init() {
@@ -46,6 +46,10 @@ void FNullDrvRHI::Init() {
     GMaxTextureDimensions = 16384;
     GRHISupportsRHIThread = false;
     GMaxRHIFeatureLevel = ERHIFeatureLevel::SM5;
+    GShaderPlatformForFeatureLevel[ERHIFeatureLevel::ES2] = SP_PCD3D_ES2;
+    GShaderPlatformForFeatureLevel[ERHIFeatureLevel::ES3_1] = SP_PCD3D_ES3_1;
+    GShaderPlatformForFeatureLevel[ERHIFeatureLevel::SM4] = SP_PCD3D_SM4;
+    GShaderPlatformForFeatureLevel[ERHIFeatureLevel::SM5] = SP_PCD3D_SM5;
     // Resources initialised before the device existed are linked without GPU objects: they get
     // them now, every resource's dynamic objects before any resource's static ones.
     for (FRenderResource::FLink* Link = *FRenderResource::GetResourceList(); Link; Link = Link->Next) Link->Resource->InitDynamicRHI();
