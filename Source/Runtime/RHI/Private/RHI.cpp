@@ -50,13 +50,15 @@ void ExitWithMessage(const TCHAR* Namespace, const TCHAR* Key, const TCHAR* Mess
     FPlatformMisc::RequestExit(true);
 }
 
-// Resources whose last reference is gone, waiting for the end of the frame.
+// Resources whose last reference is gone, waiting for the end of the frame. Never destroyed:
+// render resources held by static objects drop their references from static destructors at
+// exit, possibly after a list made on first use would already be gone.
 FCriticalSection& PendingDeletesLock() {
-    static FCriticalSection Lock;
+    static FCriticalSection& Lock = *new FCriticalSection;
     return Lock;
 }
 TArray<const FRHIResource*>& PendingDeletes() {
-    static TArray<const FRHIResource*> List;
+    static TArray<const FRHIResource*>& List = *new TArray<const FRHIResource*>;
     return List;
 }
 
