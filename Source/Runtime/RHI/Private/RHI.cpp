@@ -236,3 +236,12 @@ void RHIUpdateTexture2D(FRHITexture2D* Texture, uint32 MipIndex, const FUpdateTe
     RHIDetail::FlushImmediateBeforeMemoryAccess();
     GDynamicRHI->RHIUpdateTexture2D(Texture, MipIndex, UpdateRegion, SourcePitch, SourceData);
 }
+void* RHILockTextureCubeFace(FRHITextureCube* Texture, uint32 FaceIndex, uint32 ArrayIndex, uint32 MipIndex, EResourceLockMode LockMode,
+                             uint32& DestStride, bool bLockWithinMiptail) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    return GDynamicRHI->RHILockTextureCubeFace(Texture, FaceIndex, ArrayIndex, MipIndex, LockMode, DestStride, bLockWithinMiptail);
+}
+void RHIUnlockTextureCubeFace(FRHITextureCube* Texture, uint32 FaceIndex, uint32 ArrayIndex, uint32 MipIndex, bool bLockWithinMiptail) {
+    RHIDetail::FlushImmediateBeforeMemoryAccess();
+    GDynamicRHI->RHIUnlockTextureCubeFace(Texture, FaceIndex, ArrayIndex, MipIndex, bLockWithinMiptail);
+}
