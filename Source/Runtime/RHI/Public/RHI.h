@@ -20,7 +20,7 @@ public:
     virtual FDynamicRHI* CreateRHI() = 0;
 };
 
-// Set by the back end's Init, cleared by RHIExit.
+// Set by the back end's Init; cleared by RHIExit, except that the null back end stays initialised.
 extern bool GIsRHIInitialized;
 // The null back end was chosen ("nullrhi", commandlets, or no other back end in this program).
 extern bool GUsingNullRHI;
