@@ -146,9 +146,9 @@ TEST(EngineLoopRunDeathTest, StartsTicksFramesAndExitsOnTheExitCommand) {
             // The exit command is run by the deferred-command step of frame 12, which is the
             // frame's last step: no frame 13. Every frame's begin-frame command ran. The
             // stalled-loop handler is bound once the engine runs. The game instance was started
-            // once and shut down once, at exit.
+            // once and shut down once, at exit; the null back end stays after exit.
             "error=0 frames=12 running=1 objects=1 startupload=1 rhi=1 ui=1 stalled=1,1 collected=1 gamecount=12 renderframe=13 "
-            "instance=1,1 after: running=0 rhi=0 threaded=0 ui=0\n")
+            "instance=1,1 after: running=0 rhi=1 threaded=0 ui=0\n")
             << "with the command line of the run";
     }
 }
@@ -178,8 +178,9 @@ TEST(EngineLoopRunDeathTest, AnExitRequestedDuringPreInitialisationSkipsTheFrame
                 std::exit(0);
             },
             ::testing::ExitedWithCode(0),
-                        // Initialisation never ran, so nothing handles a stalled loop.
-            "error=1 frames=0 exit=1 engine=0 rhi=0 cmd=" + std::to_string(Case.bConsoleExecutable) + " stalled=0\n");
+            // Initialisation never ran, so nothing handles a stalled loop; the null back end chosen
+            // during pre-initialisation stays.
+            "error=1 frames=0 exit=1 engine=0 rhi=1 cmd=" + std::to_string(Case.bConsoleExecutable) + " stalled=0\n");
     }
 }
 

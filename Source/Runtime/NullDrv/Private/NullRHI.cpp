@@ -38,7 +38,7 @@ void FNullDrvCommandContext::RHIBeginDrawPrimitiveUP(uint32, uint32, uint32 NumV
 
 FNullDrvRHI::FNullDrvRHI() {
     // Shaders are still compiled for a real format, so that the global shader map exists.
-    GMaxRHIShaderPlatform = ShaderFormatToShaderPlatform(u"PCD3D_SM5");
+    GMaxRHIShaderPlatform = ShaderFormatToShaderPlatform(FName(u"PCD3D_SM5"));
 }
 
 void FNullDrvRHI::Init() {
@@ -46,6 +46,10 @@ void FNullDrvRHI::Init() {
     GMaxTextureDimensions = 16384;
     GRHISupportsRHIThread = false;
     GMaxRHIFeatureLevel = ERHIFeatureLevel::SM5;
+    GShaderPlatformForFeatureLevel[ERHIFeatureLevel::ES2] = SP_PCD3D_ES2;
+    GShaderPlatformForFeatureLevel[ERHIFeatureLevel::ES3_1] = SP_PCD3D_ES3_1;
+    GShaderPlatformForFeatureLevel[ERHIFeatureLevel::SM4] = SP_PCD3D_SM4;
+    GShaderPlatformForFeatureLevel[ERHIFeatureLevel::SM5] = SP_PCD3D_SM5;
     // Resources initialised before the device existed are linked without GPU objects: they get
     // them now, every resource's dynamic objects before any resource's static ones.
     for (FRenderResource::FLink* Link = *FRenderResource::GetResourceList(); Link; Link = Link->Next) Link->Resource->InitDynamicRHI();
@@ -79,20 +83,50 @@ void FNullDrvRHI::RHIUpdateTextureReference(FRHITextureReference* TextureRef, FR
     if (TextureRef) TextureRef->SetReferencedTexture(NewTexture);
 }
 
+namespace NullDrvDetail {
+// Initial data is taken (and dropped) as the creation call promises.
+void DiscardBulkData(FRHIResourceCreateInfo& CreateInfo) {
+    if (CreateInfo.BulkData) CreateInfo.BulkData->Discard();
+}
+} // namespace NullDrvDetail
+
 FTexture2DRHIRef FNullDrvRHI::RHICreateTexture2D(uint32 SizeX, uint32 SizeY, uint8 Format, uint32 NumMips, uint32 NumSamples, uint32 Flags,
                                                  FRHIResourceCreateInfo& CreateInfo) {
-    if (CreateInfo.BulkData) CreateInfo.BulkData->Discard();
+    NullDrvDetail::DiscardBulkData(CreateInfo);
     return new FRHITexture2D(SizeX, SizeY, NumMips, NumSamples, Format, Flags);
 }
 
-void* FNullDrvRHI::RHILockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, EResourceLockMode, uint32& DestStride, bool) {
-    const uint32 MipSizeX = Texture->GetSizeX() >> MipIndex ? Texture->GetSizeX() >> MipIndex : 1;
-    const uint32 MipSizeY = Texture->GetSizeY() >> MipIndex ? Texture->GetSizeY() >> MipIndex : 1;
-    DestStride = MipSizeX * 16;
-    return GetTextureScratch(SIZE_T(DestStride) * MipSizeY);
+FTexture3DRHIRef FNullDrvRHI::RHICreateTexture3D(uint32 SizeX, uint32 SizeY, uint32 SizeZ, uint8 Format, uint32 NumMips, uint32 Flags,
+                                                 FRHIResourceCreateInfo& CreateInfo) {
+    NullDrvDetail::DiscardBulkData(CreateInfo);
+    return new FRHITexture3D(SizeX, SizeY, SizeZ, NumMips, Format, Flags);
 }
 
-void* FNullDrvRHI::GetTextureScratch(SIZE_T Size) {
+FTextureCubeRHIRef FNullDrvRHI::RHICreateTextureCube(uint32 Size, uint8 Format, uint32 NumMips, uint32 Flags, FRHIResourceCreateInfo& CreateInfo) {
+    NullDrvDetail::DiscardBulkData(CreateInfo);
+    return new FRHITextureCube(Size, 1, false, NumMips, Format, Flags);
+}
+
+FTextureCubeRHIRef FNullDrvRHI::RHICreateTextureCubeArray(uint32 Size, uint32 ArraySize, uint8 Format, uint32 NumMips, uint32 Flags,
+                                                          FRHIResourceCreateInfo& CreateInfo) {
+    NullDrvDetail::DiscardBulkData(CreateInfo);
+    return new FRHITextureCube(Size, ArraySize, true, NumMips, Format, Flags);
+}
+
+void* FNullDrvRHI::RHILockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, EResourceLockMode, uint32& DestStride, bool) {
+    return LockTextureScratch(Texture->GetSizeX(), Texture->GetSizeY(), MipIndex, DestStride);
+}
+
+void* FNullDrvRHI::RHILockTextureCubeFace(FRHITextureCube* Texture, uint32, uint32, uint32 MipIndex, EResourceLockMode, uint32& DestStride,
+                                          bool) {
+    return LockTextureScratch(Texture->GetSize(), Texture->GetSize(), MipIndex, DestStride);
+}
+
+void* FNullDrvRHI::LockTextureScratch(uint32 SizeX, uint32 SizeY, uint32 MipIndex, uint32& DestStride) {
+    const uint32 MipSizeX = SizeX >> MipIndex ? SizeX >> MipIndex : 1;
+    const uint32 MipSizeY = SizeY >> MipIndex ? SizeY >> MipIndex : 1;
+    DestStride = MipSizeX * 16;
+    const SIZE_T Size = SIZE_T(DestStride) * MipSizeY;
     if (SIZE_T(TextureScratch.Num()) < Size) TextureScratch.SetNum(int32(Size));
     return TextureScratch.GetData();
 }

@@ -32,6 +32,8 @@ public:
     void Init() override;
     void Shutdown() override;
 
+    FSamplerStateRHIRef RHICreateSamplerState(const FSamplerStateInitializerRHI&) override { return new FRHISamplerState(); }
+    FVertexDeclarationRHIRef RHICreateVertexDeclaration(const FVertexDeclarationElementList&) override { return new FRHIVertexDeclaration(); }
     FIndexBufferRHIRef RHICreateIndexBuffer(uint32 Stride, uint32 Size, uint32 InUsage, FRHIResourceCreateInfo& CreateInfo) override;
     void* RHILockIndexBuffer(FRHIIndexBuffer* IndexBuffer, uint32 Offset, uint32 Size, EResourceLockMode LockMode) override;
     void RHIUnlockIndexBuffer(FRHIIndexBuffer*) override {}
@@ -42,10 +44,18 @@ public:
     void RHIUpdateTextureReference(FRHITextureReference* TextureRef, FRHITexture* NewTexture) override;
     FTexture2DRHIRef RHICreateTexture2D(uint32 SizeX, uint32 SizeY, uint8 Format, uint32 NumMips, uint32 NumSamples, uint32 Flags,
                                         FRHIResourceCreateInfo& CreateInfo) override;
+    FTexture3DRHIRef RHICreateTexture3D(uint32 SizeX, uint32 SizeY, uint32 SizeZ, uint8 Format, uint32 NumMips, uint32 Flags,
+                                        FRHIResourceCreateInfo& CreateInfo) override;
     void* RHILockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, EResourceLockMode LockMode, uint32& DestStride,
                            bool bLockWithinMiptail) override;
     void RHIUnlockTexture2D(FRHITexture2D*, uint32, bool) override {}
     void RHIUpdateTexture2D(FRHITexture2D*, uint32, const FUpdateTextureRegion2D&, uint32, const uint8*) override {}
+    FTextureCubeRHIRef RHICreateTextureCube(uint32 Size, uint8 Format, uint32 NumMips, uint32 Flags, FRHIResourceCreateInfo& CreateInfo) override;
+    FTextureCubeRHIRef RHICreateTextureCubeArray(uint32 Size, uint32 ArraySize, uint8 Format, uint32 NumMips, uint32 Flags,
+                                                 FRHIResourceCreateInfo& CreateInfo) override;
+    void* RHILockTextureCubeFace(FRHITextureCube* Texture, uint32 FaceIndex, uint32 ArrayIndex, uint32 MipIndex, EResourceLockMode LockMode,
+                                 uint32& DestStride, bool bLockWithinMiptail) override;
+    void RHIUnlockTextureCubeFace(FRHITextureCube*, uint32, uint32, uint32, bool) override {}
     void RHIAdvanceBackBufferFrame() override {}
     void RHIAcquireThreadOwnership() override {}
     void RHIReleaseThreadOwnership() override {}
@@ -59,8 +69,9 @@ public:
     const TCHAR* GetName() const override { return u"NullDrv"; }
 
 private:
-    // Memory a texture lock hands out: big enough for any mip at 16 bytes a texel.
-    void* GetTextureScratch(SIZE_T Size);
+    // Memory a texture lock hands out for a mip of that size, at 16 bytes a texel; DestStride
+    // receives its row pitch.
+    void* LockTextureScratch(uint32 SizeX, uint32 SizeY, uint32 MipIndex, uint32& DestStride);
 
     FNullDrvCommandContext Context;
     TArray<uint8> TextureScratch;

@@ -18,6 +18,8 @@ public:
     // Releases what Init made; the object is deleted right after.
     virtual void Shutdown() = 0;
 
+    virtual FSamplerStateRHIRef RHICreateSamplerState(const FSamplerStateInitializerRHI& Initializer) = 0;
+    virtual FVertexDeclarationRHIRef RHICreateVertexDeclaration(const FVertexDeclarationElementList& Elements) = 0;
     virtual FIndexBufferRHIRef RHICreateIndexBuffer(uint32 Stride, uint32 Size, uint32 InUsage, FRHIResourceCreateInfo& CreateInfo) = 0;
     // The locked bytes, valid until the unlock.
     virtual void* RHILockIndexBuffer(FRHIIndexBuffer* IndexBuffer, uint32 Offset, uint32 Size, EResourceLockMode LockMode) = 0;
@@ -31,12 +33,22 @@ public:
     virtual void RHIUpdateTextureReference(FRHITextureReference* TextureRef, FRHITexture* NewTexture) = 0;
     virtual FTexture2DRHIRef RHICreateTexture2D(uint32 SizeX, uint32 SizeY, uint8 Format, uint32 NumMips, uint32 NumSamples,
                                                 uint32 Flags, FRHIResourceCreateInfo& CreateInfo) = 0;
+    virtual FTexture3DRHIRef RHICreateTexture3D(uint32 SizeX, uint32 SizeY, uint32 SizeZ, uint8 Format, uint32 NumMips, uint32 Flags,
+                                                FRHIResourceCreateInfo& CreateInfo) = 0;
     // The mip's bytes, valid until the unlock; DestStride receives the bytes per row.
     virtual void* RHILockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, EResourceLockMode LockMode, uint32& DestStride,
                                    bool bLockWithinMiptail) = 0;
     virtual void RHIUnlockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, bool bLockWithinMiptail) = 0;
     virtual void RHIUpdateTexture2D(FRHITexture2D* Texture, uint32 MipIndex, const FUpdateTextureRegion2D& UpdateRegion,
                                     uint32 SourcePitch, const uint8* SourceData) = 0;
+    virtual FTextureCubeRHIRef RHICreateTextureCube(uint32 Size, uint8 Format, uint32 NumMips, uint32 Flags, FRHIResourceCreateInfo& CreateInfo) = 0;
+    virtual FTextureCubeRHIRef RHICreateTextureCubeArray(uint32 Size, uint32 ArraySize, uint8 Format, uint32 NumMips, uint32 Flags,
+                                                         FRHIResourceCreateInfo& CreateInfo) = 0;
+    // FaceIndex 0 to 5; ArrayIndex 0 for a plain cube. As RHILockTexture2D otherwise.
+    virtual void* RHILockTextureCubeFace(FRHITextureCube* Texture, uint32 FaceIndex, uint32 ArrayIndex, uint32 MipIndex,
+                                         EResourceLockMode LockMode, uint32& DestStride, bool bLockWithinMiptail) = 0;
+    virtual void RHIUnlockTextureCubeFace(FRHITextureCube* Texture, uint32 FaceIndex, uint32 ArrayIndex, uint32 MipIndex,
+                                          bool bLockWithinMiptail) = 0;
     // Moves to the next back buffer of the swap chain after a present.
     virtual void RHIAdvanceBackBufferFrame() = 0;
     // The calling thread takes over (or gives back) the device's immediate context.
@@ -63,6 +75,12 @@ extern FDynamicRHI* GDynamicRHI;
 // GDynamicRHI is null is a programming error. Those that change or read GPU memory (locks,
 // unlocks, updates) first flush the immediate command list when called on the rendering thread,
 // so that recorded commands run before the memory changes; creation needs no flush.
+inline FSamplerStateRHIRef RHICreateSamplerState(const FSamplerStateInitializerRHI& Initializer) {
+    return GDynamicRHI->RHICreateSamplerState(Initializer);
+}
+inline FVertexDeclarationRHIRef RHICreateVertexDeclaration(const FVertexDeclarationElementList& Elements) {
+    return GDynamicRHI->RHICreateVertexDeclaration(Elements);
+}
 inline FIndexBufferRHIRef RHICreateIndexBuffer(uint32 Stride, uint32 Size, uint32 InUsage, FRHIResourceCreateInfo& CreateInfo) {
     return GDynamicRHI->RHICreateIndexBuffer(Stride, Size, InUsage, CreateInfo);
 }
@@ -83,10 +101,24 @@ inline FTexture2DRHIRef RHICreateTexture2D(uint32 SizeX, uint32 SizeY, uint8 For
                                            FRHIResourceCreateInfo& CreateInfo) {
     return GDynamicRHI->RHICreateTexture2D(SizeX, SizeY, Format, NumMips, NumSamples, Flags, CreateInfo);
 }
+inline FTexture3DRHIRef RHICreateTexture3D(uint32 SizeX, uint32 SizeY, uint32 SizeZ, uint8 Format, uint32 NumMips, uint32 Flags,
+                                           FRHIResourceCreateInfo& CreateInfo) {
+    return GDynamicRHI->RHICreateTexture3D(SizeX, SizeY, SizeZ, Format, NumMips, Flags, CreateInfo);
+}
 void* RHILockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, EResourceLockMode LockMode, uint32& DestStride, bool bLockWithinMiptail);
 void RHIUnlockTexture2D(FRHITexture2D* Texture, uint32 MipIndex, bool bLockWithinMiptail);
 void RHIUpdateTexture2D(FRHITexture2D* Texture, uint32 MipIndex, const FUpdateTextureRegion2D& UpdateRegion, uint32 SourcePitch,
                         const uint8* SourceData);
+inline FTextureCubeRHIRef RHICreateTextureCube(uint32 Size, uint8 Format, uint32 NumMips, uint32 Flags, FRHIResourceCreateInfo& CreateInfo) {
+    return GDynamicRHI->RHICreateTextureCube(Size, Format, NumMips, Flags, CreateInfo);
+}
+inline FTextureCubeRHIRef RHICreateTextureCubeArray(uint32 Size, uint32 ArraySize, uint8 Format, uint32 NumMips, uint32 Flags,
+                                                    FRHIResourceCreateInfo& CreateInfo) {
+    return GDynamicRHI->RHICreateTextureCubeArray(Size, ArraySize, Format, NumMips, Flags, CreateInfo);
+}
+void* RHILockTextureCubeFace(FRHITextureCube* Texture, uint32 FaceIndex, uint32 ArrayIndex, uint32 MipIndex, EResourceLockMode LockMode,
+                             uint32& DestStride, bool bLockWithinMiptail);
+void RHIUnlockTextureCubeFace(FRHITextureCube* Texture, uint32 FaceIndex, uint32 ArrayIndex, uint32 MipIndex, bool bLockWithinMiptail);
 inline void RHIAdvanceBackBufferFrame() { GDynamicRHI->RHIAdvanceBackBufferFrame(); }
 inline void RHIAcquireThreadOwnership() { GDynamicRHI->RHIAcquireThreadOwnership(); }
 inline void RHIReleaseThreadOwnership() { GDynamicRHI->RHIReleaseThreadOwnership(); }

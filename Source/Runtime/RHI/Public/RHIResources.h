@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/Array.h"
 
 // A reference-counted resource of the back end. Releasing the last reference does not delete
 // it at once: the rendering thread may still be using it in the frame, so it waits in a list
@@ -166,6 +167,37 @@ private:
     uint32 NumSamples;
 };
 
+class FRHITexture3D : public FRHITexture {
+public:
+    FRHITexture3D(uint32 InSizeX, uint32 InSizeY, uint32 InSizeZ, uint32 InNumMips, uint8 InFormat, uint32 InFlags)
+        : FRHITexture(InNumMips, InFormat, InFlags), SizeX(InSizeX), SizeY(InSizeY), SizeZ(InSizeZ) {}
+    uint32 GetSizeX() const { return SizeX; }
+    uint32 GetSizeY() const { return SizeY; }
+    uint32 GetSizeZ() const { return SizeZ; }
+
+private:
+    uint32 SizeX;
+    uint32 SizeY;
+    uint32 SizeZ;
+};
+
+// A cube texture, or an array of them: six square faces per slice.
+class FRHITextureCube : public FRHITexture {
+public:
+    FRHITextureCube(uint32 InSize, uint32 InArraySize, bool bInArray, uint32 InNumMips, uint8 InFormat, uint32 InFlags)
+        : FRHITexture(InNumMips, InFormat, InFlags), Size(InSize), ArraySize(InArraySize), bArray(bInArray) {}
+    // Texels along a face's edge.
+    uint32 GetSize() const { return Size; }
+    // Cubes in the array; 1 for a plain cube.
+    uint32 GetArraySize() const { return ArraySize; }
+    bool IsArray() const { return bArray; }
+
+private:
+    uint32 Size;
+    uint32 ArraySize;
+    bool bArray;
+};
+
 // Stands for whichever texture it is pointed at (none at first); materials bind the reference so
 // that streaming can swap the texture underneath. LastRenderTime is the owner's container of the
 // time the texture was last drawn with, and must outlive the reference.
@@ -182,8 +214,53 @@ private:
     double* LastRenderTime;
 };
 
-// How a texture is filtered and addressed when sampled.
+// How a texture is filtered and addressed when sampled. Filter 0 is point sampling; address mode 0
+// wraps; comparison function 0 compares never. Mip levels and the bias are in mips.
+struct FSamplerStateInitializerRHI {
+    uint8 Filter = 0;
+    uint8 AddressU = 0;
+    uint8 AddressV = 0;
+    uint8 AddressW = 0;
+    float MipBias = 0.0f;
+    float MinMipLevel = 0.0f;
+    float MaxMipLevel = 3.4028235e38f;
+    int32 MaxAnisotropy = 0;
+    // Packed colour (alpha in the top byte).
+    uint32 BorderColor = 0;
+    uint8 SamplerComparisonFunction = 0;
+};
+
 class FRHISamplerState : public FRHIResource {};
+
+// What a vertex attribute holds. Values are stored in shader caches; the vertex factories' full
+// list joins these.
+enum EVertexElementType : uint8 {
+    VET_None = 0,
+    VET_Float1 = 1,
+    VET_Float2 = 2,
+    VET_Float3 = 3,
+    VET_Float4 = 4,
+    // Four unsigned 8-bit normalised components in B8G8R8A8 order.
+    VET_Color = 8,
+};
+
+// One attribute of a vertex declaration (8 bytes, stored in shader caches).
+struct FVertexElement {
+    uint8 StreamIndex = 0;
+    // Bytes from the start of a vertex.
+    uint8 Offset = 0;
+    EVertexElementType Type = VET_None;
+    uint8 AttributeIndex = 0;
+    // Bytes between vertices; 0 reads the same vertex for every index.
+    uint16 Stride = 0;
+    // Stepped per instance instead of per vertex.
+    uint16 bUseInstanceIndex = 0;
+};
+static_assert(sizeof(FVertexElement) == 8, "vertex elements are 8 bytes");
+using FVertexDeclarationElementList = TArray<FVertexElement>;
+
+// The layout of the vertex streams a shader reads.
+class FRHIVertexDeclaration : public FRHIResource {};
 
 // The rectangle of a 2D texture update, in texels.
 struct FUpdateTextureRegion2D {
@@ -201,3 +278,6 @@ using FTextureRHIRef = TRefCountPtr<FRHITexture>;
 using FTexture2DRHIRef = TRefCountPtr<FRHITexture2D>;
 using FTextureReferenceRHIRef = TRefCountPtr<FRHITextureReference>;
 using FSamplerStateRHIRef = TRefCountPtr<FRHISamplerState>;
+using FTexture3DRHIRef = TRefCountPtr<FRHITexture3D>;
+using FTextureCubeRHIRef = TRefCountPtr<FRHITextureCube>;
+using FVertexDeclarationRHIRef = TRefCountPtr<FRHIVertexDeclaration>;

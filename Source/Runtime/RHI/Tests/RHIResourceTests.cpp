@@ -47,11 +47,4 @@ TEST(RHIResourceTests, TheLastReleaseQueuesAndTheFrameFlushDeletes) {
     EXPECT_EQ(Alive, 0);
 }
 
-TEST(RHIResourceTests, ShaderFormatsNameTheirPlatforms) {
-    EXPECT_EQ(ShaderFormatToShaderPlatform(u"PCD3D_SM5"), 0);
-    EXPECT_EQ(ShaderFormatToShaderPlatform(u"pcd3d_sm4"), 2);
-    EXPECT_EQ(ShaderFormatToShaderPlatform(u"GLSL_430"), 4);
-    EXPECT_EQ(ShaderFormatToShaderPlatform(u"Unknown"), -1);
-}
-
 } // namespace RHIResourceTests

@@ -40,19 +40,30 @@ private:
     FString Id;
 };
 
-// The listed resources from the head on.
+// The listed resources from the head on, without the process's global resources linked at
+// start-up, which sit at the tail.
 TArray<const FRenderResource*> WalkResourceList() {
+    static const int32 NumStartupResources = [] {
+        int32 Num = 0;
+        for (const FRenderResource::FLink* Link = *FRenderResource::GetResourceList(); Link; Link = Link->Next) ++Num;
+        return Num;
+    }();
     TArray<const FRenderResource*> Found;
     for (const FRenderResource::FLink* Link = *FRenderResource::GetResourceList(); Link; Link = Link->Next) {
         Found.Add(Link->Resource);
         EXPECT_EQ(*Link->PrevLink, Link) << "every node is reached through its previous link";
     }
+    EXPECT_GE(Found.Num(), NumStartupResources);
+    Found.SetNum(Found.Num() - NumStartupResources);
     return Found;
 }
 
 class RenderResourceTest : public ::testing::Test {
 protected:
-    void SetUp() override { GIsRHIInitialized = true; }
+    void SetUp() override {
+        WalkResourceList();
+        GIsRHIInitialized = true;
+    }
     void TearDown() override { GIsRHIInitialized = false; }
     TArray<FString> Log;
 };
@@ -143,6 +154,7 @@ class RenderResourceThreadTest : public FRenderingThreadFixture {
 protected:
     void SetUp() override {
         FRenderingThreadFixture::SetUp();
+        WalkResourceList();
         GIsRHIInitialized = true;
         StartRenderingThread();
         ASSERT_TRUE(GIsThreadedRendering);
