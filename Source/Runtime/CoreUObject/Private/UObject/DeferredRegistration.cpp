@@ -82,13 +82,20 @@ TArray<FDeferredClassRecordInfo>& ClassRecordInfos() {
 } // namespace DeferredRegistrationDetail
 
 void AddDeferredClassRecord(const FDeferredClassRecord* Record, const TCHAR* ClassName, uint32 ClassSize, uint32 Checksum) {
-    DeferredRegistrationDetail::ClassRecordInfos().Add(FDeferredClassRecordInfo{FName(ClassName), ClassSize, Checksum});
+    DeferredRegistrationDetail::ClassRecordInfos().Add(FDeferredClassRecordInfo{FName(ClassName), ClassSize, Checksum, Record});
     DeferredRegistrationDetail::QueuedClassRecords().Add(Record);
 }
 
 const FDeferredClassRecordInfo* FindDeferredClassRecordInfo(FName ClassName) {
     for (const FDeferredClassRecordInfo& Info : DeferredRegistrationDetail::ClassRecordInfos()) {
         if (Info.ClassName == ClassName) return &Info;
+    }
+    return nullptr;
+}
+
+const FDeferredClassRecord* FindOtherDeferredClassRecord(FName ClassName, const FDeferredClassRecord* Except) {
+    for (const FDeferredClassRecordInfo& Info : DeferredRegistrationDetail::ClassRecordInfos()) {
+        if (Info.ClassName == ClassName && Info.Record != Except) return Info.Record;
     }
     return nullptr;
 }

@@ -16,10 +16,12 @@ class UObjectBase;
 class UEnum;
 class UScriptStruct;
 
-// One dispatch operation that registers a class (calls its StaticClass).
+// What start-up needs of one class: its class object, and the class described (super classes
+// first). Both create on the first call and answer the same object afterwards.
 class FDeferredClassRecord {
 public:
-    virtual void RegisterClass() const = 0;
+    virtual UClass* RegisterClass() const = 0;
+    virtual UClass* BuildClass() const = 0;
 };
 
 using FDeferredClassBuilder = UClass* (*)();
@@ -35,9 +37,13 @@ struct FDeferredClassRecordInfo {
     FName ClassName;
     uint32 ClassSize = 0;
     uint32 Checksum = 0;
+    const FDeferredClassRecord* Record = nullptr;
 };
 // The record registered under ClassName ("UObject"), or null.
 const FDeferredClassRecordInfo* FindDeferredClassRecordInfo(FName ClassName);
+// The first record registered under ClassName other than Except, or null: lets a module's table
+// of class records defer to a native class declared under the same name. Linear in the records.
+const FDeferredClassRecord* FindOtherDeferredClassRecord(FName ClassName, const FDeferredClassRecord* Except);
 void AddDeferredClassBuilder(FDeferredClassBuilder Builder, const TCHAR* ClassName);
 // PackageName such as "/Script/Engine"; the text must live as long as the process.
 void AddDeferredEnumRegistration(FDeferredEnumGetter Getter, const TCHAR* PackageName);

@@ -237,7 +237,8 @@ public:
         AddDeferredClassRecord(this, NativeName, uint32(sizeof(T)), TNativeClassRecordChecksum<T>);
         AddDeferredClassBuilder(&T::BuildNativeClass, NativeName);
     }
-    void RegisterClass() const override { T::StaticClass(); }
+    UClass* RegisterClass() const override { return T::StaticClass(); }
+    UClass* BuildClass() const override { return T::BuildNativeClass(); }
 };
 
 } // namespace NativeClassDetail
