@@ -3,7 +3,7 @@
 #include "Commandlets/Commandlet.h"
 #include "EngineObjectSystemForTests.h"
 #include "Engine/Engine.h"
-#include "GameEngine.h"
+#include "Engine/GameEngine.h"
 #include "UObject/Class.h"
 #include "UObject/DeferredRegistration.h"
 #include "UObject/ObjectInitializer.h"
