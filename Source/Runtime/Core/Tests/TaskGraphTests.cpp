@@ -375,6 +375,36 @@ TEST_F(TaskGraphEventsTest, CompletePrerequisitesLetSetupQueueTheTask) {
     EXPECT_TRUE(bRan);
 }
 
+TEST_F(TaskGraphEventsTest, HeldTaskWaitsForUnlockAndForItsPrerequisites) {
+    FTaskGraphEventRef Complete = FTaskGraphEvent::Create();
+    Complete->DispatchSubsequents();
+    FTaskGraphEventRef Open = FTaskGraphEvent::Create();
+    int32 Runs = 0;
+    auto Body = [&](int32) { ++Runs; };
+    const FTaskGraphEventArray Ready = MakeEventArray({Complete});
+    const FTaskGraphEventArray Waiting = MakeEventArray({Open});
+    FTaskGraphEventRef ReadyDone, WaitingDone;
+    FTaskGraphTask* const ReadyTask = TGraphTask<TTestTask<decltype(Body)>>::CreateTask(&Ready).ConstructAndHold(
+        ReadyDone, ENamedThreads::GameThread, decltype(Body)(Body));
+    FTaskGraphTask* const WaitingTask = TGraphTask<TTestTask<decltype(Body)>>::CreateTask(&Waiting).ConstructAndHold(
+        WaitingDone, ENamedThreads::GameThread, decltype(Body)(Body));
+    // Complete prerequisites alone do not queue a held task.
+    GetTaskGraph()->ProcessUntilIdle(ENamedThreads::GameThread);
+    EXPECT_EQ(Runs, 0);
+
+    ReadyTask->Unlock();
+    WaitingTask->Unlock();
+    GetTaskGraph()->ProcessUntilIdle(ENamedThreads::GameThread);
+    EXPECT_EQ(Runs, 1);
+    EXPECT_TRUE(ReadyDone->IsComplete());
+    EXPECT_FALSE(WaitingDone->IsComplete());
+
+    Open->DispatchSubsequents();
+    GetTaskGraph()->ProcessUntilIdle(ENamedThreads::GameThread);
+    EXPECT_EQ(Runs, 2);
+    EXPECT_TRUE(WaitingDone->IsComplete());
+}
+
 TEST_F(TaskGraphEventsTest, PrerequisitesCompletingDuringSetupQueueTheTaskOnce) {
     FHangWatchdog Watchdog("racing prerequisites");
     constexpr int32 Rounds = 3000;

@@ -73,7 +73,8 @@ void FTaskGraphEventArray::Add(const FTaskGraphEventRef& Event) {
 void FTaskGraphEventArray::Empty() {
     FTaskGraphEventRef* const Elements = Data();
     for (int32 Index = 0; Index < ArrayNum; ++Index) Elements[Index].~FTaskGraphEventRef();
-    FMemoryOps::Free(HeapData);
+    // Most arrays never leave their inline room; skip the allocator call for them.
+    if (HeapData) FMemoryOps::Free(HeapData);
     ForgetElements();
 }
 
@@ -153,6 +154,12 @@ void FTaskGraphTask::SetupPrerequisites(const FTaskGraphEventArray* Prerequisite
     const int32 NumToSubtract = AlreadyComplete + (bUnlock ? 1 : 0);
     if (NumToSubtract != 0 &&
         FPlatformAtomics::InterlockedAdd(&NumberOfPrerequisitesOutstanding, -NumToSubtract) == NumToSubtract) {
+        GetTaskGraph()->QueueTask(this, ThreadToExecuteOn, CurrentThreadIfKnown);
+    }
+}
+
+void FTaskGraphTask::Unlock(int32 CurrentThreadIfKnown) {
+    if (FPlatformAtomics::InterlockedDecrement(&NumberOfPrerequisitesOutstanding) == 0) {
         GetTaskGraph()->QueueTask(this, ThreadToExecuteOn, CurrentThreadIfKnown);
     }
 }

@@ -117,6 +117,11 @@ public:
     // its queue (index + 256 x queue). Called by the task graph only.
     virtual void ExecuteTask(TArray<FTaskGraphTask*>& NewTasks, int32 CurrentThread) = 0;
 
+    // Takes away the hold a task set up with ConstructAndHold keeps; queues the task when nothing
+    // else is outstanding. Exactly once per held task; afterwards the task may already have run
+    // and been destroyed, so the caller must not touch it again.
+    void Unlock(int32 CurrentThreadIfKnown = ENamedThreads::AnyThread);
+
     // The thread value the task is queued to.
     int32 ThreadToExecuteOn;
     // Prerequisites not yet complete, plus one while the task is being set up. Whoever brings it
@@ -205,7 +210,16 @@ public:
         template <typename... ArgTypes>
         FTaskGraphEventRef ConstructAndDispatchWhenReady(ArgTypes&&... Args) {
             new (static_cast<void*>(Owner->BodyStorage)) TTask(std::forward<ArgTypes>(Args)...);
-            return Owner->Setup(Prerequisites, CurrentThreadIfKnown);
+            return Owner->Setup(Prerequisites, CurrentThreadIfKnown, true);
+        }
+        // As ConstructAndDispatchWhenReady, but the task keeps one hold and is not queued before
+        // Unlock, even when its prerequisites are complete: a batch of tasks can be set up ahead
+        // and released together. OutCompletionEvent receives the task's event.
+        template <typename... ArgTypes>
+        FTaskGraphTask* ConstructAndHold(FTaskGraphEventRef& OutCompletionEvent, ArgTypes&&... Args) {
+            new (static_cast<void*>(Owner->BodyStorage)) TTask(std::forward<ArgTypes>(Args)...);
+            OutCompletionEvent = Owner->Setup(Prerequisites, CurrentThreadIfKnown, false);
+            return Owner;
         }
 
     private:
@@ -255,12 +269,12 @@ private:
         return FConstructor(Allocate(FTaskGraphEventRef(Event), Prerequisites), Prerequisites, CurrentThreadIfKnown);
     }
 
-    FTaskGraphEventRef Setup(const FTaskGraphEventArray* Prerequisites, int32 CurrentThreadIfKnown) {
+    FTaskGraphEventRef Setup(const FTaskGraphEventArray* Prerequisites, int32 CurrentThreadIfKnown, bool bUnlock) {
         bConstructed = true;
         ThreadToExecuteOn = Body().GetDesiredThread();
         // Taken before setup: once queued, the task may run and be destroyed on another thread.
         FTaskGraphEventRef Result = Subsequents;
-        SetupPrerequisites(Prerequisites, CurrentThreadIfKnown, true);
+        SetupPrerequisites(Prerequisites, CurrentThreadIfKnown, bUnlock);
         return Result;
     }
 

@@ -1,0 +1,565 @@
+// The tick task manager and its per-frame sequencer.
+//
+// Queuing decides, per function, between two ways of running it. A function that runs on the
+// game thread and waits for no completion event is appended to its group's flat list of direct
+// ticks, which the group's release runs in order on the game thread: its prerequisites are then
+// either direct ticks queued before it (recursion queues prerequisites first) or in an earlier
+// group, so list order alone keeps them ahead, and no task or event is made. Every other function
+// (one allowed on a worker, or one that waits for a task's event) becomes a task of the task
+// graph, set up held behind its prerequisites' events and released with its group. A direct tick
+// that such a task depends on gets a completion event when the dependency is found, which it
+// completes as soon as it has run. A whole frame of game-thread ticks thus costs a pointer append
+// and a virtual call per function, and the task graph carries only what needs it.
+#include "Tick/TickTaskManager.h"
+
+#include "HAL/ConsoleManager.h"
+#include "HAL/IConsoleManager.h"
+#include "HAL/PlatformMisc.h"
+#include "Logging/LogMacros.h"
+#include "Misc/AssertionMacros.h"
+#include "Misc/CoreGlobals.h"
+#include "Misc/Exec.h"
+#include "Misc/OutputDevice.h"
+#include "Misc/Parse.h"
+#include "World/Level.h"
+
+#include <utility>
+
+DEFINE_LOG_CATEGORY_STATIC(LogTick, Log, All);
+
+namespace {
+
+// The frame counter as tick functions store it.
+FORCEINLINE int32 CurrentFrame() { return int32(GFrameCounter); }
+
+// The variable's game-thread value, or Default while nothing registers it.
+int32 ReadIntVariable(const TCHAR* Name, int32 Default) {
+    IConsoleVariable* const Variable = FConsoleManager::Get().FindConsoleVariable(Name);
+    return Variable ? Variable->GetInt() : Default;
+}
+
+void LogTickRun(FTickFunction& Function, int32 Group, int32 Thread) {
+    const FString Message = Function.DiagnosticMessage();
+    FW_LOG(LogTick, Log, TEXT("tick %s [%s] on thread %d"), *Message, GetTickingGroupName(Group), Thread);
+}
+
+// Runs one queued tick function.
+class FTickExecutionTask {
+public:
+    FTickExecutionTask(FTickFunction* InTarget, float InDeltaSeconds, ELevelTick InTickType, int32 InTickGroup, int32 InThread,
+                       bool bInLogTick)
+        : Target(InTarget), DeltaSeconds(InDeltaSeconds), TickType(InTickType), TickGroup(InTickGroup), Thread(InThread),
+          bLogTick(bInLogTick) {}
+    int32 GetDesiredThread() const { return Thread; }
+    // The target's own fields are left alone: the game thread may be reading them to queue
+    // newly registered functions while this runs on a worker.
+    void DoTask(int32 CurrentThread, const FTaskGraphEventRef& MyCompletionGraphEvent) {
+        if (bLogTick) LogTickRun(*Target, TickGroup, CurrentThread);
+        Target->ExecuteTick(DeltaSeconds, TickType, CurrentThread, MyCompletionGraphEvent);
+    }
+
+private:
+    FTickFunction* Target;
+    float DeltaSeconds;
+    ELevelTick TickType;
+    int32 TickGroup;
+    int32 Thread;
+    bool bLogTick;
+};
+
+// Takes the hold off every task of a group, on a worker, while the game thread waits.
+class FReleaseHeldTasksTask {
+public:
+    explicit FReleaseHeldTasksTask(TArray<FTaskGraphTask*>* InTasks) : Tasks(InTasks) {}
+    int32 GetDesiredThread() const { return ENamedThreads::AnyThread; }
+    void DoTask(int32 CurrentThread, const FTaskGraphEventRef& MyCompletionGraphEvent) {
+        for (FTaskGraphTask* Task : *Tasks) Task->Unlock(CurrentThread);
+    }
+
+private:
+    TArray<FTaskGraphTask*>* Tasks;
+};
+
+// Drops a group's event references on a worker: thousands of releases the game thread skips.
+class FReleaseEventsTask {
+public:
+    explicit FReleaseEventsTask(FTaskGraphEventArray&& InEvents) : Events(std::move(InEvents)) {}
+    int32 GetDesiredThread() const { return ENamedThreads::AnyThread; }
+    void DoTask(int32 CurrentThread, const FTaskGraphEventRef& MyCompletionGraphEvent) { Events.Empty(); }
+
+private:
+    FTaskGraphEventArray Events;
+};
+
+} // namespace
+
+// Owns the tasks and completion events of one frame's groups. Game thread only.
+class FTickGroupSequencer {
+public:
+    static FTickGroupSequencer& Get() {
+        static FTickGroupSequencer* const Sequencer = new FTickGroupSequencer();
+        return *Sequencer;
+    }
+
+    // The machine's count is read once: before the command line is set the platform recomputes
+    // it from the system's files on every call.
+    int32 GetNumCores() {
+        if (CoreCountOverride > 0) return CoreCountOverride;
+        if (MachineCores == 0) MachineCores = FPlatformMisc::NumberOfCores();
+        return MachineCores;
+    }
+
+    void StartFrame(float DeltaSeconds, ELevelTick TickType) {
+        NumCores = GetNumCores();
+        bLogEachTick = ReadIntVariable(TEXT("tick.LogTicks"), 0) != 0;
+        bConcurrentTicks = NumCores > 2 && ReadIntVariable(TEXT("tick.AllowAsyncComponentTicks"), 0) != 0;
+        FrameDeltaSeconds = DeltaSeconds;
+        FrameTickType = TickType;
+        for (int32 Group = 0; Group < TG_MAX; ++Group) {
+            GroupCompletionEvents[Group].Empty();
+            HeldTasks[Group].Reset();
+            DirectTicks[Group].Reset();
+        }
+        NextGroupToWait = TG_PrePhysics;
+    }
+
+    void QueueTickFunction(FTickFunction& Tick, const FTickRunContext& Context) {
+        const int32 Frame = CurrentFrame();
+        if (Tick.TickVisitedFrame == Frame) return;
+        Tick.TickVisitedFrame = Frame;
+        // Last frame's event must not look like this frame's to a dependent.
+        Tick.CompletionEvent.SafeRelease();
+        if (Tick.bTickEnabled && (!Tick.ParentTickFunction || Tick.ParentTickFunction->bTickEnabled)) {
+            QueueEnabled(Tick, Context, Frame);
+        }
+        Tick.TickQueuedFrame = Frame;
+    }
+
+    void ReleaseGroup(int32 Group, bool bBlockTillComplete) {
+        FTaskGraph* const Graph = GetTaskGraph();
+        TArray<FTaskGraphTask*>& Held = HeldTasks[Group];
+        if (Held.Num() > 0) {
+            if (NumCores > 2) {
+                FTaskGraphEventArray Released;
+                Released.Add(TGraphTask<FReleaseHeldTasksTask>::CreateTask(nullptr, ENamedThreads::GameThread)
+                                 .ConstructAndDispatchWhenReady(&Held));
+                Graph->WaitForEvents(Released, ENamedThreads::GameThread);
+            } else {
+                for (FTaskGraphTask* Task : Held) Task->Unlock(ENamedThreads::GameThread);
+            }
+            Held.Reset();
+        }
+        RunDirectTicks(Group);
+
+        if (!bBlockTillComplete && NumCores >= 3) {
+            if (Graph) Graph->ProcessUntilIdle(ENamedThreads::GameThread);
+            return;
+        }
+        for (int32 Waited = NextGroupToWait; Waited <= Group; ++Waited) {
+            FTaskGraphEventArray& Events = GroupCompletionEvents[Waited];
+            if (Events.IsEmpty()) continue;
+            Graph->WaitForEvents(Events, ENamedThreads::GameThread);
+            if (NumCores < 3 || Group == TG_NewlySpawned) {
+                Events.Empty();
+            } else {
+                CleanupEvents.Add(TGraphTask<FReleaseEventsTask>::CreateTask(nullptr, ENamedThreads::GameThread)
+                                      .ConstructAndDispatchWhenReady(std::move(Events)));
+            }
+        }
+        NextGroupToWait = Group == TG_NewlySpawned ? int32(TG_NewlySpawned) : Group + 1;
+    }
+
+    void EndFrame() {
+        if (!CleanupEvents.IsEmpty()) {
+            GetTaskGraph()->WaitForEvents(CleanupEvents, ENamedThreads::GameThread);
+            CleanupEvents.Empty();
+        }
+    }
+
+    int32 CoreCountOverride = 0;
+
+private:
+    int32 MachineCores = 0;
+
+    void QueueEnabled(FTickFunction& Tick, const FTickRunContext& Context, int32 Frame) {
+        // Up to 4 events stay on the stack; the recursion below needs one array per level.
+        FTaskGraphEventArray PrerequisiteEvents;
+        int32 HighestPrerequisiteGroup = TG_PrePhysics;
+        bool bHasPendingDirectPrerequisite = false;
+        TArray<FTickPrerequisite>& Prerequisites = Tick.Prerequisites;
+        for (int32 Index = 0; Index < Prerequisites.Num();) {
+            FTickFunction* const Prerequisite = Prerequisites[Index].Get();
+            if (!Prerequisite) {
+                Prerequisites.RemoveAtSwap(Index, 1, false);
+                continue;
+            }
+            ++Index;
+            if (!Prerequisite->bRegistered) continue;
+            QueueTickFunction(*Prerequisite, Context);
+            if (Prerequisite->TickQueuedFrame != Frame) continue;
+            if (Prerequisite->CompletionEvent.IsValid()) {
+                PrerequisiteEvents.Add(Prerequisite->CompletionEvent);
+            } else if (Prerequisite->bDirectRunPending) {
+                bHasPendingDirectPrerequisite = true;
+            } else {
+                // Disabled, or already run this frame: nothing to wait for.
+                continue;
+            }
+            if (Prerequisite->ActualTickGroup > HighestPrerequisiteGroup) HighestPrerequisiteGroup = Prerequisite->ActualTickGroup;
+        }
+
+        int32 Group = HighestPrerequisiteGroup;
+        if (Tick.TickGroup > Group) Group = Tick.TickGroup;
+        if (Context.TickGroup > Group) Group = Context.TickGroup;
+        // A function lands in the physics step's own group only when it asked for it.
+        if (Group == TG_DuringPhysics && Tick.TickGroup != TG_DuringPhysics) Group = TG_EndPhysics;
+        // Functions registered after the last group (or a group run past the last) still run.
+        if (Group > TG_NewlySpawned) Group = TG_NewlySpawned;
+        Tick.ActualTickGroup = ETickingGroup(Group);
+
+        const bool bOnWorker = Tick.bMayRunOnWorker && bConcurrentTicks && Group == Tick.TickGroup;
+        if (!bOnWorker && PrerequisiteEvents.IsEmpty()) {
+            Tick.bDirectRunPending = true;
+            DirectTicks[Group].Add(&Tick);
+            return;
+        }
+        if (bHasPendingDirectPrerequisite) AddDirectPrerequisiteEvents(Tick, Frame, PrerequisiteEvents);
+        FTaskGraphEventRef Event;
+        FTaskGraphTask* const Task =
+            TGraphTask<FTickExecutionTask>::CreateTask(&PrerequisiteEvents, Context.Thread)
+                .ConstructAndHold(Event, &Tick, Context.DeltaSeconds, Context.TickType, Group,
+                                  bOnWorker ? int32(ENamedThreads::AnyThread) : int32(ENamedThreads::GameThread), bLogEachTick);
+        HeldTasks[Group].Add(Task);
+        GroupCompletionEvents[Group].Add(Event);
+        Tick.CompletionEvent = std::move(Event);
+    }
+
+    // Gives every direct tick Tick waits for (not run yet) an event that completes once it ran.
+    static void AddDirectPrerequisiteEvents(FTickFunction& Tick, int32 Frame, FTaskGraphEventArray& OutEvents) {
+        for (const FTickPrerequisite& Entry : Tick.Prerequisites) {
+            FTickFunction* const Prerequisite = Entry.Function;
+            if (!Prerequisite->bRegistered || Prerequisite->TickQueuedFrame != Frame || !Prerequisite->bDirectRunPending) continue;
+            // Two entries may name the same function: one event serves both.
+            if (!Prerequisite->CompletionEvent.IsValid()) {
+                Prerequisite->CompletionEvent = FTaskGraphEvent::Create();
+                OutEvents.Add(Prerequisite->CompletionEvent);
+            }
+        }
+    }
+
+    void RunDirectTicks(int32 Group) {
+        TArray<FTickFunction*>& Ticks = DirectTicks[Group];
+        // By index: the array is not touched by the ticks, but stays valid only this way if it were.
+        for (int32 Index = 0; Index < Ticks.Num(); ++Index) {
+            FTickFunction& Tick = *Ticks[Index];
+            Tick.bDirectRunPending = false;
+            if (bLogEachTick) LogTickRun(Tick, Group, ENamedThreads::GameThread);
+            Tick.ExecuteTick(FrameDeltaSeconds, FrameTickType, ENamedThreads::GameThread, Tick.CompletionEvent);
+            if (Tick.CompletionEvent.IsValid()) Tick.CompletionEvent->DispatchSubsequents(ENamedThreads::GameThread);
+        }
+        Ticks.Reset();
+    }
+
+    FTaskGraphEventArray GroupCompletionEvents[TG_MAX];
+    TArray<FTaskGraphTask*> HeldTasks[TG_MAX];
+    TArray<FTickFunction*> DirectTicks[TG_MAX];
+    FTaskGraphEventArray CleanupEvents;
+    int32 NextGroupToWait = TG_PrePhysics;
+    bool bConcurrentTicks = false;
+    bool bLogEachTick = false;
+    int32 NumCores = 1;
+    float FrameDeltaSeconds = 0.0f;
+    ELevelTick FrameTickType = LEVELTICK_All;
+};
+
+// ---- Console ----
+
+namespace {
+
+// "dumpticks [ENABLED|DISABLED]", offered every console line through the engine's handlers.
+class FDumpTicksExec : public FRegisteredExec {
+public:
+    bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override {
+        const TCHAR* Cursor = Cmd;
+        if (!FParseHelpers::MatchCommand(Cursor, TEXT("dumpticks"))) return false;
+        const bool bEnabledOnly = FParseHelpers::MatchCommand(Cursor, TEXT("ENABLED"));
+        const bool bDisabledOnly = !bEnabledOnly && FParseHelpers::MatchCommand(Cursor, TEXT("DISABLED"));
+        FTickTaskManager::Get().DumpTickFunctions(Ar, InWorld, !bDisabledOnly, !bEnabledOnly);
+        return true;
+    }
+};
+
+// A tick function that does nothing, for measuring the cost of ticking itself.
+struct FTestTickFunction : public FTickFunction {
+    FTestTickFunction() {
+        bCanEverTick = true;
+        bTickEvenWhenPaused = true;
+    }
+    FString DiagnosticMessage() override { return FString(TEXT("test")); }
+};
+
+constexpr int32 NumTestTicks = 10000;
+
+// The test ticks live for the whole run (never destroyed at exit: their lists may be gone).
+struct FTestTicks {
+    // Side by side in one block.
+    FTestTickFunction* Contiguous = nullptr;
+    // Separately allocated, 8 same-sized spacers apart when they were made.
+    TArray<FTestTickFunction*> Indirect;
+
+    void Remove() {
+        delete[] Contiguous;
+        Contiguous = nullptr;
+        for (FTestTickFunction* Tick : Indirect) delete Tick;
+        Indirect.Empty(NumTestTicks);
+    }
+
+    void AddContiguous(UWorld* World) {
+        Remove();
+        ULevel* const Level = FindTargetLevel(World);
+        if (!Level) return;
+        Contiguous = new FTestTickFunction[NumTestTicks];
+        for (int32 Index = 0; Index < NumTestTicks; ++Index) Contiguous[Index].RegisterTickFunction(Level);
+    }
+
+    void AddIndirect(UWorld* World) {
+        Remove();
+        ULevel* const Level = FindTargetLevel(World);
+        if (!Level) return;
+        TArray<FTestTickFunction*> Spacers;
+        Spacers.Reserve(NumTestTicks * 8);
+        for (int32 Index = 0; Index < NumTestTicks; ++Index) {
+            for (int32 Spacer = 0; Spacer < 8; ++Spacer) Spacers.Add(new FTestTickFunction());
+            FTestTickFunction* const Tick = new FTestTickFunction();
+            Tick->RegisterTickFunction(Level);
+            Indirect.Add(Tick);
+        }
+        for (FTestTickFunction* Spacer : Spacers) delete Spacer;
+    }
+
+    static ULevel* FindTargetLevel(UWorld* World) {
+        ULevel* const Level = FTickTaskManager::Get().FindPersistentLevel(World);
+        if (!Level || !Level->TickTaskLevel) {
+            FW_LOG(LogTick, Warning, TEXT("No persistent level with a tick list in the current world; no test ticks added."));
+            return nullptr;
+        }
+        return Level;
+    }
+
+    static FTestTicks& Get() {
+        static FTestTicks* const Ticks = new FTestTicks();
+        return *Ticks;
+    }
+};
+
+struct FTestTickCommands {
+    FTestTickCommands() {
+        FConsoleManager& Manager = FConsoleManager::Get();
+        Manager.RegisterCommand(TEXT("tick.AddTestTickFunctions"), TEXT("Add no-op ticks to test performance of ticking infrastructure."),
+                                FConsoleCommandWithWorldAndArgsDelegate::CreateLambda(
+                                    [](const TArray<FString>&, UWorld* World) { FTestTicks::Get().AddContiguous(World); }),
+                                CF_Default);
+        Manager.RegisterCommand(TEXT("tick.AddIndirectTestTickFunctions"),
+                                TEXT("Add no-op ticks to test performance of ticking infrastructure."),
+                                FConsoleCommandWithWorldAndArgsDelegate::CreateLambda(
+                                    [](const TArray<FString>&, UWorld* World) { FTestTicks::Get().AddIndirect(World); }),
+                                CF_Default);
+        Manager.RegisterCommand(TEXT("tick.RemoveTestTickFunctions"),
+                                TEXT("Remove no-op ticks to test performance of ticking infrastructure."),
+                                FConsoleCommandWithWorldAndArgsDelegate::CreateLambda(
+                                    [](const TArray<FString>&, UWorld*) { FTestTicks::Get().Remove(); }),
+                                CF_Default);
+    }
+};
+FTestTickCommands GTestTickCommands;
+
+} // namespace
+
+// ---- FTickTaskManager ----
+
+FTickTaskManagerInterface& FTickTaskManagerInterface::Get() { return FTickTaskManager::Get(); }
+
+FTickTaskManager& FTickTaskManager::Get() {
+    // Never destroyed: tick functions in static objects unregister during exit.
+    static FTickTaskManager* const Manager = new FTickTaskManager();
+    return *Manager;
+}
+
+FTickTaskManager::FTickTaskManager() : Sequencer(FTickGroupSequencer::Get()) {
+    FConsoleManager::Get().RegisterExecCommand(TEXT("dumpticks"), TEXT("Dumps all tick functions registered with FTickTaskManager to log."),
+                                               CF_Default);
+    static FDumpTicksExec* const DumpTicks = new FDumpTicksExec();
+    (void)DumpTicks;
+}
+
+FTickTaskManager::~FTickTaskManager() = default;
+
+FTickTaskLevel* FTickTaskManager::AllocateTickList() { return new FTickTaskLevel(); }
+
+void FTickTaskManager::FreeTickList(FTickTaskLevel* List) {
+    if (!List) return;
+    checkf(!List->bFrameRunning, u"A tick list was freed while its frame runs");
+    for (FWorldLists& Known : KnownWorlds) {
+        for (int32 Index = Known.Lists.Num() - 1; Index >= 0; --Index) {
+            if (Known.Lists[Index] == List) Known.Lists.RemoveAt(Index, 1, false);
+        }
+    }
+    delete List;
+}
+
+void FTickTaskManager::StartFrame(UWorld* World, FTickTaskLevel* WorldTickList, const TArray<ULevel*>& Levels,
+                                  float DeltaSeconds, ELevelTick TickType) {
+    checkf(!bFrameRunning, u"A tick frame began while another one runs");
+    Context.DeltaSeconds = DeltaSeconds;
+    Context.TickType = TickType;
+    Context.TickGroup = TG_PrePhysics;
+    Context.Thread = ENamedThreads::GameThread;
+    CurrentWorld = World;
+    bFrameRunning = true;
+    FillFrameLists(WorldTickList, Levels);
+
+    FWorldLists& Known = FindOrAddWorldLists(World);
+    Known.Lists.Reset();
+    for (FTickTaskLevel* List : FrameLists) Known.Lists.Add(List);
+    Known.PersistentLevel = Levels.Num() > 0 ? Levels[0] : nullptr;
+}
+
+void FTickTaskManager::FillFrameLists(FTickTaskLevel* WorldTickList, const TArray<ULevel*>& Levels) {
+    FrameLists.Reset();
+    if (WorldTickList) FrameLists.Add(WorldTickList);
+    for (ULevel* Level : Levels) {
+        if (Level && Level->bIsVisible && Level->TickTaskLevel) FrameLists.Add(Level->TickTaskLevel);
+    }
+}
+
+void FTickTaskManager::BeginFrame(UWorld* World, FTickTaskLevel* WorldTickList, const TArray<ULevel*>& Levels,
+                                  float DeltaSeconds, ELevelTick TickType) {
+    StartFrame(World, WorldTickList, Levels, DeltaSeconds, TickType);
+    Sequencer.StartFrame(DeltaSeconds, TickType);
+    for (FTickTaskLevel* List : FrameLists) {
+        List->Context = Context;
+        List->bFrameRunning = true;
+    }
+    for (FTickTaskLevel* List : FrameLists) {
+        for (FTickFunction* Function : List->EnabledFunctions) Sequencer.QueueTickFunction(*Function, List->Context);
+    }
+}
+
+void FTickTaskManager::RunGroup(ETickingGroup Group, bool bBlockTillComplete) {
+    checkf(bFrameRunning, u"A tick group was run outside a frame");
+    checkf(Group >= TG_PrePhysics && Group < TG_MAX, u"Tick group %d is out of range", int32(Group));
+    Sequencer.ReleaseGroup(Group, bBlockTillComplete);
+    ++Context.TickGroup;
+    if (!bBlockTillComplete) return;
+    // Functions registered by ticks go into the next group; within the last one they may keep
+    // registering others, which the bound on rounds stops.
+    for (int32 Round = 0; Round < 101; ++Round) {
+        int32 NumQueued = 0;
+        for (FTickTaskLevel* List : FrameLists) {
+            List->Context.TickGroup = Context.TickGroup;
+            for (FTickFunction* Function : List->NewlySpawnedFunctions) Sequencer.QueueTickFunction(*Function, List->Context);
+            NumQueued += List->NewlySpawnedFunctions.Num();
+            List->NewlySpawnedFunctions.Reset();
+        }
+        if (NumQueued == 0 || Context.TickGroup != TG_NewlySpawned) break;
+        Sequencer.ReleaseGroup(TG_NewlySpawned, true);
+    }
+}
+
+void FTickTaskManager::FinishFrame() {
+    Sequencer.EndFrame();
+    for (FTickTaskLevel* List : FrameLists) {
+        List->bFrameRunning = false;
+        // Whatever no blocking group picked up is queued with the enabled set next frame; kept
+        // here it could outlive its function's unregistration, which only looks while a frame runs.
+        List->NewlySpawnedFunctions.Reset();
+    }
+    EndFrame();
+}
+
+void FTickTaskManager::EndFrame() {
+    bFrameRunning = false;
+    CurrentWorld = nullptr;
+    FrameLists.Reset();
+}
+
+void FTickTaskManager::RunPausedFrame(UWorld* World, FTickTaskLevel* WorldTickList, const TArray<ULevel*>& Levels,
+                                      float DeltaSeconds, ELevelTick TickType) {
+    StartFrame(World, WorldTickList, Levels, DeltaSeconds, TickType);
+    const int32 Frame = CurrentFrame();
+    for (FTickTaskLevel* List : FrameLists) {
+        PausedScratch.Reset();
+        for (FTickFunction* Function : List->EnabledFunctions) PausedScratch.Add(Function);
+        for (FTickFunction* Function : PausedScratch) {
+            Function->CompletionEvent.SafeRelease();
+            if (!Function->bTickEvenWhenPaused || !Function->bTickEnabled) continue;
+            if (Function->ParentTickFunction && !Function->ParentTickFunction->bTickEnabled) continue;
+            Function->TickVisitedFrame = Frame;
+            Function->TickQueuedFrame = Frame;
+            Function->ExecuteTick(DeltaSeconds, TickType, ENamedThreads::GameThread, FTaskGraphEventRef());
+            Function->CompletionEvent.SafeRelease();
+        }
+    }
+    EndFrame();
+}
+
+void FTickTaskManager::DumpTickFunctions(FOutputDevice& Ar, UWorld* World, bool bEnabled, bool bDisabled) {
+    Ar.Log(TEXT(""));
+    Ar.LogFormat(TEXT("============================ Tick Functions (%s) ============================"),
+                 bEnabled && bDisabled ? TEXT("All") : (bEnabled ? TEXT("Enabled") : TEXT("Disabled")));
+    int32 NumEnabled = 0;
+    int32 NumDisabled = 0;
+    auto DumpSet = [&Ar](const TSet<FTickFunction*>& Functions) {
+        for (FTickFunction* Function : Functions) {
+            const FString Message = Function->DiagnosticMessage();
+            Ar.LogFormat(TEXT("%s, %s, ActualTickGroup: %s, Prerequesities: %d"), *Message,
+                         Function->bTickEnabled ? TEXT("Enabled") : TEXT("Disabled"), GetTickingGroupName(Function->ActualTickGroup),
+                         Function->Prerequisites.Num());
+            for (const FTickPrerequisite& Entry : Function->Prerequisites) {
+                UObject* const Object = Entry.Object.Get(true);
+                if (Object && Entry.Function) {
+                    const FString ObjectName = Object->GetClassAndPathName();
+                    const FString PrerequisiteMessage = Entry.Function->DiagnosticMessage();
+                    Ar.LogFormat(TEXT("    %s, %s"), *ObjectName, *PrerequisiteMessage);
+                } else {
+                    Ar.Log(TEXT("    Invalid Prerequisite"));
+                }
+            }
+        }
+    };
+    if (const FWorldLists* Known = FindWorldLists(World)) {
+        for (FTickTaskLevel* List : Known->Lists) {
+            if (bEnabled) DumpSet(List->EnabledFunctions);
+            if (bDisabled) DumpSet(List->DisabledFunctions);
+            NumEnabled += List->EnabledFunctions.Num();
+            NumDisabled += List->DisabledFunctions.Num();
+        }
+    }
+    Ar.Log(TEXT(""));
+    Ar.LogFormat(TEXT("Total registered tick functions: %d, enabled: %d, disabled: %d."), NumEnabled + NumDisabled, NumEnabled,
+                 NumDisabled);
+    Ar.Log(TEXT(""));
+}
+
+ULevel* FTickTaskManager::FindPersistentLevel(UWorld* World) const {
+    const FWorldLists* Known = FindWorldLists(World);
+    return Known ? static_cast<ULevel*>(Known->PersistentLevel.Get(true)) : nullptr;
+}
+
+void FTickTaskManager::OverrideCoreCount(int32 NumCores) { Sequencer.CoreCountOverride = NumCores; }
+
+FTickTaskManager::FWorldLists& FTickTaskManager::FindOrAddWorldLists(UWorld* World) {
+    for (FWorldLists& Known : KnownWorlds) {
+        if (Known.World == World) return Known;
+    }
+    FWorldLists& Added = KnownWorlds[KnownWorlds.AddDefaulted()];
+    Added.World = World;
+    return Added;
+}
+
+const FTickTaskManager::FWorldLists* FTickTaskManager::FindWorldLists(UWorld* World) const {
+    for (const FWorldLists& Known : KnownWorlds) {
+        if (Known.World == World) return &Known;
+    }
+    return nullptr;
+}
