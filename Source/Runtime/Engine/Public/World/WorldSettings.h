@@ -1,0 +1,21 @@
+// AWorldSettings: the first actor of a world's persistent level, holding the map's own settings
+// and telling the world's actors when play and the match begin. Only what the world's life cycle
+// reads is here so far; the settings' own work comes with its header work. Game thread only.
+#pragma once
+
+#include "Actors/Actor.h"
+
+class AWorldSettings : public AActor {
+    DECLARE_OBJECT_CLASS(AWorldSettings, AActor)
+public:
+    // Begins play for every actor of the world once: actors pending destruction or already
+    // playing are skipped, actors spawned meanwhile are not visited; then the world has begun play.
+    void NotifyBeginPlay();
+    // The world's match has started (the mark stays set).
+    void NotifyMatchStarted();
+
+    // Whether a navigation system is made for the map when the world asks for one.
+    bool bEnableNavigationSystem = true;
+    // Gravity along Z in centimetres per second squared, for the physics scene.
+    float GlobalGravityZ = -980.0f;
+};
