@@ -2,12 +2,16 @@
 
 #include "Engine/Engine.h"
 #include "Misc/App.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreGlobals.h"
+#include "Misc/Parse.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "RHI.h"
 #include "Serialization/Archive.h"
 #include "Tick/TickTaskManager.h"
 #include "UObject/Linker.h"
+#include "UObject/LoadEntryPoints.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectInitializer.h"
@@ -47,6 +51,17 @@ IMPLEMENT_OBJECT_CLASS(AGameMode, u"/Script/Engine", 0) {
     Builder.Property(u"NumPlayers", &AGameMode::NumPlayers);
 }
 
+FString AGameMode::ResolveGameClassAlias(const FString& Text) {
+    const AGameMode* Defaults = AGameMode::StaticClass()->GetDefaultObject<AGameMode>();
+    if (!Defaults) return Text;
+    for (const FGameClassShortName& Alias : Defaults->GameModeClassAliases) {
+        if (Alias.ShortName.Equals(Text, ESearchCase::IgnoreCase)) return Alias.GameClassName;
+    }
+    return Text;
+}
+
+UClass* AGameMode::GetClassForMap(const FString&, const FString&, const FString&) const { return GetClass(); }
+
 void AGameMode::StartPlay() {
     if (AWorldSettings* Settings = GetWorldSettings()) {
         Settings->NotifyBeginPlay();
@@ -77,6 +92,24 @@ void SerializeObjectRefs(FArchive& Ar, TArray<T*>& Refs) {
         Refs.SetNum(Num);
     }
     for (int32 Index = 0; Index < Num; ++Index) SerializeObjectRef(Ar, Refs[Index]);
+}
+
+// The game mode class of that name, or null when it names none or no game mode class.
+UClass* LoadGameModeClass(const FString& ClassName) {
+    if (ClassName.IsEmpty()) return nullptr;
+    return StaticLoadClassOfBase(AGameMode::StaticClass(), nullptr, *ClassName);
+}
+
+// The game maps settings object is not part of the engine yet; its GlobalDefaultGameMode is read
+// from where that object keeps it in the engine ini.
+FString GetGlobalDefaultGameMode() {
+    FString ClassName;
+    if (GConfig) GConfig->GetString(u"/Script/EngineSettings.GameMapsSettings", u"GlobalDefaultGameMode", ClassName, GEngineIni);
+    return ClassName;
+}
+
+bool StartsWithIgnoringCase(const FString& Text, const FString& Prefix) {
+    return Text.Len() >= Prefix.Len() && Text.Left(Prefix.Len()).Equals(Prefix, ESearchCase::IgnoreCase);
 }
 
 // The class of world settings actor a new map gets (the engine's configured class comes with the
@@ -267,6 +300,60 @@ void UWorld::InitializeActorsForPlay(const FURL& InURL, bool bResetTime) {
     NotifyNavigationActorsInitialized();
 }
 
+bool UWorld::SetGameMode(const FURL& InURL) {
+    if (!IsServer() || AuthorityGameMode) return false;
+
+    FString Options;
+    FString GameParam;
+    for (const FString& Option : InURL.Op) {
+        Options += u"?";
+        Options += Option;
+        // The last option that holds "GAME=" wins.
+        TCHAR Value[256];
+        if (FParseHelpers::ValueToBuffer(*Option, u"GAME=", Value, 256)) GameParam = Value;
+    }
+
+    AWorldSettings* Settings = GetWorldSettings();
+    UClass* Candidate = Settings ? Settings->DefaultGameMode : nullptr;
+    if (Candidate && !Candidate->IsChildOf(AGameMode::StaticClass())) Candidate = nullptr;
+
+    if (!GameParam.IsEmpty()) {
+        const FString ClassName = AGameMode::ResolveGameClassAlias(GameParam);
+        LoadPackagesForGameMode(ClassName, false);
+        if (UClass* Named = LoadGameModeClass(ClassName)) Candidate = Named;
+    }
+
+    UClass* Final = nullptr;
+    const FString MapBaseName = FPaths::GetBaseFilename(InURL.Map);
+    if (!Candidate) {
+        FString MapName = MapBaseName;
+        if (StartsWithIgnoringCase(MapName, u"VEDPIE")) {
+            const FWorldContext* Context = GEngine ? GEngine->FindWorldContext(this) : nullptr;
+            const FString PIEPrefix = FString::Printf(u"%s_%d_", u"VEDPIE", Context ? Context->PlayInEditorInstance : -1);
+            MapName = MapName.Mid(PIEPrefix.Len());
+        }
+        if (Settings) {
+            for (const FGameModePrefix& Entry : Settings->DefaultMapPrefixes) {
+                if (Entry.Prefix.IsEmpty() || !StartsWithIgnoringCase(MapName, Entry.Prefix)) continue;
+                if ((Candidate = LoadGameModeClass(Entry.GameMode)) != nullptr) break;
+            }
+        }
+        if (!Candidate) Candidate = GIsRunningAutomationTest ? AGameMode::StaticClass() : LoadGameModeClass(GetGlobalDefaultGameMode());
+        if (!Candidate) Final = AGameMode::StaticClass();
+    }
+    if (!Final) {
+        const AGameMode* Defaults = Candidate->GetDefaultObject<AGameMode>();
+        UClass* ForMap = Defaults ? Defaults->GetClassForMap(MapBaseName, Options, InURL.Portal) : nullptr;
+        Final = ForMap && ForMap->IsChildOf(AGameMode::StaticClass()) ? ForMap : nullptr;
+    }
+    if (!Final) return false;
+
+    LoadPackagesForGameMode(Final->GetPathString(), true);
+    // A game mode is never saved with the map: each play session chooses its own.
+    AuthorityGameMode = static_cast<AGameMode*>(SpawnActor(Final, FName(), EObjectFlags(RF_Transactional | RF_Transient)));
+    return AuthorityGameMode != nullptr;
+}
+
 void UWorld::BeginWorldPlay() {
     if (AuthorityGameMode) AuthorityGameMode->StartPlay();
 }
@@ -455,6 +542,7 @@ FString UWorld::GetAddressText() const { return FString::Printf(u"%s:%i", *URL.H
 
 // ---- Systems that come with their own subsystems ----
 
+void UWorld::LoadPackagesForGameMode(const FString&, bool) {}
 void UWorld::MakePhysicsScene() {}
 void UWorld::DestroyPhysicsScene() {}
 void UWorld::AllocateScene(const FWorldInitOptions&) {}

@@ -3,11 +3,13 @@
 #include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
+#include "UObject/ObjectProperty.h"
 #include "World/Level.h"
 #include "World/World.h"
 
 IMPLEMENT_OBJECT_CLASS(AWorldSettings, u"/Script/Engine", CLF_None) {
     Builder.Property(u"bEnableNavigationSystem", &AWorldSettings::bEnableNavigationSystem);
+    Builder.Property(u"DefaultGameMode", &AWorldSettings::DefaultGameMode);
     Builder.Property(u"GlobalGravityZ", &AWorldSettings::GlobalGravityZ);
 }
 

@@ -118,6 +118,11 @@ public:
     // option "load"); bResetTime sets the world clocks to 0. Actors are initialised once; later
     // calls only sort actor lists and tell navigation, AI and streaming again.
     void InitializeActorsForPlay(const FURL& InURL, bool bResetTime = true);
+    // Chooses the game mode class for the map InURL opens (its "GAME=" option through the game
+    // mode's aliases, the world settings' default game mode and map prefixes, the project's
+    // default game mode, else AGameMode) and spawns it as AuthorityGameMode. False on a client,
+    // when the world has a game mode already, or when the spawn fails.
+    bool SetGameMode(const FURL& InURL);
     // Starts play through the authority game mode (nothing without one).
     void BeginWorldPlay();
     // Ends the world's use: raises WorldCleanup, unregisters components and, with
@@ -161,6 +166,8 @@ public:
     // ---- Queries ----
     bool IsGameWorld() const { return WorldType == EWorldType::Game || WorldType == EWorldType::PIE; }
     ENetMode GetNetMode() const { return NetMode; }
+    // Whether the world has authority (it is not a network client).
+    bool IsServer() const { return NetMode != NM_Client; }
     // The short name of the world's package ("Level01" for /Game/Maps/Level01).
     FString GetMapName() const;
     virtual bool AllowsAudioPlayback() const { return bAllowAudioPlayback; }
@@ -237,6 +244,11 @@ private:
     void CreateLineBatchers();
     void UnregisterLineBatchers();
 
+    // Where the world's context fully loads the packages configured for a game mode class
+    // (before it is resolved, after it, and for every game mode); comes with the engine's
+    // package lists.
+    void LoadPackagesForGameMode(const FString& ClassName, bool bAfterClassResolved);
+
     // Makes the persistent level's first actor a world settings actor.
     void RepairWorldSettings();
 
@@ -263,9 +275,22 @@ public:
     TArray<ULocalPlayer*> LocalPlayers;
 };
 
+// A short name the URL's "GAME=" option may give for a game mode class.
+struct FGameClassShortName {
+    FString ShortName;
+    FString GameClassName;
+};
+
 class AGameMode : public AActor {
     DECLARE_OBJECT_CLASS(AGameMode, AActor)
 public:
+    // The GameClassName of the first alias of the class defaults whose ShortName equals Text
+    // (ignoring case); Text itself when none does.
+    static FString ResolveGameClassAlias(const FString& Text);
+    // Asked on the default object of the class chosen for a map: the class that runs MapName
+    // (base file name) with Options and Portal. The base answers its own class.
+    virtual UClass* GetClassForMap(const FString& MapName, const FString& Options, const FString& Portal) const;
+
     // First call on a new game mode, from the world's initialisation for play: MapName is the
     // map's base file name, Options the URL's options ("?Key=Value" each); a refusal is written
     // to ErrorMessage.
@@ -276,4 +301,6 @@ public:
 
     // Players in the game, local and remote.
     int32 NumPlayers = 0;
+    // Short names for "GAME=", read on the default object (the game configuration fills them).
+    TArray<FGameClassShortName> GameModeClassAliases;
 };

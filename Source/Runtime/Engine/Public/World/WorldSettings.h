@@ -4,6 +4,14 @@
 #pragma once
 
 #include "Actors/Actor.h"
+#include "Containers/Array.h"
+#include "Containers/String.h"
+
+// Maps whose name begins with Prefix are run by the game mode class named GameMode.
+struct FGameModePrefix {
+    FString Prefix;
+    FString GameMode;
+};
 
 class AWorldSettings : public AActor {
     DECLARE_OBJECT_CLASS(AWorldSettings, AActor)
@@ -16,6 +24,10 @@ public:
 
     // Whether a navigation system is made for the map when the world asks for one.
     bool bEnableNavigationSystem = true;
+    // The game mode class the map asks for (a game mode class, or null).
+    UClass* DefaultGameMode = nullptr;
+    // Game modes chosen by map-name prefix, first match wins.
+    TArray<FGameModePrefix> DefaultMapPrefixes;
     // Gravity along Z in centimetres per second squared, for the physics scene.
     float GlobalGravityZ = -980.0f;
 };
