@@ -120,8 +120,9 @@ protected:
         FPackageName::AddMountPoint(FString(u"/Plug/"), FString(ContentDir.string().c_str()) + u"/");
     }
     void TearDown() override {
-        for (UWorld* World : Made) {
-            if (World->IsRooted()) World->RemoveFromRoot();
+        // Worlds a test let go of may be gone already.
+        for (const FWeakObjectPtr& World : Made) {
+            if (UObject* Alive = World.Get()) Alive->RemoveFromRoot();
         }
         CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
     }
@@ -129,14 +130,14 @@ protected:
     UWorld* NewWorld(EWorldType::Type Type, const TCHAR* PackageName = nullptr) {
         UPackage* Package = PackageName ? CreatePackageObject(nullptr, PackageName) : nullptr;
         UWorld* World = UWorld::CreateInPackage(Type, false, FName(), Package);
-        Made.Add(World);
+        Made.Add(FWeakObjectPtr(World));
         return World;
     }
     static FString PlugFile(const TCHAR* Short) { return FString(ContentDir.string().c_str()) + u"/" + Short + u".umap"; }
     static void Collect() { CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS)); }
 
     static inline std::filesystem::path ContentDir;
-    TArray<UWorld*> Made;
+    TArray<FWeakObjectPtr> Made;
 };
 
 TEST_F(FWorldLifecycleTest, CreateInPackageMakesAnInitialisedWorldWithItsSettingsFirst) {
@@ -174,7 +175,7 @@ TEST_F(FWorldLifecycleTest, CreateInPackageMakesAnInitialisedWorldWithItsSetting
 TEST_F(FWorldLifecycleTest, CreateInPackageNamesTypesAndFeatureLevels) {
     UPackage* Named = CreatePackageObject(nullptr, u"/Plug/NamedMap");
     UWorld* World = UWorld::CreateInPackage(EWorldType::PIE, false, FName(u"Arena"), Named, true, 2);
-    Made.Add(World);
+    Made.Add(FWeakObjectPtr(World));
     EXPECT_EQ(World->GetOuter(), Named);
     EXPECT_EQ(World->GetFName(), FName(u"Arena"));
     EXPECT_TRUE(Named->HasAnyPackageFlags(PackageFlag_PlaySession | PackageFlag_ContainsMap));
@@ -186,7 +187,7 @@ TEST_F(FWorldLifecycleTest, CreateInPackageNamesTypesAndFeatureLevels) {
     const int32 ProcessDefault = NewObject<UWorld>(GetTransientPackageObject())->FeatureLevel;
     for (int32 Given : {4, 9}) {
         UWorld* Default = UWorld::CreateInPackage(EWorldType::Editor, false, FName(), nullptr, true, Given);
-        Made.Add(Default);
+        Made.Add(FWeakObjectPtr(Default));
         EXPECT_EQ(Default->FeatureLevel, ProcessDefault);
         EXPECT_FALSE(Default->IsGameWorld());
     }
@@ -204,7 +205,7 @@ TEST_F(FWorldLifecycleTest, CreateInPackageNamesTypesAndFeatureLevels) {
 TEST_F(FWorldLifecycleTest, InitWorldSystemsRunsOnceAndRepairsAMissingSettingsActor) {
     UWorld* World = NewObject<UWorld>(CreatePackageObject(nullptr, u"/Plug/RepairMap"), UWorld::StaticClass(), FName(u"RepairMap"));
     World->AddToRoot();
-    Made.Add(World);
+    Made.Add(FWeakObjectPtr(World));
     FEventCounts Events(World);
     // A level whose first actor is an ordinary actor, as a damaged map would hold.
     ULevel* Level = NewObject<ULevel>(World, ULevel::StaticClass(), FName(u"PersistentLevel"));
@@ -348,7 +349,7 @@ TEST_F(FWorldLifecycleTest, APackageStaysAMapPackageWhileAnotherWorldIsInIt) {
     Package->AddToRoot();
     UWorld* First = UWorld::CreateInPackage(EWorldType::Game, false, FName(u"First"), Package);
     UWorld* Second = UWorld::CreateInPackage(EWorldType::Game, false, FName(u"Second"), Package);
-    Made.Add(Second);
+    Made.Add(FWeakObjectPtr(Second));
     First->RemoveFromRoot();
     Collect();
     EXPECT_TRUE(Package->HasAnyPackageFlags(PackageFlag_ContainsMap));
@@ -380,7 +381,6 @@ TEST_F(FWorldLifecycleTest, AWorldSavedInAMapPackageLoadsBackAndPlays) {
         EXPECT_TRUE(World->PersistentLevel->AreComponentsCurrentlyRegistered());
         World->CleanupWorld();
         World->RemoveFromRoot();
-        Made.Empty();
         Collect();
         ASSERT_EQ(StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(u"/Plug/SavedMap")), nullptr);
     }
@@ -391,7 +391,7 @@ TEST_F(FWorldLifecycleTest, AWorldSavedInAMapPackageLoadsBackAndPlays) {
     UWorld* World = UWorld::FindWorldInPackage(Loaded);
     ASSERT_NE(World, nullptr);
     World->AddToRoot();
-    Made.Add(World);
+    Made.Add(FWeakObjectPtr(World));
     // Nothing gave the loaded world a role.
     EXPECT_EQ(World->WorldType, EWorldType::Unassigned);
     EXPECT_FALSE(World->IsGameWorld());
@@ -423,7 +423,6 @@ TEST_F(FWorldLifecycleTest, ALoadedWorldTakesTheTypeStoredForItsPackage) {
         UWorld* World = NewWorld(EWorldType::Game, u"/Plug/TypedMap");
         ASSERT_TRUE(SavePackage(static_cast<UPackage*>(World->GetOuter()), *PlugFile(u"TypedMap")));
         World->RemoveFromRoot();
-        Made.Empty();
         Collect();
     }
     UWorld::WorldTypeByPackageName.Add(FName(u"/Plug/TypedMap"), EWorldType::PIE);
