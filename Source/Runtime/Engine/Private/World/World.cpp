@@ -17,6 +17,7 @@
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/ObjectRedirector.h"
+#include "UObject/ObjectVirtualDefaults.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectHash.h"
 #include "World/Level.h"
@@ -508,6 +509,7 @@ AActor* UWorld::SpawnActor(UClass* Class, FName Name, EObjectFlags Flags) {
     AActor* Actor = static_cast<AActor*>(StaticNewObject(Class, CurrentLevel, Name, Flags));
     if (!Actor) return nullptr;
     CurrentLevel->Actors.Add(Actor);
+    ActorSpawnedEvent.Broadcast(Actor);
     return Actor;
 }
 
@@ -517,14 +519,55 @@ bool UWorld::DestroyActor(AActor* Actor) {
     if (!Level || Level->OwningWorld != this) return false;
     Actor->bActorIsBeingDestroyed = true;
     Actor->Destroyed();
-    // The slot is left empty so indices held during iteration stay valid; sorting compacts it.
-    const int32 Index = Level->Actors.Find(Actor);
-    if (Index != INDEX_NONE) Level->Actors[Index] = nullptr;
-    NetActorList.Remove(Actor);
+    RemoveActor(Actor, true);
     if (AuthorityGameMode == Actor) AuthorityGameMode = nullptr;
     Actor->MarkPendingKill();
     return true;
 }
+
+void UWorld::RemoveActor(AActor* Actor, bool bShouldModifyLevel) {
+    if (!Actor) return;
+    if (ULevel* Level = Actor->GetLevel()) {
+        // The slot is left empty so indices held during iteration stay valid.
+        const int32 Index = Level->Actors.Find(Actor);
+        if (Index != INDEX_NONE) {
+            if (bShouldModifyLevel && GUndo) MarkLevelModified(Level);
+            Level->Actors[Index] = nullptr;
+        }
+    }
+    RemoveNetActor(Actor);
+}
+
+bool UWorld::HoldsActor(const AActor* Actor) const { return Actor && Actor->GetWorld() == this; }
+
+void UWorld::MarkLevelModified(ULevel* Level) const {
+    if (Level && Level->HasAnyFlags(RF_Transactional)) Level->SaveToTransaction(false);
+}
+
+void UWorld::AddNetActor(AActor* Actor) {
+    if (!Actor || Actor->IsPendingKill()) return;
+    if (Levels.Contains(Actor->GetLevel()) && !NetActorList.Contains(Actor)) NetActorList.Add(Actor);
+}
+
+void UWorld::RemoveNetActor(AActor* Actor) {
+    if (!Actor) return;
+    const int32 Index = NetActorList.Find(Actor);
+    if (Index != INDEX_NONE) NetActorList.RemoveAtSwap(Index);
+}
+
+int32 UWorld::GetNetRelevantActorCount() const {
+    int32 Count = 0;
+    for (const ULevel* Level : Levels) {
+        if (Level) Count += Level->Actors.Num() - Level->iFirstNetRelevantActor;
+    }
+    return Count;
+}
+
+FDelegateHandle UWorld::AddOnActorSpawnedHandler(const FOnActorSpawned::FDelegate& Handler) {
+    return ActorSpawnedEvent.Add(Handler);
+}
+
+void UWorld::RemoveOnActorSpawnedHandler(FDelegateHandle Handle) { ActorSpawnedEvent.Remove(Handle); }
 
 AWorldSettings* UWorld::GetWorldSettings() const {
     if (!PersistentLevel || PersistentLevel->Actors.Num() == 0) return nullptr;
@@ -533,6 +576,24 @@ AWorldSettings* UWorld::GetWorldSettings() const {
 }
 
 // ---- Queries ----
+
+bool UWorld::AreActorsInitialized() const {
+    return bActorsInitialized && PersistentLevel && PersistentLevel->Actors.Num() > 0;
+}
+
+bool UWorld::HasBegunPlay() const { return bBegunPlay && PersistentLevel && PersistentLevel->Actors.Num() > 0; }
+
+UGameViewportClient* UWorld::GetGameViewport() const {
+    const FWorldContext* Context = GEngine ? GEngine->FindWorldContext(this) : nullptr;
+    return Context ? Context->GameViewport : nullptr;
+}
+
+float UWorld::GetGravityZ() const {
+    AWorldSettings* Settings = GetWorldSettings();
+    return Settings ? Settings->GetGravityZ() : 0.0f;
+}
+
+float UWorld::GetSettingsGravityZ() const { return 0.0f; }
 
 FString UWorld::GetMapName() const { return FPackageName::ShortNameOf(GetOutermostObject()->GetFName().ToString()); }
 

@@ -10,6 +10,9 @@
 IMPLEMENT_OBJECT_CLASS(AWorldSettings, u"/Script/Engine", CLF_None) {
     Builder.Property(u"bEnableNavigationSystem", &AWorldSettings::bEnableNavigationSystem);
     Builder.Property(u"DefaultGameMode", &AWorldSettings::DefaultGameMode);
+    Builder.Property(u"bWorldGravitySet", &AWorldSettings::bWorldGravitySet);
+    Builder.Property(u"bGlobalGravitySet", &AWorldSettings::bGlobalGravitySet);
+    Builder.Property(u"WorldGravityZ", &AWorldSettings::WorldGravityZ);
     Builder.Property(u"GlobalGravityZ", &AWorldSettings::GlobalGravityZ);
 }
 
@@ -32,4 +35,13 @@ void AWorldSettings::NotifyBeginPlay() {
 
 void AWorldSettings::NotifyMatchStarted() {
     if (UWorld* World = GetWorld()) World->bMatchStarted = true;
+}
+
+float AWorldSettings::GetGravityZ() {
+    // Recomputed on every call until something sets bWorldGravitySet.
+    if (!bWorldGravitySet) {
+        UWorld* World = GetWorld();
+        WorldGravityZ = bGlobalGravitySet ? GlobalGravityZ : (World ? World->GetSettingsGravityZ() : 0.0f);
+    }
+    return WorldGravityZ;
 }

@@ -20,6 +20,7 @@ class FTickTaskLevel;
 class ULevel;
 class ULocalPlayer;
 class UGameInstance;
+class UGameViewportClient;
 class UObjectRedirector;
 class UPackage;
 class AGameMode;
@@ -160,8 +161,27 @@ public:
     // Removes Actor from its level and marks it for garbage collection; false when it is not in
     // this world or already being destroyed.
     bool DestroyActor(AActor* Actor);
+    // Empties Actor's slot in its level's actor list (the list keeps its length; sorting
+    // compacts it) and takes it off NetActorList. With bShouldModifyLevel a transactional level
+    // records itself in the open transaction first.
+    void RemoveActor(AActor* Actor, bool bShouldModifyLevel);
     // The first actor of the persistent level when it is a world settings actor, else null.
     AWorldSettings* GetWorldSettings() const;
+    // Whether Actor is not null and belongs to this world.
+    bool HoldsActor(const AActor* Actor) const;
+    // Records a transactional Level in the open transaction without dirtying its package.
+    void MarkLevelModified(ULevel* Level) const;
+    // Appends Actor to NetActorList once when its level is one of Levels (null and pending-kill
+    // actors are ignored).
+    void AddNetActor(AActor* Actor);
+    // Removes Actor's first entry from NetActorList; the last entry takes its place.
+    void RemoveNetActor(AActor* Actor);
+    // Actors that may be relevant to the network, over all levels.
+    int32 GetNetRelevantActorCount() const;
+    // Raised with every actor spawned into the world.
+    using FOnActorSpawned = TMulticastDelegate<void(AActor*)>;
+    FDelegateHandle AddOnActorSpawnedHandler(const FOnActorSpawned::FDelegate& Handler);
+    void RemoveOnActorSpawnedHandler(FDelegateHandle Handle);
 
     // ---- Queries ----
     bool IsGameWorld() const { return WorldType == EWorldType::Game || WorldType == EWorldType::PIE; }
@@ -176,8 +196,26 @@ public:
     // "host:port" of URL.
     virtual FString GetAddressText() const;
     bool IsWorldInitialized() const { return bIsWorldInitialized; }
-    bool AreActorsInitialized() const { return bActorsInitialized; }
-    bool HasBegunPlay() const { return bBegunPlay; }
+    // Components draw and collide by game rules (not editor rules) in game worlds.
+    bool UsesGameVisibilityRules() const { return IsGameWorld(); }
+    // Both need a persistent level holding actors.
+    bool AreActorsInitialized() const;
+    bool HasBegunPlay() const;
+    float GetTimeSeconds() const { return TimeSeconds; }
+    float GetRealTimeSeconds() const { return RealTimeSeconds; }
+    float GetAudioTimeSeconds() const { return AudioTimeSeconds; }
+    float GetDeltaSeconds() const { return DeltaTimeSeconds; }
+    // World seconds since Time (a world time).
+    float TimeSince(float Time) const { return TimeSeconds - Time; }
+    // The game viewport of the world's context in the engine; null without engine or context.
+    UGameViewportClient* GetGameViewport() const;
+    ULevel* GetLevel(int32 Index) const { return Levels[Index]; }
+    const TArray<ULevel*>& GetLevels() const { return Levels; }
+    // The world settings' gravity along Z; 0 without a persistent level or world settings.
+    float GetGravityZ() const;
+    // The project's default gravity along Z (the physics settings' default); 0 while there are
+    // no physics settings.
+    float GetSettingsGravityZ() const;
     // The audio device that plays this world's sounds (index in the low 24 bits, generation in
     // the high 8; uint32(-1) for none).
     void SetAudioDeviceHandle(uint32 InHandle) { AudioDeviceHandle = InHandle; }
@@ -207,6 +245,7 @@ public:
     FURL URL;
     // Actors spawned into the world's levels that take part in networking; not owned.
     TArray<AActor*> NetActorList;
+    FOnActorSpawned ActorSpawnedEvent;
     // The world's own tick functions (owned: freed by FinishDestroy).
     FTickTaskLevel* TickTaskLevel = nullptr;
 

@@ -28,6 +28,14 @@ public:
     UClass* DefaultGameMode = nullptr;
     // Game modes chosen by map-name prefix, first match wins.
     TArray<FGameModePrefix> DefaultMapPrefixes;
-    // Gravity along Z in centimetres per second squared, for the physics scene.
-    float GlobalGravityZ = -980.0f;
+    // The world's gravity along Z (cm/s^2): WorldGravityZ once bWorldGravitySet, else
+    // GlobalGravityZ when bGlobalGravitySet, else the project default; stored in WorldGravityZ.
+    virtual float GetGravityZ();
+
+    bool bWorldGravitySet = false;
+    bool bGlobalGravitySet = false;
+    // Current gravity along Z in centimetres per second squared (replicated to clients).
+    float WorldGravityZ = 0.0f;
+    // The designer's override of the project gravity.
+    float GlobalGravityZ = 0.0f;
 };

@@ -1,5 +1,6 @@
 // Choosing and spawning a world's game mode for the map it opens.
 #include "../Engine/EngineTestFixture.h"
+#include "WorldTestConfig.h"
 
 #include "UObject/NativeClass.h"
 #include "World/Level.h"
@@ -112,4 +113,19 @@ TEST_F(FGameModeSelectionTest, ClientsAndWorldsWithAGameModeGetNone) {
     AGameMode* First = Server->AuthorityGameMode;
     EXPECT_FALSE(Server->SetGameMode(FURL(nullptr, u"/Game/Arena?Game=Short", TRAVEL_Absolute)));
     EXPECT_EQ(Server->AuthorityGameMode, First);
+}
+
+TEST_F(FGameModeSelectionTest, TheProjectDefaultGameModeComesLastAndAutomationTestsUseTheBase) {
+    FScopedGameMapsConfig Config(u"/Game/Entry", ModeB);
+    UWorld* World = NewWorld();
+    ASSERT_TRUE(World->SetGameMode(FURL(nullptr, u"/Game/Arena", TRAVEL_Absolute)));
+    EXPECT_EQ(World->AuthorityGameMode->GetClass(), B());
+
+    const bool bSaved = GIsRunningAutomationTest;
+    GIsRunningAutomationTest = true;
+    UWorld* Tested = NewWorld();
+    const bool bSpawned = Tested->SetGameMode(FURL(nullptr, u"/Game/Arena", TRAVEL_Absolute));
+    GIsRunningAutomationTest = bSaved;
+    ASSERT_TRUE(bSpawned);
+    EXPECT_EQ(Tested->AuthorityGameMode->GetClass(), Base());
 }

@@ -17,6 +17,7 @@
 #include "UObject/WeakObjectPtr.h"
 #include "World/Level.h"
 #include "World/WorldSettings.h"
+#include "WorldTestConfig.h"
 
 #include <filesystem>
 #include <string>
@@ -454,4 +455,24 @@ TEST_F(FWorldLifecycleTest, WorldLookupsInPackagesWithoutWorlds) {
     UWorld::WorldTypeByPackageName.Remove(FName(u"/Plug/OldMapName"));
     EXPECT_EQ(Out, Redirector);
     EXPECT_EQ(World->WorldType, EWorldType::Editor);
+}
+
+TEST_F(FWorldLifecycleTest, TheGameDefaultMapIsRecognisedInAnyLetterCase) {
+    FScopedGameMapsConfig Config(u"/Game/Maps/Entry", u"");
+    EXPECT_TRUE(NewWorld(EWorldType::Game, u"/Plug/Maps/ENTRY")->bIsDefaultLevel);
+    EXPECT_FALSE(NewWorld(EWorldType::Game, u"/Plug/Maps/Entryway")->bIsDefaultLevel);
+}
+
+TEST_F(FWorldLifecycleTest, AWorldWithoutTransactionsKeepsNoUndoFlags) {
+    UWorld* World = NewObject<UWorld>(CreatePackageObject(nullptr, u"/Plug/PlainMap"), UWorld::StaticClass(), FName(u"PlainMap"),
+                                      RF_Transactional);
+    World->AddToRoot();
+    Made.Add(FWeakObjectPtr(World));
+    FWorldInitOptions Options;
+    Options.bTransactional = false;
+    World->SetUpNewWorld(Options);
+    EXPECT_FALSE(World->HasAnyFlags(RF_Transactional));
+    EXPECT_FALSE(World->PersistentLevel->HasAnyFlags(RF_Transactional));
+    EXPECT_TRUE(World->IsWorldInitialized());
+    EXPECT_NE(World->GetWorldSettings(), nullptr);
 }
