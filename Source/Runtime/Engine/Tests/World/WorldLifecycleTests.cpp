@@ -9,6 +9,7 @@
 #include "UObject/LoadEntryPoints.h"
 #include "UObject/Linker.h"
 #include "UObject/NativeClass.h"
+#include "UObject/ObjectDuplication.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
@@ -475,4 +476,28 @@ TEST_F(FWorldLifecycleTest, AWorldWithoutTransactionsKeepsNoUndoFlags) {
     EXPECT_FALSE(World->PersistentLevel->HasAnyFlags(RF_Transactional));
     EXPECT_TRUE(World->IsWorldInitialized());
     EXPECT_NE(World->GetWorldSettings(), nullptr);
+}
+
+TEST_F(FWorldLifecycleTest, ADuplicatedWorldMakesItsPackageAMapPackage) {
+    UWorld* Source = NewWorld(EWorldType::Game, u"/Plug/DuplicateSource");
+    Source->SpawnActor<ALifecycleTestActor>(FName(u"Crate"))->Value = 7;
+    UPackage* Target = CreatePackageObject(nullptr, u"/Plug/DuplicateTarget");
+    UWorld* Raised = nullptr;
+    const FDelegateHandle Handle = FWorldEvents::PostWorldDuplicate.AddLambda([&Raised](UWorld* World, bool bForPIE) {
+        EXPECT_FALSE(bForPIE);
+        Raised = World;
+    });
+    UWorld* Copy = DuplicateObject(Source, Target, u"DuplicateTarget");
+    FWorldEvents::PostWorldDuplicate.Remove(Handle);
+    ASSERT_NE(Copy, nullptr);
+    Copy->AddToRoot();
+    Made.Add(FWeakObjectPtr(Copy));
+    EXPECT_EQ(Raised, Copy);
+    EXPECT_TRUE(Target->HasAnyPackageFlags(PackageFlag_ContainsMap));
+    ASSERT_NE(Copy->PersistentLevel, nullptr);
+    EXPECT_NE(Copy->PersistentLevel, Source->PersistentLevel);
+    EXPECT_EQ(Copy->PersistentLevel->GetOuter(), Copy);
+    EXPECT_EQ(Copy->CurrentLevel, Copy->PersistentLevel);
+    ASSERT_EQ(Copy->PersistentLevel->Actors.Num(), 2);
+    EXPECT_EQ(static_cast<ALifecycleTestActor*>(Copy->PersistentLevel->Actors[1])->Value, 7);
 }
