@@ -35,11 +35,12 @@ FWorldEvents::FWorldEvent FWorldEvents::PreWorldFinishDestroy;
 
 TMap<FName, EWorldType::Type> UWorld::WorldTypeByPackageName;
 
-// Only the persistent level and the extra references are stored with a map; the rest is rebuilt
-// when the world is initialised and is reflected so that garbage collection follows it.
+// Reflected so that garbage collection follows them; none is a tagged property of a map package:
+// SerializeToArchive writes the persistent level and the extra references itself, the rest is
+// rebuilt when the world is initialised.
 IMPLEMENT_OBJECT_CLASS(UWorld, u"/Script/Engine", 0) {
-    Builder.Property(u"PersistentLevel", &UWorld::PersistentLevel);
-    Builder.Property(u"ExtraReferencedObjects", &UWorld::ExtraReferencedObjects);
+    Builder.Property(u"PersistentLevel", &UWorld::PersistentLevel, CPF_Transient);
+    Builder.Property(u"ExtraReferencedObjects", &UWorld::ExtraReferencedObjects, CPF_Transient);
     Builder.Property(u"AuthorityGameMode", &UWorld::AuthorityGameMode, CPF_Transient);
     Builder.Property(u"Levels", &UWorld::Levels, CPF_Transient);
     Builder.Property(u"CurrentLevel", &UWorld::CurrentLevel, CPF_Transient);

@@ -375,6 +375,7 @@ TEST_F(FWorldLifecycleTest, AWorldSavedInAMapPackageLoadsBackAndPlays) {
         UWorld* World = NewWorld(EWorldType::Game, u"/Plug/SavedMap");
         ALifecycleTestActor* Actor = World->SpawnActor<ALifecycleTestActor>(FName(u"Crate"));
         Actor->Value = 42;
+        World->ExtraReferencedObjects.Add(Actor);
         World->GetWorldSettings()->GlobalGravityZ = -500.0f;
         UPackage* Package = static_cast<UPackage*>(World->GetOuter());
         const FSavePackageResult Result = SavePackage(Package, *PlugFile(u"SavedMap"));
@@ -407,6 +408,8 @@ TEST_F(FWorldLifecycleTest, AWorldSavedInAMapPackageLoadsBackAndPlays) {
     ASSERT_NE(Crate, nullptr);
     ASSERT_TRUE(Crate->IsA(ALifecycleTestActor::StaticClass()));
     EXPECT_EQ(Crate->Value, 42);
+    ASSERT_EQ(World->ExtraReferencedObjects.Num(), 1);
+    EXPECT_EQ(World->ExtraReferencedObjects[0], Crate);
 
     World->WorldType = EWorldType::Game;
     World->InitWorldSystems(FWorldInitOptions());
