@@ -159,3 +159,15 @@ TEST_F(FWorldQueriesTest, SpawnedActorsAreAnnouncedToHandlers) {
     ASSERT_EQ(Seen.Num(), 1);
     EXPECT_EQ(Seen[0], First);
 }
+
+TEST_F(FWorldQueriesTest, ANewWorldIsAnnouncedToTheEngineOnlyWhenAsked) {
+    TArray<UWorld*> Added;
+    const FDelegateHandle Handle = Engine->WorldAddedEvent.AddLambda([&Added](UWorld* World) { Added.Add(World); });
+    UWorld* Quiet = UWorld::CreateInPackage(EWorldType::Game, false);
+    UWorld* Announced = UWorld::CreateInPackage(EWorldType::Game, true);
+    Engine->WorldAddedEvent.Remove(Handle);
+    Made.Add(Quiet);
+    Made.Add(Announced);
+    ASSERT_EQ(Added.Num(), 1);
+    EXPECT_EQ(Added[0], Announced);
+}
