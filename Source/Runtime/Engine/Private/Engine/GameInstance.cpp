@@ -18,7 +18,7 @@
 #include "World/URL.h"
 #include "World/World.h"
 
-IMPLEMENT_OBJECT_CLASS(UGameInstance, u"/Script/Engine", 0) {
+IMPLEMENT_OBJECT_CLASS_EX(UGameInstance, u"/Script/Engine", 0, CASTCLASS_None, u"Game") {
     Builder.Property(u"LocalPlayers", &UGameInstance::LocalPlayers);
 }
 

@@ -5,6 +5,8 @@
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 
+IMPLEMENT_OBJECT_CLASS(UPlayer, u"/Script/Engine", 0) {}
+IMPLEMENT_OBJECT_CLASS(UScriptViewportClient, u"/Script/Engine", 0) {}
 IMPLEMENT_OBJECT_CLASS(ULocalPlayer, u"/Script/Engine", 0) {
     Builder.Property(u"ControllerId", &ULocalPlayer::ControllerId);
 }

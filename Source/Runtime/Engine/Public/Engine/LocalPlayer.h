@@ -7,7 +7,8 @@
 
 #include "CoreTypes.h"
 #include "Containers/String.h"
-#include "UObject/Object.h"
+#include "Engine/Player.h"
+#include "Engine/ScriptViewportClient.h"
 
 class APlayerController;
 class FOutputDevice;
@@ -16,8 +17,11 @@ class UGameViewportClient;
 class UWorld;
 struct FWorldContext;
 
-class ULocalPlayer : public UObject {
-    DECLARE_OBJECT_CLASS(ULocalPlayer, UObject)
+class UEngine;
+
+// Made with the engine as its outer.
+class ULocalPlayer : public UPlayer {
+    DECLARE_OBJECT_CLASS_WITHIN(ULocalPlayer, UPlayer, UEngine)
 public:
     // The game instance has listed the player: it now belongs to InViewportClient (may be
     // null) and plays with controller InControllerId.
@@ -41,8 +45,9 @@ public:
 };
 
 // The client that shows the game of one world context to its local players.
-class UGameViewportClient : public UObject {
-    DECLARE_OBJECT_CLASS(UGameViewportClient, UObject)
+// Made with the engine as its outer.
+class UGameViewportClient : public UScriptViewportClient {
+    DECLARE_OBJECT_CLASS_WITHIN(UGameViewportClient, UScriptViewportClient, UEngine)
 public:
     // Binds the client to the context whose world it shows and to the game instance whose
     // players it draws. bCreateNewAudioDevice: the world gets an audio device of its own.

@@ -1,16 +1,28 @@
-// UWorld: one playable world (its levels, its game and its network role), as far as the engine
-// object needs it today: the world type and network mode that the context lookups and the game
-// queries read, the game instance and authority game mode that frame pacing reads. The world's
-// own tick, streaming and travel come with the world itself. Game thread only.
+// UWorld: one playable world: its persistent level and the levels streamed into it, the
+// per-world systems the map needs (scene, physics, navigation, AI) and its game. Its life cycle:
+// created in a package (CreateInPackage) or loaded with one (PostLoad), initialised
+// (InitWorldSystems), its actors initialised for play (InitializeActorsForPlay), play begun
+// (BeginWorldPlay), cleaned up (CleanupWorld) and destroyed by garbage collection (FinishDestroy).
+// FWorldEvents tells other subsystems about each step. Game thread only.
 #pragma once
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Delegates/MulticastDelegate.h"
 #include "UObject/Object.h"
+#include "World/URL.h"
+#include "Actors/Info.h"
 
+class AActor;
+class AWorldSettings;
+class FTickTaskLevel;
 class ULevel;
 class ULocalPlayer;
 class UGameInstance;
+class UGameViewportClient;
+class UObjectRedirector;
+class UPackage;
 class AGameMode;
 
 // The kind of a world and of its world context (one byte, stored as such).
@@ -19,11 +31,14 @@ enum Type : uint8 {
     // A context created by a lookup that found nothing.
     None = 0,
     Game = 1,
+    Editor = 2,
     PIE = 3,
     // The world a self-contained secondary scene creates for itself.
     Preview = 4,
-    // A world level streaming keeps loaded but out of play.
-    Inactive = 5,
+    // A world loaded from disk before anything gave it a role; level streaming keeps such worlds
+    // loaded but out of play.
+    Unassigned = 5,
+    Inactive = Unassigned,
 };
 } // namespace EWorldType
 
@@ -35,28 +50,248 @@ enum ENetMode : uint8 {
     NM_Client = 3,
 };
 
+// Package flag: the package holds a world (set when a world is made in it or saved with it).
+constexpr uint32 PackageFlag_ContainsMap = 0x00020000u;
+
+// Which per-world systems InitWorldSystems (and SetUpNewWorld) makes.
+struct FWorldInitOptions {
+    // Allocate the render scene (and the physics scene with bPhysicsScene).
+    bool bInitScenes = true;
+    bool bAllowAudio = true;
+    // The scene keeps hit proxies (for picking in tools).
+    bool bHitProxies = false;
+    // Create the physics scene and the physics collision handler.
+    bool bPhysicsScene = true;
+    // Create the navigation system, when the world settings enable it.
+    bool bNavigation = true;
+    bool bAISystem = true;
+    // Recorded on the world: whether it simulates physics.
+    bool bPhysicsSimulation = true;
+    // Carried with the options; the world's initialisation does not read it.
+    bool bTraceCollision = false;
+    // World, persistent level and its model keep the undo-record flag.
+    bool bTransactional = true;
+    // The scene gets an effects system.
+    bool bFXSystem = true;
+};
+
+// Process-wide events about worlds. Handlers are called most recently added first.
+struct FWorldEvents {
+    using FWorldEvent = TMulticastDelegate<void(UWorld*)>;
+    using FWorldInitEvent = TMulticastDelegate<void(UWorld*, const FWorldInitOptions&)>;
+    // World, play-ended flag, clean-up-resources flag.
+    using FWorldCleanupEvent = TMulticastDelegate<void(UWorld*, bool, bool)>;
+    // World, duplicated-for-play-in-editor flag.
+    using FWorldDuplicateEvent = TMulticastDelegate<void(UWorld*, bool)>;
+
+    // At the end of every world's construction (class default objects included).
+    static FWorldEvent WorldCreated;
+    static FWorldInitEvent PreWorldInit;
+    static FWorldInitEvent PostWorldInit;
+    static FWorldDuplicateEvent PostWorldDuplicate;
+    static FWorldCleanupEvent WorldCleanup;
+    // Before an initialised world releases its systems.
+    static FWorldEvent PreWorldFinishDestroy;
+};
+
 class UWorld : public UObject {
     DECLARE_OBJECT_CLASS(UWorld, UObject)
 public:
-    // A world is its own world.
+    // Takes the world's tick list and raises WorldCreated; no level exists yet.
+    explicit UWorld(const FObjectInitializer& Initializer);
+    // Frees what FinishDestroy did not (a world destroyed without garbage collection).
+    ~UWorld() override;
+
+    // ---- Life cycle ----
+    // A new world named WorldName ("NewWorld" when none) in Package (a new package with a
+    // generated name when null, the transient package under a commandlet), set up with scenes,
+    // physics and audio, and navigation and AI for editor worlds only. FeatureLevel 4 or more
+    // means none given: the process default is used. The package ends up not dirty. With
+    // bAddToRoot the world stays alive until removed from the root set; with bInformEngine the
+    // engine (when there is one) is told of the new world.
+    static UWorld* CreateInPackage(EWorldType::Type InWorldType, bool bInformEngine, FName WorldName = FName(),
+                                   UPackage* Package = nullptr, bool bAddToRoot = true, int32 InFeatureLevel = 4);
+    // Gives a constructed world its persistent level and world settings, then initialises it.
+    void SetUpNewWorld(const FWorldInitOptions& Options);
+    // Makes the world's systems as Options say; once per world (later calls do nothing).
+    void InitWorldSystems(const FWorldInitOptions& Options);
+    // Prepares the levels' actors for play with InURL (the world keeps InURL unless it has the
+    // option "load"); bResetTime sets the world clocks to 0. Actors are initialised once; later
+    // calls only sort actor lists and tell navigation, AI and streaming again.
+    void InitializeActorsForPlay(const FURL& InURL, bool bResetTime = true);
+    // Chooses the game mode class for the map InURL opens (its "GAME=" option through the game
+    // mode's aliases, the world settings' default game mode and map prefixes, the project's
+    // default game mode, else AGameMode) and spawns it as AuthorityGameMode. False on a client,
+    // when the world has a game mode already, or when the spawn fails.
+    bool SetGameMode(const FURL& InURL);
+    // Starts play through the authority game mode (nothing without one).
+    void BeginWorldPlay();
+    // Ends the world's use: raises WorldCleanup, unregisters components and, with
+    // bCleanupResources, frees the systems' resources; the worlds of streamed levels follow.
+    // NewWorld is the world that follows (may be null).
+    void CleanupWorld(bool bSessionEnded = true, bool bCleanupResources = true, UWorld* NewWorld = nullptr);
+    void RegisterWorldComponents(bool bRerunConstructionScripts, bool bCurrentLevelOnly);
+    void UnregisterWorldComponents();
+
+    // The first world directly inside Package, or null.
+    static UWorld* FindWorldInPackage(UPackage* Package);
+    // The world a redirector directly inside Package points to (with OutRedirector set when not
+    // null), or null; the world takes the type stored for the redirector's package.
+    static UWorld* FindWorldThroughRedirector(UPackage* Package, UObjectRedirector** OutRedirector = nullptr);
+
+    // ---- Object operations ----
     UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
+    void PostLoad() override;
+    void FinishDestroy() override;
+    void SerializeToArchive(FArchive& Ar) override;
+    void AfterDuplicate(bool bDuplicateForPIE) override;
+    // Registers the persistent level's components for the save when they are not (the result
+    // says whether AfterRootSave must clear them again).
+    bool BeforeRootSave() override;
+    void AfterRootSave(bool bCleanupIsRequired) override;
+
+    // ---- Actors ----
+    // A new actor of Class (an AActor class) in the current level, appended to its actor list;
+    // null without a current level or for a class that is not an actor class.
+    AActor* SpawnActor(UClass* Class, FName Name = FName(), EObjectFlags Flags = RF_NoFlags);
+    template <typename T>
+    T* SpawnActor(FName Name = FName(), EObjectFlags Flags = RF_NoFlags) {
+        return static_cast<T*>(SpawnActor(T::StaticClass(), Name, Flags));
+    }
+    // Removes Actor from its level and marks it for garbage collection; false when it is not in
+    // this world or already being destroyed.
+    bool DestroyActor(AActor* Actor);
+    // Empties Actor's slot in its level's actor list (the list keeps its length; sorting
+    // compacts it) and takes it off NetActorList. With bShouldModifyLevel a transactional level
+    // records itself in the open transaction first.
+    void RemoveActor(AActor* Actor, bool bShouldModifyLevel);
+    // The first actor of the persistent level when it is a world settings actor, else null.
+    AWorldSettings* GetWorldSettings() const;
+    // Whether Actor is not null and belongs to this world.
+    bool HoldsActor(const AActor* Actor) const;
+    // Records a transactional Level in the open transaction without dirtying its package.
+    void MarkLevelModified(ULevel* Level) const;
+    // Appends Actor to NetActorList once when its level is one of Levels (null and pending-kill
+    // actors are ignored).
+    void AddNetActor(AActor* Actor);
+    // Removes Actor's first entry from NetActorList; the last entry takes its place.
+    void RemoveNetActor(AActor* Actor);
+    // Actors that may be relevant to the network, over all levels.
+    int32 GetNetRelevantActorCount() const;
+    // Raised with every actor spawned into the world.
+    using FOnActorSpawned = TMulticastDelegate<void(AActor*)>;
+    FDelegateHandle AddOnActorSpawnedHandler(const FOnActorSpawned::FDelegate& Handler);
+    void RemoveOnActorSpawnedHandler(FDelegateHandle Handle);
+
+    // ---- Queries ----
+    bool IsGameWorld() const { return WorldType == EWorldType::Game || WorldType == EWorldType::PIE; }
     ENetMode GetNetMode() const { return NetMode; }
+    // Whether the world has authority (it is not a network client).
+    bool IsServer() const { return NetMode != NM_Client; }
+    // The short name of the world's package ("Level01" for /Game/Maps/Level01).
+    FString GetMapName() const;
+    virtual bool AllowsAudioPlayback() const { return bAllowAudioPlayback; }
+    // URL as text.
+    virtual FString GetLocalURLText() const;
+    // "host:port" of URL.
+    virtual FString GetAddressText() const;
+    bool IsWorldInitialized() const { return bIsWorldInitialized; }
+    // Components draw and collide by game rules (not editor rules) in game worlds.
+    bool UsesGameVisibilityRules() const { return IsGameWorld(); }
+    // Both need a persistent level holding actors.
+    bool AreActorsInitialized() const;
+    bool HasBegunPlay() const;
+    float GetTimeSeconds() const { return TimeSeconds; }
+    float GetRealTimeSeconds() const { return RealTimeSeconds; }
+    float GetAudioTimeSeconds() const { return AudioTimeSeconds; }
+    float GetDeltaSeconds() const { return DeltaTimeSeconds; }
+    // World seconds since Time (a world time).
+    float TimeSince(float Time) const { return TimeSeconds - Time; }
+    // The game viewport of the world's context in the engine; null without engine or context.
+    UGameViewportClient* GetGameViewport() const;
+    ULevel* GetLevel(int32 Index) const { return Levels[Index]; }
+    const TArray<ULevel*>& GetLevels() const { return Levels; }
+    // The world settings' gravity along Z; 0 without a persistent level or world settings.
+    float GetGravityZ() const;
+    // The project's default gravity along Z (the physics settings' default); 0 while there are
+    // no physics settings.
+    float GetSettingsGravityZ() const;
     // The audio device that plays this world's sounds (index in the low 24 bits, generation in
     // the high 8; uint32(-1) for none).
     void SetAudioDeviceHandle(uint32 InHandle) { AudioDeviceHandle = InHandle; }
     uint32 GetAudioDeviceHandle() const { return AudioDeviceHandle; }
 
+    // Package name -> type for worlds loaded from that package (play-in-editor duplication and
+    // seamless travel fill it); a loaded world whose package is not here is Unassigned.
+    static TMap<FName, EWorldType::Type> WorldTypeByPackageName;
+
     EWorldType::Type WorldType = EWorldType::None;
     ENetMode NetMode = NM_Standalone;
-    // The persistent level first, then the streamed levels; not owned (the levels are objects).
-    TArray<ULevel*> Levels;
+    // Rendering feature level of the world's scene (ERHIFeatureLevel).
+    int32 FeatureLevel = 0;
+    // The level that always exists; its first actor is the world settings actor.
     ULevel* PersistentLevel = nullptr;
+    // The persistent level first, then the streamed levels.
+    TArray<ULevel*> Levels;
+    // The level that receives newly spawned actors.
+    ULevel* CurrentLevel = nullptr;
+    // Kept alive with the world.
+    TArray<UObject*> ExtraReferencedObjects;
     // The game instance that plays this world, if any.
     UGameInstance* OwningGameInstance = nullptr;
     // The game mode on the authority (server or standalone); null on clients.
     AGameMode* AuthorityGameMode = nullptr;
+    // The address the world was opened with.
+    FURL URL;
+    // Actors spawned into the world's levels that take part in networking; not owned.
+    TArray<AActor*> NetActorList;
+    FOnActorSpawned ActorSpawnedEvent;
+    // The world's own tick functions (owned: freed by FinishDestroy).
+    FTickTaskLevel* TickTaskLevel = nullptr;
+
+    // World clocks in seconds.
+    float TimeSeconds = 0.0f;
+    float RealTimeSeconds = 0.0f;
+    float AudioTimeSeconds = 0.0f;
+    float DeltaTimeSeconds = 0.0f;
+
+    // ---- World state ----
+    // The map is the game's default map.
+    bool bIsDefaultLevel = false;
+    bool bActorsInitialized = false;
+    // Set by the world settings' begin-play notification.
+    bool bBegunPlay = false;
+    bool bMatchStarted = false;
+    // Set only while the levels route actor initialisation.
+    bool bStartup = false;
+    bool bAllowAudioPlayback = false;
+    bool bHitProxies = false;
+    bool bShouldSimulatePhysics = false;
 
 private:
+    // Systems that come with their own subsystems: each call is where that system is made or
+    // released for this world, and does nothing until the subsystem exists.
+    void MakePhysicsScene();
+    void DestroyPhysicsScene();
+    void AllocateScene(const FWorldInitOptions& Options);
+    void ReleaseScene();
+    void CreateNavigationSystem();
+    void CleanupNavigationSystem(bool bFinalDestruction);
+    void NotifyNavigationActorsInitialized();
+    void CreateAISystemIfNeeded();
+    void CreateParameterCollectionInstances();
+    void CreateLineBatchers();
+    void UnregisterLineBatchers();
+
+    // Where the world's context fully loads the packages configured for a game mode class
+    // (before it is resolved, after it, and for every game mode); comes with the engine's
+    // package lists.
+    void LoadPackagesForGameMode(const FString& ClassName, bool bAfterClassResolved);
+
+    // Makes the persistent level's first actor a world settings actor.
+    void RepairWorldSettings();
+
+    bool bIsWorldInitialized = false;
     uint32 AudioDeviceHandle = uint32(-1);
 };
 
@@ -69,9 +304,32 @@ extern int32 GPlayInEditorID;
 // The least of the game mode that the engine reads, until the game framework's own header
 // replaces this declaration.
 
-class AGameMode : public UObject {
-    DECLARE_OBJECT_CLASS(AGameMode, UObject)
+// A short name the URL's "GAME=" option may give for a game mode class.
+struct FGameClassShortName {
+    FString ShortName;
+    FString GameClassName;
+};
+
+class AGameMode : public AInfo {
+    DECLARE_OBJECT_CLASS(AGameMode, AInfo)
 public:
+    // The GameClassName of the first alias of the class defaults whose ShortName equals Text
+    // (ignoring case); Text itself when none does.
+    static FString ResolveGameClassAlias(const FString& Text);
+    // Asked on the default object of the class chosen for a map: the class that runs MapName
+    // (base file name) with Options and Portal. The base answers its own class.
+    virtual UClass* GetClassForMap(const FString& MapName, const FString& Options, const FString& Portal) const;
+
+    // First call on a new game mode, from the world's initialisation for play: MapName is the
+    // map's base file name, Options the URL's options ("?Key=Value" each); a refusal is written
+    // to ErrorMessage.
+    virtual void InitForMap(const FString& MapName, const FString& Options, FString& ErrorMessage) {}
+    // From the world's begin-play: the stand-in begins play for every actor and starts the match
+    // at once.
+    virtual void StartPlay();
+
     // Players in the game, local and remote.
     int32 NumPlayers = 0;
+    // Short names for "GAME=", read on the default object (the game configuration fills them).
+    TArray<FGameClassShortName> GameModeClassAliases;
 };

@@ -40,7 +40,7 @@ inline FGameSetup MakeGame(EWorldType::Type Type, int32 NumLocalPlayers, int32 N
     FGameSetup Setup{MakeObject<UWorld>(), MakeObject<UGameInstance>()};
     Setup.World->WorldType = Type;
     for (int32 Index = 0; Index < NumLocalPlayers; ++Index) {
-        ULocalPlayer* Player = NewObject<ULocalPlayer>(Setup.GameInstance);
+        ULocalPlayer* Player = NewObject<ULocalPlayer>(GEngine ? static_cast<UObject*>(GEngine) : GetTransientPackageObject());
         Player->ControllerId = Index;
         Setup.GameInstance->LocalPlayers.Add(Player);
     }
