@@ -111,20 +111,18 @@ TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
     });
 }
 
-// Not threaded, but it needs a process in which the object system has not yet said it is ready.
+// Not threaded, but it needs a process in which the object system is not up yet.
 TEST_F(AsyncLoadingThreaded, AFlushBeforeLoadingIsReadyReturnsInsteadOfWaitingForever) {
     EXPECT_EXIT(
         {
             FCommandLine::Set(u"-NoAsyncLoadingThread");
-            // The object system starts without telling the loader it is ready.
-            GObjectSystemHooks.NotifyObjectSystemReady = nullptr;
-            ObjectTest::Classes();
             GIsEngineStartupLoad = false;
             TArray<FCallbackRecord> Calls;
             LoadPackageAsync(FString(u"/Game/BeforeReady"), RecordingCallback(Calls, u"early"));
             FlushAsyncLoading();
             bool bOk = IsLoadingAsync() && Calls.IsEmpty();
-            MarkReadyToLoad();
+            // Starting the object system tells the loader it is ready.
+            ObjectTest::Classes();
             FlushAsyncLoading();
             bOk = bOk && !IsLoadingAsync() && Calls.Num() == 1 && Calls[0].Result == EPackageLoadResult::Failed;
             std::_Exit(bOk ? 0 : 1);

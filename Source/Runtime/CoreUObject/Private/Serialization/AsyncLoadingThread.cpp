@@ -64,12 +64,6 @@ bool HandleAsyncLoadingCommand(UWorld*, const TCHAR* Cmd, FOutputDevice&) {
 // loaded); the instance takes it over when it is made.
 volatile int32 GReadyBeforeInstance = 0;
 
-// The object system's per-frame tick. Without an instance nothing was ever requested, so there
-// is nothing to tick, and the loading thread is not started for it.
-void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit) {
-    if (GInstance) ProcessAsyncLoading(true, bUseWholeLimit, TimeLimit);
-}
-
 // Objects made inside loading work are held (and marked as loading) until their load finishes.
 // Called from the base constructor of a new object, and for a reused object while it is being
 // made again: either way only its base record may be relied on.
@@ -100,24 +94,6 @@ void EnsureAsyncLoadedObjectsHolder() {
     }
 }
 
-void OnObjectSystemReady() {
-    static bool bHolderRegistered = false;
-    if (!bHolderRegistered) {
-        bHolderRegistered = true;
-        GPreCollectGarbageDelegate.AddStatic(&EnsureAsyncLoadedObjectsHolder);
-    }
-    MarkReadyToLoad();
-}
-
-// Object lookups, object creation and code below the object system ask whether the caller runs
-// loading work; answering must not create the instance.
-struct FAsyncLoadingStaticHooks {
-    FAsyncLoadingStaticHooks() {
-        GObjectSystemHooks.NotifyObjectSystemReady = &OnObjectSystemReady;
-        GObjectSystemHooks.TickAsyncLoading = &TickAsyncLoadingFromObjectSystem;
-    }
-};
-FAsyncLoadingStaticHooks GAsyncLoadingStaticHooks;
 FRegisteredExecFunction GAsyncLoadingExec(&HandleAsyncLoadingCommand);
 
 } // namespace AsyncLoadingThreadDetail
@@ -451,7 +427,7 @@ void FAsyncLoadingThread::DiscardEverything() {
     FPlatformAtomics::InterlockedExchange(&AsyncLoadingCounter, 0);
     FPlatformAtomics::InterlockedExchange(&ActivePackageCount, 0);
     FPlatformAtomics::InterlockedExchange(&QueuedRequestCount, 0);
-    GAsyncLoadingObjectHooks.LoadedObjects().Empty();
+    FObjectThreadContext::Get().LoadedObjects.Empty();
     // Both positions index the list just emptied; a stale post-load position would skip (and
     // wait forever for) the objects of the next load.
     NextObjectToPreload = 0;
@@ -579,6 +555,21 @@ void MarkReadyToLoad() {
     }
 }
 
+void NotifyAsyncLoadingObjectSystemReady() {
+    static bool bHolderRegistered = false;
+    if (!bHolderRegistered) {
+        bHolderRegistered = true;
+        GPreCollectGarbageDelegate.AddStatic(&AsyncLoadingThreadDetail::EnsureAsyncLoadedObjectsHolder);
+    }
+    MarkReadyToLoad();
+}
+
+// Without an instance nothing was ever requested, so there is nothing to tick, and the loading
+// thread is not started for it.
+void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit) {
+    if (AsyncLoadingThreadDetail::GInstance) ProcessAsyncLoading(true, bUseWholeLimit, TimeLimit);
+}
+
 void CancelAsyncLoading() {
     FAsyncLoadingThread& Loader = FAsyncLoadingThread::Get();
     if (Loader.IsSuspended()) {
@@ -586,7 +577,6 @@ void CancelAsyncLoading() {
     }
     Loader.RequestCancel();
     // Keep native objects and whatever another load is still making.
-    if (GAsyncLoadingObjectHooks.CollectGarbage) {
-        GAsyncLoadingObjectHooks.CollectGarbage(EObjectFlags(RF_Native | RF_AsyncLoading | RF_CreatedOffGameThread), false);
-    }
+    // Blocking: the cancelled loads' objects are gone before loading resumes.
+    CollectGarbageBlocking(EObjectFlags(RF_Native | RF_AsyncLoading | RF_CreatedOffGameThread), false);
 }
