@@ -153,6 +153,11 @@ bool FAsyncPackage::IsTimeLimitExceeded() {
     return ElapsedSinceSliceStart() > double(TimeLimit);
 }
 
+bool FAsyncPackage::MayProcessItem(int32& InOutItemsDone) {
+    if (Owner->IsSuspended()) return false;
+    return InOutItemsDone++ == 0 || !IsTimeLimitExceeded();
+}
+
 void FAsyncPackage::GiveUpSlice() {
     if (!SupportsMultithreading()) {
         if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->TickOnCaller();
@@ -278,7 +283,8 @@ EAsyncStepResult FAsyncPackage::LoadImports() {
     CurrentObject = GetLinkerRoot();
     CurrentWork = u"loading imports";
     TArray<FObjectImport>& Imports = Linker->ImportMap;
-    while (NextImportToLoad < Imports.Num() && !IsTimeLimitExceeded()) {
+    int32 ItemsDone = 0;
+    while (NextImportToLoad < Imports.Num() && MayProcessItem(ItemsDone)) {
         const FObjectImport* Import = &Imports[NextImportToLoad++];
         // Outer references come from the file: a chain that leaves the table or loops is not
         // followed (at most one step per import), and such an import names no package.
@@ -369,7 +375,8 @@ void FAsyncPackage::OnImportFinished(const FName& PackageName, UPackage*, EPacka
 
 EAsyncStepResult FAsyncPackage::CreateImportObjects() {
     const int32 ImportCount = Linker->ImportMap.Num();
-    while (NextImportToCreate < ImportCount && !IsTimeLimitExceeded()) {
+    int32 ItemsDone = 0;
+    while (NextImportToCreate < ImportCount && MayProcessItem(ItemsDone)) {
         UObject* Object = Linker->CreateImport(NextImportToCreate++);
         CurrentWork = u"creating imports for";
         CurrentObject = Object;
@@ -391,7 +398,8 @@ EAsyncStepResult FAsyncPackage::WaitForTextureAllocations() {
 
 EAsyncStepResult FAsyncPackage::CreateExportObjects() {
     TArray<FObjectExport>& Exports = Linker->ExportMap;
-    while (NextExportToCreate < Exports.Num() && !IsTimeLimitExceeded()) {
+    int32 ItemsDone = 0;
+    while (NextExportToCreate < Exports.Num() && MayProcessItem(ItemsDone)) {
         const FObjectExport& Export = Exports[NextExportToCreate];
         if (!Linker->Precache(Export.SerialOffset, Export.SerialSize)) {
             GiveUpSlice();
@@ -411,7 +419,8 @@ EAsyncStepResult FAsyncPackage::CreateExportObjects() {
 EAsyncStepResult FAsyncPackage::PreloadObjects() {
     TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
     int32& Next = Owner->NextObjectToPreload;
-    while (Next < Loaded.Num() && !IsTimeLimitExceeded()) {
+    int32 ItemsDone = 0;
+    while (Next < Loaded.Num() && MayProcessItem(ItemsDone)) {
         UObject* Object = Loaded[Next++];
         if (!Object) continue;
         if (FLinkerLoad* ObjectLinker = GetLinkerOfObject(Object)) {
@@ -430,7 +439,8 @@ EAsyncStepResult FAsyncPackage::PostLoadObjects() {
     TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
     int32& Next = Owner->NextObjectToPostLoad;
     const bool bThreaded = FAsyncLoadingThread::IsMultithreaded();
-    while (Next < Loaded.Num() && Next < Owner->NextObjectToPreload && !IsTimeLimitExceeded()) {
+    int32 ItemsDone = 0;
+    while (Next < Loaded.Num() && Next < Owner->NextObjectToPreload && MayProcessItem(ItemsDone)) {
         UObject* Object = Loaded[Next++];
         if (!Object) continue;
         if (!bThreaded || Object->CanPostLoadOffGameThread()) {
@@ -452,6 +462,9 @@ EAsyncStepResult FAsyncPackage::FinishAllObjects() {
     CurrentWork = u"finishing all objects";
     TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
     if (bFailed) {
+        // Other loads' objects stay in the list, and so do their places in it: a failed load
+        // ticked in the middle of another's preloads or post-loads must not send that one back
+        // to the start (a failure arriving every tick would hold it there for ever).
         const EObjectFlags NeedFlags = EObjectFlags(RF_NeedLoad | RF_NeedPostLoad | RF_NeedPostLoadSubobjects);
         for (int32 i = Loaded.Num() - 1; i >= 0; --i) {
             UObject* Object = Loaded[i];
@@ -459,15 +472,17 @@ EAsyncStepResult FAsyncPackage::FinishAllObjects() {
                 Object->ClearFlags(NeedFlags);
                 Object->SetFlags(RF_PendingKill);
                 Loaded.RemoveAt(i);
+                if (i < Owner->NextObjectToPreload) --Owner->NextObjectToPreload;
+                if (i < Owner->NextObjectToPostLoad) --Owner->NextObjectToPostLoad;
             }
         }
     } else {
         Loaded.Empty();
+        Owner->NextObjectToPreload = 0;
+        Owner->NextObjectToPostLoad = 0;
     }
     // The imports this thread resolved and the exports it carried are let go once a load ends.
     FLinkerRegistry::Get().ForgetLoadedImports();
-    Owner->NextObjectToPreload = 0;
-    Owner->NextObjectToPostLoad = 0;
     CallCompletionCallbacks(true, bFailed ? EPackageLoadResult::Failed : EPackageLoadResult::Succeeded);
     return EAsyncStepResult::Done;
 }
@@ -481,9 +496,11 @@ EAsyncStepResult FAsyncPackage::PostLoadOnGameThread(double InStartTime, bool bU
     CurrentWork = u"postloading_gamethread";
 
     TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
+    // The first post-load of each call goes through whatever the limit (a limit of 0 still advances).
+    int32 ItemsDone = 0;
     while (NextDeferredPostLoad < GameThreadPostLoads.Num()) {
         if (Owner->IsSuspended()) break;
-        if (bUseTimeLimit && AsyncLoadingPackageDetail::NowSeconds() - InStartTime > double(InTimeLimit)) break;
+        if (ItemsDone++ > 0 && bUseTimeLimit && AsyncLoadingPackageDetail::NowSeconds() - InStartTime > double(InTimeLimit)) break;
         UObject* Object = GameThreadPostLoads[NextDeferredPostLoad++];
         Object->PostLoadIfNeeded();
         // Post-load may load further objects; they are finished as part of this package.

@@ -298,9 +298,11 @@ EAsyncStepResult FAsyncLoadingThread::FinishLoadedPackages(bool bUseTimeLimit, b
         LoadedPackages.Empty();
     }
     EAsyncStepResult Result = EAsyncStepResult::Done;
+    // The first package of each call is worked on whatever the limit (a limit of 0 still advances).
+    int32 PackagesTried = 0;
     while (PackagesToFinish.Num() > 0) {
         if (IsSuspended()) break;
-        if (bUseTimeLimit && FPlatformTime::Seconds() - StartTime > double(TimeLimit)) break;
+        if (PackagesTried++ > 0 && bUseTimeLimit && FPlatformTime::Seconds() - StartTime > double(TimeLimit)) break;
         FAsyncPackage* Package = PackagesToFinish[0];
         // A package that imports this one has not created its exports yet.
         if (Package->ImportRefCount != 0) return EAsyncStepResult::WaitingForImports;
@@ -352,7 +354,9 @@ EAsyncStepResult FAsyncLoadingThread::TickAsyncLoading(bool bUseTimeLimit, bool 
         TimeTaken = FPlatformTime::Seconds() - StartTime;
         if (Result == EAsyncStepResult::TimedOut) return Result;
     }
-    if (!bUseTimeLimit || TimeTaken <= double(TimeLimit)) {
+    // Finishing gets its turn even when loading work used up the limit: it always does at least
+    // one package, so a limit of 0 still completes loads.
+    {
         const float Left = float(FMath::Max(0.0, double(TimeLimit) - TimeTaken));
         Result = FinishLoadedPackages(bUseTimeLimit, bUseWholeLimit, Left);
         if (Result == EAsyncStepResult::TimedOut) return Result;

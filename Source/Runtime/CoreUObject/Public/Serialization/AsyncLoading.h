@@ -215,6 +215,10 @@ private:
     EAsyncStepResult FinishAllObjects();
 
     void GiveUpSlice();
+    // The loop guard of a stage: true for the first item of each call (unless loading is
+    // suspended), so that even a time limit of 0 advances a load; after that, while the limit
+    // holds. InOutItemsDone counts the items of this call.
+    bool MayProcessItem(int32& InOutItemsDone);
     void DependOnPackage(FName PackageName);
     bool AddLinkerDependency(FAsyncPackage* Other);
     void InheritPendingImports(FAsyncPackage* Other, TArray<FAsyncPackage*>& Visited);
