@@ -35,12 +35,6 @@ FIOSystem* ExistingIOSystemForPackage() { return FAsyncIOSystemBase::IsShutDown(
 
 // ---- The package loader's operations ----
 
-// Creation runs in slices from the package's steps; the linker registers with its package.
-FLinkerLoad* StartLinker(UPackage* Package, const TCHAR* Filename, uint32 LoadFlags) {
-    if (FLinkerLoad* Existing = GetPackageLinkerField(Package)) return Existing;
-    return new FLinkerLoad(Package, Filename, LoadFlags);
-}
-
 FLinkerLoad::ELinkerStatus TickLinkerCreation(FLinkerLoad* Linker, float TimeLeft, bool bUseTimeLimit, bool bUseWholeLimit) {
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     FLinkerLoad* PreviousUnderCreation = Context.LinkerUnderCreation;
@@ -53,9 +47,43 @@ FLinkerLoad::ELinkerStatus TickLinkerCreation(FLinkerLoad* Linker, float TimeLef
 void LinkerFlushCache(FLinkerLoad* Linker) {
     if (Linker->FileArchive) Linker->FileArchive->FlushCache();
 }
-void LinkerDetachAndDeleteLater(FLinkerLoad* Linker) {
-    Linker->DetachLinker();
-    FLinkerRegistry::Get().QueueLinkerForDeletion(Linker);
+// Package records share a linker when a second load of a package starts while the first still
+// holds it (on the loading thread while the game thread finishes the first). Each linker a record
+// made or found is counted here with the records using it; the last record to let go of a linker
+// that a record made closes it (detached from its package, deleted later). Finding a linker on
+// its package and closing it both happen under the lock, so a record never takes up a linker
+// that is being closed, and a linker is never closed under a record still reading it.
+struct FLinkerUse {
+    int32 Records = 0;
+    bool bMadeByRecord = false;
+};
+FCriticalSection GLinkerUseLock;
+TMap<FLinkerLoad*, FLinkerUse> GLinkerUses;
+
+// The linker of Package for a new record: the one attached to it (shared), else a new one reading
+// Filename (null Filename: none is made).
+FLinkerLoad* TakeUpLinker(UPackage* Package, const TCHAR* Filename) {
+    FScopeLock Guard(&GLinkerUseLock);
+    FLinkerLoad* Linker = GetPackageLinkerField(Package);
+    if (Linker == nullptr && Filename != nullptr) {
+        Linker = new FLinkerLoad(Package, Filename, AsyncLinkerLoadFlags);
+        GLinkerUses.FindOrAdd(Linker).bMadeByRecord = true;
+    }
+    if (Linker != nullptr) ++GLinkerUses.FindOrAdd(Linker).Records;
+    return Linker;
+}
+
+void LetGoOfLinker(FLinkerLoad* Linker) {
+    FScopeLock Guard(&GLinkerUseLock);
+    FLinkerUse* Use = GLinkerUses.Find(Linker);
+    check(Use != nullptr && Use->Records > 0);
+    if (--Use->Records > 0) return;
+    const bool bClose = Use->bMadeByRecord;
+    GLinkerUses.Remove(Linker);
+    if (bClose) {
+        Linker->DetachLinker();
+        FLinkerRegistry::Get().QueueLinkerForDeletion(Linker);
+    }
 }
 
 } // namespace AsyncLoadingPackageDetail
@@ -127,11 +155,8 @@ FAsyncPackage::FAsyncPackage(const FAsyncLoadRequest& Request, FAsyncLoadingThre
 FAsyncPackage::~FAsyncPackage() { DetachLinker(); }
 
 void FAsyncPackage::DetachLinker() {
-    if (Linker && bOwnsLinker) {
-        AsyncLoadingPackageDetail::LinkerDetachAndDeleteLater(Linker);
-    }
+    if (Linker) AsyncLoadingPackageDetail::LetGoOfLinker(Linker);
     Linker = nullptr;
-    bOwnsLinker = false;
 }
 
 UPackage* FAsyncPackage::GetLinkerRoot() const {
@@ -249,10 +274,8 @@ EAsyncStepResult FAsyncPackage::CreateLinker() {
     Package->SetPackageFlags(PackageFlags);
     Package->FileName = NameToLoad;
 
-    if (FLinkerLoad* Existing = GetPackageLinkerField(Package)) {
-        Linker = Existing;
-        return EAsyncStepResult::Done;
-    }
+    Linker = AsyncLoadingPackageDetail::TakeUpLinker(Package, nullptr);
+    if (Linker) return EAsyncStepResult::Done;
 
     FString Filename;
     if (NameToLoad.IsNone() ||
@@ -261,9 +284,9 @@ EAsyncStepResult FAsyncPackage::CreateLinker() {
         bFailed = true;
         return EAsyncStepResult::TimedOut;
     }
-    Linker = AsyncLoadingPackageDetail::StartLinker(Package, *Filename, AsyncLoadingPackageDetail::AsyncLinkerLoadFlags);
+    // Creation runs in slices from the package's steps; the linker registers with its package.
+    Linker = AsyncLoadingPackageDetail::TakeUpLinker(Package, *Filename);
     check(Linker != nullptr);
-    bOwnsLinker = true;
     return EAsyncStepResult::Done;
 }
 

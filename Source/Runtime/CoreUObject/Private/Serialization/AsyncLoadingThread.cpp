@@ -227,9 +227,9 @@ void FAsyncLoadingThread::CreatePackagesFromQueue() {
                         if (!Waiting && Package->Name == Request->Name) Waiting = Package;
                     }
                 }
-                // A record waiting for the game thread is joined with or without a callback: a
-                // second record for the same package would find the first one's linker on the
-                // package and outlive it.
+                // A record waiting for the game thread is joined with or without a callback
+                // rather than loading the package again. (A second record, made when the first
+                // is out of reach on the game thread's list, shares the first one's linker.)
                 if (Waiting) {
                     if (bBound) Waiting->AddCompletionCallback(Request->Callback, false);
                     bMerged = true;

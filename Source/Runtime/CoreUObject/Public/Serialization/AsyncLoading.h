@@ -194,8 +194,8 @@ public:
     bool HasFinishedLoading() const { return bFinished; }
     bool HasLoadFailed() const { return bFailed; }
     FLinkerLoad* GetLinker() const { return Linker; }
-    // Lets go of the linker; the record that made it also closes it (detached, deleted later).
-    // A linker the record found on its package belongs to whoever made it.
+    // Lets go of the linker. A linker some record made is closed (detached, deleted later) by the
+    // last record using it; one made elsewhere (a synchronous load) is left to its maker.
     void DetachLinker();
 
     // Other packages' pending or referenced entries naming this one; atomic.
@@ -235,8 +235,6 @@ private:
     uint32 PackageFlags = 0;
     uint32 Priority = 0;
     FLinkerLoad* Linker = nullptr;
-    // Whether this record made Linker: one owner closes a linker, never a record that found it.
-    bool bOwnsLinker = false;
     TArray<FAsyncLoadCallbackEntry> CompletionCallbacks;
     TArray<FAsyncPackage*> PendingImports;
     TArray<FAsyncPackage*> ReferencedImports;
