@@ -68,18 +68,6 @@ private:
 
 constexpr uint8 ExrMagic[4] = {0x76, 0x2F, 0x31, 0x01};
 
-// The data window alone decides how much the decoder allocates and clears, so a small damaged
-// file could claim gigabytes. Real files stay well inside these bounds: the best compressions of
-// a flat one-channel image, expanded to four channels, reach a few thousand decoded bytes per
-// stored byte.
-constexpr int64 MaxDecodedBytes = int64(1) << 30;
-constexpr int64 MaxDecodedBytesPerFileByte = 16384;
-
-int64 AllowedDecodedBytes(int64 FileBytes) {
-    return FileBytes > MaxDecodedBytes / MaxDecodedBytesPerFileByte ? MaxDecodedBytes
-                                                                    : FileBytes * MaxDecodedBytesPerFileByte;
-}
-
 } // namespace ExrImageWrapperImpl
 
 using namespace ExrImageWrapperImpl;
@@ -178,12 +166,8 @@ void FExrImageWrapper::Decompress(const ERawPixelFormat InFormat, int32 InBitDep
     if (RawData.Num() > 0 || CompressedData.Num() == 0) return;
     const int64 RawBytes = int64(BitDepth / 8) * Height * Width * 4;
     if (BitDepth != 16 || Width <= 0 || Height <= 0) return;
-    const int64 Allowed = AllowedDecodedBytes(CompressedData.Num());
-    if (RawBytes > Allowed) {
-        SetError(FString::Printf(TEXT("EXR file of %d bytes declares a %d x %d image of %lld decoded bytes; at most %lld are allowed"),
-                                 CompressedData.Num(), Width, Height, (long long)RawBytes, (long long)Allowed));
-        return;
-    }
+    // The data window alone decides how much the library allocates and clears.
+    if (!IsDecodedSizeAllowed(TEXT("EXR"), RawBytes)) return;
     try {
         FExrMemoryInput Stream(CompressedData.GetData(), CompressedData.Num());
         Imf::RgbaInputFile File(Stream, Imf::globalThreadCount());

@@ -52,3 +52,15 @@ bool FImageWrapperBase::GetRawData(const ERawPixelFormat InFormat, int32 InBitDe
     OutRawData = &RawData;
     return true;
 }
+
+int64 FImageWrapperBase::AllowedDecodedBytes(int64 FileBytes) {
+    return FileBytes > MaxDecodedBytes / MaxDecodedBytesPerFileByte ? MaxDecodedBytes : FileBytes * MaxDecodedBytesPerFileByte;
+}
+
+bool FImageWrapperBase::IsDecodedSizeAllowed(const TCHAR* FormatName, int64 DecodedBytes) {
+    const int64 Allowed = AllowedDecodedBytes(CompressedData.Num());
+    if (DecodedBytes <= Allowed) return true;
+    SetError(FString::Printf(TEXT("%s file of %d bytes declares a %d x %d image of %lld decoded bytes; at most %lld are allowed"),
+                             FormatName, CompressedData.Num(), Width, Height, (long long)DecodedBytes, (long long)Allowed));
+    return false;
+}

@@ -27,6 +27,18 @@ public:
     const FString& GetLastError() const { return LastError; }
 
 protected:
+    // A decoder allocates and fills what the header declares, so a small damaged file could claim
+    // gigabytes (or minutes of decoding). Real files stay well inside these bounds: the best
+    // compressions of a flat one-channel image, expanded to four channels, reach a few thousand
+    // decoded bytes per stored byte.
+    static constexpr int64 MaxDecodedBytes = int64(1) << 30;
+    static constexpr int64 MaxDecodedBytesPerFileByte = 16384;
+    // The decoded bytes a file of FileBytes bytes may declare.
+    static int64 AllowedDecodedBytes(int64 FileBytes);
+    // True when DecodedBytes of Width x Height pixels are allowed for the compressed data held;
+    // otherwise sets the error (naming FormatName) and answers false. Call before decoding.
+    bool IsDecodedSizeAllowed(const TCHAR* FormatName, int64 DecodedBytes);
+
     TArray<uint8> RawData;
     TArray<uint8> CompressedData;
     ERawPixelFormat RawFormat;

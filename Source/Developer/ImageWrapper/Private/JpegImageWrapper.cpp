@@ -2,6 +2,7 @@
 
 #include "HAL/CriticalSection.h"
 #include "HAL/MemoryOps.h"
+#include "Math/MathUtility.h"
 #include "JpegDecoder.h"
 #include "JpegEncoder.h"
 
@@ -96,6 +97,9 @@ void FJpegImageWrapper::Decompress(const ERawPixelFormat InFormat, int32 InBitDe
         Requested = 1;
     }
     if (Requested == 0) return;
+    // The frame header alone decides how much the decoder allocates and how long it works.
+    const int64 Channels = FMath::Max(Requested, Format == ERawPixelFormat::Gray ? 1 : 3);
+    if (!IsDecodedSizeAllowed(TEXT("JPEG"), int64(Width) * Height * Channels)) return;
     FScopeLock Lock(&GetJpegLock());
     FJpegMemoryInput Input(CompressedData.GetData(), CompressedData.Num());
     // The decoder reports the size only once it has read the frame; until then it stays as it was.

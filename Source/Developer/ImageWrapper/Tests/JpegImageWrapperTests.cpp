@@ -2,6 +2,8 @@
 
 #include "ImageWrapperTestHelpers.h"
 #include "JpegTestHelpers.h"
+#include "Misc/FileHelper.h"
+#include "TestPaths.h"
 
 namespace JpegWrapperTests {
 
@@ -127,4 +129,30 @@ TEST(JpegImageWrapper, RefusesForeignDamagedAndShortData) {
         ASSERT_TRUE(Cut->GetRawData(ERawPixelFormat::BGRA, 8, Raw));
         EXPECT_TRUE(Raw->Num() == 0 || Raw->Num() == 40 * 24 * 4);
     }
+}
+
+// The decoder works through whatever the frame header declares: a 214-byte file (kept from the
+// fault) claiming 4105 x 2560 pixels is refused before decoding, as an EXR file would be, for
+// every layout asked for. A flat image that really compresses that well still decodes.
+TEST(JpegImageWrapper, AFrameFarLargerThanTheFileCanHoldIsRefusedBeforeDecoding) {
+    TArray<uint8> File;
+    ASSERT_TRUE(FFileHelper::LoadFileToBytes(
+        File, *(FString(FwTestPaths::SourceRoot) + u"/Fuzz/Regressions/Jpeg/jpeg-huge-frame.jpg")));
+    TSharedPtr<IImageWrapper> Wrapper = MakeImageWrapperForTest(EImageFileFormat::Jpeg);
+    ASSERT_TRUE(Wrapper->SetCompressedData(File.GetData(), File.Num()));
+    EXPECT_EQ(Wrapper->GetWidth(), 4105);
+    EXPECT_EQ(Wrapper->GetHeight(), 2560);
+    for (ERawPixelFormat Layout : {ERawPixelFormat::RGBA, ERawPixelFormat::BGRA, ERawPixelFormat::Gray}) {
+        const TArray<uint8>* Raw = nullptr;
+        EXPECT_FALSE(Wrapper->GetRawData(Layout, 8, Raw));
+        EXPECT_EQ(Raw, nullptr);
+    }
+
+    TArray<uint8> Flat;
+    Flat.Init(uint8(90), 1024 * 1024 * 4);
+    const TArray<uint8> FlatFile = CompressWithWrapper(EImageFileFormat::Jpeg, Flat, 1024, 1024, ERawPixelFormat::RGBA, 50);
+    ASSERT_TRUE(Wrapper->SetCompressedData(FlatFile.GetData(), FlatFile.Num()));
+    const TArray<uint8>* Raw = nullptr;
+    ASSERT_TRUE(Wrapper->GetRawData(ERawPixelFormat::RGBA, 8, Raw));
+    EXPECT_EQ(Raw->Num(), 1024 * 1024 * 4);
 }

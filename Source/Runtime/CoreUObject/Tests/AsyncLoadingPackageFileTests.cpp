@@ -84,4 +84,23 @@ TEST_F(AsyncLoadingPackageFile, ARefusedFileFailsTheLoad) {
     EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Failed);
 }
 
+// Every stage does at least one item per call, so ticks with no time at all still finish a load
+// (one that imports another, so that every stage has work). A request for a missing package
+// arrives with every tick: failing it takes measurable time before the finishing stage's turn.
+TEST_F(AsyncLoadingPackageFile, TicksWithATimeLimitOfZeroCompleteALoad) {
+    const FString Leaf = AsyncLoadingTest::SavePlugPackage(*Content, u"ZeroLimitLeaf", 2);
+    const FString Root = AsyncLoadingTest::SavePlugPackage(*Content, u"ZeroLimitRoot", 4, {Leaf});
+    LoadPackageAsync(Root, AsyncLoadingTest::RecordingCallback(Calls, u"zero"));
+    int32 Ticks = 0;
+    while (Calls.IsEmpty() && Ticks < 20000) {
+        LoadPackageAsync(FString::Printf(u"/Plug/ZeroLimitMissing%d", Ticks), FAsyncLoadCallback());
+        ProcessAsyncLoading(true, false, 0.0f);
+        ++Ticks;
+    }
+    ASSERT_EQ(Calls.Num(), 1) << "no completion after " << Ticks << " ticks";
+    EXPECT_EQ(Calls[0].Result, EPackageLoadResult::Succeeded);
+    ASSERT_NE(Calls[0].Package, nullptr);
+    EXPECT_TRUE(Calls[0].Package->bHasBeenFullyLoaded);
+}
+
 } // namespace AsyncLoadingPackageFileTests

@@ -7,6 +7,7 @@
 #include "Misc/CommandLine.h"
 #include "UObject/DeferredRegistration.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace AsyncLoadingThreadedTests {
@@ -111,25 +112,68 @@ TEST_F(AsyncLoadingThreaded, SuspendWaitsForTheThreadToIdle) {
     });
 }
 
-// Not threaded, but it needs a process in which the object system has not yet said it is ready.
+// Not threaded, but it needs a process in which the object system is not up yet.
 TEST_F(AsyncLoadingThreaded, AFlushBeforeLoadingIsReadyReturnsInsteadOfWaitingForever) {
     EXPECT_EXIT(
         {
             FCommandLine::Set(u"-NoAsyncLoadingThread");
-            // The object system starts without telling the loader it is ready.
-            GObjectSystemHooks.NotifyObjectSystemReady = nullptr;
-            ObjectTest::Classes();
             GIsEngineStartupLoad = false;
             TArray<FCallbackRecord> Calls;
             LoadPackageAsync(FString(u"/Game/BeforeReady"), RecordingCallback(Calls, u"early"));
             FlushAsyncLoading();
             bool bOk = IsLoadingAsync() && Calls.IsEmpty();
-            MarkReadyToLoad();
+            // Starting the object system tells the loader it is ready.
+            ObjectTest::Classes();
             FlushAsyncLoading();
             bOk = bOk && !IsLoadingAsync() && Calls.Num() == 1 && Calls[0].Result == EPackageLoadResult::Failed;
             std::_Exit(bOk ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A second load of a package asked for while the first is being finished on the game thread reads
+// the first one's linker; finishing the first must not close it under the second (the deletion
+// queued by closing is carried out here at once, as a collection would).
+TEST_F(AsyncLoadingThreaded, ASecondLoadOfAPackageBeingFinishedKeepsItsLinkerUntilItIsDone) {
+    ASYNC_LOADING_IN_THREADED_CHILD({
+        FAsyncContentDir Content;
+        constexpr int32 NumExports = 40;
+        const FString Name = SavePlugPackage(Content, u"Borrowed", NumExports);
+        MarkReadyToLoad();
+        static std::atomic<int32> GameThreadPostLoads{0};
+        UAsyncLoadTestObject::OnPostLoad = [](UObject*) {
+            if (IsOnGameThread()) GameThreadPostLoads.fetch_add(1);
+        };
+
+        TArray<FCallbackRecord> Calls;
+        LoadPackageAsync(Name, RecordingCallback(Calls, u"first"));
+        // Ticks with no time finish one post-load each: the first record stays on the game
+        // thread's finishing list for a while.
+        for (int32 Ticks = 0; GameThreadPostLoads.load() == 0 && Ticks < 100000; ++Ticks) {
+            ProcessAsyncLoading(true, false, 0.0f);
+            FPlatformProcess::Sleep(0.0005f);
+        }
+        ASSERT_GT(GameThreadPostLoads.load(), 0);
+        ASSERT_TRUE(Calls.IsEmpty());
+        LoadPackageAsync(Name, RecordingCallback(Calls, u"second"));
+        // The loading thread takes the request up meanwhile.
+        FPlatformProcess::Sleep(0.2f);
+        for (int32 Ticks = 0; Calls.IsEmpty() && Ticks < 100000; ++Ticks) ProcessAsyncLoading(true, false, 0.0f);
+        ASSERT_EQ(Calls.Num(), 1);
+        FLinkerRegistry::Get().DeleteQueuedLinkers();
+        FlushAsyncLoading();
+
+        ASSERT_EQ(Calls.Num(), 2);
+        EXPECT_EQ(Calls[0].Tag, FString(u"first"));
+        EXPECT_EQ(Calls[1].Tag, FString(u"second"));
+        for (const FCallbackRecord& Call : Calls) {
+            EXPECT_EQ(Call.Result, EPackageLoadResult::Succeeded);
+            EXPECT_EQ(Call.Package, Calls[0].Package);
+        }
+        EXPECT_EQ(GameThreadPostLoads.load(), NumExports);
+        FLinkerRegistry::Get().DeleteQueuedLinkers();
+        UAsyncLoadTestObject::OnPostLoad = nullptr;
+    });
 }
 
 class AsyncLoadingThreadedPackageFile : public PackageWriterTest::LinkerTestBase {

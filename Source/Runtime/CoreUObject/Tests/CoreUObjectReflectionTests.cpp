@@ -3,6 +3,14 @@
 #include "ReflectionTestHelpers.h"
 
 #include "UObject/CoreUObjectReflection.h"
+#include "Math/Box.h"
+#include "Math/Color.h"
+#include "Math/FloatRange.h"
+#include "Math/InterpCurvePoint.h"
+#include "Math/Matrix.h"
+#include "Math/OrientedBox.h"
+#include "Math/RandomStream.h"
+#include "Math/Transform.h"
 #include "UObject/NativeStructOps.h"
 
 using namespace ObjectTest;
@@ -90,8 +98,30 @@ TEST_F(CoreUObjectReflectionTests, MembersHaveTheirKindsOffsetsAndFlags) {
         UProperty* Channel = FindOwnMember(Color, Names[Index]);
         ASSERT_NE(Channel, nullptr);
         EXPECT_EQ(Channel->GetClass(), UByteProperty::StaticClass());
-        EXPECT_EQ(Channel->Offset, Index);
         EXPECT_EQ(Channel->ElementSize, 1);
+    }
+    // Offsets are the C++ types' own.
+    struct FOffsetCase {
+        const TCHAR* Struct;
+        const TCHAR* Member;
+        size_t Expected;
+    };
+    const FOffsetCase Cases[] = {
+        {u"Color", u"B", offsetof(FColor, B)},
+        {u"Color", u"A", offsetof(FColor, A)},
+        {u"Box", u"IsValid", offsetof(FBox, IsValid)},
+        {u"OrientedBox", u"ExtentZ", offsetof(FOrientedBox, ExtentZ)},
+        {u"InterpCurvePointVector", u"OutVal", offsetof(FInterpCurvePointVector, OutVal)},
+        {u"InterpCurvePointTwoVectors", u"InterpMode", offsetof(FInterpCurvePointTwoVectors, InterpMode)},
+        {u"Transform", u"Scale3D", offsetof(FTransform, Scale3D)},
+        {u"Matrix", u"ZPlane", offsetof(FMatrix, M[2])},
+        {u"FloatRange", u"UpperBound", offsetof(FFloatRange, UpperBound)},
+        {u"RandomStream", u"Seed", offsetof(FRandomStream, Seed)},
+    };
+    for (const FOffsetCase& Case : Cases) {
+        UProperty* Member = FindOwnMember(BuildReflectedCoreStruct(Case.Struct), Case.Member);
+        ASSERT_NE(Member, nullptr);
+        EXPECT_EQ(size_t(Member->Offset), Case.Expected);
     }
     // Plane's first three floats come from Vector: its own member is W at 12.
     UProperty* W = FindOwnMember(BuildReflectedCoreStruct(u"Plane"), u"W");

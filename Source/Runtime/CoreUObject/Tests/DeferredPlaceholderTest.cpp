@@ -31,6 +31,14 @@ public:
     TArray<FDeferredPlaceholderSlot> Slots;
 };
 
+// Counts the ends of its constructions (post-construction initialisation).
+class UDeferInitCounter : public UObject {
+    DECLARE_OBJECT_CLASS(UDeferInitCounter, UObject)
+public:
+    void OnPropertiesInitialized() override { ++Finished; }
+    static inline int32 Finished = 0;
+};
+
 UProperty* PropertyNamed(const UStruct* Struct, const TCHAR* Name) {
     for (FFieldWalk Walk(Struct, CASTCLASS_Property); Walk; ++Walk) {
         if (Walk->GetFName() == FName(Name)) return static_cast<UProperty*>(*Walk);
@@ -325,7 +333,7 @@ TEST_F(DeferredPlaceholder, ADefaultObjectWaitsForItsSuperClassDefaultObjectWhil
             FChildChecks Check;
             // Classes of loaded packages (not native): the base's default object still waits
             // for its data.
-            UClass* Base = ObjectTest::MakeClass(C->Class, u"DeferInitBase", C->Object);
+            UClass* Base = ObjectTest::MakeClass(C->Class, u"DeferInitBase", UDeferInitCounter::StaticClass());
             UClass* Derived = ObjectTest::MakeClass(C->Class, u"DeferInitDerived", Base);
             Base->ClearFlags(RF_Native);
             Derived->ClearFlags(RF_Native);
@@ -338,9 +346,11 @@ TEST_F(DeferredPlaceholder, ADefaultObjectWaitsForItsSuperClassDefaultObjectWhil
             Linker->LoadFlags |= LoadFlag_DeferDependencyLoads;
 
             FDeferredDefaultsTracker& Tracker = FDeferredDefaultsTracker::Get();
+            const int32 FinishedBefore = UDeferInitCounter::Finished;
             UObject* DerivedDefault = Derived->EnsureDefaultObject();
             Check.Require(DerivedDefault != nullptr, "default object made");
             Check.Require(Tracker.Find(Derived) != nullptr, "initialization put off");
+            Check.Require(UDeferInitCounter::Finished == FinishedBefore, "post-construction waits");
             Check.Require(Tracker.Find(Base) == nullptr, "the base initialized at once");
             // A subobject of the waiting default object made from a template elsewhere waits
             // for it too; one of a default object that initialized at once does not.
@@ -355,6 +365,7 @@ TEST_F(DeferredPlaceholder, ADefaultObjectWaitsForItsSuperClassDefaultObjectWhil
             Linker->LoadFlags &= ~uint32(LoadFlag_DeferDependencyLoads);
             Tracker.ResolveSubClassInitializations(Base);
             Check.Require(Tracker.Find(Derived) == nullptr, "stored initialization ran and was dropped");
+            Check.Require(UDeferInitCounter::Finished == FinishedBefore + 1, "post-construction finished once");
             Check.Require(!Tracker.DeferSubObjectPreload(Part), "nothing waits any more");
             Check.Require(!Tracker.ResolveDeferredInitialization(Derived), "nothing left to run");
             AttachObjectToLinker(Derived, nullptr, -1, false);
@@ -387,6 +398,7 @@ IMPLEMENT_OBJECT_CLASS(UPlaceholderHolder, u"/Script/PlaceholderTest", CLF_None)
     Builder.Property(u"Target", &UPlaceholderHolder::Target);
     Builder.Property(u"Slots", &UPlaceholderHolder::Slots);
 }
+IMPLEMENT_OBJECT_CLASS(UDeferInitCounter, u"/Script/PlaceholderTest", CLF_None) {}
 
 } // namespace DeferredPlaceholderTest
 

@@ -6,7 +6,11 @@
 
 #include "Misc/CommandLine.h"
 #include "Misc/PackageName.h"
+#include "Serialization/MemoryReader.h"
+#include "Serialization/MemoryWriter.h"
+#include "Serialization/ObjectArchives.h"
 #include "UObject/LoadEntryPoints.h"
+#include "UObject/ObjectInitializer.h"
 
 namespace LoadEntryPointsTest {
 
@@ -291,6 +295,36 @@ TEST_F(LoadEntryPoints, APackageWithoutAFileIsNotLoadedAndHoldsOnlyWhatWasMade) 
     WritePlugPackage("EntryNoFileYet", BuildPackage({{u"Late", 4, 0}}));
     Scratch->FullyLoad();
     EXPECT_EQ(Find(Scratch, u"Late"), nullptr);
+}
+
+// The object finders of constructors and the path proxy's load-if-missing reach the real loader.
+TEST_F(LoadEntryPoints, ObjectFindersAndPathProxiesLoadWhatIsNotInMemory) {
+    WritePlugPackage("EntryFound", BuildPackage({{u"Found", 5, 0}}));
+    WritePlugPackage("EntryProxied", BuildPackage({{u"Proxied", 6, 0}}));
+    {
+        FObjectInitializer Constructing;
+        UObject* Found = FindObjectForConstructor(ULoadEntryTestObject::StaticClass(), u"/Plug/EntryFound.Found");
+        ASSERT_NE(Found, nullptr);
+        EXPECT_EQ(static_cast<ULoadEntryTestObject*>(Found)->Value, 5);
+        EXPECT_TRUE(Found->IsRooted());
+        Found->RemoveFromRoot();
+    }
+
+    auto ReadPath = [](const TCHAR* StoredPath, bool bLoadIfFindFails) {
+        TArray<uint8> Bytes;
+        FMemoryWriter Writer(Bytes);
+        FString Path(StoredPath);
+        Writer << Path;
+        FMemoryReader Inner(Bytes);
+        FObjectAsPathProxyArchive Proxy(Inner, bLoadIfFindFails);
+        UObject* Result = nullptr;
+        Proxy << Result;
+        return Result;
+    };
+    EXPECT_EQ(ReadPath(u"/Plug/EntryProxied.Proxied", false), nullptr);
+    UObject* Proxied = ReadPath(u"/Plug/EntryProxied.Proxied", true);
+    ASSERT_NE(Proxied, nullptr);
+    EXPECT_EQ(static_cast<ULoadEntryTestObject*>(Proxied)->Value, 6);
 }
 
 } // namespace LoadEntryPointsTest

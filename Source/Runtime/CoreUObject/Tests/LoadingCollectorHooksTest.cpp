@@ -32,13 +32,12 @@ TEST_F(LoadingCollectorHooks, ObjectsHeldByAsynchronousLoadsSurviveCollections) 
     });
 }
 
-TEST_F(LoadingCollectorHooks, LoadingCollectsBlockingWithItsKeepFlagsAndNoFullPurge) {
+TEST_F(LoadingCollectorHooks, CancellingLoadingCollectsBlockingWithItsKeepFlagsAndNoFullPurge) {
     RunIsolated([&] {
-        ASSERT_NE(GAsyncLoadingObjectHooks.CollectGarbage, nullptr);
         UClass* Class = MakeGCClass(u"CancelThing");
         UGCTestObject* MadeOffThread = MakeCollectable(Class, nullptr, u"MadeOffThread", RF_CreatedOffGameThread);
         UGCTestObject* Unwanted = MakeCollectable(Class, nullptr, u"Unwanted");
-        GAsyncLoadingObjectHooks.CollectGarbage(EObjectFlags(0x800804), false);
+        CancelAsyncLoading();
         EXPECT_FALSE(MadeOffThread->HasAnyFlags(RF_BeginDestroyed));
         // Begun but not purged: still in memory until the next purge.
         EXPECT_TRUE(Unwanted->HasAnyFlags(EObjectFlags(RF_Unreachable | RF_BeginDestroyed)));

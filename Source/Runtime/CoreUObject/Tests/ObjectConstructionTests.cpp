@@ -85,15 +85,6 @@ class UConstructionMisuse : public UObject {
 };
 int32 UConstructionMisuse::Mode = 0;
 
-// Counts the ends of its constructions.
-class UConstructionFinishCounter : public UObject {
-    DECLARE_OBJECT_CLASS(UConstructionFinishCounter, UObject)
-    void OnPropertiesInitialized() override { ++Finished; }
-    static int32 Finished;
-};
-int32 UConstructionFinishCounter::Finished = 0;
-
-IMPLEMENT_OBJECT_CLASS(UConstructionFinishCounter, u"/Script/ObjectTest", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(UConstructionSub, u"/Script/ObjectTest", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(UConstructionSubDerived, u"/Script/ObjectTest", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(UConstructionOwner, u"/Script/ObjectTest", CLF_None) {}
@@ -281,27 +272,3 @@ TEST_F(ObjectConstructionTest, ObjectFinderMissIsReportedNotFatal) {
     EXPECT_TRUE(Found->IsRooted());
 }
 
-namespace {
-FObjectInitializer* GConstructionDeferredCopy = nullptr;
-bool ConstructionDeferIntoCopy(FObjectInitializer& Initializer) {
-    GConstructionDeferredCopy = Initializer.CreateDeferredCopy();
-    return true;
-}
-} // namespace
-
-TEST_F(ObjectConstructionTest, DefaultObjectInitialisationCanBeFinishedLater) {
-    UClass* Loaded = MakeClass(C->Class, u"DeferredDefaults", UConstructionFinishCounter::StaticClass());
-    const int32 Before = UConstructionFinishCounter::Finished;
-    GObjectConstructionHooks.DeferDefaultObjectInitialization = &ConstructionDeferIntoCopy;
-    UObject* Cdo = Loaded->EnsureDefaultObject();
-    GObjectConstructionHooks.DeferDefaultObjectInitialization = nullptr;
-    ASSERT_NE(Cdo, nullptr);
-    ASSERT_NE(GConstructionDeferredCopy, nullptr);
-    EXPECT_EQ(UConstructionFinishCounter::Finished, Before);
-    EXPECT_EQ(FObjectInitializer::GetTopInitializer(), nullptr); // the copy is not on the stack
-    EXPECT_EQ(GConstructionDeferredCopy->GetObj(), Cdo);
-    GConstructionDeferredCopy->PostConstructInit();
-    delete GConstructionDeferredCopy;
-    GConstructionDeferredCopy = nullptr;
-    EXPECT_EQ(UConstructionFinishCounter::Finished, Before + 1);
-}

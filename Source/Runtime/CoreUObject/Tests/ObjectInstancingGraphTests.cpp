@@ -1,86 +1,110 @@
-#include "GarbageCollectionTestHelpers.h"
+// The instancing graph over real construction: archetypes come from the objects themselves and
+// new subobjects are made by the object system.
+#include "ObjectTestHelpers.h"
 
 #include "UObject/Linker.h"
+#include "UObject/NativeClass.h"
 #include "UObject/ObjectInstancingGraph.h"
+#include "UObject/UObjectHash.h"
 
-using namespace GCTest;
+namespace ObjectInstancingGraphTest {
 
-namespace {
-
-// Construction as the graph sees it: archetypes from a table, new objects recorded.
-struct FInstancingWorld {
-    TMap<const UObject*, UObject*> Archetypes;
-    TArray<UObject*> Created;
+class UGraphTestThing : public UObject {
+    DECLARE_OBJECT_CLASS(UGraphTestThing, UObject)
 };
-FInstancingWorld* GInstancingWorld = nullptr;
 
-UObject* TableArchetype(const UObject* Object) {
-    UObject* const* Found = GInstancingWorld->Archetypes.Find(Object);
-    return Found ? *Found : nullptr;
-}
+class UGraphTestWidget : public UObject {
+    DECLARE_OBJECT_CLASS(UGraphTestWidget, UObject)
+    int32 Value = 0;
+};
 
-UObject* RecordingNewObject(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template, bool,
-                            FObjectInstancingGraph* Graph) {
-    UObject* New = new UGCTestObject(Class, Flags, Outer, Name);
-    GInstancingWorld->Archetypes.Add(New, Template);
-    GInstancingWorld->Created.Add(New);
-    if (Graph) Graph->AddNewObject(New, Template);
-    return New;
-}
+// Instanced wherever it is referenced, with or without the reference's flag.
+class UGraphTestInstancedPart : public UObject {
+    DECLARE_OBJECT_CLASS(UGraphTestInstancedPart, UObject)
+};
 
 // A template that is only wanted on servers.
-class UServerOnly : public UGCTestObject {
-public:
-    using UGCTestObject::UGCTestObject;
+class UGraphTestServerOnly : public UGraphTestWidget {
+    DECLARE_OBJECT_CLASS(UGraphTestServerOnly, UGraphTestWidget)
     bool ShouldLoadOnClient() const override { return false; }
 };
 
-class ObjectInstancingGraphTest : public GarbageCollectionTestBase {
+} // namespace ObjectInstancingGraphTest
+
+using namespace ObjectInstancingGraphTest;
+
+IMPLEMENT_OBJECT_CLASS(UGraphTestThing, u"/Script/ObjectTest", CLF_None) {}
+IMPLEMENT_OBJECT_CLASS(UGraphTestWidget, u"/Script/ObjectTest", CLF_None) { Builder.Property(u"Value", &UGraphTestWidget::Value); }
+IMPLEMENT_OBJECT_CLASS(UGraphTestInstancedPart, u"/Script/ObjectTest", CLF_DefaultToInstanced) {}
+IMPLEMENT_OBJECT_CLASS(UGraphTestServerOnly, u"/Script/ObjectTest", CLF_None) {}
+
+namespace {
+
+class ObjectInstancingGraphTest : public ObjectTest::ObjectTestBase {
 protected:
     void SetUp() override {
-        GarbageCollectionTestBase::SetUp();
-        GInstancingWorld = &World;
-        GGetArchetypeHook = &TableArchetype;
-        GNewInstancedObjectHook = &RecordingNewObject;
+        ObjectTestBase::SetUp();
         SavedRunsAsClient = GRunsAsClient;
         SavedRunsAsServer = GRunsAsServer;
+        Pkg = ObjectTest::NewTestPackage(u"/Game/InstancingGraph");
+        Owned.Add(Pkg);
         // A template tree: Archetype owns Sub; Instance is being made from Archetype.
-        Archetype = MakeCollectable(C->Thing, Pkg, u"Archetype", RF_ArchetypeObject | RF_Public);
-        Sub = MakeCollectable(C->Widget, Archetype, u"Sub", RF_ArchetypeObject);
-        Instance = MakeCollectable(C->Thing, Pkg, u"Instance", RF_Public | RF_Transient);
-        World.Archetypes.Add(Instance, Archetype);
+        Archetype = Make(UGraphTestThing::StaticClass(), Pkg, u"Archetype", RF_ArchetypeObject | RF_Public);
+        Sub = Make(UGraphTestWidget::StaticClass(), Archetype, u"Sub", RF_ArchetypeObject);
+        Instance = Make(UGraphTestThing::StaticClass(), Pkg, u"Instance", RF_Public | RF_Transient);
     }
     void TearDown() override {
-        for (UObject* Made : World.Created) Collectable.Add(FWeakObjectPtr(Made));
-        GGetArchetypeHook = nullptr;
-        GNewInstancedObjectHook = nullptr;
         GRunsAsClient = SavedRunsAsClient;
         GRunsAsServer = SavedRunsAsServer;
-        GarbageCollectionTestBase::TearDown();
+        ObjectTestBase::TearDown();
+    }
+    // What the graph made inside Outer; handed to the fixture for destruction.
+    TArray<UObject*> MadeIn(UObject* Outer) {
+        TArray<UObject*> Inside;
+        CollectObjectsWithOuter(Outer, Inside, false);
+        TArray<UObject*> Made;
+        for (UObject* Object : Inside) {
+            if (!Owned.Contains(Object)) Made.Add(Object);
+        }
+        Owned.Append(Made);
+        return Made;
+    }
+    FObjectInstancingGraph GraphFrom(UObject* Destination, UObject* Source) {
+        FObjectInstancingGraph Graph;
+        Graph.SetDestinationRoot(Destination, Source);
+        return Graph;
     }
 
-    FInstancingWorld World;
     bool SavedRunsAsClient = false;
     bool SavedRunsAsServer = false;
-    UGCTestObject* Archetype = nullptr;
-    UGCTestObject* Sub = nullptr;
-    UGCTestObject* Instance = nullptr;
+    UPackage* Pkg = nullptr;
+    UObject* Archetype = nullptr;
+    UObject* Sub = nullptr;
+    UObject* Instance = nullptr;
 };
 
 } // namespace
 
-TEST_F(ObjectInstancingGraphTest, InstancedReferenceGetsOneNewSubobjectOfTheOwner) {
+TEST_F(ObjectInstancingGraphTest, WithoutAGivenSourceTheRootsOwnArchetypeIsTheSource) {
     FObjectInstancingGraph Graph(Instance);
+    EXPECT_EQ(Graph.SourceRoot, Instance->GetArchetype());
+    EXPECT_EQ(Graph.SourceRoot, UGraphTestThing::StaticClass()->EnsureDefaultObject());
+    EXPECT_EQ(Graph.GetDestinationObject(Graph.SourceRoot), Instance);
+}
+
+TEST_F(ObjectInstancingGraphTest, InstancedReferenceGetsOneNewSubobjectOfTheOwner) {
+    FObjectInstancingGraph Graph = GraphFrom(Instance, Archetype);
     EXPECT_EQ(Graph.SourceRoot, Archetype);
     EXPECT_EQ(Graph.GetDestinationObject(Archetype), Instance);
     EXPECT_FALSE(Graph.IsCreatingArchetype());
 
     UObject* Value = Graph.InstancePropertyValue(Sub, Sub, Instance, false, true);
-    ASSERT_EQ(World.Created.Num(), 1);
-    EXPECT_EQ(Value, World.Created[0]);
+    const TArray<UObject*> Made = MadeIn(Instance);
+    ASSERT_EQ(Made.Num(), 1);
+    EXPECT_EQ(Value, Made[0]);
     EXPECT_EQ(Value->GetOuter(), Instance);
     EXPECT_EQ(Value->GetFName(), FName(u"Sub"));
-    EXPECT_EQ(Value->GetClass(), C->Widget);
+    EXPECT_EQ(Value->GetClass(), UGraphTestWidget::StaticClass());
     // The outer's public and transient flags, nothing else.
     EXPECT_EQ(Value->GetMaskedFlags(RF_AllFlags & ~RF_CreatedOffGameThread), RF_Public | RF_Transient);
     EXPECT_EQ(Graph.GetDestinationObject(Sub), Value);
@@ -88,50 +112,36 @@ TEST_F(ObjectInstancingGraphTest, InstancedReferenceGetsOneNewSubobjectOfTheOwne
     // A second reference to the same template shares the instance; an owned value stays.
     EXPECT_EQ(Graph.InstancePropertyValue(Sub, Sub, Instance, false, true), Value);
     EXPECT_EQ(Graph.InstancePropertyValue(Sub, Value, Instance, false, true), Value);
-    EXPECT_EQ(World.Created.Num(), 1);
+    EXPECT_EQ(MadeIn(Instance).Num(), 0);
 }
 
 TEST_F(ObjectInstancingGraphTest, ValuesComeBackUnchangedWhenNothingIsToBeInstanced) {
     FObjectInstancingGraph Disabled(true);
-    Disabled.SetDestinationRoot(Instance);
+    Disabled.SetDestinationRoot(Instance, Archetype);
     Disabled.bEnableSubobjectInstancing = 0;
     EXPECT_EQ(Disabled.InstancePropertyValue(nullptr, Sub, Instance, false, true), Sub);
 
-    FObjectInstancingGraph Graph(Instance);
+    FObjectInstancingGraph Graph = GraphFrom(Instance, Archetype);
     // Not an instancing reference and the class does not instance by default.
     EXPECT_EQ(Graph.InstancePropertyValue(nullptr, Sub, Instance, false, false), Sub);
     // A value already inside the owner.
-    UGCTestObject* Own = MakeCollectable(C->Widget, Instance, u"Own");
-    World.Archetypes.Add(Own, Sub);
+    UObject* Own = Make(UGraphTestWidget::StaticClass(), Instance, u"Own");
     EXPECT_EQ(Graph.InstancePropertyValue(Sub, Own, Instance, false, true), Own);
     // A template outside the source root whose value does not come from the owner's archetype.
-    UGCTestObject* Elsewhere = MakeCollectable(C->Widget, Pkg, u"Elsewhere");
+    UObject* Elsewhere = Make(UGraphTestWidget::StaticClass(), Pkg, u"Elsewhere");
     EXPECT_EQ(Graph.InstancePropertyValue(nullptr, Elsewhere, Instance, false, true), Elsewhere);
-    EXPECT_EQ(World.Created.Num(), 0);
+    EXPECT_EQ(MadeIn(Instance).Num(), 0);
 
     // Classes flagged to instance by default do without the reference's flag.
-    UClass* Instanced = MakeGCClass(u"GCDefaultToInstanced");
-    Instanced->ClassFlags |= CLF_DefaultToInstanced;
-    UGCTestObject* Part = MakeCollectable(Instanced, Archetype, u"Part");
+    UObject* Part = Make(UGraphTestInstancedPart::StaticClass(), Archetype, u"Part", RF_ArchetypeObject);
     UObject* Made = Graph.InstancePropertyValue(Part, Part, Instance, false, false);
+    EXPECT_EQ(MadeIn(Instance).Num(), 1);
     EXPECT_NE(Made, Part);
     EXPECT_EQ(Made->GetOuter(), Instance);
 }
 
-TEST_F(ObjectInstancingGraphTest, TemplatesNotWantedInThisProcessGiveNull) {
-    UServerOnly* ServerPart = new UServerOnly(C->Widget, RF_ArchetypeObject, Archetype, FName(u"ServerPart"));
-    Collectable.Add(FWeakObjectPtr(ServerPart));
-    GRunsAsClient = true;
-    GRunsAsServer = false;
-    FObjectInstancingGraph Graph(Instance);
-    EXPECT_EQ(Graph.InstancePropertyValue(ServerPart, ServerPart, Instance, false, true), nullptr);
-    GRunsAsServer = true;
-    EXPECT_NE(Graph.InstancePropertyValue(ServerPart, ServerPart, Instance, false, true), nullptr);
-}
-
 TEST_F(ObjectInstancingGraphTest, ProcessRoleComesFromTheRunFlags) {
-    UServerOnly* ServerPart = new UServerOnly(C->Widget, RF_ArchetypeObject, Archetype, FName(u"RoleServerPart"));
-    Collectable.Add(FWeakObjectPtr(ServerPart));
+    UObject* ServerPart = Make(UGraphTestServerOnly::StaticClass(), Archetype, u"ServerPart", RF_ArchetypeObject);
     struct FCase {
         bool bClient, bServer, bInstanced;
     };
@@ -140,49 +150,52 @@ TEST_F(ObjectInstancingGraphTest, ProcessRoleComesFromTheRunFlags) {
                               FCase{false, false, true}}) {
         GRunsAsClient = Case.bClient;
         GRunsAsServer = Case.bServer;
-        FObjectInstancingGraph Graph(Instance);
+        FObjectInstancingGraph Graph = GraphFrom(Instance, Archetype);
         UObject* Value = Graph.InstancePropertyValue(ServerPart, ServerPart, Instance, false, true);
         EXPECT_EQ(Value != nullptr, Case.bInstanced) << Case.bClient << Case.bServer;
-        if (Value) {
-            // Made in Instance under the template's name; the next case makes it again.
-            World.Created.Remove(Value);
-            delete Value;
-        }
+        // Made in Instance under the template's name; the next case makes it again.
+        for (UObject* Made : MadeIn(Instance)) Destroy(Made);
     }
 }
 
 TEST_F(ObjectInstancingGraphTest, ExistingObjectOfTheNameIsReusedUnlessMakingAnArchetype) {
-    UGCTestObject* Existing = MakeCollectable(C->Thing, Instance, u"Sub");
-    FObjectInstancingGraph Graph(Instance);
+    UObject* Existing = Make(UGraphTestWidget::StaticClass(), Instance, u"Sub");
+    FObjectInstancingGraph Graph = GraphFrom(Instance, Archetype);
     EXPECT_EQ(Graph.InstancePropertyValue(Sub, Sub, Instance, false, true), Existing);
-    EXPECT_EQ(World.Created.Num(), 0);
+    EXPECT_EQ(MadeIn(Instance).Num(), 0);
 
     // Making an archetype creates a fresh instance, unless the pass is loading.
-    UGCTestObject* NewArchetype = MakeCollectable(C->Thing, Pkg, u"NewArchetype", RF_ArchetypeObject);
-    World.Archetypes.Add(NewArchetype, Archetype);
-    UGCTestObject* Clash = MakeCollectable(C->Thing, NewArchetype, u"Sub");
-    FObjectInstancingGraph Loading(NewArchetype);
+    UObject* NewArchetype = Make(UGraphTestThing::StaticClass(), Pkg, u"NewArchetype", RF_ArchetypeObject);
+    auto* Clash = static_cast<UGraphTestWidget*>(Make(UGraphTestWidget::StaticClass(), NewArchetype, u"Sub"));
+    Clash->Value = 5;
+    static_cast<UGraphTestWidget*>(Sub)->Value = 3;
+    FObjectInstancingGraph Loading = GraphFrom(NewArchetype, Archetype);
     Loading.SetLoadingObject(true);
     EXPECT_EQ(Loading.InstancePropertyValue(Sub, Sub, NewArchetype, false, true), Clash);
-    FObjectInstancingGraph Making(NewArchetype);
+    EXPECT_EQ(Clash->Value, 5);
+    FObjectInstancingGraph Making = GraphFrom(NewArchetype, Archetype);
     EXPECT_TRUE(Making.IsCreatingArchetype());
-    UObject* Fresh = Making.InstancePropertyValue(Sub, Sub, NewArchetype, false, true);
-    EXPECT_NE(Fresh, Clash);
-    EXPECT_EQ(World.Created.Num(), 1);
+    auto* Fresh = static_cast<UGraphTestWidget*>(Making.InstancePropertyValue(Sub, Sub, NewArchetype, false, true));
+    MadeIn(NewArchetype);
+    // Made anew from the template (the clash's memory may be reused): the template's value.
+    ASSERT_NE(Fresh, nullptr);
+    EXPECT_EQ(Fresh->Value, 3);
+    EXPECT_EQ(Making.GetDestinationObject(Sub), Fresh);
 }
 
 TEST_F(ObjectInstancingGraphTest, SelfReferencesAndReferencesIntoTemplates) {
-    FObjectInstancingGraph Graph(Instance);
+    FObjectInstancingGraph Graph = GraphFrom(Instance, Archetype);
     // The source root itself, allowed as a self reference: the destination root.
     EXPECT_EQ(Graph.InstancePropertyValue(Archetype, Archetype, Instance, false, false, true), Instance);
-    // Without a template, a value inside the owner's archetype chain is dropped.
-    UGCTestObject* Base = MakeCollectable(C->Thing, Pkg, u"Base", RF_ArchetypeObject);
-    World.Archetypes.Add(Archetype, Base);
-    UGCTestObject* InBase = MakeCollectable(C->Widget, Base, u"InBase");
-    EXPECT_EQ(Graph.InstancePropertyValue(nullptr, InBase, Instance, false, true), nullptr);
+    // Without a template, a value inside the owner's archetype chain (its class default object
+    // and the defaults above it) is dropped.
+    UObject* Defaults = UGraphTestThing::StaticClass()->EnsureDefaultObject();
+    UObject* InDefaults = Make(UGraphTestWidget::StaticClass(), Defaults, u"InDefaults");
+    EXPECT_EQ(Graph.InstancePropertyValue(nullptr, InDefaults, Instance, false, true), nullptr);
 
-    EXPECT_TRUE(IsBasedOnArchetype(Instance, Archetype));
-    EXPECT_TRUE(IsBasedOnArchetype(Instance, Base));
+    EXPECT_TRUE(IsBasedOnArchetype(Instance, Defaults));
+    EXPECT_TRUE(IsBasedOnArchetype(Instance, UObject::StaticClass()->EnsureDefaultObject()));
     EXPECT_FALSE(IsBasedOnArchetype(Instance, Instance));
-    EXPECT_FALSE(IsBasedOnArchetype(Archetype, Instance));
+    EXPECT_FALSE(IsBasedOnArchetype(Instance, Archetype));
+    EXPECT_FALSE(IsBasedOnArchetype(Defaults, Instance));
 }

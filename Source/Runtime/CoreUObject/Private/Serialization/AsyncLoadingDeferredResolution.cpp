@@ -405,8 +405,8 @@ public:
 FTlsCleanupObject* MakeDefaultsTrackerHolder() { return new FDefaultsTrackerHolder(); }
 FThreadSingletonSlot GDeferredDefaultsTrackerSlot = {0, &MakeDefaultsTrackerHolder};
 
-// Object construction asks, as the initializer of a class default object completes, whether its
-// post-construction waits for the classes it depends on.
+} // namespace DeferredResolutionDetail
+
 bool DeferDefaultObjectInitialization(FObjectInitializer& Initializer) {
     // The switches are consulted last: every class default object made at start-up passes
     // through here, before the configuration that holds them is read.
@@ -432,13 +432,6 @@ bool DeferDefaultObjectInitialization(FObjectInitializer& Initializer) {
     Tracker.Add(Initializer);
     return true;
 }
-
-struct FInstallDeferredDefaultsHook {
-    FInstallDeferredDefaultsHook() { GObjectConstructionHooks.DeferDefaultObjectInitialization = &DeferDefaultObjectInitialization; }
-};
-FInstallDeferredDefaultsHook GInstallDeferredDefaultsHook;
-
-} // namespace DeferredResolutionDetail
 
 FDeferredDefaultsTracker& FDeferredDefaultsTracker::Get() {
     using namespace DeferredResolutionDetail;

@@ -1,5 +1,4 @@
-// The stages of one asynchronous package load, the holder of objects made by loads in progress,
-// and the default services loading uses until the object system installs its own.
+// The stages of one asynchronous package load and the holder of objects made by loads in progress.
 #include "Serialization/AsyncLoading.h"
 
 #include "HAL/CriticalSection.h"
@@ -29,17 +28,6 @@ constexpr uint32 PkgFlagCompiledIn = 0x10;
 // Load flags of an asynchronous linker: async load, no verification.
 constexpr uint32 AsyncLinkerLoadFlags = 0x81;
 
-TArray<UObject*>& DefaultLoadedObjects() { return FObjectThreadContext::Get().LoadedObjects; }
-
-bool& DefaultIsRoutingPostLoad() { return FObjectThreadContext::Get().IsRoutingPostLoad; }
-
-// A blocking collection: the cancelled loads' objects are gone before loading resumes.
-void CollectGarbageForLoading(EObjectFlags KeepFlags, bool bFullPurge) { CollectGarbageBlocking(KeepFlags, bFullPurge); }
-
-UPackage* DefaultCreatePackage(FName Name) { return FindOrCreatePackageForLinker(Name); }
-
-void DefaultPostLoadIfNeeded(UObject* Object) { Object->PostLoadIfNeeded(); }
-
 double NowSeconds() { return FPlatformTime::Seconds(); }
 
 // The asynchronous IO system, without creating it (tests and tools may run without one).
@@ -47,66 +35,58 @@ FIOSystem* ExistingIOSystemForPackage() { return FAsyncIOSystemBase::IsShutDown(
 
 // ---- The package loader's operations ----
 
-FLinkerLoad* LinkerOfPackage(UPackage* Package) { return GetPackageLinkerField(Package); }
-
-// Creation runs in slices from the package's steps; the linker registers with its package.
-FLinkerLoad* StartLinker(UPackage* Package, const TCHAR* Filename, uint32 LoadFlags) {
-    if (FLinkerLoad* Existing = GetPackageLinkerField(Package)) return Existing;
-    return new FLinkerLoad(Package, Filename, LoadFlags);
-}
-
-ELinkerTickStatus TickLinkerCreation(FLinkerLoad* Linker, float TimeLeft, bool bUseTimeLimit, bool bUseWholeLimit) {
+FLinkerLoad::ELinkerStatus TickLinkerCreation(FLinkerLoad* Linker, float TimeLeft, bool bUseTimeLimit, bool bUseWholeLimit) {
     FLinkerLoadThreadContext& Context = FLinkerLoadThreadContext::Get();
     FLinkerLoad* PreviousUnderCreation = Context.LinkerUnderCreation;
     Context.LinkerUnderCreation = Linker;
     const FLinkerLoad::ELinkerStatus Status = Linker->Tick(TimeLeft, bUseTimeLimit, bUseWholeLimit);
     Context.LinkerUnderCreation = PreviousUnderCreation;
-    return Status == FLinkerLoad::LINKER_Loaded   ? ELinkerTickStatus::Loaded
-           : Status == FLinkerLoad::LINKER_Failed ? ELinkerTickStatus::Failed
-                                                  : ELinkerTickStatus::TimedOut;
+    return Status;
 }
 
-bool LinkerFinished(const FLinkerLoad* Linker) { return Linker->HasFinishedInitialization(); }
-UPackage* LinkerRootOf(const FLinkerLoad* Linker) { return Linker->LinkerRoot; }
-FString LinkerFilename(const FLinkerLoad* Linker) { return Linker->Filename; }
-TArray<FObjectImport>& LinkerImports(FLinkerLoad* Linker) { return Linker->ImportMap; }
-TArray<FObjectExport>& LinkerExports(FLinkerLoad* Linker) { return Linker->ExportMap; }
-FPackageFileSummary& LinkerSummary(FLinkerLoad* Linker) { return Linker->Summary; }
-UObject* LinkerCreateImport(FLinkerLoad* Linker, int32 Index) { return Linker->CreateImport(Index); }
-UObject* LinkerCreateExport(FLinkerLoad* Linker, int32 Index) { return Linker->CreateExport(Index); }
-void LinkerPreload(FLinkerLoad* Linker, UObject* Object) { Linker->Preload(Object); }
-bool LinkerPrecache(FLinkerLoad* Linker, int64 Offset, int64 Size) { return Linker->Precache(Offset, Size); }
 void LinkerFlushCache(FLinkerLoad* Linker) {
     if (Linker->FileArchive) Linker->FileArchive->FlushCache();
 }
-FLinkerLoad* LinkerOfObject(const UObject* Object) { return GetLinkerOfObject(Object); }
-void LinkerDetachAndDeleteLater(FLinkerLoad* Linker) {
-    Linker->DetachLinker();
-    FLinkerRegistry::Get().QueueLinkerForDeletion(Linker);
+// Package records share a linker when a second load of a package starts while the first still
+// holds it (on the loading thread while the game thread finishes the first). Each linker a record
+// made or found is counted here with the records using it; the last record to let go of a linker
+// that a record made closes it (detached from its package, deleted later). Finding a linker on
+// its package and closing it both happen under the lock, so a record never takes up a linker
+// that is being closed, and a linker is never closed under a record still reading it.
+struct FLinkerUse {
+    int32 Records = 0;
+    bool bMadeByRecord = false;
+};
+FCriticalSection GLinkerUseLock;
+TMap<FLinkerLoad*, FLinkerUse> GLinkerUses;
+
+// The linker of Package for a new record: the one attached to it (shared), else a new one reading
+// Filename (null Filename: none is made).
+FLinkerLoad* TakeUpLinker(UPackage* Package, const TCHAR* Filename) {
+    FScopeLock Guard(&GLinkerUseLock);
+    FLinkerLoad* Linker = GetPackageLinkerField(Package);
+    if (Linker == nullptr && Filename != nullptr) {
+        Linker = new FLinkerLoad(Package, Filename, AsyncLinkerLoadFlags);
+        GLinkerUses.FindOrAdd(Linker).bMadeByRecord = true;
+    }
+    if (Linker != nullptr) ++GLinkerUses.FindOrAdd(Linker).Records;
+    return Linker;
 }
-// The imports this thread resolved and the exports it carried are let go once a load ends.
-void LinkerEndOfLoadCleanup() { FLinkerRegistry::Get().ForgetLoadedImports(); }
+
+void LetGoOfLinker(FLinkerLoad* Linker) {
+    FScopeLock Guard(&GLinkerUseLock);
+    FLinkerUse* Use = GLinkerUses.Find(Linker);
+    check(Use != nullptr && Use->Records > 0);
+    if (--Use->Records > 0) return;
+    const bool bClose = Use->bMadeByRecord;
+    GLinkerUses.Remove(Linker);
+    if (bClose) {
+        Linker->DetachLinker();
+        FLinkerRegistry::Get().QueueLinkerForDeletion(Linker);
+    }
+}
 
 } // namespace AsyncLoadingPackageDetail
-
-FAsyncLoadingLinkerHooks GAsyncLoadingLinkerHooks = {
-    &AsyncLoadingPackageDetail::LinkerOfPackage,     &AsyncLoadingPackageDetail::StartLinker,
-    &AsyncLoadingPackageDetail::TickLinkerCreation,  &AsyncLoadingPackageDetail::LinkerFinished,
-    &AsyncLoadingPackageDetail::LinkerRootOf,        &AsyncLoadingPackageDetail::LinkerFilename,
-    &AsyncLoadingPackageDetail::LinkerImports,       &AsyncLoadingPackageDetail::LinkerExports,
-    &AsyncLoadingPackageDetail::LinkerSummary,       &AsyncLoadingPackageDetail::LinkerCreateImport,
-    &AsyncLoadingPackageDetail::LinkerCreateExport,  &AsyncLoadingPackageDetail::LinkerPreload,
-    &AsyncLoadingPackageDetail::LinkerPrecache,      &AsyncLoadingPackageDetail::LinkerFlushCache,
-    &AsyncLoadingPackageDetail::LinkerOfObject,      &AsyncLoadingPackageDetail::LinkerDetachAndDeleteLater,
-    &AsyncLoadingPackageDetail::LinkerEndOfLoadCleanup,
-};
-
-FAsyncLoadingObjectHooks GAsyncLoadingObjectHooks = {
-    &AsyncLoadingPackageDetail::DefaultLoadedObjects,  &AsyncLoadingPackageDetail::DefaultIsRoutingPostLoad,
-    &BeginLoad,                                        &EndLoad,
-    &AsyncLoadingPackageDetail::DefaultCreatePackage,  &AsyncLoadingPackageDetail::DefaultPostLoadIfNeeded,
-    &AsyncLoadingPackageDetail::CollectGarbageForLoading,
-};
 
 // ---- FAsyncLoadedObjects ----
 
@@ -175,15 +155,12 @@ FAsyncPackage::FAsyncPackage(const FAsyncLoadRequest& Request, FAsyncLoadingThre
 FAsyncPackage::~FAsyncPackage() { DetachLinker(); }
 
 void FAsyncPackage::DetachLinker() {
-    if (Linker && bOwnsLinker && GAsyncLoadingLinkerHooks.DetachAndDeleteLater) {
-        GAsyncLoadingLinkerHooks.DetachAndDeleteLater(Linker);
-    }
+    if (Linker) AsyncLoadingPackageDetail::LetGoOfLinker(Linker);
     Linker = nullptr;
-    bOwnsLinker = false;
 }
 
 UPackage* FAsyncPackage::GetLinkerRoot() const {
-    return Linker && GAsyncLoadingLinkerHooks.GetLinkerRoot ? GAsyncLoadingLinkerHooks.GetLinkerRoot(Linker) : nullptr;
+    return Linker ? Linker->LinkerRoot : nullptr;
 }
 
 double FAsyncPackage::ElapsedSinceSliceStart() const { return AsyncLoadingPackageDetail::NowSeconds() - SliceStartTime; }
@@ -199,6 +176,11 @@ bool FAsyncPackage::IsTimeLimitExceeded() {
     }();
     (void)bWarnIfTimeLimitExceeded;
     return ElapsedSinceSliceStart() > double(TimeLimit);
+}
+
+bool FAsyncPackage::MayProcessItem(int32& InOutItemsDone) {
+    if (Owner->IsSuspended()) return false;
+    return InOutItemsDone++ == 0 || !IsTimeLimitExceeded();
 }
 
 void FAsyncPackage::GiveUpSlice() {
@@ -231,8 +213,8 @@ void FAsyncPackage::FreeReferencedImports() {
 
 void FAsyncPackage::UpdateProgress() {
     if (!Linker) return;
-    const int32 ImportCount = GAsyncLoadingLinkerHooks.GetImportMap(Linker).Num();
-    const int32 ExportCount = GAsyncLoadingLinkerHooks.GetExportMap(Linker).Num();
+    const int32 ImportCount = Linker->ImportMap.Num();
+    const int32 ExportCount = Linker->ExportMap.Num();
     const int32 Denominator = ExportCount + ImportCount + FMath::Max(ImportCount, GameThreadPostLoads.Num());
     if (Denominator <= 0) return;
     const float New = 100.0f * float(NextDeferredPostLoad + NextExportToCreate + NextImportToLoad) / float(Denominator);
@@ -253,7 +235,7 @@ EAsyncStepResult FAsyncPackage::TickStages(bool bUseTimeLimit, bool bInUseWholeL
         // The mark goes up before the load scope opens: opening a scope outside loading work
         // flushes all asynchronous loading, which must never happen from inside it.
         if (bOnGameThread) Owner->SetGameThreadInLoad(true);
-        GAsyncLoadingObjectHooks.BeginLoad();
+        BeginLoad();
 
         Result = CreateLinker();
         if (Result == EAsyncStepResult::Done) Result = TickLinker();
@@ -264,7 +246,7 @@ EAsyncStepResult FAsyncPackage::TickStages(bool bUseTimeLimit, bool bInUseWholeL
         if (Result == EAsyncStepResult::Done) Result = PreloadObjects();
         if (Result == EAsyncStepResult::Done) Result = PostLoadObjects();
 
-        GAsyncLoadingObjectHooks.EndLoad();
+        EndLoad();
         if (bOnGameThread) Owner->SetGameThreadInLoad(false);
 
         if (!bFailed) {
@@ -283,7 +265,7 @@ EAsyncStepResult FAsyncPackage::TickStages(bool bUseTimeLimit, bool bInUseWholeL
 EAsyncStepResult FAsyncPackage::CreateLinker() {
     if (Linker) return EAsyncStepResult::Done;
     CurrentWork = u"creating Linker";
-    UPackage* Package = GAsyncLoadingObjectHooks.CreatePackage(Name);
+    UPackage* Package = FindOrCreatePackageForLinker(Name);
     if (!Package) {
         // No package object can be made (the package class is not registered yet).
         bFailed = true;
@@ -292,12 +274,8 @@ EAsyncStepResult FAsyncPackage::CreateLinker() {
     Package->SetPackageFlags(PackageFlags);
     Package->FileName = NameToLoad;
 
-    if (GAsyncLoadingLinkerHooks.FindExistingLinker) {
-        if (FLinkerLoad* Existing = GAsyncLoadingLinkerHooks.FindExistingLinker(Package)) {
-            Linker = Existing;
-            return EAsyncStepResult::Done;
-        }
-    }
+    Linker = AsyncLoadingPackageDetail::TakeUpLinker(Package, nullptr);
+    if (Linker) return EAsyncStepResult::Done;
 
     FString Filename;
     if (NameToLoad.IsNone() ||
@@ -306,29 +284,30 @@ EAsyncStepResult FAsyncPackage::CreateLinker() {
         bFailed = true;
         return EAsyncStepResult::TimedOut;
     }
-    Linker = GAsyncLoadingLinkerHooks.CreateLinkerAsync(Package, *Filename, AsyncLoadingPackageDetail::AsyncLinkerLoadFlags);
+    // Creation runs in slices from the package's steps; the linker registers with its package.
+    Linker = AsyncLoadingPackageDetail::TakeUpLinker(Package, *Filename);
     check(Linker != nullptr);
-    bOwnsLinker = true;
     return EAsyncStepResult::Done;
 }
 
 EAsyncStepResult FAsyncPackage::TickLinker() {
-    if (GAsyncLoadingLinkerHooks.HasFinishedInitialization(Linker)) return EAsyncStepResult::Done;
+    if (Linker->HasFinishedInitialization()) return EAsyncStepResult::Done;
     CurrentObject = GetLinkerRoot();
     CurrentWork = u"ticking linker";
     const float TimeLeft = float(double(TimeLimit) - ElapsedSinceSliceStart());
-    const ELinkerTickStatus Status = GAsyncLoadingLinkerHooks.TickLinker(Linker, TimeLeft, bHasTimeLimit, bUseWholeLimit);
-    if (Status == ELinkerTickStatus::Loaded) return EAsyncStepResult::Done;
+    const FLinkerLoad::ELinkerStatus Status = AsyncLoadingPackageDetail::TickLinkerCreation(Linker, TimeLeft, bHasTimeLimit, bUseWholeLimit);
+    if (Status == FLinkerLoad::LINKER_Loaded) return EAsyncStepResult::Done;
     GiveUpSlice();
-    if (Status == ELinkerTickStatus::Failed) bFailed = true;
+    if (Status == FLinkerLoad::LINKER_Failed) bFailed = true;
     return EAsyncStepResult::TimedOut;
 }
 
 EAsyncStepResult FAsyncPackage::LoadImports() {
     CurrentObject = GetLinkerRoot();
     CurrentWork = u"loading imports";
-    TArray<FObjectImport>& Imports = GAsyncLoadingLinkerHooks.GetImportMap(Linker);
-    while (NextImportToLoad < Imports.Num() && !IsTimeLimitExceeded()) {
+    TArray<FObjectImport>& Imports = Linker->ImportMap;
+    int32 ItemsDone = 0;
+    while (NextImportToLoad < Imports.Num() && MayProcessItem(ItemsDone)) {
         const FObjectImport* Import = &Imports[NextImportToLoad++];
         // Outer references come from the file: a chain that leaves the table or loops is not
         // followed (at most one step per import), and such an import names no package.
@@ -347,7 +326,7 @@ EAsyncStepResult FAsyncPackage::LoadImports() {
                 if (!bAlreadyPending && !FPackageName::IsShortName(ImportName)) DependOnPackage(ImportName);
             } else if (!ImportPackage->HasAnyPackageFlags(AsyncLoadingPackageDetail::PkgFlagCompiledIn) && !ImportPackage->bHasBeenFullyLoaded) {
                 if (FAsyncPackage* Other = Owner->FindActivePackage(ImportName)) {
-                    if (Other->Linker && GAsyncLoadingLinkerHooks.HasFinishedInitialization(Other->Linker)) {
+                    if (Other->Linker && Other->Linker->HasFinishedInitialization()) {
                         FPlatformAtomics::InterlockedIncrement(&Other->ImportRefCount);
                         ReferencedImports.Add(Other);
                         TArray<FAsyncPackage*> Visited;
@@ -388,7 +367,7 @@ void FAsyncPackage::DependOnPackage(FName PackageName) {
 
 bool FAsyncPackage::AddLinkerDependency(FAsyncPackage* Other) {
     if (PendingImports.Contains(Other)) return true;
-    if (!Other->Linker || !GAsyncLoadingLinkerHooks.HasFinishedInitialization(Other->Linker)) {
+    if (!Other->Linker || !Other->Linker->HasFinishedInitialization()) {
         DependOnPackage(Other->Name);
         return true;
     }
@@ -418,9 +397,10 @@ void FAsyncPackage::OnImportFinished(const FName& PackageName, UPackage*, EPacka
 }
 
 EAsyncStepResult FAsyncPackage::CreateImportObjects() {
-    const int32 ImportCount = GAsyncLoadingLinkerHooks.GetImportMap(Linker).Num();
-    while (NextImportToCreate < ImportCount && !IsTimeLimitExceeded()) {
-        UObject* Object = GAsyncLoadingLinkerHooks.CreateImport(Linker, NextImportToCreate++);
+    const int32 ImportCount = Linker->ImportMap.Num();
+    int32 ItemsDone = 0;
+    while (NextImportToCreate < ImportCount && MayProcessItem(ItemsDone)) {
+        UObject* Object = Linker->CreateImport(NextImportToCreate++);
         CurrentWork = u"creating imports for";
         CurrentObject = Object;
         if (Object) FAsyncLoadedObjects::Get().AddObject(Object, true);
@@ -432,7 +412,7 @@ EAsyncStepResult FAsyncPackage::WaitForTextureAllocations() {
     // Texture memory reserved ahead by the engine's texture code holds the package back while
     // its size is pending. The loader reserves none in this program, so the size stays 0 unless
     // that code raises it; releasing without force then has no allocation to cancel.
-    const FTextureAllocations& Allocations = GAsyncLoadingLinkerHooks.GetSummary(Linker).TextureAllocations;
+    const FTextureAllocations& Allocations = Linker->Summary.TextureAllocations;
     if (Allocations.PendingAllocationSize == 0) return EAsyncStepResult::Done;
     if (!bHasTimeLimit || bUseWholeLimit) return EAsyncStepResult::Done;
     GiveUpSlice();
@@ -440,16 +420,17 @@ EAsyncStepResult FAsyncPackage::WaitForTextureAllocations() {
 }
 
 EAsyncStepResult FAsyncPackage::CreateExportObjects() {
-    TArray<FObjectExport>& Exports = GAsyncLoadingLinkerHooks.GetExportMap(Linker);
-    while (NextExportToCreate < Exports.Num() && !IsTimeLimitExceeded()) {
+    TArray<FObjectExport>& Exports = Linker->ExportMap;
+    int32 ItemsDone = 0;
+    while (NextExportToCreate < Exports.Num() && MayProcessItem(ItemsDone)) {
         const FObjectExport& Export = Exports[NextExportToCreate];
-        if (!GAsyncLoadingLinkerHooks.Precache(Linker, Export.SerialOffset, Export.SerialSize)) {
+        if (!Linker->Precache(Export.SerialOffset, Export.SerialSize)) {
             GiveUpSlice();
             if (bGaveUpSlice) return EAsyncStepResult::TimedOut;
             continue;
         }
-        UObject* Object = GAsyncLoadingLinkerHooks.CreateExport(Linker, NextExportToCreate++);
-        if (Object) GAsyncLoadingLinkerHooks.Preload(Linker, Object);
+        UObject* Object = Linker->CreateExport(NextExportToCreate++);
+        if (Object) Linker->Preload(Object);
         CurrentObject = Object;
         CurrentWork = u"creating exports for";
         UpdateProgress();
@@ -459,13 +440,14 @@ EAsyncStepResult FAsyncPackage::CreateExportObjects() {
 }
 
 EAsyncStepResult FAsyncPackage::PreloadObjects() {
-    TArray<UObject*>& Loaded = GAsyncLoadingObjectHooks.LoadedObjects();
+    TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
     int32& Next = Owner->NextObjectToPreload;
-    while (Next < Loaded.Num() && !IsTimeLimitExceeded()) {
+    int32 ItemsDone = 0;
+    while (Next < Loaded.Num() && MayProcessItem(ItemsDone)) {
         UObject* Object = Loaded[Next++];
-        if (!Object || !GAsyncLoadingLinkerHooks.GetLinkerOfObject) continue;
-        if (FLinkerLoad* ObjectLinker = GAsyncLoadingLinkerHooks.GetLinkerOfObject(Object)) {
-            GAsyncLoadingLinkerHooks.Preload(ObjectLinker, Object);
+        if (!Object) continue;
+        if (FLinkerLoad* ObjectLinker = GetLinkerOfObject(Object)) {
+            ObjectLinker->Preload(Object);
             CurrentObject = Object;
             CurrentWork = u"preloading";
         }
@@ -474,19 +456,20 @@ EAsyncStepResult FAsyncPackage::PreloadObjects() {
 }
 
 EAsyncStepResult FAsyncPackage::PostLoadObjects() {
-    bool& bRouting = GAsyncLoadingObjectHooks.IsRoutingPostLoad();
+    bool& bRouting = FObjectThreadContext::Get().IsRoutingPostLoad;
     const bool bWasRouting = bRouting;
     bRouting = true;
-    TArray<UObject*>& Loaded = GAsyncLoadingObjectHooks.LoadedObjects();
+    TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
     int32& Next = Owner->NextObjectToPostLoad;
     const bool bThreaded = FAsyncLoadingThread::IsMultithreaded();
-    while (Next < Loaded.Num() && Next < Owner->NextObjectToPreload && !IsTimeLimitExceeded()) {
+    int32 ItemsDone = 0;
+    while (Next < Loaded.Num() && Next < Owner->NextObjectToPreload && MayProcessItem(ItemsDone)) {
         UObject* Object = Loaded[Next++];
         if (!Object) continue;
         if (!bThreaded || Object->CanPostLoadOffGameThread()) {
             CurrentObject = Object;
             CurrentWork = u"postloading_async";
-            GAsyncLoadingObjectHooks.PostLoadIfNeeded(Object);
+            Object->PostLoadIfNeeded();
         } else {
             GameThreadPostLoads.Add(Object);
         }
@@ -500,8 +483,11 @@ EAsyncStepResult FAsyncPackage::PostLoadObjects() {
 EAsyncStepResult FAsyncPackage::FinishAllObjects() {
     CurrentObject = nullptr;
     CurrentWork = u"finishing all objects";
-    TArray<UObject*>& Loaded = GAsyncLoadingObjectHooks.LoadedObjects();
+    TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
     if (bFailed) {
+        // Other loads' objects stay in the list, and so do their places in it: a failed load
+        // ticked in the middle of another's preloads or post-loads must not send that one back
+        // to the start (a failure arriving every tick would hold it there for ever).
         const EObjectFlags NeedFlags = EObjectFlags(RF_NeedLoad | RF_NeedPostLoad | RF_NeedPostLoadSubobjects);
         for (int32 i = Loaded.Num() - 1; i >= 0; --i) {
             UObject* Object = Loaded[i];
@@ -509,41 +495,42 @@ EAsyncStepResult FAsyncPackage::FinishAllObjects() {
                 Object->ClearFlags(NeedFlags);
                 Object->SetFlags(RF_PendingKill);
                 Loaded.RemoveAt(i);
+                if (i < Owner->NextObjectToPreload) --Owner->NextObjectToPreload;
+                if (i < Owner->NextObjectToPostLoad) --Owner->NextObjectToPostLoad;
             }
         }
     } else {
         Loaded.Empty();
+        Owner->NextObjectToPreload = 0;
+        Owner->NextObjectToPostLoad = 0;
     }
-    if (GAsyncLoadingLinkerHooks.EndOfLoadCleanup) GAsyncLoadingLinkerHooks.EndOfLoadCleanup();
-    Owner->NextObjectToPreload = 0;
-    Owner->NextObjectToPostLoad = 0;
+    // The imports this thread resolved and the exports it carried are let go once a load ends.
+    FLinkerRegistry::Get().ForgetLoadedImports();
     CallCompletionCallbacks(true, bFailed ? EPackageLoadResult::Failed : EPackageLoadResult::Succeeded);
     return EAsyncStepResult::Done;
 }
 
 EAsyncStepResult FAsyncPackage::PostLoadOnGameThread(double InStartTime, bool bUseTimeLimit, float InTimeLimit) {
-    bool& bRouting = GAsyncLoadingObjectHooks.IsRoutingPostLoad();
+    bool& bRouting = FObjectThreadContext::Get().IsRoutingPostLoad;
     const bool bWasRouting = bRouting;
     bRouting = true;
     const bool bOnGameThread = IsOnGameThread();
     if (bOnGameThread) Owner->SetGameThreadInLoad(true);
     CurrentWork = u"postloading_gamethread";
 
-    TArray<UObject*>& Loaded = GAsyncLoadingObjectHooks.LoadedObjects();
+    TArray<UObject*>& Loaded = FObjectThreadContext::Get().LoadedObjects;
+    // The first post-load of each call goes through whatever the limit (a limit of 0 still advances).
+    int32 ItemsDone = 0;
     while (NextDeferredPostLoad < GameThreadPostLoads.Num()) {
         if (Owner->IsSuspended()) break;
-        if (bUseTimeLimit && AsyncLoadingPackageDetail::NowSeconds() - InStartTime > double(InTimeLimit)) break;
+        if (ItemsDone++ > 0 && bUseTimeLimit && AsyncLoadingPackageDetail::NowSeconds() - InStartTime > double(InTimeLimit)) break;
         UObject* Object = GameThreadPostLoads[NextDeferredPostLoad++];
-        GAsyncLoadingObjectHooks.PostLoadIfNeeded(Object);
+        Object->PostLoadIfNeeded();
         // Post-load may load further objects; they are finished as part of this package.
         for (int32 i = 0; i < Loaded.Num(); ++i) {
             UObject* New = Loaded[i];
             GameThreadPostLoads.Add(New);
-            if (GAsyncLoadingLinkerHooks.GetLinkerOfObject) {
-                if (FLinkerLoad* NewLinker = GAsyncLoadingLinkerHooks.GetLinkerOfObject(New)) {
-                    GAsyncLoadingLinkerHooks.Preload(NewLinker, New);
-                }
-            }
+            if (FLinkerLoad* NewLinker = GetLinkerOfObject(New)) NewLinker->Preload(New);
         }
         Loaded.Empty();
         CurrentObject = Object;
@@ -559,7 +546,7 @@ EAsyncStepResult FAsyncPackage::PostLoadOnGameThread(double InStartTime, bool bU
                 Root->bHasBeenFullyLoaded = true;
                 Root->LoadTime = float(AsyncLoadingPackageDetail::NowSeconds() - FirstStepTime);
             }
-            if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->ReleaseFile(GAsyncLoadingLinkerHooks.GetFilename(Linker));
+            if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->ReleaseFile(Linker->Filename);
         }
     }
     if (bOnGameThread) Owner->SetGameThreadInLoad(false);
@@ -575,8 +562,8 @@ void FAsyncPackage::CancelLoad() {
         Copy.ExecuteIfBound(Name, nullptr, EPackageLoadResult::Cancelled);
     }
     if (Linker) {
-        if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->ReleaseFile(GAsyncLoadingLinkerHooks.GetFilename(Linker));
-        if (GAsyncLoadingLinkerHooks.FlushCache) GAsyncLoadingLinkerHooks.FlushCache(Linker);
+        if (FIOSystem* IO = AsyncLoadingPackageDetail::ExistingIOSystemForPackage()) IO->ReleaseFile(Linker->Filename);
+        AsyncLoadingPackageDetail::LinkerFlushCache(Linker);
         // The package object gives up its name so that a later load of the same name makes a
         // new package rather than finding this half-loaded one.
         if (UPackage* Package = GetLinkerRoot()) {

@@ -64,12 +64,6 @@ bool HandleAsyncLoadingCommand(UWorld*, const TCHAR* Cmd, FOutputDevice&) {
 // loaded); the instance takes it over when it is made.
 volatile int32 GReadyBeforeInstance = 0;
 
-// The object system's per-frame tick. Without an instance nothing was ever requested, so there
-// is nothing to tick, and the loading thread is not started for it.
-void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit) {
-    if (GInstance) ProcessAsyncLoading(true, bUseWholeLimit, TimeLimit);
-}
-
 // Objects made inside loading work are held (and marked as loading) until their load finishes.
 // Called from the base constructor of a new object, and for a reused object while it is being
 // made again: either way only its base record may be relied on.
@@ -100,24 +94,6 @@ void EnsureAsyncLoadedObjectsHolder() {
     }
 }
 
-void OnObjectSystemReady() {
-    static bool bHolderRegistered = false;
-    if (!bHolderRegistered) {
-        bHolderRegistered = true;
-        GPreCollectGarbageDelegate.AddStatic(&EnsureAsyncLoadedObjectsHolder);
-    }
-    MarkReadyToLoad();
-}
-
-// Object lookups, object creation and code below the object system ask whether the caller runs
-// loading work; answering must not create the instance.
-struct FAsyncLoadingStaticHooks {
-    FAsyncLoadingStaticHooks() {
-        GObjectSystemHooks.NotifyObjectSystemReady = &OnObjectSystemReady;
-        GObjectSystemHooks.TickAsyncLoading = &TickAsyncLoadingFromObjectSystem;
-    }
-};
-FAsyncLoadingStaticHooks GAsyncLoadingStaticHooks;
 FRegisteredExecFunction GAsyncLoadingExec(&HandleAsyncLoadingCommand);
 
 } // namespace AsyncLoadingThreadDetail
@@ -251,9 +227,9 @@ void FAsyncLoadingThread::CreatePackagesFromQueue() {
                         if (!Waiting && Package->Name == Request->Name) Waiting = Package;
                     }
                 }
-                // A record waiting for the game thread is joined with or without a callback: a
-                // second record for the same package would find the first one's linker on the
-                // package and outlive it.
+                // A record waiting for the game thread is joined with or without a callback
+                // rather than loading the package again. (A second record, made when the first
+                // is out of reach on the game thread's list, shares the first one's linker.)
                 if (Waiting) {
                     if (bBound) Waiting->AddCompletionCallback(Request->Callback, false);
                     bMerged = true;
@@ -322,9 +298,11 @@ EAsyncStepResult FAsyncLoadingThread::FinishLoadedPackages(bool bUseTimeLimit, b
         LoadedPackages.Empty();
     }
     EAsyncStepResult Result = EAsyncStepResult::Done;
+    // The first package of each call is worked on whatever the limit (a limit of 0 still advances).
+    int32 PackagesTried = 0;
     while (PackagesToFinish.Num() > 0) {
         if (IsSuspended()) break;
-        if (bUseTimeLimit && FPlatformTime::Seconds() - StartTime > double(TimeLimit)) break;
+        if (PackagesTried++ > 0 && bUseTimeLimit && FPlatformTime::Seconds() - StartTime > double(TimeLimit)) break;
         FAsyncPackage* Package = PackagesToFinish[0];
         // A package that imports this one has not created its exports yet.
         if (Package->ImportRefCount != 0) return EAsyncStepResult::WaitingForImports;
@@ -376,7 +354,9 @@ EAsyncStepResult FAsyncLoadingThread::TickAsyncLoading(bool bUseTimeLimit, bool 
         TimeTaken = FPlatformTime::Seconds() - StartTime;
         if (Result == EAsyncStepResult::TimedOut) return Result;
     }
-    if (!bUseTimeLimit || TimeTaken <= double(TimeLimit)) {
+    // Finishing gets its turn even when loading work used up the limit: it always does at least
+    // one package, so a limit of 0 still completes loads.
+    {
         const float Left = float(FMath::Max(0.0, double(TimeLimit) - TimeTaken));
         Result = FinishLoadedPackages(bUseTimeLimit, bUseWholeLimit, Left);
         if (Result == EAsyncStepResult::TimedOut) return Result;
@@ -451,7 +431,7 @@ void FAsyncLoadingThread::DiscardEverything() {
     FPlatformAtomics::InterlockedExchange(&AsyncLoadingCounter, 0);
     FPlatformAtomics::InterlockedExchange(&ActivePackageCount, 0);
     FPlatformAtomics::InterlockedExchange(&QueuedRequestCount, 0);
-    GAsyncLoadingObjectHooks.LoadedObjects().Empty();
+    FObjectThreadContext::Get().LoadedObjects.Empty();
     // Both positions index the list just emptied; a stale post-load position would skip (and
     // wait forever for) the objects of the next load.
     NextObjectToPreload = 0;
@@ -579,6 +559,21 @@ void MarkReadyToLoad() {
     }
 }
 
+void NotifyAsyncLoadingObjectSystemReady() {
+    static bool bHolderRegistered = false;
+    if (!bHolderRegistered) {
+        bHolderRegistered = true;
+        GPreCollectGarbageDelegate.AddStatic(&AsyncLoadingThreadDetail::EnsureAsyncLoadedObjectsHolder);
+    }
+    MarkReadyToLoad();
+}
+
+// Without an instance nothing was ever requested, so there is nothing to tick, and the loading
+// thread is not started for it.
+void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit) {
+    if (AsyncLoadingThreadDetail::GInstance) ProcessAsyncLoading(true, bUseWholeLimit, TimeLimit);
+}
+
 void CancelAsyncLoading() {
     FAsyncLoadingThread& Loader = FAsyncLoadingThread::Get();
     if (Loader.IsSuspended()) {
@@ -586,7 +581,6 @@ void CancelAsyncLoading() {
     }
     Loader.RequestCancel();
     // Keep native objects and whatever another load is still making.
-    if (GAsyncLoadingObjectHooks.CollectGarbage) {
-        GAsyncLoadingObjectHooks.CollectGarbage(EObjectFlags(RF_Native | RF_AsyncLoading | RF_CreatedOffGameThread), false);
-    }
+    // Blocking: the cancelled loads' objects are gone before loading resumes.
+    CollectGarbageBlocking(EObjectFlags(RF_Native | RF_AsyncLoading | RF_CreatedOffGameThread), false);
 }

@@ -5,6 +5,7 @@
 #include "Misc/RedirectCollector.h"
 #include "UObject/Linker.h"
 #include "UObject/LinkerLoad.h"
+#include "UObject/LoadEntryPoints.h"
 #include "Misc/StringAssetReference.h"
 #include "UObject/Class.h"
 #include "UObject/LazyObjectPtr.h"
@@ -375,8 +376,8 @@ FArchive& FObjectAsPathProxyArchive::SerializeObject(UObject*& Value) {
         Value = nullptr;
         if (Path.IsEmpty()) return *this;
         Value = StaticFindObject(UObject::StaticClass(), ANY_PACKAGE, *Path, false);
-        if (!Value && bLoadIfFindFails && IsLoadablePath(Path) && GObjectConstructionHooks.LoadObject) {
-            Value = GObjectConstructionHooks.LoadObject(UObject::StaticClass(), *Path);
+        if (!Value && bLoadIfFindFails && IsLoadablePath(Path)) {
+            Value = StaticLoadObject(UObject::StaticClass(), nullptr, *Path);
         }
     } else {
         FString Path = Value ? Value->GetPathString() : FString();

@@ -2,6 +2,25 @@
 // structs and their members, the enumerations' names, and the builders that make the objects.
 #include "UObject/CoreUObjectReflection.h"
 
+#include "Math/Box.h"
+#include "Math/BoxSphereBounds.h"
+#include "Math/Color.h"
+#include "Math/FloatRange.h"
+#include "Math/IntPoint.h"
+#include "Math/InterpCurvePoint.h"
+#include "Math/Matrix.h"
+#include "Math/OrientedBox.h"
+#include "Math/Plane.h"
+#include "Math/Quat.h"
+#include "Math/RandomStream.h"
+#include "Math/Rotator.h"
+#include "Math/Transform.h"
+#include "Math/TwoVectors.h"
+#include "Math/Vector.h"
+#include "Math/Vector2D.h"
+#include "Math/Vector4.h"
+#include "Misc/Guid.h"
+#include "Misc/StringAssetReference.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/DeferredRegistration.h"
 #include "UObject/Enum.h"
@@ -139,115 +158,160 @@ struct FMemberDesc {
     const TCHAR* Type;
 };
 
-// Grouped by owner, each owner's members in declaration order.
-const FMemberDesc GMembers[] = {
-    {u"Guid", u"A", EMemberKind::Int, 0, FlagsC, nullptr},
-    {u"Guid", u"B", EMemberKind::Int, 4, FlagsC, nullptr},
-    {u"Guid", u"C", EMemberKind::Int, 8, FlagsC, nullptr},
-    {u"Guid", u"D", EMemberKind::Int, 12, FlagsC, nullptr},
-    {u"Vector", u"X", EMemberKind::Float, 0, FlagsA, nullptr},
-    {u"Vector", u"Y", EMemberKind::Float, 4, FlagsA, nullptr},
-    {u"Vector", u"Z", EMemberKind::Float, 8, FlagsA, nullptr},
-    {u"Vector4", u"X", EMemberKind::Float, 0, FlagsA, nullptr},
-    {u"Vector4", u"Y", EMemberKind::Float, 4, FlagsA, nullptr},
-    {u"Vector4", u"Z", EMemberKind::Float, 8, FlagsA, nullptr},
-    {u"Vector4", u"W", EMemberKind::Float, 12, FlagsA, nullptr},
-    {u"Vector2D", u"X", EMemberKind::Float, 0, FlagsA, nullptr},
-    {u"Vector2D", u"Y", EMemberKind::Float, 4, FlagsA, nullptr},
-    {u"TwoVectors", u"v1", EMemberKind::Struct, 0, FlagsF, u"Vector"},
-    {u"TwoVectors", u"v2", EMemberKind::Struct, 12, FlagsF, u"Vector"},
-    {u"Plane", u"W", EMemberKind::Float, 12, FlagsA, nullptr},
-    {u"Rotator", u"Pitch", EMemberKind::Float, 0, FlagsA, nullptr},
-    {u"Rotator", u"Yaw", EMemberKind::Float, 4, FlagsA, nullptr},
-    {u"Rotator", u"Roll", EMemberKind::Float, 8, FlagsA, nullptr},
-    {u"Quat", u"X", EMemberKind::Float, 0, FlagsA, nullptr},
-    {u"Quat", u"Y", EMemberKind::Float, 4, FlagsA, nullptr},
-    {u"Quat", u"Z", EMemberKind::Float, 8, FlagsA, nullptr},
-    {u"Quat", u"W", EMemberKind::Float, 12, FlagsA, nullptr},
-    {u"PackedNormal", u"X", EMemberKind::Byte, 0, FlagsA, nullptr},
-    {u"PackedNormal", u"Y", EMemberKind::Byte, 1, FlagsA, nullptr},
-    {u"PackedNormal", u"Z", EMemberKind::Byte, 2, FlagsA, nullptr},
-    {u"PackedNormal", u"W", EMemberKind::Byte, 3, FlagsA, nullptr},
-    {u"IntPoint", u"X", EMemberKind::Int, 0, FlagsA, nullptr},
-    {u"IntPoint", u"Y", EMemberKind::Int, 4, FlagsA, nullptr},
-    {u"IntVector", u"X", EMemberKind::Int, 0, FlagsA, nullptr},
-    {u"IntVector", u"Y", EMemberKind::Int, 4, FlagsA, nullptr},
-    {u"IntVector", u"Z", EMemberKind::Int, 8, FlagsA, nullptr},
-    {u"Color", u"B", EMemberKind::Byte, 0, FlagsA, nullptr},
-    {u"Color", u"G", EMemberKind::Byte, 1, FlagsA, nullptr},
-    {u"Color", u"R", EMemberKind::Byte, 2, FlagsA, nullptr},
-    {u"Color", u"A", EMemberKind::Byte, 3, FlagsA, nullptr},
-    {u"LinearColor", u"R", EMemberKind::Float, 0, FlagsA, nullptr},
-    {u"LinearColor", u"G", EMemberKind::Float, 4, FlagsA, nullptr},
-    {u"LinearColor", u"B", EMemberKind::Float, 8, FlagsA, nullptr},
-    {u"LinearColor", u"A", EMemberKind::Float, 12, FlagsA, nullptr},
-    {u"Box", u"Min", EMemberKind::Struct, 0, FlagsF, u"Vector"},
-    {u"Box", u"Max", EMemberKind::Struct, 12, FlagsF, u"Vector"},
-    {u"Box", u"IsValid", EMemberKind::Byte, 24, FlagsE, nullptr},
-    {u"BoxSphereBounds", u"Origin", EMemberKind::Struct, 0, FlagsF, u"Vector"},
-    {u"BoxSphereBounds", u"BoxExtent", EMemberKind::Struct, 12, FlagsF, u"Vector"},
-    {u"BoxSphereBounds", u"SphereRadius", EMemberKind::Float, 24, FlagsA, nullptr},
-    {u"OrientedBox", u"Center", EMemberKind::Struct, 0, FlagsF, u"Vector"},
-    {u"OrientedBox", u"AxisX", EMemberKind::Struct, 12, FlagsF, u"Vector"},
-    {u"OrientedBox", u"AxisY", EMemberKind::Struct, 24, FlagsF, u"Vector"},
-    {u"OrientedBox", u"AxisZ", EMemberKind::Struct, 36, FlagsF, u"Vector"},
-    {u"OrientedBox", u"ExtentX", EMemberKind::Float, 48, FlagsA, nullptr},
-    {u"OrientedBox", u"ExtentY", EMemberKind::Float, 52, FlagsA, nullptr},
-    {u"OrientedBox", u"ExtentZ", EMemberKind::Float, 56, FlagsA, nullptr},
-    {u"Matrix", u"XPlane", EMemberKind::Struct, 0, FlagsF, u"Plane"},
-    {u"Matrix", u"YPlane", EMemberKind::Struct, 16, FlagsF, u"Plane"},
-    {u"Matrix", u"ZPlane", EMemberKind::Struct, 32, FlagsF, u"Plane"},
-    {u"Matrix", u"WPlane", EMemberKind::Struct, 48, FlagsF, u"Plane"},
-    {u"InterpCurvePointFloat", u"InVal", EMemberKind::Float, 0, FlagsB, nullptr},
-    {u"InterpCurvePointFloat", u"OutVal", EMemberKind::Float, 4, FlagsB, nullptr},
-    {u"InterpCurvePointFloat", u"ArriveTangent", EMemberKind::Float, 8, FlagsB, nullptr},
-    {u"InterpCurvePointFloat", u"LeaveTangent", EMemberKind::Float, 12, FlagsB, nullptr},
-    {u"InterpCurvePointFloat", u"InterpMode", EMemberKind::Byte, 16, FlagsB, u"EInterpCurveMode"},
-    {u"InterpCurveFloat", u"Points", EMemberKind::StructArray, 0, FlagsI, u"InterpCurvePointFloat"},
-    {u"InterpCurvePointVector2D", u"InVal", EMemberKind::Float, 0, FlagsB, nullptr},
-    {u"InterpCurvePointVector2D", u"OutVal", EMemberKind::Struct, 4, FlagsG, u"Vector2D"},
-    {u"InterpCurvePointVector2D", u"ArriveTangent", EMemberKind::Struct, 12, FlagsG, u"Vector2D"},
-    {u"InterpCurvePointVector2D", u"LeaveTangent", EMemberKind::Struct, 20, FlagsG, u"Vector2D"},
-    {u"InterpCurvePointVector2D", u"InterpMode", EMemberKind::Byte, 28, FlagsB, u"EInterpCurveMode"},
-    {u"InterpCurveVector2D", u"Points", EMemberKind::StructArray, 0, FlagsI, u"InterpCurvePointVector2D"},
-    {u"InterpCurvePointVector", u"InVal", EMemberKind::Float, 0, FlagsB, nullptr},
-    {u"InterpCurvePointVector", u"OutVal", EMemberKind::Struct, 4, FlagsG, u"Vector"},
-    {u"InterpCurvePointVector", u"ArriveTangent", EMemberKind::Struct, 16, FlagsG, u"Vector"},
-    {u"InterpCurvePointVector", u"LeaveTangent", EMemberKind::Struct, 28, FlagsG, u"Vector"},
-    {u"InterpCurvePointVector", u"InterpMode", EMemberKind::Byte, 40, FlagsB, u"EInterpCurveMode"},
-    {u"InterpCurveVector", u"Points", EMemberKind::StructArray, 0, FlagsI, u"InterpCurvePointVector"},
-    {u"InterpCurvePointTwoVectors", u"InVal", EMemberKind::Float, 0, FlagsB, nullptr},
-    {u"InterpCurvePointTwoVectors", u"OutVal", EMemberKind::Struct, 4, FlagsG, u"TwoVectors"},
-    {u"InterpCurvePointTwoVectors", u"ArriveTangent", EMemberKind::Struct, 28, FlagsG, u"TwoVectors"},
-    {u"InterpCurvePointTwoVectors", u"LeaveTangent", EMemberKind::Struct, 52, FlagsG, u"TwoVectors"},
-    {u"InterpCurvePointTwoVectors", u"InterpMode", EMemberKind::Byte, 76, FlagsB, u"EInterpCurveMode"},
-    {u"InterpCurveTwoVectors", u"Points", EMemberKind::StructArray, 0, FlagsI, u"InterpCurvePointTwoVectors"},
-    {u"InterpCurvePointLinearColor", u"InVal", EMemberKind::Float, 0, FlagsB, nullptr},
-    {u"InterpCurvePointLinearColor", u"OutVal", EMemberKind::Struct, 4, FlagsG, u"LinearColor"},
-    {u"InterpCurvePointLinearColor", u"ArriveTangent", EMemberKind::Struct, 20, FlagsG, u"LinearColor"},
-    {u"InterpCurvePointLinearColor", u"LeaveTangent", EMemberKind::Struct, 36, FlagsG, u"LinearColor"},
-    {u"InterpCurvePointLinearColor", u"InterpMode", EMemberKind::Byte, 52, FlagsB, u"EInterpCurveMode"},
-    {u"InterpCurveLinearColor", u"Points", EMemberKind::StructArray, 0, FlagsI, u"InterpCurvePointLinearColor"},
-    {u"Transform", u"Rotation", EMemberKind::Struct, 0, FlagsF, u"Quat"},
-    {u"Transform", u"Translation", EMemberKind::Struct, 16, FlagsF, u"Vector"},
-    {u"Transform", u"Scale3D", EMemberKind::Struct, 32, FlagsF, u"Vector"},
-    {u"RandomStream", u"InitialSeed", EMemberKind::Int, 0, FlagsA, nullptr},
-    {u"RandomStream", u"Seed", EMemberKind::Int, 4, FlagsE, nullptr},
-    {u"StringAssetReference", u"AssetLongPathname", EMemberKind::Str, 0, FlagsK, nullptr},
-    {u"FloatRangeBound", u"Type", EMemberKind::Byte, 0, FlagsD, u"ERangeBoundTypes"},
-    {u"FloatRangeBound", u"Value", EMemberKind::Float, 4, FlagsD, nullptr},
-    {u"FloatRange", u"LowerBound", EMemberKind::Struct, 0, FlagsH, u"FloatRangeBound"},
-    {u"FloatRange", u"UpperBound", EMemberKind::Struct, 8, FlagsH, u"FloatRangeBound"},
-    {u"Int32RangeBound", u"Type", EMemberKind::Byte, 0, FlagsD, u"ERangeBoundTypes"},
-    {u"Int32RangeBound", u"Value", EMemberKind::Int, 4, FlagsD, nullptr},
-    {u"Int32Range", u"LowerBound", EMemberKind::Struct, 0, FlagsH, u"Int32RangeBound"},
-    {u"Int32Range", u"UpperBound", EMemberKind::Struct, 8, FlagsH, u"Int32RangeBound"},
-    {u"FloatInterval", u"Min", EMemberKind::Float, 0, FlagsD, nullptr},
-    {u"FloatInterval", u"Max", EMemberKind::Float, 4, FlagsD, nullptr},
-    {u"Int32Interval", u"Min", EMemberKind::Int, 0, FlagsD, nullptr},
-    {u"Int32Interval", u"Max", EMemberKind::Int, 4, FlagsD, nullptr},
+// Layouts of the reflected structs that have no C++ type of their own in the modules below.
+struct FPackedNormalLayout {
+    uint8 X, Y, Z, W;
 };
-constexpr int32 GNumMembers = int32(sizeof(GMembers) / sizeof(GMembers[0]));
+struct FIntVectorLayout {
+    int32 X, Y, Z;
+};
+struct FInterpCurveLayout {
+    TArray<uint8> Points;
+};
+struct FInt32RangeBoundLayout {
+    uint8 Type;
+    int32 Value;
+};
+struct FInt32RangeLayout {
+    FInt32RangeBoundLayout LowerBound, UpperBound;
+};
+struct FFloatIntervalLayout {
+    float Min, Max;
+};
+struct FInt32IntervalLayout {
+    int32 Min, Max;
+};
+
+// The byte offset of Member in TOwner, taken from the C++ type so that it cannot drift. (A member
+// pointer rather than offsetof: some owners, such as FPlane, are not standard-layout.) The
+// storage is never constructed or read; only addresses inside it are formed.
+template <typename TOwner, typename TMember>
+int32 MemberOffset(TMember TOwner::*Member) {
+    alignas(TOwner) static unsigned char Storage[sizeof(TOwner)];
+    const TOwner* Owner = reinterpret_cast<const TOwner*>(Storage);
+    return int32(reinterpret_cast<const unsigned char*>(&(Owner->*Member)) - Storage);
+}
+
+// The reflected matrix is four planes, the rows of FMatrix::M.
+int32 MatrixRowOffset(int32 Row) { return MemberOffset(&FMatrix::M) + Row * int32(sizeof(FMatrix::M[0])); }
+
+#define FW_MEMBER(Owner, CppType, Member, Kind, Flags, Type) \
+    { Owner, TEXT(#Member), EMemberKind::Kind, MemberOffset(&CppType::Member), Flags, Type }
+
+// Grouped by owner, each owner's members in declaration order. Made on first use: the offsets are
+// computed, and the table may be needed by registrations that run before main.
+const TArray<FMemberDesc>& Members() {
+    static const TArray<FMemberDesc> Table = {
+        FW_MEMBER(u"Guid", FGuid, A, Int, FlagsC, nullptr),
+        FW_MEMBER(u"Guid", FGuid, B, Int, FlagsC, nullptr),
+        FW_MEMBER(u"Guid", FGuid, C, Int, FlagsC, nullptr),
+        FW_MEMBER(u"Guid", FGuid, D, Int, FlagsC, nullptr),
+        FW_MEMBER(u"Vector", FVector, X, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Vector", FVector, Y, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Vector", FVector, Z, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Vector4", FVector4, X, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Vector4", FVector4, Y, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Vector4", FVector4, Z, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Vector4", FVector4, W, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Vector2D", FVector2D, X, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Vector2D", FVector2D, Y, Float, FlagsA, nullptr),
+        FW_MEMBER(u"TwoVectors", FTwoVectors, v1, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"TwoVectors", FTwoVectors, v2, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"Plane", FPlane, W, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Rotator", FRotator, Pitch, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Rotator", FRotator, Yaw, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Rotator", FRotator, Roll, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Quat", FQuat, X, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Quat", FQuat, Y, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Quat", FQuat, Z, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Quat", FQuat, W, Float, FlagsA, nullptr),
+        FW_MEMBER(u"PackedNormal", FPackedNormalLayout, X, Byte, FlagsA, nullptr),
+        FW_MEMBER(u"PackedNormal", FPackedNormalLayout, Y, Byte, FlagsA, nullptr),
+        FW_MEMBER(u"PackedNormal", FPackedNormalLayout, Z, Byte, FlagsA, nullptr),
+        FW_MEMBER(u"PackedNormal", FPackedNormalLayout, W, Byte, FlagsA, nullptr),
+        FW_MEMBER(u"IntPoint", FIntPoint, X, Int, FlagsA, nullptr),
+        FW_MEMBER(u"IntPoint", FIntPoint, Y, Int, FlagsA, nullptr),
+        FW_MEMBER(u"IntVector", FIntVectorLayout, X, Int, FlagsA, nullptr),
+        FW_MEMBER(u"IntVector", FIntVectorLayout, Y, Int, FlagsA, nullptr),
+        FW_MEMBER(u"IntVector", FIntVectorLayout, Z, Int, FlagsA, nullptr),
+        FW_MEMBER(u"Color", FColor, B, Byte, FlagsA, nullptr),
+        FW_MEMBER(u"Color", FColor, G, Byte, FlagsA, nullptr),
+        FW_MEMBER(u"Color", FColor, R, Byte, FlagsA, nullptr),
+        FW_MEMBER(u"Color", FColor, A, Byte, FlagsA, nullptr),
+        FW_MEMBER(u"LinearColor", FLinearColor, R, Float, FlagsA, nullptr),
+        FW_MEMBER(u"LinearColor", FLinearColor, G, Float, FlagsA, nullptr),
+        FW_MEMBER(u"LinearColor", FLinearColor, B, Float, FlagsA, nullptr),
+        FW_MEMBER(u"LinearColor", FLinearColor, A, Float, FlagsA, nullptr),
+        FW_MEMBER(u"Box", FBox, Min, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"Box", FBox, Max, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"Box", FBox, IsValid, Byte, FlagsE, nullptr),
+        FW_MEMBER(u"BoxSphereBounds", FBoxSphereBounds, Origin, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"BoxSphereBounds", FBoxSphereBounds, BoxExtent, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"BoxSphereBounds", FBoxSphereBounds, SphereRadius, Float, FlagsA, nullptr),
+        FW_MEMBER(u"OrientedBox", FOrientedBox, Center, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"OrientedBox", FOrientedBox, AxisX, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"OrientedBox", FOrientedBox, AxisY, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"OrientedBox", FOrientedBox, AxisZ, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"OrientedBox", FOrientedBox, ExtentX, Float, FlagsA, nullptr),
+        FW_MEMBER(u"OrientedBox", FOrientedBox, ExtentY, Float, FlagsA, nullptr),
+        FW_MEMBER(u"OrientedBox", FOrientedBox, ExtentZ, Float, FlagsA, nullptr),
+        {u"Matrix", u"XPlane", EMemberKind::Struct, MatrixRowOffset(0), FlagsF, u"Plane"},
+        {u"Matrix", u"YPlane", EMemberKind::Struct, MatrixRowOffset(1), FlagsF, u"Plane"},
+        {u"Matrix", u"ZPlane", EMemberKind::Struct, MatrixRowOffset(2), FlagsF, u"Plane"},
+        {u"Matrix", u"WPlane", EMemberKind::Struct, MatrixRowOffset(3), FlagsF, u"Plane"},
+        FW_MEMBER(u"InterpCurvePointFloat", FInterpCurvePointFloat, InVal, Float, FlagsB, nullptr),
+        FW_MEMBER(u"InterpCurvePointFloat", FInterpCurvePointFloat, OutVal, Float, FlagsB, nullptr),
+        FW_MEMBER(u"InterpCurvePointFloat", FInterpCurvePointFloat, ArriveTangent, Float, FlagsB, nullptr),
+        FW_MEMBER(u"InterpCurvePointFloat", FInterpCurvePointFloat, LeaveTangent, Float, FlagsB, nullptr),
+        FW_MEMBER(u"InterpCurvePointFloat", FInterpCurvePointFloat, InterpMode, Byte, FlagsB, u"EInterpCurveMode"),
+        FW_MEMBER(u"InterpCurveFloat", FInterpCurveLayout, Points, StructArray, FlagsI, u"InterpCurvePointFloat"),
+        FW_MEMBER(u"InterpCurvePointVector2D", FInterpCurvePointVector2D, InVal, Float, FlagsB, nullptr),
+        FW_MEMBER(u"InterpCurvePointVector2D", FInterpCurvePointVector2D, OutVal, Struct, FlagsG, u"Vector2D"),
+        FW_MEMBER(u"InterpCurvePointVector2D", FInterpCurvePointVector2D, ArriveTangent, Struct, FlagsG, u"Vector2D"),
+        FW_MEMBER(u"InterpCurvePointVector2D", FInterpCurvePointVector2D, LeaveTangent, Struct, FlagsG, u"Vector2D"),
+        FW_MEMBER(u"InterpCurvePointVector2D", FInterpCurvePointVector2D, InterpMode, Byte, FlagsB, u"EInterpCurveMode"),
+        FW_MEMBER(u"InterpCurveVector2D", FInterpCurveLayout, Points, StructArray, FlagsI, u"InterpCurvePointVector2D"),
+        FW_MEMBER(u"InterpCurvePointVector", FInterpCurvePointVector, InVal, Float, FlagsB, nullptr),
+        FW_MEMBER(u"InterpCurvePointVector", FInterpCurvePointVector, OutVal, Struct, FlagsG, u"Vector"),
+        FW_MEMBER(u"InterpCurvePointVector", FInterpCurvePointVector, ArriveTangent, Struct, FlagsG, u"Vector"),
+        FW_MEMBER(u"InterpCurvePointVector", FInterpCurvePointVector, LeaveTangent, Struct, FlagsG, u"Vector"),
+        FW_MEMBER(u"InterpCurvePointVector", FInterpCurvePointVector, InterpMode, Byte, FlagsB, u"EInterpCurveMode"),
+        FW_MEMBER(u"InterpCurveVector", FInterpCurveLayout, Points, StructArray, FlagsI, u"InterpCurvePointVector"),
+        FW_MEMBER(u"InterpCurvePointTwoVectors", FInterpCurvePointTwoVectors, InVal, Float, FlagsB, nullptr),
+        FW_MEMBER(u"InterpCurvePointTwoVectors", FInterpCurvePointTwoVectors, OutVal, Struct, FlagsG, u"TwoVectors"),
+        FW_MEMBER(u"InterpCurvePointTwoVectors", FInterpCurvePointTwoVectors, ArriveTangent, Struct, FlagsG, u"TwoVectors"),
+        FW_MEMBER(u"InterpCurvePointTwoVectors", FInterpCurvePointTwoVectors, LeaveTangent, Struct, FlagsG, u"TwoVectors"),
+        FW_MEMBER(u"InterpCurvePointTwoVectors", FInterpCurvePointTwoVectors, InterpMode, Byte, FlagsB, u"EInterpCurveMode"),
+        FW_MEMBER(u"InterpCurveTwoVectors", FInterpCurveLayout, Points, StructArray, FlagsI, u"InterpCurvePointTwoVectors"),
+        FW_MEMBER(u"InterpCurvePointLinearColor", FInterpCurvePointLinearColor, InVal, Float, FlagsB, nullptr),
+        FW_MEMBER(u"InterpCurvePointLinearColor", FInterpCurvePointLinearColor, OutVal, Struct, FlagsG, u"LinearColor"),
+        FW_MEMBER(u"InterpCurvePointLinearColor", FInterpCurvePointLinearColor, ArriveTangent, Struct, FlagsG, u"LinearColor"),
+        FW_MEMBER(u"InterpCurvePointLinearColor", FInterpCurvePointLinearColor, LeaveTangent, Struct, FlagsG, u"LinearColor"),
+        FW_MEMBER(u"InterpCurvePointLinearColor", FInterpCurvePointLinearColor, InterpMode, Byte, FlagsB, u"EInterpCurveMode"),
+        FW_MEMBER(u"InterpCurveLinearColor", FInterpCurveLayout, Points, StructArray, FlagsI, u"InterpCurvePointLinearColor"),
+        FW_MEMBER(u"Transform", FTransform, Rotation, Struct, FlagsF, u"Quat"),
+        FW_MEMBER(u"Transform", FTransform, Translation, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"Transform", FTransform, Scale3D, Struct, FlagsF, u"Vector"),
+        FW_MEMBER(u"RandomStream", FRandomStream, InitialSeed, Int, FlagsA, nullptr),
+        FW_MEMBER(u"RandomStream", FRandomStream, Seed, Int, FlagsE, nullptr),
+        FW_MEMBER(u"StringAssetReference", FStringAssetReference, AssetLongPathname, Str, FlagsK, nullptr),
+        FW_MEMBER(u"FloatRangeBound", FFloatRangeBound, Type, Byte, FlagsD, u"ERangeBoundTypes"),
+        FW_MEMBER(u"FloatRangeBound", FFloatRangeBound, Value, Float, FlagsD, nullptr),
+        FW_MEMBER(u"FloatRange", FFloatRange, LowerBound, Struct, FlagsH, u"FloatRangeBound"),
+        FW_MEMBER(u"FloatRange", FFloatRange, UpperBound, Struct, FlagsH, u"FloatRangeBound"),
+        FW_MEMBER(u"Int32RangeBound", FInt32RangeBoundLayout, Type, Byte, FlagsD, u"ERangeBoundTypes"),
+        FW_MEMBER(u"Int32RangeBound", FInt32RangeBoundLayout, Value, Int, FlagsD, nullptr),
+        FW_MEMBER(u"Int32Range", FInt32RangeLayout, LowerBound, Struct, FlagsH, u"Int32RangeBound"),
+        FW_MEMBER(u"Int32Range", FInt32RangeLayout, UpperBound, Struct, FlagsH, u"Int32RangeBound"),
+        FW_MEMBER(u"FloatInterval", FFloatIntervalLayout, Min, Float, FlagsD, nullptr),
+        FW_MEMBER(u"FloatInterval", FFloatIntervalLayout, Max, Float, FlagsD, nullptr),
+        FW_MEMBER(u"Int32Interval", FInt32IntervalLayout, Min, Int, FlagsD, nullptr),
+        FW_MEMBER(u"Int32Interval", FInt32IntervalLayout, Max, Int, FlagsD, nullptr),
+    };
+    return Table;
+}
+
+#undef FW_MEMBER
 
 UScriptStruct* GStructCache[GNumStructs] = {};
 
@@ -314,8 +378,9 @@ UScriptStruct* BuildStructAt(int32 Index) {
     // No operations are passed: those registered under the struct's name bind here.
     Struct->PrepareNativeStructOps();
     // Each property goes to the head of the field list: last member first.
-    for (int32 MemberIndex = GNumMembers - 1; MemberIndex >= 0; --MemberIndex) {
-        if (FCString::Strcmp(GMembers[MemberIndex].Owner, Desc.Name) == 0) MakeMember(Struct, GMembers[MemberIndex]);
+    const TArray<FMemberDesc>& Table = Members();
+    for (int32 MemberIndex = Table.Num() - 1; MemberIndex >= 0; --MemberIndex) {
+        if (FCString::Strcmp(Table[MemberIndex].Owner, Desc.Name) == 0) MakeMember(Struct, Table[MemberIndex]);
     }
     Struct->LinkProperties(false);
     return Struct;

@@ -5,6 +5,7 @@
 #include "Internationalization/Text.h"
 #include "Misc/AssertionMacros.h"
 #include "Modules/ModuleManager.h"
+#include "Serialization/AsyncLoading.h"
 #include "UObject/Class.h"
 #include "UObject/NativeStructOps.h"
 #include "UObject/Package.h"
@@ -148,7 +149,7 @@ void ProcessRegistrants() {
 
 void InitObjectSystem() {
     if (!UObjectInitialized()) InitObjectSystemBase();
-    if (GObjectSystemHooks.NotifyObjectSystemReady) GObjectSystemHooks.NotifyObjectSystemReady();
+    NotifyAsyncLoadingObjectSystemReady();
     // Before any struct is built: a struct takes its native operations when it is made.
     RegisterCoreNativeStructOps();
     ProcessRegistrants();
@@ -217,7 +218,7 @@ void BindProcessNewlyLoadedObjectsToModuleLoads() {
 }
 
 void TickObjectSystem(bool bUseFullTimeLimit, float TimeLimitSeconds) {
-    if (GObjectSystemHooks.TickAsyncLoading) GObjectSystemHooks.TickAsyncLoading(bUseFullTimeLimit, TimeLimitSeconds);
+    TickAsyncLoadingFromObjectSystem(bUseFullTimeLimit, TimeLimitSeconds);
     // The handler tables change only before main: this fires on the first tick or never.
     CheckScriptHandlerDuplicates();
 }

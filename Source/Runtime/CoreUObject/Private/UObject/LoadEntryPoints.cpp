@@ -52,14 +52,7 @@ bool LoadOrderLess(UObject* A, UObject* B) {
     return OffsetA < OffsetB;
 }
 
-void PostLoadOnce(UObject* Object) {
-    if (GAsyncLoadingObjectHooks.PostLoadIfNeeded) {
-        GAsyncLoadingObjectHooks.PostLoadIfNeeded(Object);
-    } else if (Object->HasAnyFlags(RF_NeedPostLoad)) {
-        Object->ClearFlags(RF_NeedPostLoad);
-        Object->PostLoad();
-    }
-}
+void PostLoadOnce(UObject* Object) { Object->PostLoadIfNeeded(); }
 
 // The package flag mirrors whether the file kept its editor-only data.
 void CopyArchiveSwitch(UPackage* Package, const FLinkerLoad* Linker) {

@@ -10,6 +10,7 @@
 #include "Serialization/AsyncLoading.h"
 #include "UObject/DeferredRegistration.h"
 #include "UObject/Linker.h"
+#include "UObject/LoadEntryPoints.h"
 #include "UObject/ObjectInstancingGraph.h"
 #include "UObject/Property.h"
 #include "UObject/UObjectArray.h"
@@ -19,7 +20,6 @@
 
 #include <cstring>
 
-FObjectConstructionHooks GObjectConstructionHooks;
 bool GIsReconstructingActor = false;
 
 namespace ObjectConstructionDetail {
@@ -328,8 +328,7 @@ FObjectInitializer::~FObjectInitializer() {
         Archetype = Class->EnsureDefaultObject();
     }
     if (Object->HasAnyFlags(RF_ClassDefaultObject) && Archetype != nullptr &&
-        GObjectConstructionHooks.DeferDefaultObjectInitialization &&
-        GObjectConstructionHooks.DeferDefaultObjectInitialization(*this)) {
+        DeferDefaultObjectInitialization(*this)) {
         return;
     }
     PostConstructInit();
@@ -625,8 +624,8 @@ UObject* FindObjectForConstructor(UClass* Class, const TCHAR* PathName) {
         Path += Path.Mid(Slash + 1, Path.Len() - Slash - 2);
     }
     Class->EnsureDefaultObject();
-    UObject* Found = GObjectConstructionHooks.LoadObject ? GObjectConstructionHooks.LoadObject(Class, *Path)
-                                                         : StaticFindObject(Class, nullptr, *Path);
+    // Without the failure message: the miss is reported below, with the constructor's context.
+    UObject* Found = StaticLoadObjectInternal(Class, nullptr, *Path, nullptr, 0, nullptr, true);
     if (Found != nullptr) {
         Found->AddToRoot();
     } else {

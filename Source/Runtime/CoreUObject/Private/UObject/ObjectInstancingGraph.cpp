@@ -6,10 +6,6 @@
 #include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectHash.h"
 
-UObject* (*GGetArchetypeHook)(const UObject* Object) = nullptr;
-UObject* (*GNewInstancedObjectHook)(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template,
-                                   bool bCopyTransientsFromDefaults, FObjectInstancingGraph* Graph) = nullptr;
-
 namespace InstancingGraphDetail {
 
 // The flags a new instance takes from its outer: public, transactional, archetype, transient.
@@ -17,7 +13,7 @@ constexpr EObjectFlags InheritedFlags = EObjectFlags(0x69);
 
 FORCEINLINE UObject* ArchetypeOf(const UObject* Object) {
     if (Object == nullptr) return nullptr;
-    return GGetArchetypeHook != nullptr ? GGetArchetypeHook(Object) : Object->GetArchetype();
+    return Object->GetArchetype();
 }
 
 bool IsInside(const UObject* Object, const UObject* Outer) {
@@ -110,12 +106,12 @@ UObject* FObjectInstancingGraph::GetInstancedSubobject(UObject* SourceSubobject,
         UObject* Existing = StaticFindObjectFast(nullptr, Outer, SourceSubobject->GetFName());
         if (Existing != nullptr && (!bCreatingArchetype || bLoadingObject)) return Existing;
     }
-    if (GNewInstancedObjectHook != nullptr) {
-        return GNewInstancedObjectHook(SourceSubobject->GetClass(), Outer, SourceSubobject->GetFName(),
-                                       Outer->GetMaskedFlags(InheritedFlags), SourceSubobject, true, this);
-    }
-    return StaticNewObject(SourceSubobject->GetClass(), Outer, SourceSubobject->GetFName(),
-                           Outer->GetMaskedFlags(InheritedFlags), SourceSubobject, true, this);
+    UObject* Made = StaticNewObject(SourceSubobject->GetClass(), Outer, SourceSubobject->GetFName(),
+                                    Outer->GetMaskedFlags(InheritedFlags), SourceSubobject, true, this);
+    // Construction records its object in the graph only when it instances something itself; the
+    // next reference to this template must find this instance rather than make the name again.
+    AddNewInstance(Made, SourceSubobject);
+    return Made;
 }
 
 UObject* FObjectInstancingGraph::InstancePropertyValue(UObject* ComponentTemplate, UObject* CurrentValue, UObject* Owner,

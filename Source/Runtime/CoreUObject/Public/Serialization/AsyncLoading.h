@@ -4,7 +4,7 @@
 // completion callbacks) on the game thread. One FAsyncLoadingThread per process owns every queue.
 // Locks, when two are held: the request queue's before the loaded packages'.
 //
-// [SECTION] Results and callbacks    [SECTION] Entry points    [SECTION] Services of the loader
+// [SECTION] Results and callbacks    [SECTION] Entry points    [SECTION] Objects held by loads
 // [SECTION] FAsyncPackage            [SECTION] FAsyncLoadingThread
 // [SECTION] Deferred dependency loading
 #pragma once
@@ -110,6 +110,12 @@ void CancelAsyncLoading();
 // Lets queued requests turn into package records; the object system calls it once its base is up
 // (before any request, so it does not start the loading thread itself).
 void MarkReadyToLoad();
+// The object system is up: the loader registers its holder of loaded objects with the collector
+// and marks itself ready to load. Game thread.
+void NotifyAsyncLoadingObjectSystemReady();
+// The object system's per-frame step of loading; does nothing (and starts no loading thread) when
+// nothing was ever requested. Game thread.
+void TickAsyncLoadingFromObjectSystem(bool bUseWholeLimit, float TimeLimit);
 
 // Messages for the message log that loading work records away from the game thread, kept per log
 // name and written out by the game-thread tick once no package is loading. Any thread.
@@ -128,66 +134,7 @@ public:
 // as loading asynchronously (a flush returns at once).
 extern bool GIsEngineStartupLoad;
 
-// ---- [SECTION] Services of the loader ----
-// The operations the stages call on the package loader and on object creation. They start out
-// as FLinkerLoad's operations and the object system's defaults; a test (or a tool) may put a
-// loader of its own in their place before loading starts, and must put them back after.
-
-// Progress of the loader's creation tick.
-enum class ELinkerTickStatus : int32 { Failed = 0, Loaded = 1, TimedOut = 2 };
-
-struct FAsyncLoadingLinkerHooks {
-    // The loader already attached to Package, or null.
-    FLinkerLoad* (*FindExistingLinker)(UPackage* Package) = nullptr;
-    // Starts a loader for Package reading Filename; never null.
-    FLinkerLoad* (*CreateLinkerAsync)(UPackage* Package, const TCHAR* Filename, uint32 LoadFlags) = nullptr;
-    // One slice of the loader's creation (summary, name, import and export tables).
-    ELinkerTickStatus (*TickLinker)(FLinkerLoad* Linker, float TimeLeft, bool bUseTimeLimit,
-                                    bool bUseWholeLimit) = nullptr;
-    bool (*HasFinishedInitialization)(const FLinkerLoad* Linker) = nullptr;
-    UPackage* (*GetLinkerRoot)(const FLinkerLoad* Linker) = nullptr;
-    FString (*GetFilename)(const FLinkerLoad* Linker) = nullptr;
-    TArray<FObjectImport>& (*GetImportMap)(FLinkerLoad* Linker) = nullptr;
-    TArray<FObjectExport>& (*GetExportMap)(FLinkerLoad* Linker) = nullptr;
-    FPackageFileSummary& (*GetSummary)(FLinkerLoad* Linker) = nullptr;
-    UObject* (*CreateImport)(FLinkerLoad* Linker, int32 Index) = nullptr;
-    UObject* (*CreateExport)(FLinkerLoad* Linker, int32 Index) = nullptr;
-    // Serializes an object that still carries RF_NeedLoad.
-    void (*Preload)(FLinkerLoad* Linker, UObject* Object) = nullptr;
-    // Whether the file bytes Offset .. Offset + Size are in memory; starts reading them if not.
-    bool (*Precache)(FLinkerLoad* Linker, int64 Offset, int64 Size) = nullptr;
-    // The reader drops its cached data (cancellation).
-    void (*FlushCache)(FLinkerLoad* Linker) = nullptr;
-    // The loader an object came from, or null.
-    FLinkerLoad* (*GetLinkerOfObject)(const UObject* Object) = nullptr;
-    // Detaches the loader from its package and hands it to the linker manager for later deletion.
-    void (*DetachAndDeleteLater)(FLinkerLoad* Linker) = nullptr;
-    // The linker manager's end-of-load clean-up of the loaders loaded so far. Optional.
-    void (*EndOfLoadCleanup)() = nullptr;
-};
-// Game thread writes it once, before loading starts.
-extern FAsyncLoadingLinkerHooks GAsyncLoadingLinkerHooks;
-
-// What loading needs of object creation and loading scopes. Defaults: the linker thread context's
-// loaded objects, a per-thread flag, the synchronous load bracket (BeginLoad / EndLoad, which only
-// count inside loading work), the linker's package creation, post-load once, and a blocking
-// collection.
-struct FAsyncLoadingObjectHooks {
-    // The calling thread's objects created by the loads in progress.
-    TArray<UObject*>& (*LoadedObjects)() = nullptr;
-    // The calling thread's "routing post-load" flag.
-    bool& (*IsRoutingPostLoad)() = nullptr;
-    void (*BeginLoad)() = nullptr;
-    void (*EndLoad)() = nullptr;
-    // Finds the package object Name, creating it when missing.
-    UPackage* (*CreatePackage)(FName Name) = nullptr;
-    // Post-loads an object once (only while it carries RF_NeedPostLoad).
-    void (*PostLoadIfNeeded)(UObject* Object) = nullptr;
-    // A garbage collection keeping objects with any of KeepFlags; null when there is no collector.
-    void (*CollectGarbage)(EObjectFlags KeepFlags, bool bFullPurge) = nullptr;
-};
-extern FAsyncLoadingObjectHooks GAsyncLoadingObjectHooks;
-
+// ---- [SECTION] Objects held by loads ----
 // The objects created by asynchronous loads that nothing else refers to yet. The garbage
 // collector reports each as referenced (ForEach under the holder's lock). Any thread.
 class FAsyncLoadedObjects {
@@ -247,8 +194,8 @@ public:
     bool HasFinishedLoading() const { return bFinished; }
     bool HasLoadFailed() const { return bFailed; }
     FLinkerLoad* GetLinker() const { return Linker; }
-    // Lets go of the linker; the record that made it also closes it (detached, deleted later).
-    // A linker the record found on its package belongs to whoever made it.
+    // Lets go of the linker. A linker some record made is closed (detached, deleted later) by the
+    // last record using it; one made elsewhere (a synchronous load) is left to its maker.
     void DetachLinker();
 
     // Other packages' pending or referenced entries naming this one; atomic.
@@ -268,6 +215,10 @@ private:
     EAsyncStepResult FinishAllObjects();
 
     void GiveUpSlice();
+    // The loop guard of a stage: true for the first item of each call (unless loading is
+    // suspended), so that even a time limit of 0 advances a load; after that, while the limit
+    // holds. InOutItemsDone counts the items of this call.
+    bool MayProcessItem(int32& InOutItemsDone);
     void DependOnPackage(FName PackageName);
     bool AddLinkerDependency(FAsyncPackage* Other);
     void InheritPendingImports(FAsyncPackage* Other, TArray<FAsyncPackage*>& Visited);
@@ -284,8 +235,6 @@ private:
     uint32 PackageFlags = 0;
     uint32 Priority = 0;
     FLinkerLoad* Linker = nullptr;
-    // Whether this record made Linker: one owner closes a linker, never a record that found it.
-    bool bOwnsLinker = false;
     TArray<FAsyncLoadCallbackEntry> CompletionCallbacks;
     TArray<FAsyncPackage*> PendingImports;
     TArray<FAsyncPackage*> ReferencedImports;
@@ -463,6 +412,11 @@ extern UClass* (*GRegenerateClassHook)(UObject* GeneratedBy, UClass* Class, UObj
                                        TArray<UObject*>& LoadedObjects);
 
 // Per thread: class default objects whose initialization waits for the classes they depend on.
+// Object construction asks, as the initializer of a class default object completes, whether its
+// post-construction waits for the classes it depends on: true when the tracker took a copy of the
+// initializer and will finish it later. The calling thread's tracker.
+bool DeferDefaultObjectInitialization(FObjectInitializer& Initializer);
+
 class FDeferredDefaultsTracker {
 public:
     static FDeferredDefaultsTracker& Get();

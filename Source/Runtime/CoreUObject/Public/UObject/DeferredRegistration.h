@@ -77,11 +77,8 @@ void BindProcessNewlyLoadedObjectsToModuleLoads();
 // One step of asynchronous loading, then the fatal checks for duplicate interpreter handlers.
 void TickObjectSystem(bool bUseFullTimeLimit, float TimeLimitSeconds);
 
-// Hooks filled by later subsystems; null until then.
+// Hooks filled by higher modules; null until then.
 struct FObjectSystemHooks {
-    // The asynchronous loader: told that the object system is up; one time-sliced step.
-    void (*NotifyObjectSystemReady)() = nullptr;
-    void (*TickAsyncLoading)(bool bUseFullTimeLimit, float TimeLimitSeconds) = nullptr;
     // Shows the collected default-property problems (a modal OK box; only logged unattended).
     // Without it the text goes to the debugger output.
     void (*ShowDefaultPropertyMessage)(const FString& Text) = nullptr;

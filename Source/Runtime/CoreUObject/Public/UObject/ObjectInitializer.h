@@ -151,16 +151,6 @@ public:
     bool bDeferredCopy = false;
 };
 
-// What construction still reaches through pointers; null until set.
-struct FObjectConstructionHooks {
-    // Deferred class-default-object initialisation (dependency loading): answers true when it
-    // took a copy of the initializer and will finish it later.
-    bool (*DeferDefaultObjectInitialization)(FObjectInitializer& Initializer) = nullptr;
-    // Synchronous object loading for the object finders (StaticLoadObject).
-    UObject* (*LoadObject)(UClass* Class, const TCHAR* Path) = nullptr;
-};
-extern FObjectConstructionHooks GObjectConstructionHooks;
-
 // Set by the actor code while an actor re-runs its construction: overwriting an object in place
 // then waits for its resource clean-up instead of failing.
 extern bool GIsReconstructingActor;

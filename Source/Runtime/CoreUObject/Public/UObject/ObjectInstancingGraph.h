@@ -56,11 +56,3 @@ struct FObjectInstancingGraph {
 
 // Whether Candidate lies on Object's archetype chain (Object itself excluded).
 bool IsBasedOnArchetype(const UObject* Object, const UObject* Candidate);
-
-// ---- Overrides of object construction for tests (null: UObject::GetArchetype and
-// StaticNewObject) ----
-// The object's archetype.
-extern UObject* (*GGetArchetypeHook)(const UObject* Object);
-// Creates an object of Class in Outer from Template, registering it with Graph.
-extern UObject* (*GNewInstancedObjectHook)(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template,
-                                          bool bCopyTransientsFromDefaults, FObjectInstancingGraph* Graph);

@@ -11,7 +11,7 @@ struct FObjectInstancingGraph;
 
 // The module's start-up: registers the queued classes, binds InitObjectSystem to the core's
 // application-services-ready notification (FCoreDelegates::OnInit) and builds the package-name
-// mount table. The asynchronous loader's core hooks are installed by its static initialiser.
+// mount table.
 void StartupObjectSystemModule();
 
 // The last step of InitObjectSystem: the object base layer, the garbage-collection verification
