@@ -1,6 +1,7 @@
 #include "HAL/ConsoleVariableTable.h"
 
 #include "HAL/ConsoleManager.h"
+#include "Misc/OutputDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,17 @@ const FConsoleVariableRow GTestRows[] = {
     {u"test.table.String", EConsoleVariableKind::String, u"Default", 0, u"A string."},
     {u"test.table.IntRef", EConsoleVariableKind::IntRef, nullptr, 0, u"Bound int.", &GBoundInt},
     {u"test.table.FloatRef", EConsoleVariableKind::FloatRef, nullptr, 0, u"Bound float.", &GBoundFloat},
+};
+
+TArray<FString> GCommandArgs;
+const FConsoleVariableRow GCommandRows[] = {
+    {u"test.table.Command", EConsoleVariableKind::CommandWithArgs, nullptr, 0, u"A command.", nullptr,
+     [](const TArray<FString>& Args) { GCommandArgs = Args; }},
+};
+
+class FNullDevice : public FOutputDevice {
+public:
+    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
 };
 } // namespace
 
@@ -39,4 +51,19 @@ TEST(ConsoleVariableTable, RegistersEveryRowWithItsDefaultAndKeepsValuesAcrossRe
     EXPECT_EQ(FConsoleManager::Get().FindConsoleVariable(u"test.table.Int"), nullptr);
     FConsoleVariableTable Again(GTestRows);
     EXPECT_EQ(Again.Find(u"test.table.Int")->GetInt(), 12);
+}
+
+TEST(ConsoleVariableTable, CommandRowsRunWithTheLineAndAreRemovedWithTheTable) {
+    FNullDevice Device;
+    {
+        FConsoleVariableTable Table(GCommandRows);
+        EXPECT_EQ(Table.GetVariable(0), nullptr);
+        EXPECT_EQ(Table.Find(u"test.table.Command"), nullptr);
+        ASSERT_NE(Table.GetObject(0)->AsCommand(), nullptr);
+        EXPECT_TRUE(FConsoleManager::Get().ProcessUserConsoleInput(u"test.table.Command a delay=5", Device, nullptr));
+        ASSERT_EQ(GCommandArgs.Num(), 2);
+        EXPECT_EQ(GCommandArgs[1], FString(u"delay=5"));
+    }
+    EXPECT_FALSE(FConsoleManager::Get().IsNameRegistered(u"test.table.Command"));
+    EXPECT_FALSE(FConsoleManager::Get().ProcessUserConsoleInput(u"test.table.Command", Device, nullptr));
 }

@@ -4,7 +4,7 @@
 #include "Misc/CString.h"
 
 namespace {
-IConsoleVariable* RegisterRow(FConsoleManager& Manager, const FConsoleVariableRow& Row) {
+IConsoleObject* RegisterRow(FConsoleManager& Manager, const FConsoleVariableRow& Row) {
     switch (Row.Kind) {
     case EConsoleVariableKind::Int:
         return Manager.RegisterIntVariable(Row.Name, FCString::Atoi(Row.Default), Row.Help, Row.Flags);
@@ -16,6 +16,9 @@ IConsoleVariable* RegisterRow(FConsoleManager& Manager, const FConsoleVariableRo
         return Manager.RegisterIntVariableRef(Row.Name, static_cast<int32*>(Row.Ref), Row.Help, Row.Flags);
     case EConsoleVariableKind::FloatRef:
         return Manager.RegisterFloatVariableRef(Row.Name, static_cast<float*>(Row.Ref), Row.Help, Row.Flags);
+    case EConsoleVariableKind::CommandWithArgs:
+        return Manager.RegisterCommand(Row.Name, Row.Help, FConsoleCommandWithArgsDelegate::CreateStatic(Row.Command),
+                                       Row.Flags);
     }
     return nullptr;
 }
@@ -23,21 +26,26 @@ IConsoleVariable* RegisterRow(FConsoleManager& Manager, const FConsoleVariableRo
 
 FConsoleVariableTable::FConsoleVariableTable(const FConsoleVariableRow* InRows, int32 InNum)
     : Rows(InRows), NumRows(InNum) {
-    Variables = new IConsoleVariable*[InNum > 0 ? InNum : 1];
+    Objects = new IConsoleObject*[InNum > 0 ? InNum : 1];
     FConsoleManager& Manager = FConsoleManager::Get();
-    for (int32 Index = 0; Index < NumRows; ++Index) Variables[Index] = RegisterRow(Manager, Rows[Index]);
+    for (int32 Index = 0; Index < NumRows; ++Index) Objects[Index] = RegisterRow(Manager, Rows[Index]);
 }
 
 FConsoleVariableTable::~FConsoleVariableTable() {
     if (FConsoleManager* Manager = FConsoleManager::GetSingleton()) {
-        for (int32 Index = NumRows - 1; Index >= 0; --Index) Manager->UnregisterConsoleObject(Variables[Index], true);
+        // Keeping the state only applies to variables: the manager removes commands either way.
+        for (int32 Index = NumRows - 1; Index >= 0; --Index) Manager->UnregisterConsoleObject(Objects[Index], true);
     }
-    delete[] Variables;
+    delete[] Objects;
+}
+
+IConsoleVariable* FConsoleVariableTable::GetVariable(int32 Index) const {
+    return Objects[Index] ? Objects[Index]->AsVariable() : nullptr;
 }
 
 IConsoleVariable* FConsoleVariableTable::Find(const TCHAR* Name) const {
     for (int32 Index = 0; Index < NumRows; ++Index) {
-        if (FCString::Stricmp(Rows[Index].Name, Name) == 0) return Variables[Index];
+        if (FCString::Stricmp(Rows[Index].Name, Name) == 0) return GetVariable(Index);
     }
     return nullptr;
 }
