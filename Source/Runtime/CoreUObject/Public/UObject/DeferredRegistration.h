@@ -76,9 +76,6 @@ struct FObjectSystemHooks {
     // The asynchronous loader: told that the object system is up; one time-sliced step.
     void (*NotifyObjectSystemReady)() = nullptr;
     void (*TickAsyncLoading)(bool bUseFullTimeLimit, float TimeLimitSeconds) = nullptr;
-    // Shows the collected default-property problems (a modal OK box; only logged unattended).
-    // Without it the text goes to the debugger output.
-    void (*ShowDefaultPropertyMessage)(const FString& Text) = nullptr;
 };
 extern FObjectSystemHooks GObjectSystemHooks;
 
@@ -102,5 +99,6 @@ public:
 };
 FDefaultPropertyMessages& GetDefaultPropertyMessages();
 // Shows and empties the collected lines, when there are any, as
-// "Default Property warnings and errors:\n{0}".
+// "Default Property warnings and errors:\n{0}" in a modal OK message dialog (ShowMessageDialog:
+// unattended, the text goes to the warning device).
 void ReportDefaultPropertyMessages();
