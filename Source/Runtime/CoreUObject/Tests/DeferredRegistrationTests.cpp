@@ -2,6 +2,8 @@
 // early completion, packages of enums and structs, and the default-property report.
 #include "ObjectTestHelpers.h"
 
+#include "Misc/CoreGlobals.h"
+#include "Misc/FeedbackContext.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/NativeClass.h"
 #include "UObject/Script.h"
@@ -68,9 +70,27 @@ UScriptStruct* StructGetter() {
     return nullptr;
 }
 
-TArray<FString>& Shown() {
-    static TArray<FString> Texts;
-    return Texts;
+// Where an unattended message dialog puts its text.
+class FShownMessages : public FFeedbackContext {
+public:
+    void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Texts.Add(FString(Text)); }
+    TArray<FString> Texts;
+};
+
+// A class record appended while the object system runs, as a module loaded later appends its own.
+class FLateRecord : public FDeferredClassRecord {
+public:
+    UClass* RegisterClass() const override {
+        Log().Add(FString(u"late record"));
+        return nullptr;
+    }
+    UClass* BuildClass() const override { return nullptr; }
+};
+const FLateRecord GLateRecord;
+
+UClass* BuildAfterLateRecord() {
+    Log().Add(FString(u"builder"));
+    return UObject::StaticClass();
 }
 
 UClass* BuildAfterModuleLoad() {
@@ -155,15 +175,37 @@ TEST_F(DeferredRegistrationTests, PackageOfEnumsAndStructsExistsBeforeAnyGetter)
 }
 
 TEST_F(DeferredRegistrationTests, CollectedDefaultPropertyProblemsAreShownOnceErrorsFirst) {
-    Shown().Empty();
-    GObjectSystemHooks.ShowDefaultPropertyMessage = [](const FString& Text) { Shown().Add(Text); };
+    // Unattended, the message dialog hands its text to the warning device instead of waiting.
+    FShownMessages Shown;
+    const bool bWasUnattended = GIsUnattended;
+    FFeedbackContext* const PreviousWarnings = WarningOutputDevice;
+    GIsUnattended = true;
+    WarningOutputDevice = &Shown;
+
     AddDeferredClassBuilder(&BuildComplaining, u"UComplaining");
     ProcessNewlyLoadedObjects();
-    GObjectSystemHooks.ShowDefaultPropertyMessage = nullptr;
-    ASSERT_EQ(Shown().Num(), 1);
-    EXPECT_TRUE(Shown()[0].Equals(u"Default Property warnings and errors:\nError: the error\nWarning: first warning\n"
-                                  u"Warning: second warning\n"));
+    ASSERT_EQ(Shown.Texts.Num(), 1);
+    EXPECT_TRUE(Shown.Texts[0].Equals(u"Default Property warnings and errors:\nError: the error\nWarning: first warning\n"
+                                      u"Warning: second warning\n"));
     EXPECT_FALSE(GetDefaultPropertyMessages().HasLines());
+
+    // A pass whose builders collected nothing shows nothing.
+    AddDeferredClassBuilder(&BuildAfterModuleLoad, u"UQuiet");
+    ProcessNewlyLoadedObjects();
+    EXPECT_EQ(Shown.Texts.Num(), 1);
+
+    WarningOutputDevice = PreviousWarnings;
+    GIsUnattended = bWasUnattended;
+}
+
+TEST_F(DeferredRegistrationTests, ClassRecordsAppendedLaterRunBeforeThatPassesBuilders) {
+    AddDeferredClassBuilder(&BuildAfterLateRecord, u"UAfterLateRecord");
+    AddDeferredClassRecord(&GLateRecord, u"ULateRecord", 0, 0);
+    ProcessNewlyLoadedObjects();
+    EXPECT_TRUE(JoinLog().Equals(u"late record|builder|"));
+    // Processed records leave the list: the next pass does not register the class again.
+    ProcessNewlyLoadedObjects();
+    EXPECT_TRUE(JoinLog().Equals(u"late record|builder|"));
 }
 
 TEST_F(DeferredRegistrationTests, DuplicateInterpreterHandlersStopTheTick) {

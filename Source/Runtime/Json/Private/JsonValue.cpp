@@ -44,9 +44,14 @@ FJsonObjectValue::~FJsonObjectValue() {
     JsonValueDetail::ReleaseIteratively(Pending);
 }
 
+namespace JsonValueDetail {
+// What a value that holds no object answers for its object: made before main, released at exit.
+const TSharedPtr<FJsonObject> GEmptyJsonObject = MakeShared<FJsonObject>();
+} // namespace JsonValueDetail
+
 TSharedPtr<FJsonObject> FJsonValue::AsObject() const {
     const TSharedPtr<FJsonObject>* Object = nullptr;
-    return TryGetObject(Object) ? *Object : TSharedPtr<FJsonObject>();
+    return TryGetObject(Object) ? *Object : JsonValueDetail::GEmptyJsonObject;
 }
 
 bool FJsonValue::TryGetNumber(double& OutNumber) const { return false; }

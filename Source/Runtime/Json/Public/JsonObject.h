@@ -21,7 +21,7 @@ public:
     TSharedPtr<FJsonValue> GetField(const FString& FieldName, EJsonKind Kind) const;
 
     // The matching As conversion of GetField: kind-checked for arrays and objects (an empty
-    // array or a null pointer otherwise), converting for the scalar kinds.
+    // array or the shared empty object otherwise), converting for the scalar kinds.
     const TArray<TSharedPtr<FJsonValue>>& GetArrayField(const FString& FieldName) const;
     TSharedPtr<FJsonObject> GetObjectField(const FString& FieldName) const;
     bool GetBoolField(const FString& FieldName) const;

@@ -15,7 +15,8 @@ class FJsonObject;
 class FJsonValue {
 public:
     // ---- Virtual operations, in dispatch-table order ----
-    // The held object when TryGetObject succeeds, else a null pointer.
+    // The held object when TryGetObject succeeds, else one shared empty object (never null;
+    // callers must not add fields to it).
     virtual TSharedPtr<FJsonObject> AsObject() const;
     virtual bool TryGetNumber(double& OutNumber) const;
     virtual bool TryGetString(FString& OutString) const;

@@ -65,7 +65,11 @@ TEST(JsonValueTest, ConversionsBetweenKinds) {
     EXPECT_EQ(Null->AsArray().Num(), 0);
     EXPECT_EQ(MakeString(u"[1]")->AsArray().Num(), 0);
     EXPECT_TRUE(Object->AsObject().IsValid());
-    EXPECT_FALSE(Array->AsObject().IsValid());
+    // A value that holds no object answers an object without fields, not a null pointer.
+    ASSERT_TRUE(Array->AsObject().IsValid());
+    EXPECT_EQ(Array->AsObject()->Values.Num(), 0);
+    ASSERT_TRUE(MakeNumber(2.0)->AsObject().IsValid());
+    EXPECT_EQ(MakeNumber(2.0)->AsObject()->Values.Num(), 0);
 
     const TSharedPtr<FJsonValue> Kinds[] = {Null, MakeString(u""), MakeNumber(1.0), True, Array, Object};
     const char16_t* const Names[] = {u"Null", u"String", u"Number", u"Boolean", u"Array", u"Object"};
@@ -98,7 +102,8 @@ TEST(JsonValueTest, GetFieldChecksTheKindAndNeverGivesNull) {
     EXPECT_EQ(Object->GetField(FString(u"n"), EJsonKind::String)->Kind, EJsonKind::Null);
     EXPECT_EQ(Object->GetField(FString(u"nope"), EJsonKind::None)->Kind, EJsonKind::Null);
     EXPECT_TRUE(Object->GetObjectField(FString(u"o")).IsValid());
-    EXPECT_FALSE(Object->GetObjectField(FString(u"a")).IsValid());
+    ASSERT_TRUE(Object->GetObjectField(FString(u"a")).IsValid());
+    EXPECT_EQ(Object->GetObjectField(FString(u"a"))->Values.Num(), 0);
     EXPECT_EQ(Object->GetArrayField(FString(u"a")).Num(), 2);
     EXPECT_EQ(Object->GetArrayField(FString(u"o")).Num(), 0);
     EXPECT_EQ(std::u16string(*Object->GetStringField(FString(u"n"))), u"5.0");

@@ -27,7 +27,6 @@ float GFrameRateAverage = 0.0f;
 namespace EngineLoopTickDetail {
 
 int32 GOneFrameThreadLag = 1;
-int32 GIdleWhenNotForeground = 0;
 
 // Registered before main so that ini values and console input find them.
 struct FFrameConsoleVariables {
@@ -35,9 +34,6 @@ struct FFrameConsoleVariables {
         FConsoleManager::Get().RegisterIntVariableRef(
             u"r.OneFrameThreadLag", &GOneFrameThreadLag,
             u"Whether to allow the rendering thread to lag one frame behind the game thread (0: disabled, otherwise enabled)", 0);
-        FConsoleManager::Get().RegisterIntVariableRef(
-            u"t.IdleWhenNotForeground", &GIdleWhenNotForeground,
-            u"Prevents the engine from taking any CPU or GPU time while not the foreground app.", 0);
     }
 } GFrameConsoleVariables;
 
@@ -69,6 +65,7 @@ FFrameEndFence& GetFrameEndFence() {
 } // namespace EngineLoopTickDetail
 
 bool ShouldIdleInBackground() {
+    // Core owns the variable (HAL/CoreConsoleVariables.h).
     static IConsoleVariable* const IdleVariable = FConsoleManager::Get().FindConsoleVariable(u"t.IdleWhenNotForeground");
     if (!IdleVariable || IdleVariable->GetInt() == 0) return false;
     if (FPlatformProcess::IsThisApplicationForeground()) return false;

@@ -1,5 +1,11 @@
-#include "Modules/ModuleManager.h"
+#include "Modules/ModuleRegistrationRow.h"
+
+namespace ProjectsModuleDetail {
 
 // The module object does no work when started or shut down: the project and plugin managers
 // are process-wide singletons made on first use.
-IMPLEMENT_MODULE(FDefaultModuleImpl, Projects);
+const FModuleRegistrationRow GProjectsModuleRow = {u"Projects", /*bSupportsDynamicUnloading=*/true,
+                                                   /*bSupportsAutomaticShutdown=*/true, /*bIsGameModule=*/false};
+FModuleRowRegistrant GProjectsModuleRegistrant(GProjectsModuleRow);
+
+} // namespace ProjectsModuleDetail

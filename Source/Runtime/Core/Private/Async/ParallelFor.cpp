@@ -2,7 +2,6 @@
 
 #include "Async/TaskGraphInterfaces.h"
 #include "Containers/Array.h"
-#include "HAL/ConsoleManager.h"
 #include "HAL/Event.h"
 #include "HAL/MemoryOps.h"
 #include "HAL/PlatformAtomics.h"
@@ -46,9 +45,6 @@ struct FParallelForData {
 // Where the command's checksums go, so they cannot be left out; nothing reads them.
 volatile uint32 TestParallelForCrcSink = 0;
 
-// Registered before main, like every console object; the manager owns it from then on.
-IConsoleCommand* const GTestParallelForCommand = FConsoleManager::Get().RegisterCommand(
-    TEXT("TestParallelFor"), TEXT("Simple test of ParallelFor."), FConsoleCommandDelegate::CreateStatic(&TestParallelFor), 0);
 
 class FParallelForTask {
 public:

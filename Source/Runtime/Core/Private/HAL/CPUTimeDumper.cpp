@@ -1,20 +1,6 @@
 #include "HAL/CPUTimeDumper.h"
 
-#include "HAL/ConsoleManager.h"
 #include "Misc/Parse.h"
-
-namespace CPUTimeDumperDetail {
-
-void HandleCPUTimeDumpCommand(const TArray<FString>& Args) { FCPUTimeDumper::Get().HandleCommand(Args); }
-
-// Registered before main, like every console object; the manager owns it from then on.
-IConsoleCommand* const GCPUTimeDumpCommand = FConsoleManager::Get().RegisterCommand(
-    TEXT("CPUTime.Dump"),
-    TEXT("Usage -Delay=[NumSeconds=30]\nIf Delay==0, disables printing the CPU usage to the log\nIf Delay>0, starts "
-         "printing the average CPU usage from the last n frames, clamps between 10 and 300"),
-    FConsoleCommandWithArgsDelegate::CreateStatic(&HandleCPUTimeDumpCommand), 0);
-
-} // namespace CPUTimeDumperDetail
 
 FCPUTimeDumper& FCPUTimeDumper::Get() {
     static FCPUTimeDumper Instance;

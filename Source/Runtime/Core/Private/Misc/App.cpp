@@ -5,6 +5,7 @@
 #include "HAL/PlatformAtomics.h"
 #include "HAL/ThreadingBase.h"
 #include "Misc/CommandLine.h"
+#include "Misc/Guid.h"
 #include "Misc/Parse.h"
 #include "Misc/SkiffSupport.h"
 
@@ -16,6 +17,14 @@ volatile int32 GShouldUseThreading = -1;
 volatile int32 GIsInstalled = -1;
 volatile int32 GIsEngineInstalled = -1;
 } // namespace
+
+namespace AppDetail {
+const FGuid GInstanceId = FGuid::NewGuid();
+const FGuid GSessionId = FGuid::NewGuid();
+} // namespace AppDetail
+
+const FGuid& FApp::GetInstanceId() { return AppDetail::GInstanceId; }
+const FGuid& FApp::GetSessionId() { return AppDetail::GSessionId; }
 
 FString FApp::GetBuildDate() { return FString(__DATE__); }
 

@@ -5,6 +5,7 @@
 #include "Misc/CString.h"
 
 #include "HAL/MemoryOps.h"
+#include "Misc/AssertionMacros.h"
 #include "Internationalization/Text.h"
 #include "Misc/CStringConversion.h"
 
@@ -639,6 +640,33 @@ bool TCString<T>::IsNumeric(const T* String) {
         }
     }
     return true;
+}
+
+namespace CStringDetail {
+// 255 blanks and the terminator, filled at compile time so that text export may indent before
+// any start-up code has run.
+template <typename T>
+struct TSpaces {
+    static constexpr int32 MaxSpaces = 255;
+    T Chars[MaxSpaces + 1];
+    constexpr TSpaces() : Chars{} {
+        for (int32 Index = 0; Index < MaxSpaces; ++Index) Chars[Index] = T(' ');
+    }
+};
+constexpr TSpaces<TCHAR> GSpacesWide;
+constexpr TSpaces<ANSICHAR> GSpacesAnsi;
+} // namespace CStringDetail
+
+template <typename T>
+const T* TCString<T>::Spc(int32 NumSpaces) {
+    constexpr int32 MaxSpaces = CStringDetail::TSpaces<T>::MaxSpaces;
+    checkf(NumSpaces >= 0 && NumSpaces <= MaxSpaces, TEXT("Spc: %d blanks asked, at most %d available"), NumSpaces,
+           MaxSpaces);
+    if constexpr (sizeof(T) == 1) {
+        return CStringDetail::GSpacesAnsi.Chars + MaxSpaces - NumSpaces;
+    } else {
+        return CStringDetail::GSpacesWide.Chars + MaxSpaces - NumSpaces;
+    }
 }
 
 template struct TCString<TCHAR>;

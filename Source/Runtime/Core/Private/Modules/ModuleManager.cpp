@@ -1,4 +1,5 @@
 #include "Modules/ModuleManager.h"
+#include "Modules/ModuleRegistrationRow.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformAtomics.h"
@@ -335,4 +336,7 @@ bool FModuleManager::IsModuleUpToDate(FName ModuleName) const {
     return false;
 }
 
-IMPLEMENT_MODULE(FDefaultModuleImpl, Core);
+FModuleRowRegistrant::FModuleRowRegistrant(const FModuleRegistrationRow& InRow) : Row(InRow) {
+    FModuleManager::Get().RegisterStaticallyLinkedModule(
+        FName(Row.Name), FInitializeStaticallyLinkedModule::CreateLambda([this] { return CreateModule(); }));
+}

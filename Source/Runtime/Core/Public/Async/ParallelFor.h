@@ -30,7 +30,6 @@ void ParallelFor(int32 Num, FunctionType&& Body, bool bForceSingleThread = false
     ParallelForDetail::Run(Num, Ref, bForceSingleThread);
 }
 
-// The console command "TestParallelFor" ("Simple test of ParallelFor.", registered with the
-// console manager at start-up): a fixed exercise of ParallelFor (empty, nested, byte-setting and
+// The console command "TestParallelFor" (registered with Core's console table at start-up): a fixed exercise of ParallelFor (empty, nested, byte-setting and
 // checksum loops). Prints and compares nothing. Game thread, with the task graph running.
 void TestParallelFor();

@@ -201,6 +201,9 @@ struct TCString {
     // One optional '+' or '-', then only decimal digits and at most one '.'. A lone sign and the
     // empty text count as numeric.
     static bool IsNumeric(const T* String);
+    // NumSpaces blanks (0 to 255), as the tail of one static text of 255 blanks: valid for the
+    // whole process, never to be written. A count outside that range is a fatal error.
+    static const T* Spc(int32 NumSpaces);
 
     // ---- Formatting ----
     // printf-style formatting with the Windows wide-printf meanings (for FCString: %s is TCHAR

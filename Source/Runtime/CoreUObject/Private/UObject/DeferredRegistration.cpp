@@ -1,9 +1,9 @@
 #include "UObject/DeferredRegistration.h"
 
 #include "Containers/Map.h"
-#include "HAL/PlatformMisc.h"
 #include "Internationalization/Text.h"
 #include "Misc/AssertionMacros.h"
+#include "Misc/MessageDialog.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/AsyncLoading.h"
 #include "UObject/Class.h"
@@ -14,7 +14,6 @@
 
 #include <utility>
 
-FObjectSystemHooks GObjectSystemHooks;
 
 namespace DeferredRegistrationDetail {
 
@@ -270,10 +269,6 @@ void ReportDefaultPropertyMessages() {
     const FString Lines = Collector.TakeLines();
     const FText Pattern(FString(u"Default Property warnings and errors:\n{0}"), FString(u"Core"),
                         FString(u"DefaultPropertyWarningAndErrors"), 0);
-    const FText Shown = FText::Format(Pattern, FText::FromString(Lines));
-    if (GObjectSystemHooks.ShowDefaultPropertyMessage) {
-        GObjectSystemHooks.ShowDefaultPropertyMessage(Shown.ToString());
-    } else {
-        FPlatformMisc::LowLevelOutputDebugString(*Shown.ToString());
-    }
+    // A modal box in front of a person; unattended it reaches the warning device instead.
+    ShowMessageDialog(EMessageDialogType::Ok, FText::Format(Pattern, FText::FromString(Lines)));
 }

@@ -3,7 +3,7 @@
 // and the exit processing.
 #include "UObject/GarbageCollection.h"
 
-#include "HAL/ConsoleManager.h"
+#include "HAL/ConsoleVariableTable.h"
 #include "HAL/CriticalSection.h"
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformMisc.h"
@@ -63,14 +63,13 @@ FCollectionGate& Gate() {
 
 int32 GAllowParallelGC = 1;
 
-// Registered on first use: at the end of start-up or at the first collection, whichever is first.
-void RegisterConsoleVariables() {
-    static bool bRegistered = false;
-    if (bRegistered) return;
-    bRegistered = true;
-    FConsoleManager::Get().RegisterIntVariableRef(u"AllowParallelGC", &GAllowParallelGC, u"Used to control parallel GC.",
-                                                  CF_Default);
-}
+// Registered before main like every console object, so that ini files and the command line reach
+// it before the first collection.
+const FConsoleVariableRow GCollectorConsoleRows[] = {
+    {u"AllowParallelGC", EConsoleVariableKind::IntRef, nullptr, CF_Default, u"Used to control parallel GC.",
+     &GAllowParallelGC},
+};
+FConsoleVariableTable GCollectorConsoleVariables(GCollectorConsoleRows);
 
 void FlushLoadingBeforeCollection() { FlushAsyncLoading(); }
 
@@ -224,7 +223,6 @@ bool IsLiveAndNotGenerated(const UObject* Object) {
 } // namespace GCDriverDetail
 
 bool ShouldMarkInParallel() {
-    GCDriverDetail::RegisterConsoleVariables();
     FTaskGraph* TaskGraph = GetTaskGraph();
     return FApp::ShouldUseThreading() && FPlatformMisc::NumberOfCores() > 1 && GCDriverDetail::GAllowParallelGC != 0 &&
            TaskGraph != nullptr && TaskGraph->GetWorkerCount() > 0;
@@ -330,7 +328,6 @@ bool IsPurgePending() { return GCDriverDetail::GPurgeInProgress || GCDriverDetai
 
 void RootStartupObjects() {
     using namespace GCDriverDetail;
-    RegisterConsoleVariables();
     for (int32 Index = 0; Index < GUObjectArray.GetObjectArrayNum(); ++Index) {
         UObject* Object = ObjectAt(Index);
         if (Object == nullptr || !HasAnyCastFlags(Object, CASTCLASS_Class) || Object->HasAnyFlags(RF_ClassDefaultObject)) {

@@ -146,15 +146,3 @@ UObject* UObject::CreateEditorOnlyDefaultSubobject(FName, UClass*, bool) {
     // Editor-only data is not part of this build: the initializer makes no such subobject.
     return nullptr;
 }
-
-// ---- The module ----
-
-namespace ObjectSystemStartupDetail {
-class FCoreUObjectModule : public IModuleInterface {
-public:
-    void StartupModule() override { StartupObjectSystemModule(); }
-};
-} // namespace ObjectSystemStartupDetail
-
-using FCoreUObjectModule = ObjectSystemStartupDetail::FCoreUObjectModule;
-IMPLEMENT_MODULE(FCoreUObjectModule, CoreUObject);

@@ -77,14 +77,6 @@ void BindProcessNewlyLoadedObjectsToModuleLoads();
 // One step of asynchronous loading, then the fatal checks for duplicate interpreter handlers.
 void TickObjectSystem(bool bUseFullTimeLimit, float TimeLimitSeconds);
 
-// Hooks filled by higher modules; null until then.
-struct FObjectSystemHooks {
-    // Shows the collected default-property problems (a modal OK box; only logged unattended).
-    // Without it the text goes to the debugger output.
-    void (*ShowDefaultPropertyMessage)(const FString& Text) = nullptr;
-};
-extern FObjectSystemHooks GObjectSystemHooks;
-
 // Collects default-property problems while class default objects are built. Error and
 // Warning lines are kept (warnings as errors while bTreatWarningsAsErrors); every line is
 // passed on to the extra device and the log device when set.
@@ -105,5 +97,6 @@ public:
 };
 FDefaultPropertyMessages& GetDefaultPropertyMessages();
 // Shows and empties the collected lines, when there are any, as
-// "Default Property warnings and errors:\n{0}".
+// "Default Property warnings and errors:\n{0}" in a modal OK message dialog (ShowMessageDialog:
+// unattended, the text goes to the warning device).
 void ReportDefaultPropertyMessages();
