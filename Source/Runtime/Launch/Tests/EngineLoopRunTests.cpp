@@ -107,9 +107,10 @@ bool OnFrame(float) {
         R.bUserInterfaceUp = FVovirApplication::IsInitialized();
         R.bStalledHandlerBound = FCoreDelegates::OnGameLoopStalled.IsBound();
         R.bStalledHandlerFreed = StalledLoopFreesPendingDeletes();
-        // Nothing references this object: the engine's collection must take it.
+        // Nothing references this object: the collection the world's tick runs on request must
+        // take it (the interval's collections wait for the world to begin play).
         R.Garbage = NewObject<UObject>(GetTransientPackageObject());
-        GEngine->TimeBetweenPurgingPendingKillObjects = 0.05f;
+        GEngine->RequestGarbageCollection(true);
     }
     if (R.FrameGarbageWentAway < 0 && !R.Garbage.IsValid()) R.FrameGarbageWentAway = R.Frames;
     if (R.Frames == 12) {

@@ -296,24 +296,7 @@ bool UEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) {
 }
 
 void UEngine::RequestGarbageCollection(bool bFullPurge) {
-    SecondsSincePurge = TimeBetweenPurgingPendingKillObjects + 1.0f;
-    bFullPurgePending = bFullPurgePending || bFullPurge;
-}
-
-void UEngine::ConditionalCollectGarbage(float DeltaSeconds) {
-    const EObjectFlags KeepFlags = EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS);
-    if (bFullPurgePending) {
-        if (CollectGarbageIfIdle(KeepFlags, true)) {
-            bFullPurgePending = false;
-            SecondsSincePurge = 0.0f;
-        }
-        return;
-    }
-    SecondsSincePurge += DeltaSeconds;
-    if (IsPurgePending() || SecondsSincePurge <= TimeBetweenPurgingPendingKillObjects || TimeBetweenPurgingPendingKillObjects <= 0.0f) {
-        // A purge spreads the destruction over frames, 2 ms at a time.
-        PurgeGarbageIncrementally(true, 0.002f);
-    } else if (!IsLoadingAsync() && CollectGarbageIfIdle(KeepFlags, false)) {
-        SecondsSincePurge = 0.0f;
+    for (FWorldContext* Context : WorldContexts) {
+        if (UWorld* World = Context->World()) World->RequestGarbageCollection(bFullPurge);
     }
 }

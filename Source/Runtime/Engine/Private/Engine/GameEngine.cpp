@@ -42,9 +42,10 @@ UClass* GameInstanceClass() {
 }
 
 // The world's travel (seamless travel, pending connections, server travel) comes with map
-// loading, and the world's own tick (actors, components, physics, timers) with the world
-// lifecycle; until they exist a world has nothing to advance.
-void TickWorldTravelAndWorld(FWorldContext&, float, bool) {}
+// loading; the world's own tick runs unless the engine idles.
+void TickWorldTravelAndWorld(FWorldContext& Context, float DeltaSeconds, bool bIdleMode) {
+    if (!bIdleMode) Context.World()->Tick(LEVELTICK_All, DeltaSeconds);
+}
 
 // Levels listed for a map change are made the world's once loaded; map loading will do it.
 void CommitPendingMapChangeIfReady(FWorldContext& Context) {
@@ -115,9 +116,6 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode) {
     EnqueueRenderCommand([DeltaSeconds, bPauseClock] {
         if (!bPauseClock) GRenderingRealtimeClock.Tick(DeltaSeconds);
     });
-    // Worlds collect their garbage at the end of their tick once they have one; until then the
-    // frame does.
-    ConditionalCollectGarbage(DeltaSeconds);
 }
 
 void UGameEngine::RefreshTransitionType(UWorld* World) {

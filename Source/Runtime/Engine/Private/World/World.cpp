@@ -12,6 +12,7 @@
 #include "RHI.h"
 #include "Serialization/Archive.h"
 #include "Tick/TickTaskManager.h"
+#include "Tick/TimerManager.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadEntryPoints.h"
 #include "UObject/NativeClass.h"
@@ -125,12 +126,16 @@ UClass* GetWorldSettingsClass() { return AWorldSettings::StaticClass(); }
 UWorld::UWorld(const FObjectInitializer& Initializer) : UObject(Initializer) {
     FeatureLevel = GMaxRHIFeatureLevel;
     // The default object is never played: it takes no tick list.
-    if (!HasAnyFlags(RF_ClassDefaultObject)) TickTaskLevel = FTickTaskManagerInterface::Get().AllocateTickList();
+    if (!HasAnyFlags(RF_ClassDefaultObject)) {
+        TickTaskLevel = FTickTaskManagerInterface::Get().AllocateTickList();
+        TimerManager = new FTimerManager();
+    }
     FWorldEvents::WorldCreated.Broadcast(this);
 }
 
 UWorld::~UWorld() {
     if (TickTaskLevel) FTickTaskManagerInterface::Get().FreeTickList(TickTaskLevel);
+    delete TimerManager;
     if (GWorld == this) GWorld = nullptr;
 }
 
@@ -518,7 +523,9 @@ bool UWorld::DestroyActor(AActor* Actor) {
     if (!Actor || Actor->IsPendingKillPending()) return false;
     ULevel* Level = Actor->GetLevel();
     if (!Level || Level->OwningWorld != this) return false;
-    Actor->bActorIsBeingDestroyed = true;
+    Actor->bPendingKillPending = true;
+    // A destroyed actor no longer ticks, even before garbage collection frees it.
+    Actor->RegisterPrimaryTick(false);
     Actor->Destroyed();
     RemoveActor(Actor, true);
     if (AuthorityGameMode == Actor) AuthorityGameMode = nullptr;

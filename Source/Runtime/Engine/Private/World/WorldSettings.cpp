@@ -14,6 +14,12 @@ IMPLEMENT_OBJECT_CLASS_EX(AWorldSettings, u"/Script/Engine", CLF_None, CASTCLASS
     Builder.Property(u"bGlobalGravitySet", &AWorldSettings::bGlobalGravitySet);
     Builder.Property(u"WorldGravityZ", &AWorldSettings::WorldGravityZ);
     Builder.Property(u"GlobalGravityZ", &AWorldSettings::GlobalGravityZ);
+    Builder.Property(u"TimeDilation", &AWorldSettings::TimeDilation);
+    Builder.Property(u"MatineeTimeDilation", &AWorldSettings::MatineeTimeDilation);
+    Builder.Property(u"DemoPlayTimeDilation", &AWorldSettings::DemoPlayTimeDilation);
+    Builder.Property(u"Pauser", &AWorldSettings::Pauser);
+    Builder.Property(u"bHighPriorityLoading", &AWorldSettings::bHighPriorityLoading);
+    Builder.Property(u"bHighPriorityLoadingLocal", &AWorldSettings::bHighPriorityLoadingLocal);
 }
 
 void AWorldSettings::NotifyBeginPlay() {

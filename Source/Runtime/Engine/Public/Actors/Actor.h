@@ -1,46 +1,293 @@
-// AActor: an object placed in a level of a world. Only the life cycle the world drives is here so
-// far: initialisation for play, begin play and destruction, and the level that holds the actor.
-// Components, ticking, networking and movement come with the actor's own header work.
-// Game thread only.
+// AActor: the base of every object placed in or spawned into a level. Its outer is its level and
+// the level's world is its world; it has no transform of its own (that of its root component).
+// It carries its primary tick function, its network roles and settings, its input settings, its
+// life span, its tags and the events scripts bind to. Game thread only.
+//
+// A game class declares itself in one line in its header and one in its source:
+//
+//   class ADoor : public AActor {
+//       DECLARE_OBJECT_CLASS(ADoor, AActor)
+//   public:
+//       explicit ADoor(const FObjectInitializer& Initializer) : AActor(Initializer) {
+//           PrimaryActorTick.bCanEverTick = true;
+//       }
+//       void PerFrameTick(float DeltaSeconds) override;
+//   };
+//   IMPLEMENT_OBJECT_CLASS(ADoor, u"/Script/Fencewatch", CLF_None) {}
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "RenderingThread.h"
+#include "Tick/TickFunction.h"
+#include "Tick/TimerManager.h"
+#include "UObject/NameTypes.h"
+#include "UObject/NativeClassMacros.h"
 #include "UObject/Object.h"
+#include "UObject/ScriptDelegates.h"
+#include "UObject/WeakObjectPtr.h"
 
+class AActor;
+class AWorldSettings;
+class UGameInstance;
 class ULevel;
 class UWorld;
-class AWorldSettings;
+
+// The role one side of a connection plays for an actor (one byte). Reflected from the engine's
+// enumeration table, as are the enumerations below.
+enum ENetRole : uint8 {
+    ROLE_None = 0,
+    ROLE_SimulatedProxy = 1,
+    ROLE_AutonomousProxy = 2,
+    ROLE_Authority = 3,
+    ROLE_MAX = 4,
+};
+DECLARE_SCRIPT_ENUM(ENetRole)
+
+// Whether and how an actor stops replicating while nothing about it changes (one byte).
+enum ENetDormancy : uint8 {
+    DORM_Never = 0,
+    DORM_Awake = 1,
+    DORM_DormantAll = 2,
+    DORM_DormantPartial = 3,
+    DORM_Initial = 4,
+};
+DECLARE_SCRIPT_ENUM(ENetDormancy)
+
+// The local player whose controller an actor takes input from on its own (one byte).
+namespace EAutoReceiveInput {
+enum Type : uint8 {
+    Disabled = 0,
+    Player0 = 1,
+    Player1 = 2,
+    Player2 = 3,
+    Player3 = 4,
+    Player4 = 5,
+    Player5 = 6,
+    Player6 = 7,
+    Player7 = 8,
+    EAutoReceiveInput_MAX = 9,
+};
+} // namespace EAutoReceiveInput
+DECLARE_SCRIPT_ENUM(EAutoReceiveInput::Type)
+
+// Which input an actor's input component keeps from the components below it (one byte).
+enum EInputConsumeOptions : uint8 {
+    ICO_ConsumeAll = 0,
+    ICO_ConsumeBoundKeys = 1,
+    ICO_ConsumeNone = 2,
+    ICO_MAX = 3,
+};
+DECLARE_SCRIPT_ENUM(EInputConsumeOptions)
+
+// Why an actor's play ends (one byte).
+namespace EEndPlayReason {
+enum Type : uint8 {
+    Destroyed = 0,
+    LevelTransition = 1,
+    EndPlayInEditor = 2,
+    RemovedFromWorld = 3,
+    Quit = 4,
+    EEndPlayReason_MAX = 5,
+};
+} // namespace EEndPlayReason
+DECLARE_SCRIPT_ENUM(EEndPlayReason::Type)
+
+// The actor's tick function: runs TickActor of Target with the delta scaled by the target's
+// CustomTimeDilation.
+struct FActorTickFunction : FTickFunction {
+    void ExecuteTick(float DeltaTime, ELevelTick TickType, int32 CurrentThread,
+                     const FTaskGraphEventRef& MyCompletionGraphEvent) override;
+    // The target's class and path, then "[TickActor]".
+    FString DiagnosticMessage() override;
+
+    // The actor this function ticks; set when the actor registers it.
+    AActor* Target = nullptr;
+};
+
+// Script events of the actor, by their argument lists.
+using FActorOverlapEvent = TMulticastScriptDelegate<void(AActor* OtherActor)>;
+using FActorNotifyEvent = TMulticastScriptDelegate<void()>;
+using FActorTouchEvent = TMulticastScriptDelegate<void(uint8 FingerIndex)>;
+using FActorEndPlayEvent = TMulticastScriptDelegate<void(EEndPlayReason::Type EndPlayReason)>;
 
 class AActor : public UObject {
     DECLARE_OBJECT_CLASS(AActor, UObject)
 public:
+    // The record's defaults: authority with no remote role, a primary tick in TG_PrePhysics that
+    // cannot tick but would start enabled.
+    explicit AActor(const FObjectInitializer& Initializer);
+
+    // ---- Object operations ----
+    // Registers the primary tick (not for templates) and derives RemoteRole from bReplicates.
+    void OnPropertiesInitialized() override;
+    // Null for templates and outside a level; otherwise the owning world of the actor's level
+    // while that level is neither being destroyed nor unreachable.
+    UWorld* GetWorld() const override;
+    // True once the components' detach fence has completed.
+    bool CanFinishDestroy() override;
+
+    // ---- Level and world ----
     // The level the actor was spawned into or loaded with (its outer), or null.
     ULevel* GetLevel() const;
-    // The owning world of the actor's level; null outside a level or for a level without world.
-    UWorld* GetWorld() const override;
+    // Whether the actor's outer is Level.
+    bool IsInLevel(const ULevel* Level) const;
+    // Whether the actor's outer is its world's persistent level.
+    bool IsInPersistentLevel() const;
+    // The world settings of the world's persistent level, or null without a world.
     AWorldSettings* GetWorldSettings() const;
+    AWorldSettings* FindWorldSettings() const { return GetWorldSettings(); }
+    // The game instance that plays the actor's world, or null.
+    UGameInstance* GetGameInstance() const;
+    // The timer manager of the world's game instance, else the world's own; null without world.
+    FTimerManager* ResolveTimerManager() const;
 
+    // ---- Life cycle the world drives ----
     // Steps the level runs once per actor when the world initialises its actors for play; an
-    // override calls its super first.
+    // override calls its super first (the actor's PostInitializeComponents marks the actor
+    // initialised).
     virtual void PreInitializeComponents() {}
-    virtual void PostInitializeComponents() { bActorInitialized = true; }
-    bool IsActorInitialized() const { return bActorInitialized; }
+    virtual void PostInitializeComponents() { bActorInitDone = true; }
+    bool IsActorInitialized() const { return bActorInitDone; }
 
     // The actor's start of play, once; an override calls its super first.
-    virtual void BeginPlay() { bActorHasBegunPlay = true; }
-    bool HasActorBegunPlay() const { return bActorHasBegunPlay; }
+    virtual void BeginPlay() { bPlayBegun = true; }
+    bool HasActorBegunPlay() const { return bPlayBegun; }
 
     // Takes the actor out of its world (UWorld::DestroyActor); false when it had no world or was
     // being destroyed already.
     bool Destroy();
     // Set once destruction has started: the actor no longer counts as part of its world.
-    bool IsPendingKillPending() const { return bActorIsBeingDestroyed || IsPendingKill(); }
+    bool IsPendingKillPending() const { return bPendingKillPending || IsPendingKill(); }
     // Called by the world while the actor is being removed, before it leaves the actor list.
     virtual void Destroyed() {}
 
-private:
-    friend class UWorld;
-    bool bActorInitialized = false;
-    bool bActorHasBegunPlay = false;
-    bool bActorIsBeingDestroyed = false;
+    // ---- Virtual operations ----
+    virtual AActor* GetActorSelf() { return this; }
+    // Sets bHidden; when it changes, the render state of every registered component is dirtied.
+    virtual void SetActorHiddenInGame(bool bNewHidden);
+    // Script's destroy: the world's destroy-actor operation.
+    virtual void K2_DestroyActor() { Destroy(); }
+    // The primary tick's entry: PerFrameTick unless the frame ticks viewports only (and the actor
+    // does not want such ticks), the actor is pending kill or it has no world.
+    virtual void TickActor(float DeltaSeconds, ELevelTick TickType, FActorTickFunction& ThisTickFunction);
+    // Hook, empty; called during post-spawn initialisation.
+    virtual void AfterActorCreated() {}
+    // The per-frame body; the actor's own does nothing yet. DeltaSeconds is already dilated.
+    virtual void PerFrameTick(float DeltaSeconds) {}
+    // Whether the actor also ticks in frames that tick viewports only.
+    virtual bool WantsViewportOnlyTick() const { return false; }
+    virtual AActor* GetOwner() const { return Owner; }
+    // Hooks, empty; called after every component was registered / unregistered.
+    virtual void AfterAllComponentsRegistered() {}
+    virtual void AfterAllComponentsUnregistered() {}
+    // Hook, empty; the last step of construction.
+    virtual void OnConstructed() {}
+    // Registers PrimaryActorTick with the actor's level (when it can ever tick; enabled as
+    // bStartWithTickEnabled says), or unregisters it.
+    virtual void RegisterPrimaryTick(bool bRegister);
+    // The object's name.
+    virtual FString DescribeForDebug() const;
+
+    // ---- Simple operations ----
+    // False for the none name; otherwise whether Tags holds Tag.
+    bool ActorHasTag(FName Tag) const;
+    // Enables or disables the primary tick; nothing for templates or an actor that cannot tick.
+    void SetActorTickEnabled(bool bEnabled);
+    bool IsActorTickEnabled() const { return PrimaryActorTick.IsTickFunctionEnabled(); }
+
+    // ---- Record ----
+    FActorTickFunction PrimaryActorTick;
+    // Multiplies the actor's tick delta and its reported time dilation.
+    float CustomTimeDilation = 1.0f;
+
+    uint32 bHidden : 1 = 0;
+    uint32 bNetTemporary : 1 = 0;
+    uint32 bNetStartup : 1 = 0;
+    uint32 bOnlyRelevantToOwner : 1 = 0;
+    uint32 bAlwaysRelevant : 1 = 0;
+    uint32 bReplicateMovement : 1 = 0;
+    uint32 bTearOff : 1 = 0;
+    uint32 bExchangedRoles : 1 = 0;
+    uint32 bPendingNetUpdate : 1 = 0;
+    uint32 bNetLoadOnClient : 1 = 1;
+    uint32 bNetUseOwnerRelevancy : 1 = 0;
+    uint32 bBlockInput : 1 = 0;
+    // Set while the user construction script runs.
+    uint32 bInUserConstructionScript : 1 = 0;
+    // Construction has run once for this actor.
+    uint32 bSpawningFinished : 1 = 0;
+    uint32 bActorEnableCollision : 1 = 1;
+    uint32 bReplicates : 1 = 0;
+
+    ENetRole RemoteRole = ROLE_None;
+    // The owning actor (networking, relevancy, damage).
+    AActor* Owner = nullptr;
+    ENetRole Role = ROLE_Authority;
+    ENetDormancy DormancyState = DORM_Awake;
+    EAutoReceiveInput::Type AutoReceiveInput = EAutoReceiveInput::Disabled;
+    int32 InputPriority = 0;
+    // Read when old data is converted on load.
+    EInputConsumeOptions InputConsumeOption = ICO_ConsumeBoundKeys;
+    // Squared distance beyond which the actor is not relevant (15000 squared).
+    float NetCullDistanceSquared = 225000000.0f;
+    int32 NetTag = 0;
+    float NetUpdateTime = 0.0f;
+    // Replication checks per second.
+    float NetUpdateFrequency = 100.0f;
+    float NetPriority = 1.0f;
+    float LastNetUpdateTime = 0.0f;
+    FName NetDriverName;
+
+    uint32 bAutoDestroyWhenFinished : 1 = 0;
+    uint32 bCanBeDamaged : 1 = 1;
+    // Destruction requested and under way.
+    uint32 bPendingKillPending : 1 = 0;
+    uint32 bCollideWhenPlacing : 1 = 0;
+    uint32 bFindCameraComponentWhenViewTarget : 1 = 1;
+    uint32 bRelevantForNetworkReplays : 1 = 1;
+
+    // The world's game time when the actor was spawned.
+    float SpawnTimeSeconds = 0.0f;
+    // Actors whose Owner is this actor.
+    TArray<AActor*> Children;
+    // Life span in seconds; 0 means forever.
+    float InitialLifeSpan = 0.0f;
+    FTimerHandle LifeSpanTimerHandle;
+
+    uint32 bAllowReceiveTickEventOnDedicatedServer : 1 = 1;
+
+    // Editor layers the actor belongs to.
+    TArray<FName> Layers;
+    // The actor whose child-actor component spawned this one.
+    FWeakObjectPtr ParentComponentActor;
+
+    // Post-initialisation of components has run.
+    uint32 bActorInitDone : 1 = 0;
+    // Between begin of play and end of play.
+    uint32 bPlayBegun : 1 = 0;
+    uint32 bActorSeamlessTraveled : 1 = 0;
+    uint32 bIgnoresOriginShifting : 1 = 0;
+    uint32 bEnableAutoLODGeneration : 1 = 0;
+
+    // Free tags for gameplay lookups.
+    TArray<FName> Tags;
+    // Per-editor-view hide bits.
+    uint64 HiddenEditorViews = 0;
+
+    FActorOverlapEvent OnActorBeginOverlap;
+    FActorOverlapEvent OnActorEndOverlap;
+    FActorNotifyEvent OnBeginCursorOver;
+    FActorNotifyEvent OnEndCursorOver;
+    FActorNotifyEvent OnClicked;
+    FActorNotifyEvent OnReleased;
+    FActorTouchEvent OnInputTouchBegin;
+    FActorTouchEvent OnInputTouchEnd;
+    FActorTouchEvent OnInputTouchEnter;
+    FActorTouchEvent OnInputTouchLeave;
+    FActorNotifyEvent OnDestroyed;
+    FActorEndPlayEvent OnEndPlay;
+
+    // Begun when components are detached; destruction finishes only once it has completed.
+    FRenderCommandFence ComponentDetachFence;
 };

@@ -175,7 +175,7 @@ public:
     bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override;
 
     // ---- Garbage collection ----
-    // Makes the next frame collect (with a full purge when bFullPurge).
+    // Makes the next tick of every world collect (with a full purge when bFullPurge).
     void RequestGarbageCollection(bool bFullPurge = false);
 
     // Command lines to run on the next frame (console command "DEFER", engine services).
@@ -211,6 +211,9 @@ public:
     // loader may use all of it even when a package finishes early.
     float AsyncLoadingTimeLimit = 5.0f;
     bool bAsyncLoadingUseFullTimeLimit = true;
+    // Milliseconds of extra loading a world tick pumps while its settings ask for high-priority
+    // loading.
+    float PriorityAsyncLoadingExtraTime = 15.0f;
     UFont* TinyFont = nullptr;
     UFont* SmallFont = nullptr;
     UFont* MediumFont = nullptr;
@@ -229,15 +232,8 @@ public:
     FOnNetworkFailure OnNetworkFailure;
     FOnWorldChanged WorldAddedEvent;
     FOnWorldChanged WorldDestroyedEvent;
-    // Game time since the last collection.
-    float SecondsSincePurge = 0.0f;
-    bool bFullPurgePending = false;
 
 protected:
-    // The collection step of a frame: a requested full collection, or an incremental purge of
-    // 2 ms, or a collection once TimeBetweenPurgingPendingKillObjects has passed.
-    void ConditionalCollectGarbage(float DeltaSeconds);
-
     IEngineLoop* EngineLoop = nullptr;
 
 private:

@@ -13,6 +13,7 @@
 #include "UObject/Object.h"
 #include "World/URL.h"
 #include "Actors/Info.h"
+#include "Tick/TickFunction.h"
 
 class AActor;
 class AWorldSettings;
@@ -24,6 +25,7 @@ class UGameViewportClient;
 class UObjectRedirector;
 class UPackage;
 class AGameMode;
+class FTimerManager;
 
 // The kind of a world and of its world context (one byte, stored as such).
 namespace EWorldType {
@@ -183,6 +185,52 @@ public:
     FDelegateHandle AddOnActorSpawnedHandler(const FOnActorSpawned::FDelegate& Handler);
     void RemoveOnActorSpawnedHandler(FDelegateHandle Handle);
 
+    // ---- Frame tick (World/WorldTick.cpp) ----
+    // Advances the world by one frame of DeltaSeconds (raw, undilated): clocks, tick groups
+    // through the tick task manager, timers, end-of-frame updates and garbage collection at its
+    // interval. The game engine calls it once a frame with LEVELTICK_All.
+    void Tick(ELevelTick TickType, float DeltaSeconds);
+    // Whether game time stands still: a pauser is set and its pause is due, a client waits for
+    // asynchronous loading, the world's context has a map change to commit, or play in editor
+    // is stepped in the debugger.
+    bool IsPaused() const;
+    // Makes the next tick collect garbage (with a full purge when bFullPurge, or when one was
+    // requested already).
+    void RequestGarbageCollection(bool bFullPurge = false);
+    // The next collection that falls due is skipped once.
+    void SkipNextGarbageCollection() { bSkipNextCollection = true; }
+    // Removes null actor entries from every level's actor list (slots 0 and 1 are kept).
+    void CompactLevelActorLists();
+    // The world's own timers; owned by the world.
+    FTimerManager& GetTimerManager() const { return *TimerManager; }
+    // The timer manager of the world's game instance when it has one (game instances keep none
+    // yet), else the world's own.
+    FTimerManager& ResolveTimerManager() const;
+
+    // Network drivers bind these: receive before the clocks advance (raw delta), send after the
+    // tick groups (raw delta), and after-send once end-of-frame updates are under way.
+    TMulticastDelegate<void(float)> NetReceiveEvent;
+    TMulticastDelegate<void(float)> NetSendEvent;
+    TMulticastDelegate<void()> NetAfterSendEvent;
+    // Set while the tick runs (cleared only around the collision tree's first build).
+    bool bTicking = false;
+    // The tick group being run; one past TG_PostUpdateWork once the frame's groups are done.
+    int32 CurrentTickGroup = 0;
+    // Game seconds since this world last collected garbage.
+    float SecondsSincePurge = 0.0f;
+    bool bFullPurgePending = false;
+    bool bSkipNextCollection = false;
+    // A pause asked for through the world settings' Pauser takes effect only from this game time.
+    float PauseNotBeforeSeconds = 0.0f;
+    // A client asked to block until asynchronous loading completes.
+    bool bBlockOnAsyncLoadRequested = false;
+    // The world ticks as LEVELTICK_ViewportsOnly; the pending flag takes over at the end of a tick.
+    bool bOnlyPlayersTick = false;
+    bool bOnlyPlayersTickPending = false;
+    // Play-in-editor debugger pause, and the one frame it lets through.
+    bool bDebugPaused = false;
+    bool bDebugStepOneFrame = false;
+
     // ---- Queries ----
     bool IsGameWorld() const { return WorldType == EWorldType::Game || WorldType == EWorldType::PIE; }
     ENetMode GetNetMode() const { return NetMode; }
@@ -248,6 +296,8 @@ public:
     FOnActorSpawned ActorSpawnedEvent;
     // The world's own tick functions (owned: freed by FinishDestroy).
     FTickTaskLevel* TickTaskLevel = nullptr;
+    // The world's own timers (owned; null for the class default object).
+    FTimerManager* TimerManager = nullptr;
 
     // World clocks in seconds.
     float TimeSeconds = 0.0f;
@@ -287,6 +337,10 @@ private:
     // (before it is resolved, after it, and for every game mode); comes with the engine's
     // package lists.
     void LoadPackagesForGameMode(const FString& ClassName, bool bAfterClassResolved);
+
+    // The tick's last step: a requested full purge, an incremental purge of 2 ms, or a collection
+    // once the engine's interval has passed since the last one.
+    void ConditionalCollectGarbage(float DeltaSeconds);
 
     // Makes the persistent level's first actor a world settings actor.
     void RepairWorldSettings();

@@ -38,4 +38,14 @@ public:
     float WorldGravityZ = 0.0f;
     // The designer's override of the project gravity.
     float GlobalGravityZ = 0.0f;
+
+    // The three factors of game time against real time; the world tick multiplies them.
+    float TimeDilation = 1.0f;
+    float MatineeTimeDilation = 1.0f;
+    float DemoPlayTimeDilation = 1.0f;
+    // The player who paused the game (its player state once players have one); null: not paused.
+    AActor* Pauser = nullptr;
+    // Loading is pumped once more in every world tick while set (map-wide / this machine only).
+    bool bHighPriorityLoading = false;
+    bool bHighPriorityLoadingLocal = false;
 };
