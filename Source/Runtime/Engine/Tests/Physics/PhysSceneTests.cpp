@@ -6,9 +6,15 @@
 
 #include "PhysicsTestBodies.h"
 
+#include "HAL/ConsoleManager.h"
+#include "Misc/LogRedirector.h"
+#include "Misc/OutputDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 namespace {
@@ -214,6 +220,36 @@ TEST(PhysicsSettings, DefaultsAndTheOlderLockedAxisMovesIntoTheDegreesOfFreedom)
         EXPECT_EQ(Defaults->LockedAxis, ESettingsLockedAxis::Invalid);
     }
     Defaults->DefaultDegreesOfFreedom = SavedDOF;
+}
+
+} // namespace
+
+namespace {
+
+// In a fresh process: an SDK the physics engine refuses leaves physics off with an error, and a
+// physics scene made afterwards holds no scenes instead of calling into a missing SDK.
+TEST(PhysicsEngineStartup, AFailedStartupLeavesPhysicsOffAndScenesEmpty) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            StartObjectSystemForEngineTests();
+            struct FToStderr : FOutputDevice {
+                void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override {
+                    for (const TCHAR* Cursor = Text; *Cursor; ++Cursor) std::fputc(char(*Cursor), stderr);
+                    std::fputc('\n', stderr);
+                }
+            } Log;
+            FLogRedirector::Get().AddDevice(&Log);
+            FConsoleManager::Get().FindConsoleVariable(u"p.ToleranceScale_Length")->Set(u"-1", EConsoleSetBy::Console);
+            const bool bStarted = InitPhysicsEngine();
+            FPhysScene Scene;
+            Scene.SetFrameParameters(nullptr, 0.1f, 1.0f / 30);
+            Scene.StartFrame();
+            Scene.EndFrame();
+            const bool bEmpty = Scene.GetPhysicsEngineScene(PST_Sync) == nullptr && Scene.GetSceneIndex(PST_Sync) == 0;
+            std::exit(!bStarted && GPhysXSDK == nullptr && bEmpty ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Physics engine start-up failed");
 }
 
 } // namespace
