@@ -467,4 +467,12 @@ void PxScene::shiftOrigin(const PxVec3& Shift) {
     World->World.updateAabbs();
 }
 
+void PxScene::setVisualizationParameter(PxVisualizationParameter::Enum Parameter, PxReal Value) {
+    if (Parameter >= PxVisualizationParameter::eNUM_VALUES || !PxIsFinite(Value) || Value < 0) {
+        FW_PX_ERROR(eINVALID_PARAMETER, "setVisualizationParameter: parameter %u value %f refused", unsigned(Parameter), double(Value));
+        return;
+    }
+    Visualization[Parameter] = Value;
+}
+
 } // namespace physx

@@ -122,6 +122,15 @@ struct PxSceneFlag {
     enum Enum : PxU32 { eENABLE_ACTIVETRANSFORMS = 0x2, eENABLE_CCD = 0x1, eREQUIRE_RW_LOCK = 0x1000 };
 };
 
+// Debug-visualisation parameters of a scene (numbers as the engine passes them); 0 is the
+// global scale, every other parameter is off at 0. The stand-in draws nothing: it keeps the
+// values for the caller.
+struct PxVisualizationParameter {
+    enum Enum : PxU32 { eSCALE = 0, eWORLD_AXES = 1, eBODY_AXES = 2, eBODY_MASS_AXES = 3, eCONTACT_POINT = 7,
+                        eCONTACT_NORMAL = 8, eCONTACT_ERROR = 9, eCONTACT_FORCE = 10, eCOLLISION_SHAPES = 13,
+                        eJOINT_LOCAL_FRAMES = 21, eJOINT_LIMITS = 22, eNUM_VALUES = 32 };
+};
+
 struct PxSceneDesc {
     explicit PxSceneDesc(const PxTolerancesScale& Scale) : tolerancesScale(Scale) {}
     PxTolerancesScale tolerancesScale;
@@ -196,6 +205,11 @@ public:
     // Delivers the step's events to the simulation event callback; true when a step was waiting.
     bool fetchResults(bool bBlock = true);
     bool checkResults(bool bBlock = false) const { return bStepDone; }
+    // Refused (with an error) for a parameter out of range or a non-finite or negative value.
+    void setVisualizationParameter(PxVisualizationParameter::Enum Parameter, PxReal Value);
+    PxReal getVisualizationParameter(PxVisualizationParameter::Enum Parameter) const {
+        return Parameter < PxVisualizationParameter::eNUM_VALUES ? Visualization[Parameter] : 0.0f;
+    }
     // Shifts every position in the scene by -Shift (the engine's world-origin rebasing).
     void shiftOrigin(const PxVec3& Shift);
 
@@ -224,6 +238,7 @@ public:
     std::vector<PxD6Joint*> Joints;
     std::unique_ptr<FPxSceneWorld> World;
     bool bStepDone = false;
+    PxReal Visualization[PxVisualizationParameter::eNUM_VALUES] = {};
     PxReal LastStep = 1.0f / 60.0f;
     void FilterPair(const PxRigidActor& A, const PxRigidActor& B, bool& bKeep) const;
     void AddJoint(PxD6Joint& Joint);

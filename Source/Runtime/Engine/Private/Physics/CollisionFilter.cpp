@@ -1,5 +1,7 @@
 #include "Physics/CollisionFilter.h"
 
+#include "Physics/PhysScene.h"
+
 #include <cstring>
 
 using namespace physx;
@@ -62,7 +64,7 @@ PxFilterFlags PhysicsSimulationFilter(PxFilterObjectAttributes Attributes0, PxFi
 
 PxFilterFlags PhysicsSimulationFilterShader(PxFilterObjectAttributes Attributes0, PxFilterData Data0, PxFilterObjectAttributes Attributes1,
                                             PxFilterData Data1, PxPairFlags& PairFlags, const void* ConstantBlock, PxU32 ConstantBlockSize) {
-    const FNoCollisionTables* Tables = nullptr;
-    if (ConstantBlock && ConstantBlockSize == sizeof(Tables)) memcpy(&Tables, ConstantBlock, sizeof(Tables));
-    return PhysicsSimulationFilter(Attributes0, Data0, Attributes1, Data1, PairFlags, Tables);
+    const FPhysScene* Scene = nullptr;
+    if (ConstantBlock && ConstantBlockSize == sizeof(Scene)) memcpy(&Scene, ConstantBlock, sizeof(Scene));
+    return PhysicsSimulationFilter(Attributes0, Data0, Attributes1, Data1, PairFlags, Scene ? &Scene->GetNoCollisionTables() : nullptr);
 }

@@ -9,6 +9,7 @@
 #include "Misc/Parse.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
+#include "Physics/PhysScene.h"
 #include "RHI.h"
 #include "Serialization/Archive.h"
 #include "Tick/TickTaskManager.h"
@@ -612,8 +613,13 @@ FString UWorld::GetAddressText() const { return FString::Printf(u"%s:%i", *URL.H
 // ---- Systems that come with their own subsystems ----
 
 void UWorld::LoadPackagesForGameMode(const FString&, bool) {}
-void UWorld::MakePhysicsScene() {}
-void UWorld::DestroyPhysicsScene() {}
+void UWorld::MakePhysicsScene() {
+    if (!PhysicsScene) PhysicsScene = new FPhysScene();
+}
+void UWorld::DestroyPhysicsScene() {
+    delete PhysicsScene;
+    PhysicsScene = nullptr;
+}
 void UWorld::AllocateScene(const FWorldInitOptions&) {}
 void UWorld::ReleaseScene() {}
 void UWorld::CreateNavigationSystem() {}

@@ -72,7 +72,7 @@ physx::PxFilterFlags PhysicsSimulationFilter(physx::PxFilterObjectAttributes Att
                                              physx::PxPairFlags& PairFlags, const FNoCollisionTables* Tables);
 
 // The same as a physics-engine filter shader: its constant block is the 8-byte address of the
-// scene's no-collision tables (or no block).
+// FPhysScene whose no-collision tables apply (or no block).
 physx::PxFilterFlags PhysicsSimulationFilterShader(physx::PxFilterObjectAttributes Attributes0, physx::PxFilterData Data0,
                                                    physx::PxFilterObjectAttributes Attributes1, physx::PxFilterData Data1,
                                                    physx::PxPairFlags& PairFlags, const void* ConstantBlock, physx::PxU32 ConstantBlockSize);

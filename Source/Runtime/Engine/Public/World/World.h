@@ -17,6 +17,7 @@
 
 class AActor;
 class AWorldSettings;
+class FPhysScene;
 class FTickTaskLevel;
 class ULevel;
 class ULocalPlayer;
@@ -294,6 +295,8 @@ public:
     // Actors spawned into the world's levels that take part in networking; not owned.
     TArray<AActor*> NetActorList;
     FOnActorSpawned ActorSpawnedEvent;
+    // The world's physics (owned); null without physics scene or while physics is off.
+    FPhysScene* PhysicsScene = nullptr;
     // The world's own tick functions (owned: freed by FinishDestroy).
     FTickTaskLevel* TickTaskLevel = nullptr;
     // The world's own timers (owned; null for the class default object).

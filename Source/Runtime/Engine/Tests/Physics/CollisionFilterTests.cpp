@@ -1,5 +1,7 @@
 #include "Physics/CollisionFilter.h"
 
+#include "PhysicsTestBodies.h"
+
 #include "PxScene.h"
 
 #include <gtest/gtest.h>
@@ -97,54 +99,24 @@ TEST(CollisionFilter, ShapeWordsCarryIndicesMasksChannelAndFlags) {
     EXPECT_EQ(StaticWords.ComplexQuery.word3 & 3u, 2u);
 }
 
-// The shader installed in a scene reads the tables through its constant block: two bodies of
-// one component listed as never colliding pass through each other.
+// The scene's shader reads the tables of its FPhysScene through its constant block: two bodies
+// of one component listed as never colliding pass through each other.
 TEST(CollisionFilter, AScenesShaderReadsItsNoCollisionTables) {
-    static PxErrorCallback* Errors = [] {
-        struct FQuiet : PxErrorCallback {
-            void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
-        };
-        return new FQuiet();
-    }();
-    static PxPhysics* Physics = [] {
-        PxTolerancesScale Scale;
-        Scale.length = 100;
-        Scale.speed = 1000;
-        return PxCreatePhysics(PX_PHYSICS_VERSION, *PxCreateFoundation(PX_PHYSICS_VERSION, *Errors), Scale);
-    }();
-    FNoCollisionTables Tables;
-    const FNoCollisionTables* TablesAddress = &Tables;
-    PxSceneDesc Desc(Physics->getTolerancesScale());
-    Desc.gravity = PxVec3(0, 0, -980);
-    Desc.filterShader = &PhysicsSimulationFilterShader;
-    Desc.filterShaderData = &TablesAddress;
-    Desc.filterShaderDataSize = sizeof(TablesAddress);
-    PxMaterial* Material = Physics->createMaterial(0.5f, 0.5f, 0);
+    ASSERT_TRUE(StartPhysicsForTests());
     for (const bool bListed : {false, true}) {
         SCOPED_TRACE(bListed ? "listed" : "not listed");
-        Tables.Empty();
-        if (bListed) Tables.FindOrAdd(9).Add(FRigidBodyIndexPair(1, 0));
-        PxScene* Scene = Physics->createScene(Desc);
-        PxRigidStatic* Ground = Physics->createRigidStatic(PxTransform(PxVec3(0, 0, -50)));
-        PxShape* GroundShape = Physics->createShape(PxBoxGeometry(500, 500, 50), *Material, true);
-        GroundShape->setSimulationFilterData(Shape(0, All, 9, 0));
-        Ground->attachShape(*GroundShape);
-        PxRigidDynamic* Box = Physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 100)));
-        PxShape* BoxShape = Physics->createShape(PxBoxGeometry(20, 20, 20), *Material, true);
-        BoxShape->setSimulationFilterData(Shape(1, All, 9, 1));
-        Box->attachShape(*BoxShape);
-        PxRigidBodyExt::updateMassAndInertia(*Box, 0.001f);
-        Scene->addActor(*Ground);
-        Scene->addActor(*Box);
-        for (int Step = 0; Step < 90; ++Step) {
-            Scene->simulate(1.0f / 60);
-            Scene->fetchResults(true);
+        FPhysScene Scene;
+        if (bListed) {
+            TSet<FRigidBodyIndexPair> Table;
+            Table.Add(FRigidBodyIndexPair(1, 0));
+            Scene.QueueNoCollisionTable(9, &Table);
         }
-        if (bListed) EXPECT_LT(Box->getGlobalPose().p.z, -100.0f);
-        else EXPECT_NEAR(Box->getGlobalPose().p.z, 20.0f, 1.5f);
-        Box->release();
-        Ground->release();
-        Scene->release();
+        FPhysicsTestBodies Bodies(Scene);
+        Bodies.AddStaticBox(FVector(0, 0, -50), FVector(500, 500, 50), Shape(0, All, 9, 0));
+        FBodyInstance& Box = Bodies.AddDynamicBox(FVector(0, 0, 100), 20, Shape(1, All, 9, 1));
+        for (int Step = 0; Step < 90; ++Step) Bodies.StepFrame(1.0f / 60);
+        const float Z = Box.RigidActorSync->getGlobalPose().p.z;
+        if (bListed) EXPECT_LT(Z, -100.0f);
+        else EXPECT_NEAR(Z, 20.0f, 1.5f);
     }
-    Material->release();
 }

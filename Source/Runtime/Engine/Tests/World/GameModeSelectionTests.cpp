@@ -1,4 +1,5 @@
 // Choosing and spawning a world's game mode for the map it opens.
+#include "Misc/CoreGlobals.h"
 #include "../Engine/EngineTestFixture.h"
 #include "WorldTestConfig.h"
 
