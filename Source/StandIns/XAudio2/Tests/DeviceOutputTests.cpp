@@ -57,7 +57,7 @@ TEST(XAudio2Device, DiskDriverWritesTheMixToItsFile) {
     // The driver writes at the pace of a real device: wait for a few of its buffers.
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < Deadline &&
-           (!std::filesystem::exists(Output) || std::filesystem::file_size(Output) < 48000)) {
+           (!std::filesystem::exists(Output) || std::filesystem::file_size(Output) < 96000)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Engine->Release();
@@ -65,8 +65,12 @@ TEST(XAudio2Device, DiskDriverWritesTheMixToItsFile) {
 
     const std::vector<float> Samples = ReadFloats(Output);
     std::filesystem::remove(Output);
-    ASSERT_GE(Samples.size(), 12000u);
-    for (std::size_t Frame = 0; Frame < 6000; ++Frame) {
+    // The device starts writing when the mastering voice opens it, so the file begins with the
+    // silence mixed before the voice started.
+    std::size_t First = 0;
+    while (First * 2 < Samples.size() && Samples[First * 2] == 0.0f && Samples[First * 2 + 1] == 0.0f) ++First;
+    ASSERT_GE(Samples.size(), (First + 6000) * 2);
+    for (std::size_t Frame = First; Frame < First + 6000; ++Frame) {
         ASSERT_FLOAT_EQ(Samples[Frame * 2], 0.25f) << Frame;
         ASSERT_FLOAT_EQ(Samples[Frame * 2 + 1], 0.5f) << Frame;
     }
