@@ -215,6 +215,15 @@ public:
         return false;
     }
     void EndWorkerSleep() { FPlatformAtomics::InterlockedDecrement(&NumSleepingWorkers); }
+    // A worker of StalledWorkers that still sleeps, or null. A worker woken through its own queue
+    // rather than this list leaves its entry behind; waking such a stale entry would spend the
+    // wake-up on an awake worker while another one sleeps on.
+    FTaskGraphThread* PopSleepingWorker() {
+        while (FTaskGraphThread* const Stalled = StalledWorkers.Pop()) {
+            if (FPlatformAtomics::AtomicRead(&Stalled->IsStalled) != 0) return Stalled;
+        }
+        return nullptr;
+    }
 
 private:
     FTaskGraphQueue& QueueOf(int32 Thread) {
@@ -397,7 +406,7 @@ void FTaskGraphImpl::QueueTask(FTaskGraphTask* Task, int32 ThreadToExecuteOn, in
             if (FPlatformAtomics::AtomicRead(&NumSleepingWorkers) == 0) return;
             const int32 CurrentIndex = FindCurrentIndex();
             int32 WorkerToWake;
-            if (FTaskGraphThread* const Stalled = StalledWorkers.Pop()) {
+            if (FTaskGraphThread* const Stalled = PopSleepingWorker()) {
                 WorkerToWake = Stalled->ThreadId;
             } else {
                 // Unsigned so the rotation stays among the workers when the counter wraps.
