@@ -15,6 +15,8 @@
 #include "HAL/RunnableThread.h"
 #include "HAL/ThreadingBase.h"
 
+#include <atomic>
+
 namespace {
 
 // The thread table's size, named threads included.
@@ -201,6 +203,27 @@ public:
     // any-thread work (sorted oldest first on the way), else an item stolen from another worker.
     FTaskGraphTask* FindWork(int32 ThreadInNeed);
     void NotifyStalled(FTaskGraphThread* Thread) { StalledWorkers.Push(Thread); }
+    // A worker about to sleep: counts it and answers false (count taken back) when any-thread
+    // work is waiting, which the worker must take instead.
+    bool BeginWorkerSleep() {
+        FPlatformAtomics::InterlockedIncrement(&NumSleepingWorkers);
+        // Pairs with the fence in QueueTask: of a queued task and a worker going to sleep, at
+        // least one sees the other.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (IncomingAnyThreadTasks.IsEmpty() && FLockFreeClosableList::IsEmpty(&SortedAnyThreadTasks)) return true;
+        EndWorkerSleep();
+        return false;
+    }
+    void EndWorkerSleep() { FPlatformAtomics::InterlockedDecrement(&NumSleepingWorkers); }
+    // A worker of StalledWorkers that still sleeps, or null. A worker woken through its own queue
+    // rather than this list leaves its entry behind; waking such a stale entry would spend the
+    // wake-up on an awake worker while another one sleeps on.
+    FTaskGraphThread* PopSleepingWorker() {
+        while (FTaskGraphThread* const Stalled = StalledWorkers.Pop()) {
+            if (FPlatformAtomics::AtomicRead(&Stalled->IsStalled) != 0) return Stalled;
+        }
+        return nullptr;
+    }
 
 private:
     FTaskGraphQueue& QueueOf(int32 Thread) {
@@ -224,6 +247,8 @@ private:
     int32 NumWorkerThreads = 0;
     uint32 PerThreadTlsSlot = 0xFFFFFFFFu;
     TLockFreePointerList<FTaskGraphThread> StalledWorkers;
+    // Workers asleep or about to be (from their last look for any-thread work until they wake).
+    volatile int32 NumSleepingWorkers = 0;
     TLockFreePointerList<FTaskGraphTask> IncomingAnyThreadTasks;
     // Published whole by the sorting thread (only ever while empty); popped by any worker.
     FLockFreeLink* volatile SortedAnyThreadTasks = nullptr;
@@ -289,13 +314,20 @@ bool FTaskGraphThread::Stall(int32 QueueIndex, bool bIgnoreIdleStats) {
     // wiped out by the reset and leave this thread asleep for good; look again now that any
     // later trigger is bound to wake the wait below.
     if (FPlatformAtomics::AtomicRead(&Queue.QuitWhenIdle) != 0) return false;
+    // A worker counts itself as going to sleep before its last look for any-thread work, so a
+    // task queued meanwhile is either seen here or sees the count and wakes a worker.
+    if (bIsWorker && !Owner->BeginWorkerSleep()) return false;
     // Closing tells pushers that this thread sleeps and must be woken. A queue still closed from
     // an earlier stall (woken without a push) is as good as closed now.
-    if (!Queue.IncomingQueue.CloseIfEmpty() && !Queue.IncomingQueue.IsClosed()) return false;
+    if (!Queue.IncomingQueue.CloseIfEmpty() && !Queue.IncomingQueue.IsClosed()) {
+        if (bIsWorker) Owner->EndWorkerSleep();
+        return false;
+    }
     FPlatformAtomics::InterlockedIncrement(&IsStalled);
     if (bIsWorker) Owner->NotifyStalled(this);
     Queue.StallRestartEvent->Wait(0xFFFFFFFFu, bIgnoreIdleStats);
     FPlatformAtomics::InterlockedDecrement(&IsStalled);
+    if (bIsWorker) Owner->EndWorkerSleep();
     return true;
 }
 
@@ -361,13 +393,20 @@ int32 FTaskGraphImpl::GetCurrentThread(bool bUnused) {
 }
 
 void FTaskGraphImpl::QueueTask(FTaskGraphTask* Task, int32 ThreadToExecuteOn, int32 CurrentThreadIfKnown) {
-    const int32 CurrentIndex =
-        CurrentThreadIfKnown == ENamedThreads::AnyThread ? GetCurrentThreadIndex() : ENamedThreads::GetThreadIndex(CurrentThreadIfKnown);
+    auto FindCurrentIndex = [this, CurrentThreadIfKnown] {
+        return CurrentThreadIfKnown == ENamedThreads::AnyThread ? GetCurrentThreadIndex() : ENamedThreads::GetThreadIndex(CurrentThreadIfKnown);
+    };
     if (ThreadToExecuteOn == ENamedThreads::AnyThread) {
         if (SupportsMultithreading()) {
             IncomingAnyThreadTasks.Push(Task);
+            // Every worker is awake and looks for any-thread work before it sleeps: nobody to
+            // wake. Waking costs a queued marker and often a system call, so a burst of tasks
+            // for busy workers pays neither.
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (FPlatformAtomics::AtomicRead(&NumSleepingWorkers) == 0) return;
+            const int32 CurrentIndex = FindCurrentIndex();
             int32 WorkerToWake;
-            if (FTaskGraphThread* const Stalled = StalledWorkers.Pop()) {
+            if (FTaskGraphThread* const Stalled = PopSleepingWorker()) {
                 WorkerToWake = Stalled->ThreadId;
             } else {
                 // Unsigned so the rotation stays among the workers when the counter wraps.
@@ -386,7 +425,7 @@ void FTaskGraphImpl::QueueTask(FTaskGraphTask* Task, int32 ThreadToExecuteOn, in
     const int32 TargetIndex = ENamedThreads::GetThreadIndex(ThreadToExecuteOn);
     FTaskGraphThread& Target = Slots[TargetIndex].Thread;
     FTaskGraphQueue& Queue = Target.Queues[ENamedThreads::GetQueueIndex(ThreadToExecuteOn)];
-    if (TargetIndex == CurrentIndex) {
+    if (TargetIndex == FindCurrentIndex()) {
         // The caller is the target and awake: nobody to wake, and a named thread's own queue
         // needs no atomic operation.
         if (Target.bIsWorker) {

@@ -24,7 +24,8 @@ FTickFunction::FTickFunction()
       bMayRunOnWorker(false),
       bRegistered(false),
       bTickEnabled(true),
-      bDirectRunPending(false) {}
+      bDirectRunPending(false),
+      bInWorkerBatch(false) {}
 
 FTickFunction::~FTickFunction() { UnRegisterTickFunction(); }
 
@@ -94,6 +95,7 @@ FTickTaskLevel::~FTickTaskLevel() {
 void FTickTaskLevel::AddTickFunction(FTickFunction* Function) {
     if (Function->bTickEnabled) {
         EnabledFunctions.Add(Function);
+        Function->EnabledSlot = EnabledArray.Add(Function);
         if (bFrameRunning) NewlySpawnedFunctions.Add(Function);
     } else {
         DisabledFunctions.Add(Function);
@@ -103,6 +105,12 @@ void FTickTaskLevel::AddTickFunction(FTickFunction* Function) {
 void FTickTaskLevel::RemoveTickFunction(FTickFunction* Function) {
     if (Function->bTickEnabled) {
         EnabledFunctions.Remove(Function);
+        // The last function fills the hole; the order is free.
+        FTickFunction* const Moved = EnabledArray.Last();
+        EnabledArray[Function->EnabledSlot] = Moved;
+        Moved->EnabledSlot = Function->EnabledSlot;
+        EnabledArray.Pop(false);
+        Function->EnabledSlot = INDEX_NONE;
         if (bFrameRunning) NewlySpawnedFunctions.Remove(Function);
     } else {
         DisabledFunctions.Remove(Function);

@@ -16,6 +16,7 @@
 #include "HAL/IConsoleManager.h"
 #include "HAL/PlatformMisc.h"
 #include "Logging/LogMacros.h"
+#include "Math/MathUtility.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/Exec.h"
@@ -23,9 +24,37 @@
 #include "Misc/Parse.h"
 #include "World/Level.h"
 
+#include <atomic>
 #include <utility>
 
 DEFINE_LOG_CATEGORY_STATIC(LogTick, Log, All);
+
+// The sequencer keeps these, so they are not in the anonymous namespace.
+
+// A worker batch has this many waves (each waits for the one before); a longer chain of worker
+// functions within one group continues as tasks.
+constexpr int32 MaxWorkerWaves = 4;
+
+// One function of a worker batch, and the event a dependent asked it to complete (or none).
+struct FTickWorkerBatchEntry {
+    FTickFunction* Tick = nullptr;
+    FTaskGraphEventRef Event;
+};
+
+// A group's worker ticks that wait for no event, in waves: a function whose prerequisite is
+// in wave W of the same group joins wave W + 1, and each wave's tasks wait for the previous
+// wave's. Past the last wave a function becomes a task of its own.
+struct FTickWorkerBatch {
+    TArray<FTickWorkerBatchEntry> Waves[MaxWorkerWaves];
+    // Some function waits for a worker batch of an earlier group, which a non-blocking
+    // release may leave running: wave 0 then waits for every batch released before it.
+    bool bWaitsForEarlierBatches = false;
+
+    void Reset() {
+        for (TArray<FTickWorkerBatchEntry>& Wave : Waves) Wave.Reset();
+        bWaitsForEarlierBatches = false;
+    }
+};
 
 namespace {
 
@@ -91,6 +120,72 @@ private:
     FTaskGraphEventArray Events;
 };
 
+// How many functions ahead the frame's walks load: enough to hide a miss to memory, few enough
+// to stay in the first-level cache.
+constexpr int32 PrefetchDistance = 8;
+
+// The function's first cache line, which queuing writes.
+FORCEINLINE void PrefetchForWrite(const FTickFunction* Tick) { __builtin_prefetch(Tick, 1); }
+
+// The function's first two cache lines: its own fields and, typically, the start of its owner's.
+FORCEINLINE void PrefetchObject(const FTickFunction* Tick) {
+    __builtin_prefetch(Tick);
+    __builtin_prefetch(reinterpret_cast<const uint8*>(Tick) + 64);
+}
+
+// One wave of a worker batch, shared by the tasks that run it: each takes the next few entries
+// until none are left; the last task to finish deletes it.
+class FWorkerBatchRun {
+public:
+    FWorkerBatchRun(TArray<FTickWorkerBatchEntry>&& InEntries, float InDeltaSeconds, ELevelTick InTickType, int32 InTickGroup,
+                    bool bInLogTick, int32 NumTasks)
+        : Entries(std::move(InEntries)), DeltaSeconds(InDeltaSeconds), TickType(InTickType), TickGroup(InTickGroup),
+          bLogTick(bInLogTick), TasksLeft(NumTasks) {
+        // Small steps balance uneven ticks; a step of 64 keeps the shared counter cold.
+        Step = FMath::Clamp(Entries.Num() / (NumTasks * 8), 1, 64);
+    }
+
+    void Run(int32 CurrentThread, const FTaskGraphEventRef& TaskEvent) {
+        TArray<FTaskGraphTask*> Scratch;
+        const int32 Num = Entries.Num();
+        for (;;) {
+            const int32 Begin = NextIndex.fetch_add(Step, std::memory_order_relaxed);
+            if (Begin >= Num) break;
+            const int32 End = FMath::Min(Begin + Step, Num);
+            for (int32 Index = Begin; Index < End; ++Index) {
+                if (Index + PrefetchDistance < Num) PrefetchObject(Entries[Index + PrefetchDistance].Tick);
+                FTickWorkerBatchEntry& Entry = Entries[Index];
+                if (bLogTick) LogTickRun(*Entry.Tick, TickGroup, CurrentThread);
+                // A function nobody waits for gets the task's event: waiting on it from the body
+                // (DontCompleteUntil) then holds up the group, as with a task of its own.
+                Entry.Tick->ExecuteTick(DeltaSeconds, TickType, CurrentThread, Entry.Event.IsValid() ? Entry.Event : TaskEvent);
+                if (Entry.Event.IsValid()) Entry.Event->DispatchSubsequents(Scratch, CurrentThread);
+            }
+        }
+        if (TasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+private:
+    TArray<FTickWorkerBatchEntry> Entries;
+    float DeltaSeconds;
+    ELevelTick TickType;
+    int32 TickGroup;
+    bool bLogTick;
+    int32 Step = 1;
+    std::atomic<int32> NextIndex{0};
+    std::atomic<int32> TasksLeft;
+};
+
+class FWorkerBatchTask {
+public:
+    explicit FWorkerBatchTask(FWorkerBatchRun* InRun) : Run(InRun) {}
+    int32 GetDesiredThread() const { return ENamedThreads::AnyThread; }
+    void DoTask(int32 CurrentThread, const FTaskGraphEventRef& MyCompletionGraphEvent) { Run->Run(CurrentThread, MyCompletionGraphEvent); }
+
+private:
+    FWorkerBatchRun* Run;
+};
+
 } // namespace
 
 // Owns the tasks and completion events of one frame's groups. Game thread only.
@@ -119,18 +214,36 @@ public:
             GroupCompletionEvents[Group].Empty();
             HeldTasks[Group].Reset();
             DirectTicks[Group].Reset();
+            WorkerBatches[Group].Reset();
         }
+        ReleasedBatchEvents.Empty();
         NextGroupToWait = TG_PrePhysics;
     }
 
-    void QueueTickFunction(FTickFunction& Tick, const FTickRunContext& Context) {
+    // Queues every function of Functions, loading each a few iterations before it is reached.
+    void QueueTickFunctions(const TArray<FTickFunction*>& Functions, const FTickRunContext& Context) {
+        FTickFunction* const* const Data = Functions.GetData();
+        const int32 Num = Functions.Num();
+        for (int32 Index = 0; Index < Num; ++Index) {
+            if (Index + PrefetchDistance < Num) PrefetchForWrite(Data[Index + PrefetchDistance]);
+            QueueTickFunction(*Data[Index], Context);
+        }
+    }
+
+    FORCEINLINE void QueueTickFunction(FTickFunction& Tick, const FTickRunContext& Context) {
         const int32 Frame = CurrentFrame();
         if (Tick.TickVisitedFrame == Frame) return;
         Tick.TickVisitedFrame = Frame;
-        // Last frame's event must not look like this frame's to a dependent.
+        // Last frame's event and run state must not look like this frame's to a dependent.
         Tick.CompletionEvent.SafeRelease();
+        Tick.bDirectRunPending = false;
+        Tick.bInWorkerBatch = false;
         if (Tick.bTickEnabled && (!Tick.ParentTickFunction || Tick.ParentTickFunction->bTickEnabled)) {
-            QueueEnabled(Tick, Context, Frame);
+            if (Tick.Prerequisites.Num() == 0) {
+                QueueWithoutPrerequisites(Tick, Context);
+            } else {
+                QueueWithPrerequisites(Tick, Context, Frame);
+            }
         }
         Tick.TickQueuedFrame = Frame;
     }
@@ -149,6 +262,8 @@ public:
             }
             Held.Reset();
         }
+        // Before the game thread's own ticks, so the workers run alongside them.
+        ReleaseWorkerBatch(Group);
         RunDirectTicks(Group);
 
         if (!bBlockTillComplete && NumCores >= 3) {
@@ -179,13 +294,38 @@ public:
     int32 CoreCountOverride = 0;
 
 private:
-    int32 MachineCores = 0;
+    // The group a function runs in, from the highest group of its prerequisites.
+    static int32 ChooseGroup(const FTickFunction& Tick, const FTickRunContext& Context, int32 HighestPrerequisiteGroup) {
+        int32 Group = HighestPrerequisiteGroup;
+        if (Tick.TickGroup > Group) Group = Tick.TickGroup;
+        if (Context.TickGroup > Group) Group = Context.TickGroup;
+        // A function lands in the physics step's own group only when it asked for it.
+        if (Group == TG_DuringPhysics && Tick.TickGroup != TG_DuringPhysics) Group = TG_EndPhysics;
+        // Functions registered after the last group (or a group run past the last) still run.
+        if (Group > TG_NewlySpawned) Group = TG_NewlySpawned;
+        return Group;
+    }
 
-    void QueueEnabled(FTickFunction& Tick, const FTickRunContext& Context, int32 Frame) {
+    bool RunsOnWorker(const FTickFunction& Tick, int32 Group) const {
+        return Tick.bMayRunOnWorker && bConcurrentTicks && Group == Tick.TickGroup;
+    }
+
+    // Most functions: nothing to look up, no event.
+    void QueueWithoutPrerequisites(FTickFunction& Tick, const FTickRunContext& Context) {
+        const int32 Group = ChooseGroup(Tick, Context, TG_PrePhysics);
+        Tick.ActualTickGroup = ETickingGroup(Group);
+        if (RunsOnWorker(Tick, Group)) {
+            AddToWorkerBatch(Tick, Group, 0);
+        } else {
+            AddDirectTick(Tick, Group);
+        }
+    }
+
+    void QueueWithPrerequisites(FTickFunction& Tick, const FTickRunContext& Context, int32 Frame) {
         // Up to 4 events stay on the stack; the recursion below needs one array per level.
         FTaskGraphEventArray PrerequisiteEvents;
         int32 HighestPrerequisiteGroup = TG_PrePhysics;
-        bool bHasPendingDirectPrerequisite = false;
+        bool bHasPendingPrerequisite = false;
         TArray<FTickPrerequisite>& Prerequisites = Tick.Prerequisites;
         for (int32 Index = 0; Index < Prerequisites.Num();) {
             FTickFunction* const Prerequisite = Prerequisites[Index].Get();
@@ -198,9 +338,10 @@ private:
             QueueTickFunction(*Prerequisite, Context);
             if (Prerequisite->TickQueuedFrame != Frame) continue;
             if (Prerequisite->CompletionEvent.IsValid()) {
-                PrerequisiteEvents.Add(Prerequisite->CompletionEvent);
-            } else if (Prerequisite->bDirectRunPending) {
-                bHasPendingDirectPrerequisite = true;
+                // A completed event (a task of a group already waited for) holds nothing up.
+                if (!Prerequisite->CompletionEvent->IsComplete()) PrerequisiteEvents.Add(Prerequisite->CompletionEvent);
+            } else if (IsRunPending(*Prerequisite)) {
+                bHasPendingPrerequisite = true;
             } else {
                 // Disabled, or already run this frame: nothing to wait for.
                 continue;
@@ -208,22 +349,23 @@ private:
             if (Prerequisite->ActualTickGroup > HighestPrerequisiteGroup) HighestPrerequisiteGroup = Prerequisite->ActualTickGroup;
         }
 
-        int32 Group = HighestPrerequisiteGroup;
-        if (Tick.TickGroup > Group) Group = Tick.TickGroup;
-        if (Context.TickGroup > Group) Group = Context.TickGroup;
-        // A function lands in the physics step's own group only when it asked for it.
-        if (Group == TG_DuringPhysics && Tick.TickGroup != TG_DuringPhysics) Group = TG_EndPhysics;
-        // Functions registered after the last group (or a group run past the last) still run.
-        if (Group > TG_NewlySpawned) Group = TG_NewlySpawned;
+        const int32 Group = ChooseGroup(Tick, Context, HighestPrerequisiteGroup);
         Tick.ActualTickGroup = ETickingGroup(Group);
-
-        const bool bOnWorker = Tick.bMayRunOnWorker && bConcurrentTicks && Group == Tick.TickGroup;
-        if (!bOnWorker && PrerequisiteEvents.IsEmpty()) {
-            Tick.bDirectRunPending = true;
-            DirectTicks[Group].Add(&Tick);
-            return;
+        const bool bOnWorker = RunsOnWorker(Tick, Group);
+        if (PrerequisiteEvents.IsEmpty()) {
+            if (!bOnWorker && !HasPendingWorkerPrerequisite(Tick, Frame)) {
+                AddDirectTick(Tick, Group);
+                return;
+            }
+            if (bOnWorker) {
+                const int32 Wave = FindWorkerWave(Tick, Group, Frame);
+                if (Wave != INDEX_NONE) {
+                    AddToWorkerBatch(Tick, Group, Wave);
+                    return;
+                }
+            }
         }
-        if (bHasPendingDirectPrerequisite) AddDirectPrerequisiteEvents(Tick, Frame, PrerequisiteEvents);
+        if (bHasPendingPrerequisite) AddPendingPrerequisiteEvents(Tick, Frame, PrerequisiteEvents);
         FTaskGraphEventRef Event;
         FTaskGraphTask* const Task =
             TGraphTask<FTickExecutionTask>::CreateTask(&PrerequisiteEvents, Context.Thread)
@@ -234,23 +376,117 @@ private:
         Tick.CompletionEvent = std::move(Event);
     }
 
-    // Gives every direct tick Tick waits for (not run yet) an event that completes once it ran.
-    static void AddDirectPrerequisiteEvents(FTickFunction& Tick, int32 Frame, FTaskGraphEventArray& OutEvents) {
+    void AddDirectTick(FTickFunction& Tick, int32 Group) {
+        Tick.bDirectRunPending = true;
+        DirectTicks[Group].Add(&Tick);
+    }
+
+    void AddToWorkerBatch(FTickFunction& Tick, int32 Group, int32 Wave) {
+        TArray<FTickWorkerBatchEntry>& Entries = WorkerBatches[Group].Waves[Wave];
+        Tick.bInWorkerBatch = true;
+        Tick.WorkerWave = uint8(Wave);
+        Tick.WorkerBatchSlot = Entries.Num();
+        FTickWorkerBatchEntry& Entry = Entries[Entries.AddDefaulted()];
+        Entry.Tick = &Tick;
+    }
+
+    // The batch entry of a function waiting in a worker batch that has not been released, or
+    // null. Once a batch is released its entries are gone: queuing happens only before a group's
+    // release or after waiting for it, so a released batch has run.
+    FTickWorkerBatchEntry* FindPendingBatchEntry(const FTickFunction& Tick) {
+        if (!Tick.bInWorkerBatch) return nullptr;
+        TArray<FTickWorkerBatchEntry>& Entries = WorkerBatches[Tick.ActualTickGroup].Waves[Tick.WorkerWave];
+        if (Tick.WorkerBatchSlot >= Entries.Num() || Entries[Tick.WorkerBatchSlot].Tick != &Tick) return nullptr;
+        return &Entries[Tick.WorkerBatchSlot];
+    }
+
+    // Queued this frame into a game-thread list or a worker batch, and not run yet.
+    bool IsRunPending(const FTickFunction& Tick) { return Tick.bDirectRunPending || FindPendingBatchEntry(Tick) != nullptr; }
+
+    // Whether a prerequisite of Tick (queued this frame, without an event) waits in a worker batch:
+    // game-thread list order cannot keep a function behind it.
+    bool HasPendingWorkerPrerequisite(const FTickFunction& Tick, int32 Frame) {
         for (const FTickPrerequisite& Entry : Tick.Prerequisites) {
-            FTickFunction* const Prerequisite = Entry.Function;
-            if (!Prerequisite->bRegistered || Prerequisite->TickQueuedFrame != Frame || !Prerequisite->bDirectRunPending) continue;
-            // Two entries may name the same function: one event serves both.
-            if (!Prerequisite->CompletionEvent.IsValid()) {
-                Prerequisite->CompletionEvent = FTaskGraphEvent::Create();
-                OutEvents.Add(Prerequisite->CompletionEvent);
+            const FTickFunction* const Prerequisite = Entry.Function;
+            if (Prerequisite->bRegistered && Prerequisite->TickQueuedFrame == Frame && FindPendingBatchEntry(*Prerequisite)) return true;
+        }
+        return false;
+    }
+
+    // The wave of Group's worker batch that a worker function, with no event to wait for, can
+    // join; INDEX_NONE when it must become a task (it waits for a game-thread function of its own
+    // group, or the waves run out).
+    int32 FindWorkerWave(const FTickFunction& Tick, int32 Group, int32 Frame) {
+        int32 Wave = 0;
+        bool bWaitsForEarlierBatch = false;
+        for (const FTickPrerequisite& Entry : Tick.Prerequisites) {
+            const FTickFunction* const Prerequisite = Entry.Function;
+            if (!Prerequisite->bRegistered || Prerequisite->TickQueuedFrame != Frame) continue;
+            // A game-thread function of an earlier group runs while that group is released.
+            if (Prerequisite->bDirectRunPending) {
+                if (Prerequisite->ActualTickGroup == Group) return INDEX_NONE;
+                continue;
+            }
+            if (!FindPendingBatchEntry(*Prerequisite)) continue;
+            if (Prerequisite->ActualTickGroup < Group) {
+                bWaitsForEarlierBatch = true;
+            } else if (Prerequisite->WorkerWave + 1 > Wave) {
+                Wave = Prerequisite->WorkerWave + 1;
             }
         }
+        if (Wave >= MaxWorkerWaves) return INDEX_NONE;
+        if (bWaitsForEarlierBatch) WorkerBatches[Group].bWaitsForEarlierBatches = true;
+        return Wave;
+    }
+
+    // Gives every pending function Tick waits for an event that completes once it ran.
+    void AddPendingPrerequisiteEvents(FTickFunction& Tick, int32 Frame, FTaskGraphEventArray& OutEvents) {
+        for (const FTickPrerequisite& Entry : Tick.Prerequisites) {
+            FTickFunction* const Prerequisite = Entry.Function;
+            // Two entries may name the same function: one event serves both.
+            if (!Prerequisite->bRegistered || Prerequisite->TickQueuedFrame != Frame || Prerequisite->CompletionEvent.IsValid()) continue;
+            FTickWorkerBatchEntry* const BatchEntry = FindPendingBatchEntry(*Prerequisite);
+            if (!Prerequisite->bDirectRunPending && !BatchEntry) continue;
+            Prerequisite->CompletionEvent = FTaskGraphEvent::Create();
+            if (BatchEntry) BatchEntry->Event = Prerequisite->CompletionEvent;
+            OutEvents.Add(Prerequisite->CompletionEvent);
+        }
+    }
+
+    // Hands each wave of the group's worker batch to a few tasks, one per worker, that share
+    // out its functions; the entries move to the tasks, which never touch the sequencer.
+    void ReleaseWorkerBatch(int32 Group) {
+        FTickWorkerBatch& Batch = WorkerBatches[Group];
+        if (Batch.Waves[0].IsEmpty()) return;
+        const int32 NumWorkers = FMath::Max(1, GetTaskGraph()->GetWorkerCount());
+        FTaskGraphEventArray PreviousWave;
+        if (Batch.bWaitsForEarlierBatches) PreviousWave = ReleasedBatchEvents;
+        for (TArray<FTickWorkerBatchEntry>& Wave : Batch.Waves) {
+            const int32 Num = Wave.Num();
+            if (Num == 0) break;
+            const int32 NumTasks = FMath::Min(NumWorkers, Num);
+            FWorkerBatchRun* const Run = new FWorkerBatchRun(std::move(Wave), FrameDeltaSeconds, FrameTickType, Group, bLogEachTick, NumTasks);
+            // The same room next time without growing through every size again.
+            Wave.Reserve(Num);
+            FTaskGraphEventArray ThisWave;
+            for (int32 Task = 0; Task < NumTasks; ++Task) {
+                FTaskGraphEventRef Event = TGraphTask<FWorkerBatchTask>::CreateTask(PreviousWave.IsEmpty() ? nullptr : &PreviousWave,
+                                                                                    ENamedThreads::GameThread)
+                                               .ConstructAndDispatchWhenReady(Run);
+                GroupCompletionEvents[Group].Add(Event);
+                ReleasedBatchEvents.Add(Event);
+                ThisWave.Add(Event);
+            }
+            PreviousWave = std::move(ThisWave);
+        }
+        Batch.bWaitsForEarlierBatches = false;
     }
 
     void RunDirectTicks(int32 Group) {
         TArray<FTickFunction*>& Ticks = DirectTicks[Group];
         // By index: the array is not touched by the ticks, but stays valid only this way if it were.
         for (int32 Index = 0; Index < Ticks.Num(); ++Index) {
+            if (Index + PrefetchDistance < Ticks.Num()) PrefetchObject(Ticks[Index + PrefetchDistance]);
             FTickFunction& Tick = *Ticks[Index];
             Tick.bDirectRunPending = false;
             if (bLogEachTick) LogTickRun(Tick, Group, ENamedThreads::GameThread);
@@ -260,9 +496,13 @@ private:
         Ticks.Reset();
     }
 
+    int32 MachineCores = 0;
     FTaskGraphEventArray GroupCompletionEvents[TG_MAX];
     TArray<FTaskGraphTask*> HeldTasks[TG_MAX];
     TArray<FTickFunction*> DirectTicks[TG_MAX];
+    FTickWorkerBatch WorkerBatches[TG_MAX];
+    // The tasks of every worker batch released this frame.
+    FTaskGraphEventArray ReleasedBatchEvents;
     FTaskGraphEventArray CleanupEvents;
     int32 NextGroupToWait = TG_PrePhysics;
     bool bConcurrentTicks = false;
@@ -441,7 +681,7 @@ void FTickTaskManager::BeginFrame(UWorld* World, FTickTaskLevel* WorldTickList, 
         List->bFrameRunning = true;
     }
     for (FTickTaskLevel* List : FrameLists) {
-        for (FTickFunction* Function : List->EnabledFunctions) Sequencer.QueueTickFunction(*Function, List->Context);
+        Sequencer.QueueTickFunctions(List->EnabledArray, List->Context);
     }
 }
 
@@ -489,7 +729,7 @@ void FTickTaskManager::RunPausedFrame(UWorld* World, FTickTaskLevel* WorldTickLi
     const int32 Frame = CurrentFrame();
     for (FTickTaskLevel* List : FrameLists) {
         PausedScratch.Reset();
-        for (FTickFunction* Function : List->EnabledFunctions) PausedScratch.Add(Function);
+        PausedScratch = List->EnabledArray;
         for (FTickFunction* Function : PausedScratch) {
             Function->CompletionEvent.SafeRelease();
             if (!Function->bTickEvenWhenPaused || !Function->bTickEnabled) continue;

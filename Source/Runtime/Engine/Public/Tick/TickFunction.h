@@ -114,15 +114,23 @@ private:
     // list's frame runs).
     void RemoveFromTickList();
 
+    // Everything queuing reads and writes, from the vtable pointer to Prerequisites, sits in the
+    // first 64 bytes: a frame's walk over thousands of functions loads one cache line for each.
     uint8 bRegistered : 1;
     uint8 bTickEnabled : 1;
     // Queued this frame to run directly on the game thread, not run yet.
     uint8 bDirectRunPending : 1;
+    // Queued this frame into its group's worker batch (slot WorkerBatchSlot of wave WorkerWave).
+    uint8 bInWorkerBatch : 1;
+    uint8 WorkerWave = 0;
     // Frame counter values (low 32 bits) when queuing last visited / finished this function.
     int32 TickVisitedFrame = -1;
     int32 TickQueuedFrame = -1;
+    int32 WorkerBatchSlot = 0;
     // The event of this frame's task: valid only from queuing to the next queuing.
     FTaskGraphEventRef CompletionEvent;
     TArray<FTickPrerequisite> Prerequisites;
     FTickTaskLevel* TickList = nullptr;
+    // Where the function sits in its list's flat array of enabled functions.
+    int32 EnabledSlot = INDEX_NONE;
 };

@@ -49,6 +49,9 @@ private:
     void RemoveTickFunction(FTickFunction* Function);
 
     TSet<FTickFunction*> EnabledFunctions;
+    // The enabled set again as a flat array, which each frame walks: a set's walk skips holes and
+    // reaches every function through an element record. Each function keeps its slot.
+    TArray<FTickFunction*> EnabledArray;
     TSet<FTickFunction*> DisabledFunctions;
     // Enabled functions registered while the frame runs, waiting to be queued.
     TSet<FTickFunction*> NewlySpawnedFunctions;

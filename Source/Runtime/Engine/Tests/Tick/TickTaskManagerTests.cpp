@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -369,6 +371,59 @@ TEST_F(TickTaskManagerTest, WorkerTicksRunOnWorkersOnlyWithEnoughCores) {
         } else {
             EXPECT_EQ(OnWorkers, 0);
         }
+    }
+}
+
+TEST_F(TickTaskManagerTest, WorkerTicksRunAfterTheirPrerequisitesAcrossWavesAndGroups) {
+    FScopedIntVariable Async(TEXT("tick.AllowAsyncComponentTicks"), 1);
+    Manager().OverrideCoreCount(8);
+    // A chain of worker functions in one group, longer than a group's batch has waves, with
+    // plenty of independent ones between its links; worker functions of the next group and a
+    // game-thread one of the same group wait for links of it. Each link takes a while, so a
+    // dependent started too early finds its prerequisite unfinished.
+    constexpr int32 ChainLength = 7;
+    std::vector<std::unique_ptr<FRecordingTick>> Ticks;
+    std::atomic<bool> Done[ChainLength];
+    std::atomic<int32> Violations{0};
+    auto MakeTick = [&](const std::string& Name, ETickingGroup Group, bool bOnWorker, int32 WaitsFor) -> FRecordingTick& {
+        Ticks.push_back(std::make_unique<FRecordingTick>(this, "", Group));
+        FRecordingTick& Tick = *Ticks.back();
+        Tick.Name = Name;
+        Tick.bMayRunOnWorker = bOnWorker;
+        if (WaitsFor >= 0) {
+            Tick.AddPrerequisite(Level, *Ticks[WaitsFor * 21]);
+            Tick.OnTick = [&Done, &Violations, WaitsFor] { Violations += Done[WaitsFor] ? 0 : 1; };
+        }
+        return Tick;
+    };
+    for (int32 Index = 0; Index < ChainLength; ++Index) {
+        FRecordingTick& Link = MakeTick("Chain" + std::to_string(Index), TG_PrePhysics, true, Index - 1);
+        Link.OnTick = [&Done, &Violations, Index] {
+            if (Index > 0 && !Done[Index - 1]) ++Violations;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            Done[Index] = true;
+        };
+        for (int32 Free = 0; Free < 20; ++Free) MakeTick("Free", TG_PrePhysics, true, -1);
+    }
+    MakeTick("LaterOnBatch", TG_StartPhysics, true, 1);
+    MakeTick("LaterOnTask", TG_StartPhysics, true, ChainLength - 1);
+    MakeTick("Game", TG_PrePhysics, false, 2);
+    for (auto& Tick : Ticks) Tick->RegisterTickFunction(Level);
+
+    for (int32 Frame = 0; Frame < 2; ++Frame) {
+        SCOPED_TRACE(Frame);
+        Runs.clear();
+        for (std::atomic<bool>& Flag : Done) Flag = false;
+        ++GFrameCounter;
+        Manager().BeginFrame(World(), nullptr, Levels, 0.1f, LEVELTICK_All);
+        // The first group is not waited for: the next one's functions must wait for it by themselves.
+        Manager().RunGroup(TG_PrePhysics, false);
+        for (int32 Group = TG_StartPhysics; Group < TG_NewlySpawned; ++Group) Manager().RunGroup(ETickingGroup(Group), true);
+        Manager().FinishFrame();
+
+        EXPECT_EQ(Runs.size(), Ticks.size());
+        EXPECT_EQ(Violations.load(), 0);
+        for (const FRun& Run : Runs) EXPECT_EQ(Run.Thread == ENamedThreads::GameThread, Run.Name == "Game") << Run.Name;
     }
 }
 
