@@ -147,9 +147,11 @@ TEST_F(TaskGraphThreadsTest, WorkersAreNamedThreadsWithTheirStacks) {
     EXPECT_EQ(Names, Expected);
     // 256 KB as the stand-in grants it (sanitizer builds scale stacks up).
     const size_t Granted = StandInEffectiveStackSize(262144);
+    // The C library may hand a new thread a cached stack of an ended thread up to four times the
+    // size asked for, and reports that stack's size.
     for (size_t StackSize : StackSizes) {
         EXPECT_GE(StackSize, Granted);
-        EXPECT_LT(StackSize, 2 * Granted);
+        EXPECT_LE(StackSize, 4 * Granted);
     }
 }
 
