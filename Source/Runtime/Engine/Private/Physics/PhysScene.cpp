@@ -1,6 +1,7 @@
 #include "Physics/PhysScene.h"
 
 #include "Logging/LogMacros.h"
+#include "Physics/BodyInstance.h"
 #include "Physics/PhysSubstepping.h"
 #include "Physics/PhysicsEngine.h"
 #include "Physics/PhysicsSettings.h"
@@ -123,7 +124,7 @@ bool FPhysScene::IsSubstepping(EPhysicsSceneType SceneType) const {
 }
 
 physx::PxRigidActor* FPhysScene::ActorOf(const FBodyInstance& Body) const {
-    return GetSceneTypeOfBody(Body) == PST_Async ? Body.RigidActorAsync : Body.RigidActorSync;
+    return GetSceneTypeOfBody(Body) == PST_Async ? Body.AsyncActor : Body.SyncActor;
 }
 
 // ---- The frame ----
@@ -209,15 +210,15 @@ void FPhysScene::FinishPhysicsFrame() {
 
 void FPhysScene::QueueBodyForAdding(FBodyInstance& Body, physx::PxRigidActor& Actor, EPhysicsSceneType SceneType) {
     FPendingMembership& Pending = PendingMembership[SceneType];
-    switch (Body.CurrentSceneState) {
+    switch (EBodySceneState(Body.PendingAddState)) {
         case EBodySceneState::NotAdded:
         case EBodySceneState::AwaitingAdd:
-            Body.CurrentSceneState = EBodySceneState::AwaitingAdd;
+            Body.PendingAddState = int32(EBodySceneState::AwaitingAdd);
             Pending.AddBodies.Add(&Body);
             Pending.AddActors.Add(&Actor);
             break;
         case EBodySceneState::AwaitingRemove: {
-            Body.CurrentSceneState = EBodySceneState::Added;
+            Body.PendingAddState = int32(EBodySceneState::Added);
             const int32 Index = Pending.RemoveBodies.Find(&Body);
             if (Index != INDEX_NONE) {
                 RemoveSwap(Pending.RemoveBodies, Index);
@@ -230,11 +231,11 @@ void FPhysScene::QueueBodyForAdding(FBodyInstance& Body, physx::PxRigidActor& Ac
 }
 
 void FPhysScene::QueueBodyForRemoval(FBodyInstance& Body, physx::PxRigidActor& Actor, EPhysicsSceneType SceneType) {
-    if (Body.CurrentSceneState == EBodySceneState::AwaitingAdd) {
+    if (Body.PendingAddState == int32(EBodySceneState::AwaitingAdd)) {
         RemoveBodyFromPendingLists(Body);
-        Body.CurrentSceneState = EBodySceneState::NotAdded;
-    } else if (Body.CurrentSceneState == EBodySceneState::Added) {
-        Body.CurrentSceneState = EBodySceneState::AwaitingRemove;
+        Body.PendingAddState = int32(EBodySceneState::NotAdded);
+    } else if (Body.PendingAddState == int32(EBodySceneState::Added)) {
+        Body.PendingAddState = int32(EBodySceneState::AwaitingRemove);
         PendingMembership[SceneType].RemoveBodies.Add(&Body);
         PendingMembership[SceneType].RemoveActors.Add(&Actor);
     }
@@ -261,7 +262,7 @@ void FPhysScene::ApplyPendingMembership() {
                 physx::PxSceneWriteLock Lock(*Scene);
                 Scene->addActors(Pending.AddActors.GetData(), physx::PxU32(Pending.AddActors.Num()));
             }
-            for (FBodyInstance* Body : Pending.AddBodies) Body->CurrentSceneState = EBodySceneState::Added;
+            for (FBodyInstance* Body : Pending.AddBodies) Body->PendingAddState = int32(EBodySceneState::Added);
             Pending.AddBodies.Empty();
             Pending.AddActors.Empty();
         }
@@ -270,7 +271,7 @@ void FPhysScene::ApplyPendingMembership() {
                 physx::PxSceneWriteLock Lock(*Scene);
                 Scene->removeActors(Pending.RemoveActors.GetData(), physx::PxU32(Pending.RemoveActors.Num()), true);
             }
-            for (FBodyInstance* Body : Pending.RemoveBodies) Body->CurrentSceneState = EBodySceneState::Removed;
+            for (FBodyInstance* Body : Pending.RemoveBodies) Body->PendingAddState = int32(EBodySceneState::Removed);
             Pending.RemoveBodies.Empty();
             Pending.RemoveActors.Empty();
         }

@@ -1,6 +1,7 @@
 #include "Physics/PhysSubstepping.h"
 
 #include "Math/Quat.h"
+#include "Physics/BodyInstance.h"
 #include "Physics/PhysicsSettings.h"
 #include "PhysXConversions.h"
 #include "PxScene.h"

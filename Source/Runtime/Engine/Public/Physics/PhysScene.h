@@ -25,18 +25,11 @@ enum EPhysicsSceneType : int32 { PST_Sync = 0, PST_Cloth = 1, PST_Async = 2, PST
 
 enum ERadialImpulseFalloff : uint8 { RIF_Constant = 0, RIF_Linear = 1, RIF_MAX = 2 };
 
-// Where a body stands with its scene; the scene changes it only through its pending lists.
+// Where a body stands with its scene (FBodyInstance::PendingAddState); the scene changes it only
+// through its pending lists.
 enum class EBodySceneState : uint8 { NotAdded = 0, AwaitingAdd = 1, Added = 2, AwaitingRemove = 3, Removed = 4 };
 
-// What the physics scene needs of a body until the body instance comes with its own header: its
-// physics-engine actors and the settings that choose its scene and how it moves.
-struct FBodyInstance {
-    physx::PxRigidActor* RigidActorSync = nullptr;
-    physx::PxRigidActor* RigidActorAsync = nullptr;
-    bool bSimulatePhysics = false;
-    bool bUseAsyncScene = false;
-    EBodySceneState CurrentSceneState = EBodySceneState::NotAdded;
-};
+struct FBodyInstance;
 
 class FPhysScene {
 public:

@@ -115,7 +115,7 @@ TEST(CollisionFilter, AScenesShaderReadsItsNoCollisionTables) {
         Bodies.AddStaticBox(FVector(0, 0, -50), FVector(500, 500, 50), Shape(0, All, 9, 0));
         FBodyInstance& Box = Bodies.AddDynamicBox(FVector(0, 0, 100), 20, Shape(1, All, 9, 1));
         for (int Step = 0; Step < 90; ++Step) Bodies.StepFrame(1.0f / 60);
-        const float Z = Box.RigidActorSync->getGlobalPose().p.z;
+        const float Z = Box.SyncActor->getGlobalPose().p.z;
         if (bListed) EXPECT_LT(Z, -100.0f);
         else EXPECT_NEAR(Z, 20.0f, 1.5f);
     }

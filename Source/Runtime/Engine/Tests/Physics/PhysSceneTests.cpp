@@ -62,12 +62,12 @@ TEST_F(PhysSceneTest, FramesStepBodiesUnderGravityAndTheyComeToRestOnTheGround) 
     FPhysicsTestBodies Bodies(Scene);
     Bodies.AddStaticBox(FVector(0, 0, -50), FVector(5000, 5000, 50));
     FBodyInstance& Box = Bodies.AddDynamicBox(FVector(0, 0, 300), 50);
-    EXPECT_EQ(Box.CurrentSceneState, EBodySceneState::AwaitingAdd);
+    EXPECT_EQ(Box.PendingAddState, int32(EBodySceneState::AwaitingAdd));
     Bodies.StepFrame(1.0f / 60);
-    EXPECT_EQ(Box.CurrentSceneState, EBodySceneState::Added);
-    EXPECT_LT(Box.RigidActorSync->getGlobalPose().p.z, 300.0f);
+    EXPECT_EQ(Box.PendingAddState, int32(EBodySceneState::Added));
+    EXPECT_LT(Box.SyncActor->getGlobalPose().p.z, 300.0f);
     for (int Frame = 0; Frame < 120; ++Frame) Bodies.StepFrame(1.0f / 60);
-    EXPECT_NEAR(Box.RigidActorSync->getGlobalPose().p.z, 50.0f, 2.0f);
+    EXPECT_NEAR(Box.SyncActor->getGlobalPose().p.z, 50.0f, 2.0f);
 }
 
 TEST_F(PhysSceneTest, StepLengthIsCappedSmoothedAndSkippedWhenZero) {
@@ -97,10 +97,10 @@ TEST_F(PhysSceneTest, ABodyRemovedBeforeTheFrameStartsIsNeverAdded) {
     FPhysScene Scene;
     FPhysicsTestBodies Bodies(Scene);
     FBodyInstance& Box = Bodies.AddDynamicBox(FVector(0, 0, 300), 50);
-    Scene.QueueBodyForRemoval(Box, *Box.RigidActorSync, PST_Sync);
+    Scene.QueueBodyForRemoval(Box, *Box.SyncActor, PST_Sync);
     Bodies.StepFrame(1.0f / 60);
     EXPECT_EQ(Scene.GetPhysicsEngineScene(PST_Sync)->getNbActors(), 0u);
-    EXPECT_EQ(Box.CurrentSceneState, EBodySceneState::NotAdded);
+    EXPECT_EQ(Box.PendingAddState, int32(EBodySceneState::NotAdded));
 }
 
 TEST_F(PhysSceneTest, SubstepTimeSplitsTheFrameWithinTheSettingsLimits) {
@@ -128,7 +128,7 @@ TEST_F(PhysSceneTest, SubsteppedFrameAppliesBufferedForcesOnEverySubstepThenDrop
     FPhysScene Scene;
     FPhysicsTestBodies Bodies(Scene);
     FBodyInstance& Box = Bodies.AddDynamicBox(FVector(0, 0, 0), 50);
-    physx::PxRigidDynamic* Actor = Box.RigidActorSync->isRigidDynamic();
+    physx::PxRigidDynamic* Actor = Box.SyncActor->isRigidDynamic();
     Bodies.StepFrame(1.0f / 60, FVector(0, 0, 0), 0.1f);
 
     // An acceleration of 600 along X over a whole 0.05 s frame: 30 cm/s, whatever the split.
@@ -153,7 +153,7 @@ TEST_F(PhysSceneTest, SubsteppedKinematicTargetIsReachedOnTheLastSubstep) {
     Scene.SetBodyKinematicTarget(Mover, FTransform(FQuat(0, 0, 0, 1), FVector(100, 0, 0)), true);
     Bodies.StepFrame(1.0f / 30, FVector(0, 0, 0));
     EXPECT_EQ(Scene.GetSubstepper(PST_Sync)->GetLastSubstepTimes().Num(), 2);
-    EXPECT_NEAR(Mover.RigidActorSync->getGlobalPose().p.x, 100.0f, 0.01f);
+    EXPECT_NEAR(Mover.SyncActor->getGlobalPose().p.x, 100.0f, 0.01f);
 }
 
 TEST_F(PhysSceneTest, RadialForcePushesBodiesAwayFromItsOriginWithFalloff) {
@@ -167,12 +167,12 @@ TEST_F(PhysSceneTest, RadialForcePushesBodiesAwayFromItsOriginWithFalloff) {
         Scene.AddRadialForceToBody(*Body, FVector(0, 0, 0), 400.0f, 1000.0f, RIF_Linear, true, false);
     Bodies.StepFrame(0.02f, FVector(0, 0, 0));
     // Linear falloff: 3/4 of the strength at a quarter of the radius, 1/4 at three quarters.
-    const physx::PxVec3 NearVelocity = Near.RigidActorSync->isRigidDynamic()->getLinearVelocity();
-    const physx::PxVec3 FarVelocity = Far.RigidActorSync->isRigidDynamic()->getLinearVelocity();
+    const physx::PxVec3 NearVelocity = Near.SyncActor->isRigidDynamic()->getLinearVelocity();
+    const physx::PxVec3 FarVelocity = Far.SyncActor->isRigidDynamic()->getLinearVelocity();
     EXPECT_NEAR(NearVelocity.x, 750.0f * 0.02f, 0.2f);
     EXPECT_NEAR(FarVelocity.y, -250.0f * 0.02f, 0.2f);
     EXPECT_NEAR(NearVelocity.y, 0.0f, 1e-3f);
-    EXPECT_EQ(Outside.RigidActorSync->isRigidDynamic()->getLinearVelocity().magnitude(), 0.0f);
+    EXPECT_EQ(Outside.SyncActor->isRigidDynamic()->getLinearVelocity().magnitude(), 0.0f);
 }
 
 TEST_F(PhysSceneTest, NonFiniteForcesAndTargetsAreRefused) {
@@ -189,11 +189,11 @@ TEST_F(PhysSceneTest, NonFiniteForcesAndTargetsAreRefused) {
     Scene.AddRadialForceToBody(Box, FVector(0, 0, 0), NaN, 10.0f, RIF_Constant, false, false);
     Scene.SetBodyKinematicTarget(Mover, FTransform(FQuat(0, 0, 0, 1), Bad), false);
     Bodies.StepFrame(1.0f / 60, FVector(0, 0, 0));
-    const physx::PxRigidDynamic* Actor = Box.RigidActorSync->isRigidDynamic();
+    const physx::PxRigidDynamic* Actor = Box.SyncActor->isRigidDynamic();
     EXPECT_TRUE(Actor->getGlobalPose().isValid());
     EXPECT_EQ(Actor->getLinearVelocity().magnitude(), 0.0f);
     EXPECT_EQ(Actor->getAngularVelocity().magnitude(), 0.0f);
-    EXPECT_FLOAT_EQ(Mover.RigidActorSync->getGlobalPose().p.x, 100.0f);
+    EXPECT_FLOAT_EQ(Mover.SyncActor->getGlobalPose().p.x, 100.0f);
 }
 
 TEST(PhysicsSettings, DefaultsAndTheOlderLockedAxisMovesIntoTheDegreesOfFreedom) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../EngineObjectSystemForTests.h"
+#include "Physics/BodyInstance.h"
 #include "Physics/PhysScene.h"
 #include "Physics/PhysicsEngine.h"
 #include "PxScene.h"
@@ -21,8 +22,8 @@ public:
     explicit FPhysicsTestBodies(FPhysScene& InScene) : Scene(InScene) { Material = GPhysXSDK->createMaterial(0.6f, 0.6f, 0); }
     ~FPhysicsTestBodies() {
         for (auto& Body : Bodies) {
-            physx::PxRigidActor* Actor = Body->RigidActorSync;
-            if (physx::PxScene* PxScene = Scene.GetPhysicsEngineScene(PST_Sync); PxScene && Body->CurrentSceneState == EBodySceneState::Added)
+            physx::PxRigidActor* Actor = Body->SyncActor;
+            if (physx::PxScene* PxScene = Scene.GetPhysicsEngineScene(PST_Sync); PxScene && Body->PendingAddState == int32(EBodySceneState::Added))
                 PxScene->removeActor(*Actor);
             Scene.RemoveBodyFromPendingLists(*Body);
             Actor->release();
@@ -60,7 +61,7 @@ private:
     FBodyInstance& Add(physx::PxRigidActor& Actor, bool bSimulate) {
         Bodies.push_back(std::make_unique<FBodyInstance>());
         FBodyInstance& Body = *Bodies.back();
-        Body.RigidActorSync = &Actor;
+        Body.SyncActor = &Actor;
         Body.bSimulatePhysics = bSimulate;
         Scene.QueueBodyForAdding(Body, Actor, PST_Sync);
         return Body;

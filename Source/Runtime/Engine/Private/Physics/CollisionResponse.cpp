@@ -1,0 +1,120 @@
+#include "Physics/CollisionResponse.h"
+
+#include "UObject/NativeClass.h"
+
+IMPLEMENT_SCRIPT_STRUCT(FCollisionResponseContainer, u"/Script/Engine", SF_NoFlags) {
+    Builder.Property(u"EnumArray", &FCollisionResponseContainer::EnumArray);
+}
+IMPLEMENT_SCRIPT_STRUCT(FResponseChannel, u"/Script/Engine", SF_NoFlags) {
+    Builder.Property(u"Channel", &FResponseChannel::Channel);
+    Builder.Property(u"Response", &FResponseChannel::Response);
+}
+IMPLEMENT_SCRIPT_STRUCT(FCollisionResponse, u"/Script/Engine", SF_NoFlags) {
+    Builder.Property(u"ResponseToChannels", &FCollisionResponse::ResponseToChannels);
+    Builder.Property(u"ResponseArray", &FCollisionResponse::ResponseArray);
+}
+
+FCollisionResponseContainer::FCollisionResponseContainer() { SetAllChannels(ECR_Block); }
+
+FCollisionResponseContainer::FCollisionResponseContainer(ECollisionResponse Response) { SetAllChannels(Response); }
+
+void FCollisionResponseContainer::SetAllChannels(ECollisionResponse Response) {
+    for (uint8& Entry : EnumArray) Entry = Response;
+}
+
+bool FCollisionResponseContainer::operator==(const FCollisionResponseContainer& Other) const {
+    for (int32 Channel = 0; Channel < NumCollisionChannels; ++Channel)
+        if (EnumArray[Channel] != Other.EnumArray[Channel]) return false;
+    return true;
+}
+
+FCollisionResponseContainer FCollisionResponseContainer::CreateMinContainer(const FCollisionResponseContainer& A,
+                                                                            const FCollisionResponseContainer& B) {
+    FCollisionResponseContainer Result;
+    for (int32 Channel = 0; Channel < NumCollisionChannels; ++Channel)
+        Result.EnumArray[Channel] = A.EnumArray[Channel] < B.EnumArray[Channel] ? A.EnumArray[Channel] : B.EnumArray[Channel];
+    return Result;
+}
+
+const FCollisionResponseContainer& FCollisionResponseContainer::GetDefaultResponseContainer() {
+    static const FCollisionResponseContainer Default;
+    return Default;
+}
+
+// The engine's own channels carry fixed names; trace and game channels are named by the
+// project's collision profile configuration, which does not exist yet, so they have none.
+FName GetCollisionChannelName(int32 Channel) {
+    static const TCHAR* const EngineChannelNames[] = {u"WorldStatic", u"WorldDynamic", u"Pawn",    u"Visibility",
+                                                      u"Camera",      u"PhysicsBody",  u"Vehicle", u"Destructible"};
+    if (Channel < 0 || Channel >= int32(sizeof(EngineChannelNames) / sizeof(EngineChannelNames[0]))) return FName();
+    return FName(EngineChannelNames[Channel]);
+}
+
+int32 FindCollisionChannelByName(FName Name) {
+    if (Name.IsNone()) return -1;
+    for (int32 Channel = 0; Channel < NumCollisionChannels; ++Channel)
+        if (GetCollisionChannelName(Channel) == Name) return Channel;
+    return -1;
+}
+
+void FCollisionResponse::SetResponse(int32 Channel, ECollisionResponse Response) {
+    if (FCollisionResponseContainer::GetDefaultResponseContainer().GetResponse(Channel) == Response)
+        RemoveArrayEntry(Channel);
+    else
+        SetArrayEntry(Channel, Response);
+    ResponseToChannels.SetResponse(Channel, Response);
+}
+
+void FCollisionResponse::SetAllChannels(ECollisionResponse Response) {
+    ResponseToChannels.SetAllChannels(Response);
+    RebuildResponseArray();
+}
+
+void FCollisionResponse::SetResponseContainer(const FCollisionResponseContainer& Container) {
+    ResponseToChannels = Container;
+    RebuildResponseArray();
+}
+
+void FCollisionResponse::RebuildResponseArray() {
+    const FCollisionResponseContainer& Default = FCollisionResponseContainer::GetDefaultResponseContainer();
+    ResponseArray.Empty();
+    for (int32 Channel = 0; Channel < NumCollisionChannels; ++Channel) {
+        if (ResponseToChannels.EnumArray[Channel] == Default.EnumArray[Channel]) continue;
+        const FName Name = GetCollisionChannelName(Channel);
+        if (!Name.IsNone()) ResponseArray.Add(FResponseChannel{Name, ResponseToChannels.EnumArray[Channel]});
+    }
+}
+
+void FCollisionResponse::RebuildResponseContainer() {
+    ResponseToChannels = FCollisionResponseContainer::GetDefaultResponseContainer();
+    for (int32 Index = 0; Index < ResponseArray.Num();) {
+        const int32 Channel = FindCollisionChannelByName(ResponseArray[Index].Channel);
+        if (Channel < 0) {
+            ResponseArray.RemoveAt(Index);
+            continue;
+        }
+        ResponseToChannels.EnumArray[Channel] = ResponseArray[Index].Response;
+        ++Index;
+    }
+}
+
+void FCollisionResponse::SetArrayEntry(int32 Channel, ECollisionResponse Response) {
+    const FName Name = GetCollisionChannelName(Channel);
+    for (FResponseChannel& Entry : ResponseArray) {
+        if (Entry.Channel == Name) {
+            Entry.Response = Response;
+            return;
+        }
+    }
+    ResponseArray.Add(FResponseChannel{Name, uint8(Response)});
+}
+
+void FCollisionResponse::RemoveArrayEntry(int32 Channel) {
+    const FName Name = GetCollisionChannelName(Channel);
+    for (int32 Index = 0; Index < ResponseArray.Num(); ++Index) {
+        if (ResponseArray[Index].Channel == Name) {
+            ResponseArray.RemoveAt(Index);
+            return;
+        }
+    }
+}
