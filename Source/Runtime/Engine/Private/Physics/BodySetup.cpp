@@ -107,7 +107,7 @@ float FKAggregateGeom::GetVolume(const FVector& Scale) const {
     return Volume;
 }
 
-UBodySetup::UBodySetup() {
+UBodySetup::UBodySetup(const FObjectInitializer& Initializer) : UObject(Initializer) {
     DefaultInstance.ObjectType = ECC_PhysicsBody;
 }
 

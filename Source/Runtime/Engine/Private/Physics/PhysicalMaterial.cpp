@@ -31,6 +31,8 @@ void UPhysicalMaterial::FinishDestroy() {
     Super::FinishDestroy();
 }
 
+UPhysicalMaterial* UPhysicalMaterial::GetDefaultPhysicalMaterial() { return StaticClass()->GetDefaultObject<UPhysicalMaterial>(); }
+
 physx::PxMaterial* UPhysicalMaterial::GetEngineMaterial() {
     if (EngineMaterial == nullptr && GPhysXSDK != nullptr) {
         EngineMaterial = GPhysXSDK->createMaterial(Friction, Friction, Restitution);

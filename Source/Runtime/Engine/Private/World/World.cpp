@@ -14,6 +14,7 @@
 #include "Serialization/Archive.h"
 #include "Tick/TickTaskManager.h"
 #include "Tick/TimerManager.h"
+#include "UObject/ArrayProperty.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadEntryPoints.h"
 #include "UObject/NativeClass.h"

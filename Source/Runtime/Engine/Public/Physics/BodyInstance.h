@@ -15,6 +15,7 @@
 
 namespace physx {
 class PxAggregate;
+class PxMaterial;
 class PxRigidActor;
 class PxRigidDynamic;
 class PxScene;
@@ -187,6 +188,10 @@ struct FBodyInstance {
     // Load-time upgrade of responses stored by older packages; Owner is the loaded component
     // or body setup.
     void FixupLoadedCollisionData(const UObject* Owner);
+
+    // Triangle meshes with complex materials get those, in order; other shapes SimpleMaterial.
+    static void ApplyMaterialToShape_AssumesLocked(physx::PxShape& Shape, physx::PxMaterial* SimpleMaterial,
+                                                   const TArray<UPhysicalMaterial*>& ComplexMaterials, bool bSharedShape);
 
     // ---- Mass and dynamic properties ----
     // The physical material of simple shapes: the override, else the body setup's, else null.

@@ -19,6 +19,9 @@
 
 namespace physx {
 class PxConvexMesh;
+class PxMaterial;
+class PxRigidActor;
+class PxShape;
 class PxTriangleMesh;
 } // namespace physx
 class UPrimitiveComponent;
@@ -89,7 +92,7 @@ bool IsTransformFinite(const FTransform& Transform);
 class UBodySetup : public UObject {
     DECLARE_OBJECT_CLASS(UBodySetup, UObject)
 public:
-    UBodySetup();
+    explicit UBodySetup(const FObjectInitializer& Initializer);
 
     FKAggregateGeom AggGeom;
     FName BoneName;
@@ -102,7 +105,7 @@ public:
     uint32 bGenerateNonMirroredCollision : 1 = true;
     uint32 bSharedCookedData : 1 = false;  // the cooked bytes belong to another setup
     uint32 bGenerateMirroredCollision : 1 = true;
-    class UPhysicalMaterial* PhysMaterial = nullptr;
+    UPhysicalMaterial* PhysMaterial = nullptr;
     uint8 CollisionReponse = BodyCollision_Enabled;  // EBodyCollisionResponse
     uint8 CollisionTraceFlag = CTF_UseDefault;       // ECollisionTraceFlag
     FBodyInstance DefaultInstance;
@@ -142,6 +145,15 @@ public:
     void CopyPhysicsPropertiesFrom(const UBodySetup* Source);
     // One position per mesh vertex, in order; nothing when there is no triangle mesh.
     void UpdateTriangleMeshVertices(const TArray<FVector>& NewPositions);
+
+    // One shape per simple element and one for the triangle mesh on Actor (scene type 0
+    // synchronous, else asynchronous), built at BodyScale inside RelativeTM. Elements with
+    // degenerate or non-finite sizes, scales or poses are skipped. The caller keeps any step
+    // away from Actor meanwhile; no lock is taken. NewShapes, when given, receives the shapes.
+    void AttachShapesToActor(FBodyInstance* Body, physx::PxRigidActor& Actor, int32 SceneType, const FVector& BodyScale,
+                             physx::PxMaterial* SimpleMaterial, const TArray<UPhysicalMaterial*>& ComplexMaterials,
+                             const FShapeCreationData& ShapeData, const FTransform& RelativeTM, TArray<physx::PxShape*>* NewShapes,
+                             bool bShapeSharing);
 
     // The cooked bytes of a physics format, cooking them on demand; null when there are none.
     const TArray<uint8>* FindOrBuildCookedData(FName Format);

@@ -33,6 +33,8 @@ public:
     // The physics-engine material, made on first call; null while the physics engine is not
     // started. Owned by this object.
     physx::PxMaterial* GetEngineMaterial();
+    // The material used where no other applies (the class's default object).
+    static UPhysicalMaterial* GetDefaultPhysicalMaterial();
     // Pushes the current values into the engine material, when it exists.
     void UpdateEngineMaterial();
 
