@@ -4,6 +4,7 @@
 #include "Math/MathUtility.h"
 #include "Physics/PhysicalMaterial.h"
 #include "Physics/PhysicsEngine.h"
+#include "PhysXConversions.h"
 #include "PxPhysics.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
@@ -84,15 +85,6 @@ float ConvexVolume(const physx::PxConvexMesh& Mesh, const FVector& Scale) {
 
 } // namespace
 
-bool IsTransformFinite(const FTransform& Transform) {
-    const FQuat Q = Transform.GetRotation();
-    const FVector T = Transform.GetTranslation();
-    const FVector S = Transform.GetScale3D();
-    for (float Value : {Q.X, Q.Y, Q.Z, Q.W, T.X, T.Y, T.Z, S.X, S.Y, S.Z})
-        if (!std::isfinite(Value)) return false;
-    return true;
-}
-
 float FKAggregateGeom::GetVolume(const FVector& Scale) const {
     const float MinScale = FMath::Min3(Scale.X, Scale.Y, Scale.Z);
     float Volume = 0.0f;
@@ -136,7 +128,7 @@ void UBodySetup::PostLoad() {
     LoadPhysicsMeshes();
     if (Version <= 307) {
         for (FKConvexElem& Convex : AggGeom.ConvexElems)
-            if (!IsTransformFinite(Convex.Transform)) Convex.Transform = FTransform::Identity;
+            if (!IsFiniteWithScale(Convex.Transform)) Convex.Transform = FTransform::Identity;
     }
 }
 

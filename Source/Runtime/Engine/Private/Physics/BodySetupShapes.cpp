@@ -100,7 +100,7 @@ public:
         for (const FKConvexElem& Convex : Setup.AggGeom.ConvexElems) {
             if (Convex.ConvexMesh == nullptr) continue;
             physx::PxConvexMesh* Mesh = bMirrored ? Convex.MirroredConvexMesh : Convex.ConvexMesh;
-            if (Mesh == nullptr || !IsTransformFinite(Convex.Transform)) continue;
+            if (Mesh == nullptr || !IsFiniteWithScale(Convex.Transform)) continue;
             const physx::PxTransform Element = ToPx(Convex.Transform);
             if (!IsUnitRotation(Element.q)) continue;
             const physx::PxVec3 MeshScale = Mul(Abs(ToPx(Convex.Transform.GetScale3D())), Scale3DAbs);

@@ -23,3 +23,4 @@ inline bool IsFinite(const FTransform& T) {
     const FQuat Q = T.GetRotation();
     return IsFinite(T.GetTranslation()) && std::isfinite(Q.X) && std::isfinite(Q.Y) && std::isfinite(Q.Z) && std::isfinite(Q.W);
 }
+inline bool IsFiniteWithScale(const FTransform& T) { return IsFinite(T) && IsFinite(T.GetScale3D()); }

@@ -86,9 +86,6 @@ struct FKAggregateGeom {
 };
 DECLARE_SCRIPT_STRUCT(FKAggregateGeom)
 
-// Whether rotation, translation and scale are all finite.
-bool IsTransformFinite(const FTransform& Transform);
-
 class UBodySetup : public UObject {
     DECLARE_OBJECT_CLASS(UBodySetup, UObject)
 public:
