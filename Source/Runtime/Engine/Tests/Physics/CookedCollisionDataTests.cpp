@@ -14,6 +14,7 @@ namespace {
 class CookedCollisionDataTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(StartPhysicsForTests()); }
+    void TearDown() override { ReleasePendingPhysicsResources(); }
     UBodySetup* TwoHulls() {
         UBodySetup* Setup = NewBodySetup();
         Setup->AggGeom.ConvexElems.Add(MakeConvexBox(5));

@@ -12,6 +12,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(StartPhysicsForTests()); }
     void TearDown() override {
         if (Actor != nullptr) Actor->release();
+        ReleasePendingPhysicsResources();
     }
     TArray<physx::PxShape*> Attach(UBodySetup& Setup, const FVector& Scale) {
         if (Actor != nullptr) Actor->release();
