@@ -41,10 +41,9 @@ UClass* GameInstanceClass() {
     return Class ? Class : UGameInstance::StaticClass();
 }
 
-// The world's travel (seamless travel, pending connections, server travel) comes with map
-// loading, and the world's own tick (actors, components, physics, timers) with the world
-// lifecycle; until they exist a world has nothing to advance.
-void TickWorldTravelAndWorld(FWorldContext&, float, bool) {}
+// The world's own tick (actors, components, physics, timers) comes with the world lifecycle;
+// until it exists only travel advances.
+void TickWorldTravelAndWorld(FWorldContext& Context, float DeltaSeconds, bool) { GEngine->TickWorldTravel(Context, DeltaSeconds); }
 
 // Levels listed for a map change are made the world's once loaded; map loading will do it.
 void CommitPendingMapChangeIfReady(FWorldContext& Context) {

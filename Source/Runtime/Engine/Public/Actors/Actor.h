@@ -11,6 +11,11 @@ class ULevel;
 class UWorld;
 class AWorldSettings;
 
+// Why an actor's play ends.
+namespace EEndPlayReason {
+enum Type : uint8 { Destroyed = 0, LevelTransition = 1, EndPlayInEditor = 2, RemovedFromWorld = 3, Quit = 4 };
+}
+
 class AActor : public UObject {
     DECLARE_OBJECT_CLASS(AActor, UObject)
 public:
@@ -29,6 +34,12 @@ public:
     // The actor's start of play, once; an override calls its super first.
     virtual void BeginPlay() { bActorHasBegunPlay = true; }
     bool HasActorBegunPlay() const { return bActorHasBegunPlay; }
+    // The actor's end of play; an override calls its super last.
+    virtual void EndPlay(EEndPlayReason::Type Reason) { bActorHasBegunPlay = false; }
+    // Ends play of an actor that was initialised for play (others never began it).
+    void RouteEndPlay(EEndPlayReason::Type Reason) {
+        if (bActorInitialized) EndPlay(Reason);
+    }
 
     // Takes the actor out of its world (UWorld::DestroyActor); false when it had no world or was
     // being destroyed already.
