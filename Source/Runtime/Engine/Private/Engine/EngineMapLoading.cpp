@@ -43,7 +43,6 @@ bool IsLoadableMapName(const FString& Map) {
 
 // The package of Map already in memory, else loaded from disk; null when it cannot be had.
 UPackage* FindOrLoadMapPackage(const FString& Map, uint32 LoadFlags) {
-    if (!IsLoadableMapName(Map)) return nullptr;
     if (UObject* Found = StaticFindObjectFast(UPackage::StaticClass(), nullptr, FName(*Map))) return static_cast<UPackage*>(Found);
     return LoadPackage(nullptr, *Map, LoadFlags);
 }
@@ -136,6 +135,9 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
     FW_LOG(LogLoad, Log, u"LoadMap: %s", *URL.ToString());
 
     FWorldEvents::MapLoadStarting.Broadcast();
+    // A name that cannot be a package fails before the current world is touched: an address
+    // from outside (a console command, a server, a link file) cannot take the game down.
+    if (!IsLoadableMapName(URL.Map)) return FailMapLoad(Error, URL.Map);
     CancelPendingTextureStreaming();
     bStartedLoadMapMovie = false;
 

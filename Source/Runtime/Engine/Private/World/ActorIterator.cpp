@@ -11,7 +11,14 @@ FActorIterator::FActorIterator(UWorld* InWorld, UClass* InClass) : World(InWorld
     UClass* const Requested = InClass ? InClass : AActor::StaticClass();
     WantedClass = Requested->IsChildOf(AActor::StaticClass()) ? Requested : nullptr;
     if (WantedClass) {
-        CollectObjectsOfClass(WantedClass, GatheredObjects, true, EObjectFlags(RF_ClassDefaultObject | RF_PendingKill));
+        // The object hash's class tree misses classes whose registration completed before the
+        // class of classes had its own, so the subclasses are found from the class objects.
+        TArray<UObject*> Classes;
+        CollectObjectsOfClass(UClass::StaticClass(), Classes, true);
+        for (UObject* Class : Classes) {
+            if (!static_cast<UClass*>(Class)->IsChildOf(WantedClass)) continue;
+            CollectObjectsOfClass(static_cast<UClass*>(Class), GatheredObjects, false, EObjectFlags(RF_ClassDefaultObject | RF_PendingKill));
+        }
         SpawnedHandle = World->AddOnActorSpawnedHandler(UWorld::FOnActorSpawned::FDelegate::CreateLambda([this](AActor* Actor) {
             if (Actor->IsA(WantedClass)) SpawnedActors.AddUnique(Actor);
         }));
