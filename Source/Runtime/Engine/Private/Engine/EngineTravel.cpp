@@ -51,14 +51,28 @@ bool IsLinkFileName(const FString& Map) {
     return At != INDEX_NONE && At + 7 == Map.Len();
 }
 
+// Whether the file lies inside the engine's folders: the root folder or a mounted content folder.
+bool IsInsideEngineFolders(const FString& FullPath) {
+    TArray<FString> Folders;
+    Folders.Add(FPaths::RootDir());
+    TArray<FString> Roots;
+    FPackageName::GetRootPaths(Roots, true);
+    for (const FString& Root : Roots) Folders.Add(FPackageName::LongPackageNameToFilename(Root));
+    for (const FString& Folder : Folders) {
+        FString Full = FPaths::ConvertRelativePathToFull(Folder);
+        if (Full.IsEmpty()) continue;
+        if (!Full.EndsWith(u"/")) Full += u"/";
+        if (FullPath.StartsWith(Full, ESearchCase::CaseSensitive)) return true;
+    }
+    return false;
+}
+
 // The [Link] Server address of the link file Map, or false. A link file comes with the game: a
 // name that leads outside the engine's folders (an absolute path elsewhere, "..") is not one,
 // so an address from outside cannot make the engine read arbitrary files as configuration.
 bool ReadLinkServer(const FString& Map, FString& OutServer) {
-    if (!GConfig) return false;
-    const FString Root = FPaths::ConvertRelativePathToFull(FPaths::RootDir());
     const FString Full = FPaths::ConvertRelativePathToFull(Map);
-    if (Root.IsEmpty() || Full.IsEmpty() || !Full.StartsWith(Root, ESearchCase::CaseSensitive)) return false;
+    if (!GConfig || Full.IsEmpty() || !IsInsideEngineFolders(Full)) return false;
     return GConfig->GetString(u"Link", u"Server", OutServer, Full);
 }
 
