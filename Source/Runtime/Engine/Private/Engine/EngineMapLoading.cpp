@@ -286,13 +286,13 @@ void UEngine::LoadAndRootPackages(UWorld* World, EFullyLoadPackageType FullyLoad
         const bool bTagMatches = Tag.IsEmpty() || bTailOnly || Info.Tag.Equals(Tag, ESearchCase::IgnoreCase);
         if (!bTagMatches || (Info.FullyLoadType != FullyLoadType && !bTailOnly)) continue;
         for (const FName& Name : Info.PackagesToLoad) {
-            // A seek-free "_SF" build of the package is preferred over the package itself.
-            FString FileName;
-            if (!FPackageName::PackageFileExists(Name.ToString() + u"_SF", nullptr, &FileName) &&
-                !FPackageName::PackageFileExists(Name.ToString(), nullptr, &FileName)) {
-                continue;
-            }
-            UPackage* Package = LoadPackage(nullptr, *FileName, 0);
+            // A seek-free "_SF" build of the package is preferred over the package itself. The
+            // package is loaded by its name: a package already in memory is then found, not read
+            // again through a second loader.
+            FString PackageName = Name.ToString() + u"_SF";
+            if (!FPackageName::PackageFileExists(PackageName)) PackageName = Name.ToString();
+            if (!MapLoadingDetail::IsLoadableMapName(PackageName) || !FPackageName::PackageFileExists(PackageName)) continue;
+            UPackage* Package = MapLoadingDetail::FindOrLoadMapPackage(PackageName, 0);
             if (!Package) continue;
             Package->AddToRoot();
             Info.LoadedObjects.Add(Package);
