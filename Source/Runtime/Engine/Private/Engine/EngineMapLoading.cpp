@@ -307,14 +307,6 @@ void UEngine::LoadAndRootPackages(UWorld* World, EFullyLoadPackageType FullyLoad
     }
 }
 
-void UEngine::AbandonPendingMapChange(FWorldContext& WorldContext) {
-    WorldContext.MapChangeLevelNames.Empty();
-    WorldContext.LoadedLevelsForPendingMapChange.Empty();
-    WorldContext.MapChangeFailure.Empty();
-    WorldContext.bCommitMapChange = false;
-    if (UWorld* World = WorldContext.World()) World->PreparingLevelNames.Empty();
-}
-
 void UEngine::SpawnConfiguredServerActors(UWorld* World) {
     TArray<FString> Lines = ServerActors;
     Lines.Append(RuntimeServerActors);

@@ -45,10 +45,7 @@ UClass* GameInstanceClass() {
 // until it exists only travel advances.
 void TickWorldTravelAndWorld(FWorldContext& Context, float DeltaSeconds, bool) { GEngine->TickWorldTravel(Context, DeltaSeconds); }
 
-// Levels listed for a map change are made the world's once loaded; map loading will do it.
-void CommitPendingMapChangeIfReady(FWorldContext& Context) {
-    if (Context.bCommitMapChange && Context.MapChangeLevelNames.Num() > 0) Context.bCommitMapChange = false;
-}
+void CommitPendingMapChangeIfReady(FWorldContext& Context) { GEngine->CommitMapChangeIfRequested(Context); }
 
 } // namespace GameEngineDetail
 

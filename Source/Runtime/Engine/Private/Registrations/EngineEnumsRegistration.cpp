@@ -9,6 +9,7 @@
 #include "Misc/CString.h"
 #include "UObject/DeferredRegistration.h"
 #include "UObject/Enum.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "World/URL.h"
 

@@ -167,8 +167,21 @@ public:
     // Loads and roots the packages of the matching entries of the world's context (Tag
     // "___TAILONLY___": only the last entry).
     void LoadAndRootPackages(UWorld* World, EFullyLoadPackageType FullyLoadType, const FString& Tag);
+    // ---- Map changes (Engine/EngineMapChange.cpp) ----
+    // Starts loading LevelNames (the first becomes the new persistent level) in the background.
+    // False, with MapChangeFailure "Current map change still in progress", while one is prepared.
+    bool PrepareMapChange(FWorldContext& WorldContext, const TArray<FName>& LevelNames);
+    // Commits a change the context asked for (bCommitMapChange), waiting for the loads first.
+    void CommitMapChangeIfRequested(FWorldContext& WorldContext);
+    // Makes the prepared levels the world's. False, with MapChangeFailure saying why, when none is
+    // prepared, not every level has arrived, or the levels cannot join the world: they join as
+    // streaming levels, which the engine does not have yet, so a ready change is refused too.
+    bool CommitMapChange(FWorldContext& WorldContext);
     // Forgets the map change the context was preparing.
     void AbandonPendingMapChange(FWorldContext& WorldContext);
+    bool HasMapChangeInPreparation(const FWorldContext& WorldContext) const { return WorldContext.MapChangeLevelNames.Num() > 0; }
+    // bCommitMapChange of World's context; false when no context holds World.
+    bool IsMapChangeCommitRequested(const UWorld* World);
     // Spawns the actors of ServerActors then RuntimeServerActors ("Class Key=Value ...") in a
     // server's world, setting their configurable properties.
     virtual void SpawnConfiguredServerActors(UWorld* World);

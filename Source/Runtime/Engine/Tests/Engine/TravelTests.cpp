@@ -329,3 +329,36 @@ TEST_F(FTravelTest, RemovingAWorldContextKeepsTheOrderOfTheOthers) {
     Extra->CleanupWorld();
     Extra->RemoveFromRoot();
 }
+
+// ---- Map changes ----
+
+TEST_F(FTravelTest, AMapChangeLoadsItsLevelsInTheBackgroundAndWaitsForAllOfThem) {
+    EXPECT_FALSE(Engine->CommitMapChange(*Context));
+    EXPECT_EQ(Context->MapChangeFailure, FString(u"No map change is being prepared"));
+
+    const TArray<FName> Levels = {FName(u"/Plug/Attic"), FName(u"/Plug/Home"), FName(u"/Plug/Corrupt")};
+    ASSERT_TRUE(Engine->PrepareMapChange(*Context, Levels));
+    EXPECT_TRUE(Engine->HasMapChangeInPreparation(*Context));
+    EXPECT_EQ(GameWorld()->PreparingLevelNames.Num(), 3);
+    EXPECT_FALSE(Engine->PrepareMapChange(*Context, Levels));
+    EXPECT_EQ(Context->MapChangeFailure, FString(u"Current map change still in progress"));
+    EXPECT_FALSE(Engine->CommitMapChange(*Context));
+    EXPECT_EQ(Context->MapChangeFailure, FString(u"Map change is not ready yet"));
+
+    // The conditional commit waits for the loads; a level that failed to load counts as arrived.
+    Engine->SetCommitMapChange(GameWorld(), true);
+    EXPECT_TRUE(Engine->IsMapChangeCommitRequested(GameWorld()));
+    Engine->CommitMapChangeIfRequested(*Context);
+    EXPECT_FALSE(Context->bCommitMapChange);
+    ASSERT_EQ(Context->LoadedLevelsForPendingMapChange.Num(), 3);
+    int32 LevelsFound = 0;
+    for (ULevel* Level : Context->LoadedLevelsForPendingMapChange) LevelsFound += Level != nullptr;
+    EXPECT_EQ(LevelsFound, 2);
+
+    // A map load drops the change.
+    FString Error;
+    ASSERT_EQ(BrowseTo(u"/Plug/Attic", Error), EBrowseResult::Success);
+    EXPECT_FALSE(Engine->HasMapChangeInPreparation(*Context));
+    EXPECT_EQ(Context->LoadedLevelsForPendingMapChange.Num(), 0);
+    EXPECT_EQ(GameWorld()->PreparingLevelNames.Num(), 0);
+}
