@@ -153,6 +153,12 @@ public:
     // The actor's start of play, once; an override calls its super first.
     virtual void BeginPlay() { bPlayBegun = true; }
     bool HasActorBegunPlay() const { return bPlayBegun; }
+    // The actor's end of play; an override calls its super last.
+    virtual void EndPlay(EEndPlayReason::Type Reason) { bPlayBegun = false; }
+    // Ends play of an actor that was initialised for play (others never began it).
+    void RouteEndPlay(EEndPlayReason::Type Reason) {
+        if (IsActorInitialized()) EndPlay(Reason);
+    }
 
     // Takes the actor out of its world (UWorld::DestroyActor); false when it had no world or was
     // being destroyed already.
