@@ -2,6 +2,7 @@
 #include "../Engine/EngineTestFixture.h"
 #include "WorldTestConfig.h"
 
+#include "Misc/CoreGlobals.h"
 #include "UObject/NativeClass.h"
 #include "World/Level.h"
 #include "World/WorldSettings.h"
