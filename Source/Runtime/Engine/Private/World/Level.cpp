@@ -2,6 +2,7 @@
 
 #include "Actors/Actor.h"
 #include "Tick/TickTaskManager.h"
+#include "UObject/ArrayProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectProperty.h"
 #include "UObject/StructProperty.h"

@@ -148,8 +148,6 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
         {u"Vector_NetQuantizeNormal", SF_NativeNetSerialize},
         {u"UniqueNetIdRepl", 0x00011C02},
         {u"EdGraphPinType", SF_NativeSerialize},
-        {u"KeyHandleMap", 0x00000802},
-        {u"RichCurveKey", 0x0000E802},
         {u"ConstraintInstance", SF_NativePostSerialize},
         {u"GraphReference", SF_NativePostSerialize},
         {u"StreamableManager", SF_NativeReferences},
@@ -168,8 +166,10 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
         EXPECT_EQ(EngineStructsTest::DerivedFlags(Struct), Case.Flags) << Label << std::hex << " has " << EngineStructsTest::DerivedFlags(Struct);
     }
 
-    // Ten structs have their native type (URL and the nine bound to theirs); of the 434 that
-    // answer the usual way, the other 425 stand in and derive the native copy flag alone.
+    // Structs whose C++ type exists (URL, the curve structs and those bound in the registration
+    // table) answer from it; the other 444 stand in, and the 416 of them that answer the usual
+    // way derive the native copy flag alone. Each native type that lands moves its row out of
+    // these counts.
     int32 Usual = 0, StandIns = 0;
     for (int32 Index = 0; Index < GetNumEngineStructs(); ++Index) {
         UScriptStruct* Struct = GetEngineStruct(Index);
@@ -177,8 +177,8 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
         ++StandIns;
         Usual += EngineStructsTest::DerivedFlags(Struct) == SF_NativeCopy ? 1 : 0;
     }
-    EXPECT_EQ(StandIns, 455);
-    EXPECT_EQ(Usual, 425);
+    EXPECT_EQ(StandIns, 444);
+    EXPECT_EQ(Usual, 416);
 }
 
 // A stand-in declines every action that needs the native type, so values go the generic way.
