@@ -62,6 +62,9 @@ bool FVorbisAudioInfo::OpenAndReadFormat(const uint8* SourceData, uint32 SourceD
     const FOggVorbisImports* Vorbis = GetOggVorbisImports();
     if (!Vorbis) return false;
 
+    // Opening again drops the previous stream's decoder state rather than leaking it; clearing a
+    // state that was never opened does nothing.
+    Vorbis->Clear(VFWrapper);
     const ov_callbacks Callbacks = {&FVorbisSourceCallbacks::Read, &FVorbisSourceCallbacks::Seek,
                                     &FVorbisSourceCallbacks::Close, &FVorbisSourceCallbacks::Tell};
     if (Vorbis->OpenCallbacks(this, VFWrapper, nullptr, 0, Callbacks) < 0) return false;

@@ -319,6 +319,18 @@ TEST(VorbisInputTest, ReadsOnlyTheGivenBytes) {
     EXPECT_EQ(Info.SampleDataSize, 4410u * 2);
 }
 
+TEST(VorbisInputTest, OpeningAgainSwitchesToTheNewStream) {
+    const std::vector<uint8_t> Mono = EncodeTone(1, 44100, 4410);
+    const std::vector<uint8_t> Stereo = EncodeTone(2, 22050, 2205);
+    FVorbisAudioInfo Decoder;
+    FSoundQualityInfo Info;
+    ASSERT_TRUE(Decoder.OpenAndReadFormat(Mono.data(), uint32(Mono.size()), &Info));
+    ASSERT_TRUE(Decoder.OpenAndReadFormat(Stereo.data(), uint32(Stereo.size()), &Info));
+    EXPECT_EQ(Info.NumChannels, 2u);
+    EXPECT_EQ(Info.SampleDataSize, 2205u * 4);
+    EXPECT_FALSE(Decoder.OpenAndReadFormat(Mono.data(), 100, &Info));
+}
+
 TEST(OggVorbisModulesTest, LoadsOnceAndDecodersFindTheLibraries) {
     LoadOggVorbisModules();
     LoadOggVorbisModules();
