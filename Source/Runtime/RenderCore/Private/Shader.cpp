@@ -11,7 +11,7 @@
 namespace ShaderTypeDetail {
 
 // Constant-initialised, so types constructed before this file's initialisers still link.
-FShaderType* GTypeList = nullptr;
+TRegistrationLink<FShaderType>* GTypeList = nullptr;
 int32 GNextHashIndex = 0;
 // Null until the first lookup by name. Names are interned only then, so start-up registration
 // stays a pointer link and never touches the name table.
@@ -23,7 +23,7 @@ TMap<FName, FShaderType*>& GetNameMap() {
         // The list is newest first; adding oldest first lets a newer type of the same name win,
         // as it does when types register after the map exists.
         TArray<FShaderType*> Types;
-        for (FShaderType* It = GTypeList; It; It = It->GetNext()) Types.Add(It);
+        for (FShaderType* It = FShaderType::GetTypeList(); It; It = It->GetNext()) Types.Add(It);
         for (int32 Index = Types.Num() - 1; Index >= 0; --Index) Built->Add(FName(Types[Index]->GetName()), Types[Index]);
         GNameMap = Built;
         return Built;
@@ -37,16 +37,12 @@ FShaderType::FShaderType(const TCHAR* InName, const TCHAR* InSourceFilename, con
                          FConstructSerializedType InConstructSerializedRef)
     : HashIndex(ShaderTypeDetail::GNextHashIndex++), Name(InName), SourceFilename(InSourceFilename), FunctionName(InFunctionName),
       Frequency(InFrequency), ConstructSerializedRef(InConstructSerializedRef) {
-    Next = ShaderTypeDetail::GTypeList;
-    if (Next) Next->PrevLink = &Next;
-    PrevLink = &ShaderTypeDetail::GTypeList;
-    ShaderTypeDetail::GTypeList = this;
+    GlobalListLink.LinkHead(ShaderTypeDetail::GTypeList);
     if (ShaderTypeDetail::GNameMap) ShaderTypeDetail::GNameMap->Add(FName(Name), this);
 }
 
 FShaderType::~FShaderType() {
-    *PrevLink = Next;
-    if (Next) Next->PrevLink = PrevLink;
+    GlobalListLink.Unlink();
     // Found by value: at exit the name table may be gone before the last types.
     if (TMap<FName, FShaderType*>* const NameMap = ShaderTypeDetail::GNameMap) {
         if (const FName* const Key = NameMap->FindKey(this)) {
@@ -56,7 +52,7 @@ FShaderType::~FShaderType() {
     }
 }
 
-FShaderType* FShaderType::GetTypeList() { return ShaderTypeDetail::GTypeList; }
+FShaderType* FShaderType::GetTypeList() { return TRegistrationLink<FShaderType>::GetOwner(ShaderTypeDetail::GTypeList); }
 
 FShaderType* FShaderType::GetShaderTypeByName(FName InName) {
     if (InName.IsNone()) return nullptr;

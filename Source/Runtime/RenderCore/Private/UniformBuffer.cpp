@@ -8,7 +8,7 @@
 namespace UniformBufferDetail {
 
 // Constant-initialised, so declarations constructed before this file's initialisers still link.
-FUniformBufferDeclaration* GDeclarationList = nullptr;
+TRegistrationLink<FUniformBufferDeclaration>* GDeclarationList = nullptr;
 
 // The four texts one declaration's member walk builds.
 struct FDeclarationTexts {
@@ -102,7 +102,7 @@ void WalkMembers(const FUniformBufferDeclaration& Declaration, const FString& Pr
 }
 
 const FUniformBufferDeclaration* FindDeclarationByShaderVariable(const TCHAR* ShaderVariableName) {
-    for (const FUniformBufferDeclaration* It = GDeclarationList; It; It = It->GetNext()) {
+    for (const FUniformBufferDeclaration* It = GetUniformBufferDeclarationList(); It; It = It->GetNext()) {
         if (It->GetShaderVariableName() == ShaderVariableName) return It;
     }
     return nullptr;
@@ -122,28 +122,19 @@ FUniformBufferDeclaration::FUniformBufferDeclaration(const TCHAR* InStructName, 
         if (Layout.Resources.Num() == 0) Layout.ResourceOffset = Member.Offset;
         Layout.Resources.Add(uint8(Member.BaseType));
     }
-    if (bRegister) {
-        Next = UniformBufferDetail::GDeclarationList;
-        if (Next) Next->PrevLink = &Next;
-        PrevLink = &UniformBufferDetail::GDeclarationList;
-        UniformBufferDetail::GDeclarationList = this;
-    }
-}
-
-FUniformBufferDeclaration::~FUniformBufferDeclaration() {
-    if (!PrevLink) return;
-    *PrevLink = Next;
-    if (Next) Next->PrevLink = PrevLink;
+    if (bRegister) GlobalListLink.LinkHead(UniformBufferDetail::GDeclarationList);
 }
 
 FShaderUniformBufferParameter* FUniformBufferDeclaration::ConstructTypedParameter() const {
     return ParameterFactory ? ParameterFactory() : new FShaderUniformBufferParameter();
 }
 
-FUniformBufferDeclaration* GetUniformBufferDeclarationList() { return UniformBufferDetail::GDeclarationList; }
+FUniformBufferDeclaration* GetUniformBufferDeclarationList() {
+    return TRegistrationLink<FUniformBufferDeclaration>::GetOwner(UniformBufferDetail::GDeclarationList);
+}
 
 FUniformBufferDeclaration* FindUniformBufferDeclarationByName(const TCHAR* StructName) {
-    for (FUniformBufferDeclaration* It = UniformBufferDetail::GDeclarationList; It; It = It->GetNext()) {
+    for (FUniformBufferDeclaration* It = GetUniformBufferDeclarationList(); It; It = It->GetNext()) {
         if (FCString::Stricmp(It->GetStructTypeName(), StructName) == 0) return It;
     }
     return nullptr;
@@ -195,7 +186,7 @@ void FUniformBufferDeclarationCache::AddIncludes(FShaderCompilerEnvironment& Env
     for (const auto& Pair : Entries) {
         Includes += FString::Printf(u"#include \"UniformBuffers/%s.usf\"\r\n", Pair.Key);
         Environment.IncludeFileNameToContentsMap.Add(FString::Printf(u"UniformBuffers/%s.usf", Pair.Key), Pair.Value.Declaration[Platform]);
-        for (const FUniformBufferDeclaration* It = UniformBufferDetail::GDeclarationList; It; It = It->GetNext()) {
+        for (const FUniformBufferDeclaration* It = GetUniformBufferDeclarationList(); It; It = It->GetNext()) {
             if (It->GetShaderVariableName() == Pair.Key) {
                 AddResourceTableEntries(*It, Environment.ResourceTableMap, Environment.ResourceTableLayoutHashes);
             }

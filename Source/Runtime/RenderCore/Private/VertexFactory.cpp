@@ -8,7 +8,7 @@
 
 namespace VertexFactoryDetail {
 // Constant-initialised, so types constructed before this file's initialisers still link.
-FVertexFactoryType* GTypeList = nullptr;
+TRegistrationLink<FVertexFactoryType>* GTypeList = nullptr;
 int32 GNextHashIndex = 0;
 } // namespace VertexFactoryDetail
 
@@ -19,24 +19,18 @@ FVertexFactoryType::FVertexFactoryType(const TCHAR* InName, const TCHAR* InShade
     : HashIndex(VertexFactoryDetail::GNextHashIndex++), Name(InName), ShaderFilename(InShaderFilename), Flags(InFlags),
       ConstructParameters(InConstructParameters), ShouldCacheRef(InShouldCache), ModifyCompilationEnvironmentRef(InModifyCompilationEnvironment),
       SupportsTessellationShadersRef(InSupportsTessellationShaders) {
-    Next = VertexFactoryDetail::GTypeList;
-    if (Next) Next->PrevLink = &Next;
-    PrevLink = &VertexFactoryDetail::GTypeList;
-    VertexFactoryDetail::GTypeList = this;
+    GlobalListLink.LinkHead(VertexFactoryDetail::GTypeList);
 }
 
-FVertexFactoryType::~FVertexFactoryType() {
-    *PrevLink = Next;
-    if (Next) Next->PrevLink = PrevLink;
+FVertexFactoryType* FVertexFactoryType::GetTypeList() {
+    return TRegistrationLink<FVertexFactoryType>::GetOwner(VertexFactoryDetail::GTypeList);
 }
-
-FVertexFactoryType* FVertexFactoryType::GetTypeList() { return VertexFactoryDetail::GTypeList; }
 
 FVertexFactoryType* FVertexFactoryType::GetVFByName(FName InName) {
     if (InName.IsNone()) return nullptr;
     // About twenty types: a walk is cheaper than keeping a map in step with registration. A type
     // name the table has never seen finds None and matches nothing.
-    for (FVertexFactoryType* It = VertexFactoryDetail::GTypeList; It; It = It->GetNext()) {
+    for (FVertexFactoryType* It = GetTypeList(); It; It = It->GetNext()) {
         if (FName(It->GetName(), ENameFindMode::Find) == InName) return It;
     }
     return nullptr;

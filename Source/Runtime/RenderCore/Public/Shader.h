@@ -9,6 +9,7 @@
 #include "Containers/Array.h"
 #include "HAL/CriticalSection.h"
 #include "RHIDefinitions.h"
+#include "RegistrationLink.h"
 #include "UniformBuffer.h"
 
 class FArchive;
@@ -59,7 +60,7 @@ public:
     // Guards the reference counts of this type's shaders and its shader id map.
     FCriticalSection& GetLock() { return Lock; }
     // The next type of the global list, or null.
-    FShaderType* GetNext() const { return Next; }
+    FShaderType* GetNext() const { return GlobalListLink.GetNextOwner(); }
 
     // The head of the global list (newest first), or null.
     static FShaderType* GetTypeList();
@@ -77,9 +78,7 @@ private:
     FCriticalSection Lock;
     FUniformBufferDeclarationCache UniformBufferDeclarations;
     FShaderSerializationHistory SerializationHistory;
-    FShaderType* Next = nullptr;
-    // The link that points at this type, so unlinking needs no walk.
-    FShaderType** PrevLink = nullptr;
+    TRegistrationLink<FShaderType> GlobalListLink{this};
 };
 
 // A type reference stored by name (the archive's name form; null is the empty name). Loading a

@@ -12,6 +12,7 @@
 #include "Containers/String.h"
 #include "RHIDefinitions.h"
 #include "RHIResources.h"
+#include "RegistrationLink.h"
 
 class FShaderCompilerEnvironment;
 struct FResourceTableEntry;
@@ -69,7 +70,6 @@ public:
     FUniformBufferDeclaration(const TCHAR* InStructName, const TCHAR* InShaderVariableName, uint32 InSize,
                               const TArray<FUniformBufferMember>& InMembers, FParameterFactory InParameterFactory = nullptr,
                               bool bRegister = true);
-    ~FUniformBufferDeclaration();
     FUniformBufferDeclaration(const FUniformBufferDeclaration&) = delete;
     FUniformBufferDeclaration& operator=(const FUniformBufferDeclaration&) = delete;
 
@@ -81,7 +81,7 @@ public:
     // A new binding record (a plain one without a factory); the caller owns it.
     FShaderUniformBufferParameter* ConstructTypedParameter() const;
     // The next declaration of the global list, or null.
-    FUniformBufferDeclaration* GetNext() const { return Next; }
+    FUniformBufferDeclaration* GetNext() const { return GlobalListLink.GetNextOwner(); }
 
 private:
     const TCHAR* StructTypeName;
@@ -90,10 +90,8 @@ private:
     TArray<FUniformBufferMember> Members;
     FParameterFactory ParameterFactory;
     FRHIUniformBufferLayout Layout;
-    FUniformBufferDeclaration* Next = nullptr;
-    // The link that points at this declaration, so unlinking at exit needs no walk; null when
-    // not registered.
-    FUniformBufferDeclaration** PrevLink = nullptr;
+    // Unlinked when not registered.
+    TRegistrationLink<FUniformBufferDeclaration> GlobalListLink{this};
 };
 
 // The head of the global list (newest first), or null.

@@ -53,7 +53,7 @@ public:
     FVertexFactoryType(const TCHAR* InName, const TCHAR* InShaderFilename, uint32 InFlags, FConstructParametersType InConstructParameters,
                        FShouldCacheType InShouldCache, FModifyCompilationEnvironmentType InModifyCompilationEnvironment,
                        FSupportsTessellationShadersType InSupportsTessellationShaders);
-    virtual ~FVertexFactoryType();
+    virtual ~FVertexFactoryType() = default;
     FVertexFactoryType(const FVertexFactoryType&) = delete;
     FVertexFactoryType& operator=(const FVertexFactoryType&) = delete;
 
@@ -82,7 +82,7 @@ public:
     const FShaderSerializationHistory& GetSerializationHistory(EShaderFrequency Frequency) const { return SerializationHistory[Frequency]; }
 
     // The next type of the global list, or null.
-    FVertexFactoryType* GetNext() const { return Next; }
+    FVertexFactoryType* GetNext() const { return GlobalListLink.GetNextOwner(); }
     // The head of the global list (newest first), or null.
     static FVertexFactoryType* GetTypeList();
     // The registered type whose name equals Name, or null.
@@ -99,8 +99,7 @@ private:
     FSupportsTessellationShadersType SupportsTessellationShadersRef;
     FUniformBufferDeclarationCache UniformBufferDeclarations;
     FShaderSerializationHistory SerializationHistory[SF_NumFrequencies];
-    FVertexFactoryType* Next = nullptr;
-    FVertexFactoryType** PrevLink = nullptr;
+    TRegistrationLink<FVertexFactoryType> GlobalListLink{this};
 };
 
 // A type reference stored by name, as for shader types; an unknown name loads as null.
