@@ -84,6 +84,23 @@ TEST(UniformBufferTest, RegisteredDeclarationsAreFoundByStructName) {
     EXPECT_EQ(Layout.Resources[1], UBMT_SAMPLER);
 }
 
+TEST(UniformBufferTest, LayoutHashFollowsTheLayoutNotTheNames) {
+    const FUniformBufferDeclaration Same(u"FSameLayout", u"Same", 32,
+                                         {Numeric(u"A", 0), Numeric(u"B", 16, 1, 4), Resource(u"T", u"Texture2D", 32, UBMT_TEXTURE),
+                                          Resource(u"S", u"SamplerState", 40, UBMT_SAMPLER)},
+                                         nullptr, false);
+    const FUniformBufferDeclaration Swapped(u"FSwappedLayout", u"Swapped", 32,
+                                            {Numeric(u"A", 0), Resource(u"S", u"SamplerState", 32, UBMT_SAMPLER),
+                                             Resource(u"T", u"Texture2D", 40, UBMT_TEXTURE)},
+                                            nullptr, false);
+    const FUniformBufferDeclaration Larger(u"FLargerLayout", u"Larger", 48, {Numeric(u"A", 0)}, nullptr, false);
+    const FUniformBufferDeclaration LargerTwin(u"FLargerTwin", u"LargerTwin", 48, {Numeric(u"Z", 0)}, nullptr, false);
+    EXPECT_EQ(Same.GetLayout().GetHash(), GMaterialDeclaration.GetLayout().GetHash());
+    EXPECT_NE(Swapped.GetLayout().GetHash(), GMaterialDeclaration.GetLayout().GetHash());
+    EXPECT_NE(Larger.GetLayout().GetHash(), GMaterialDeclaration.GetLayout().GetHash());
+    EXPECT_EQ(Larger.GetLayout().GetHash(), LargerTwin.GetLayout().GetHash());
+}
+
 TEST(UniformBufferTest, GeneratedTextPadsGapsOnlyWhereThePlatformWantsIt) {
     EXPECT_EQ(Str(GenerateUniformBufferDeclaration(MaterialVariable, GMaterialDeclaration, true)), std::u16string(ExpectedMaterialText));
     const FString Unpadded = GenerateUniformBufferDeclaration(MaterialVariable, GMaterialDeclaration, false);
