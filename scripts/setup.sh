@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   zlib1g-dev libicu-dev libfreetype-dev libcurl4-openssl-dev libpng-dev libopenexr-dev
   libbox2d-dev libopus-dev libvorbis-dev libogg-dev
+  libvorbisfile3  # loaded at run time by name, so no link step asks for it
   libsdl2-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross

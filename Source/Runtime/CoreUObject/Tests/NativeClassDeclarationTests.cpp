@@ -233,6 +233,14 @@ TEST_F(NativeClassDeclarationTests, StructsAreBuiltAtStartUpWithTheirSuperAndMem
     }
     const FString Expected = FString::Printf(u"Load@%d Turns@0 Pins@4 ", int32(offsetof(FDeclTestHeavyHinge, Load)));
     EXPECT_TRUE(Chain.Equals(*Expected));
+
+    // The registration is recorded under the struct's name in its package, so a table of the
+    // same package can bind to it.
+    const FDeferredStructGetter HingeGetter = &TNativeStructOf<FDeclTestHinge>::Get;
+    EXPECT_EQ(FindOtherDeferredStructGetter(FName(u"DeclTestHinge"), u"/Script/ObjectTest", nullptr), HingeGetter);
+    EXPECT_EQ(FindOtherDeferredStructGetter(FName(u"DeclTestHinge"), u"/Script/ObjectTest", HingeGetter), nullptr);
+    EXPECT_EQ(FindOtherDeferredStructGetter(FName(u"DeclTestHinge"), u"/Script/OtherTest", nullptr), nullptr);
+    EXPECT_FALSE(IsStandInStructOps(FName(u"DeclTestHinge")));
 }
 
 TEST_F(NativeClassDeclarationTests, NewObjectsStartFromTheirTemplate) {

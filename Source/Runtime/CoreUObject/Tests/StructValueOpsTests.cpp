@@ -112,6 +112,39 @@ TEST_F(StructValueOpsTest, RegistryKeepsTheLaterOperationsAndBindsByName) {
     EXPECT_EQ(S->StructSize, 4);
 }
 
+// A table row's stand-in answers for a struct only until operations of its native type are
+// registered, whichever of the two static initialisers runs first.
+TEST_F(StructValueOpsTest, StandInOperationsNeverReplaceNativeOnes) {
+    static int32 Run = 0;
+    const FName NativeFirst(*FString::Printf(u"NativeFirstProbe%d", Run));
+    const FName StandInFirst(*FString::Printf(u"StandInFirstProbe%d", Run));
+    const FName StandInsOnly(*FString::Printf(u"StandInsOnlyProbe%d", Run++));
+    int32 Deleted = 0;
+
+    FCountingOps* Native = new FCountingOps(&Deleted);
+    DeferNativeStructOps(NativeFirst, Native);
+    DeferStandInStructOps(NativeFirst, new FCountingOps(&Deleted));
+    EXPECT_EQ(Deleted, 1);
+    EXPECT_EQ(FindNativeStructOps(NativeFirst), Native);
+    EXPECT_FALSE(IsStandInStructOps(NativeFirst));
+
+    FCountingOps* Late = new FCountingOps(&Deleted);
+    DeferStandInStructOps(StandInFirst, new FCountingOps(&Deleted));
+    DeferNativeStructOps(StandInFirst, Late);
+    EXPECT_EQ(Deleted, 2);
+    EXPECT_EQ(FindNativeStructOps(StandInFirst), Late);
+    EXPECT_FALSE(IsStandInStructOps(StandInFirst));
+
+    // Between stand-ins the later registration wins, as between native ones.
+    FCountingOps* Second = new FCountingOps(&Deleted);
+    DeferStandInStructOps(StandInsOnly, new FCountingOps(&Deleted));
+    DeferStandInStructOps(StandInsOnly, Second);
+    EXPECT_EQ(Deleted, 3);
+    EXPECT_EQ(FindNativeStructOps(StandInsOnly), Second);
+    EXPECT_TRUE(IsStandInStructOps(StandInsOnly));
+    for (FCountingOps* Kept : {Native, Late, Second}) Kept->Deleted = nullptr;  // outlive this test
+}
+
 TEST_F(StructValueOpsTest, NativeStructWithoutRegisteredOperationsIsFatal) {
     UScriptStruct* S = MakeStruct<UScriptStruct>(M->ScriptStruct, u"Unbound");
     S->StructFlags = SF_Native;

@@ -9,6 +9,7 @@
 #include "Logging/LogMacros.h"
 #include "Misc/AssertionMacros.h"
 #include "Misc/CString.h"
+#include "Misc/Crc.h"
 #include "Misc/CommandLine.h"
 #include "Misc/MessageDialog.h"
 #include "Misc/Parse.h"
@@ -206,6 +207,24 @@ void FlushImmediateBeforeMemoryAccess() {
     if (IsOnRenderThread()) FRHICommandListExecutor::GetImmediateCommandList().ImmediateFlush();
 }
 } // namespace RHIDetail
+
+FVertexDeclarationRHIRef RHICreateVertexDeclaration(const FVertexDeclarationElementList& Elements) {
+    if (Elements.Num() > MaxVertexElementCount) {
+        LowLevelFatalError(__FILE__, __LINE__, u"A vertex declaration has %d elements; at most %d are allowed.", Elements.Num(),
+                           MaxVertexElementCount);
+    }
+    return GDynamicRHI->RHICreateVertexDeclaration(Elements);
+}
+
+uint32 FRHIUniformBufferLayout::GetHash() const {
+    if (!bComputedHash) {
+        uint32 Crc = FCrc::MemoryCrc32(&ConstantBufferSize, sizeof(ConstantBufferSize));
+        Crc = FCrc::MemoryCrc32(&ResourceOffset, sizeof(ResourceOffset), Crc);
+        Hash = FCrc::MemoryCrc32(Resources.GetData(), Resources.Num(), Crc);
+        bComputedHash = true;
+    }
+    return Hash;
+}
 
 void* RHILockIndexBuffer(FRHIIndexBuffer* IndexBuffer, uint32 Offset, uint32 Size, EResourceLockMode LockMode) {
     RHIDetail::FlushImmediateBeforeMemoryAccess();

@@ -78,9 +78,8 @@ extern FDynamicRHI* GDynamicRHI;
 inline FSamplerStateRHIRef RHICreateSamplerState(const FSamplerStateInitializerRHI& Initializer) {
     return GDynamicRHI->RHICreateSamplerState(Initializer);
 }
-inline FVertexDeclarationRHIRef RHICreateVertexDeclaration(const FVertexDeclarationElementList& Elements) {
-    return GDynamicRHI->RHICreateVertexDeclaration(Elements);
-}
+// More than MaxVertexElementCount elements is a fatal error: no back end can lay them out.
+FVertexDeclarationRHIRef RHICreateVertexDeclaration(const FVertexDeclarationElementList& Elements);
 inline FIndexBufferRHIRef RHICreateIndexBuffer(uint32 Stride, uint32 Size, uint32 InUsage, FRHIResourceCreateInfo& CreateInfo) {
     return GDynamicRHI->RHICreateIndexBuffer(Stride, Size, InUsage, CreateInfo);
 }

@@ -15,6 +15,18 @@ enum Type : int32 {
 };
 }
 
+// The pipeline stage a shader runs in. Stored in shader targets and caches.
+enum EShaderFrequency : int32 {
+    SF_Vertex = 0,
+    SF_Hull = 1,
+    SF_Domain = 2,
+    SF_Pixel = 3,
+    SF_Geometry = 4,
+    SF_Compute = 5,
+    // The count, standing for no frequency.
+    SF_NumFrequencies = 6,
+};
+
 // The targets shaders are compiled for, each named by its shader format (ShaderPlatformToShaderFormat).
 enum EShaderPlatform : int32 {
     SP_PCD3D_SM5 = 0,

@@ -257,10 +257,29 @@ struct FVertexElement {
     uint16 bUseInstanceIndex = 0;
 };
 static_assert(sizeof(FVertexElement) == 8, "vertex elements are 8 bytes");
+// A declaration never has more elements than this: back ends size their input layouts by it.
+constexpr int32 MaxVertexElementCount = 16;
 using FVertexDeclarationElementList = TArray<FVertexElement>;
 
 // The layout of the vertex streams a shader reads.
 class FRHIVertexDeclaration : public FRHIResource {};
+
+// What a uniform buffer holds, as the back end needs it to create and bind one: the bytes of
+// constant data and, from ResourceOffset on, one resource slot per entry of Resources (each the
+// member's base type). Its hash tells shaders whether a buffer matches the layout they were
+// compiled against.
+struct FRHIUniformBufferLayout {
+    uint32 ConstantBufferSize = 0;
+    uint32 ResourceOffset = 0;
+    TArray<uint8> Resources;
+
+    // Computed on the first call and kept: fill the fields first, change them no more after.
+    uint32 GetHash() const;
+
+private:
+    mutable uint32 Hash = 0;
+    mutable bool bComputedHash = false;
+};
 
 // The rectangle of a 2D texture update, in texels.
 struct FUpdateTextureRegion2D {

@@ -3,6 +3,7 @@
 #include "Containers/Map.h"
 #include "Internationalization/Text.h"
 #include "Misc/AssertionMacros.h"
+#include "Misc/CString.h"
 #include "Misc/MessageDialog.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/AsyncLoading.h"
@@ -109,9 +110,34 @@ void AddDeferredEnumRegistration(FDeferredEnumGetter Getter, const TCHAR* Packag
         DeferredRegistrationDetail::FEnumOrStructEntry{reinterpret_cast<void*>(Getter), PackageName});
 }
 
-void AddDeferredStructRegistration(FDeferredStructGetter Getter, const TCHAR* PackageName) {
+namespace DeferredRegistrationDetail {
+struct FNamedStructGetter {
+    FName StructName;
+    const TCHAR* PackageName;
+    FDeferredStructGetter Getter;
+};
+// Unlike the queue, kept after draining: a struct table asks for native structs at build time.
+TArray<FNamedStructGetter>& NamedStructGetters() {
+    static TArray<FNamedStructGetter>* List = new TArray<FNamedStructGetter>();
+    return *List;
+}
+} // namespace DeferredRegistrationDetail
+
+void AddDeferredStructRegistration(FDeferredStructGetter Getter, const TCHAR* PackageName, const TCHAR* StructName) {
     DeferredRegistrationDetail::QueuedStructRegistrations().Add(
         DeferredRegistrationDetail::FEnumOrStructEntry{reinterpret_cast<void*>(Getter), PackageName});
+    if (StructName != nullptr) {
+        DeferredRegistrationDetail::NamedStructGetters().Add(
+            DeferredRegistrationDetail::FNamedStructGetter{FName(StructName), PackageName, Getter});
+    }
+}
+
+FDeferredStructGetter FindOtherDeferredStructGetter(FName StructName, const TCHAR* PackageName, FDeferredStructGetter Except) {
+    for (const DeferredRegistrationDetail::FNamedStructGetter& Named : DeferredRegistrationDetail::NamedStructGetters()) {
+        if (Named.StructName == StructName && Named.Getter != Except && FCString::Strcmp(Named.PackageName, PackageName) == 0)
+            return Named.Getter;
+    }
+    return nullptr;
 }
 
 void RegisterNativeObject(UObjectBase* Object, const TCHAR* PackageName, const TCHAR* ObjectName) {

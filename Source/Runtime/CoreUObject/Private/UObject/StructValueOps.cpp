@@ -4,6 +4,7 @@
 #include "UObject/Class.h"
 
 #include "Containers/Map.h"
+#include "Containers/Set.h"
 #include "HAL/MemoryOps.h"
 #include "UObject/NativeStructOps.h"
 #include "UObject/Property.h"
@@ -19,6 +20,12 @@ namespace StructValueOpsDetail {
 TMap<FName, FNativeStructOps*>& NativeStructOpsMap() {
     static TMap<FName, FNativeStructOps*>& Map = *new TMap<FName, FNativeStructOps*>();
     return Map;
+}
+
+// Names whose entry is a stand-in; native registrations take precedence over them.
+TSet<FName>& StandInNames() {
+    static TSet<FName>& Names = *new TSet<FName>();
+    return Names;
 }
 
 FORCEINLINE int32 PropertyEnd(const UProperty* Property) { return Property->Offset + Property->GetSize(); }
@@ -39,6 +46,7 @@ void InitializeProperty(const UProperty* Property, void* Value) {
 } // namespace StructValueOpsDetail
 
 void DeferNativeStructOps(FName Name, FNativeStructOps* Ops) {
+    StructValueOpsDetail::StandInNames().Remove(Name);
     TMap<FName, FNativeStructOps*>& Map = StructValueOpsDetail::NativeStructOpsMap();
     if (FNativeStructOps** Existing = Map.Find(Name)) {
         if (*Existing != Ops) delete *Existing;
@@ -47,6 +55,17 @@ void DeferNativeStructOps(FName Name, FNativeStructOps* Ops) {
     }
     Map.Add(Name, Ops);
 }
+
+void DeferStandInStructOps(FName Name, FNativeStructOps* Ops) {
+    if (StructValueOpsDetail::NativeStructOpsMap().Contains(Name) && !StructValueOpsDetail::StandInNames().Contains(Name)) {
+        delete Ops;
+        return;
+    }
+    DeferNativeStructOps(Name, Ops);
+    StructValueOpsDetail::StandInNames().Add(Name);
+}
+
+bool IsStandInStructOps(FName Name) { return StructValueOpsDetail::StandInNames().Contains(Name); }
 
 FNativeStructOps* FindNativeStructOps(FName Name) {
     FNativeStructOps** Found = StructValueOpsDetail::NativeStructOpsMap().Find(Name);

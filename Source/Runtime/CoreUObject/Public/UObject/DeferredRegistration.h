@@ -47,7 +47,16 @@ const FDeferredClassRecord* FindOtherDeferredClassRecord(FName ClassName, const 
 void AddDeferredClassBuilder(FDeferredClassBuilder Builder, const TCHAR* ClassName);
 // PackageName such as "/Script/Engine"; the text must live as long as the process.
 void AddDeferredEnumRegistration(FDeferredEnumGetter Getter, const TCHAR* PackageName);
-void AddDeferredStructRegistration(FDeferredStructGetter Getter, const TCHAR* PackageName);
+// StructName, the struct's reflected name ("URL"), when given is recorded with the getter so that
+// another registration of the same struct can find this one; the text must live as long as the
+// process.
+void AddDeferredStructRegistration(FDeferredStructGetter Getter, const TCHAR* PackageName,
+                                   const TCHAR* StructName = nullptr);
+// The getter registered under StructName in PackageName other than Except, or null: lets a
+// module's table of structs defer to a native struct declared under the same name. Linear in the
+// named registrations.
+FDeferredStructGetter FindOtherDeferredStructGetter(FName StructName, const TCHAR* PackageName,
+                                                    FDeferredStructGetter Except);
 
 // ---- Called while native objects are registered ----
 // Queues an object built in the deferred form; completion gives it class, package and name.

@@ -293,13 +293,12 @@ namespace NativeClassDetail {
 // Creates the struct description in its package (public, native, transient), size and
 // alignment of the C++ type, the super's description as super struct, then the properties. The
 // native operations come from the C++ type (TNativeStructOps, capabilities from
-// TStructOpsTypeTraits) and are registered under the struct's name, where loaded descriptions
-// of the same struct find them too.
+// TStructOpsTypeTraits); the registrar entered them under the struct's name at start-up, where
+// this description and loaded descriptions of the same struct find them.
 template <typename TStruct>
 UScriptStruct* BuildStruct(UScriptStruct*& Cache, const TCHAR* PackageName, const TCHAR* StructName, uint32 StructFlags,
                            UScriptStruct* SuperStruct, void (*Describe)(TPropertyBuilder<TStruct>&)) {
     if (Cache != nullptr) return Cache;
-    DeferNativeStructOps(FName(StructName), new TNativeStructOps<TStruct>());
     StructFlags |= SF_Native;
     UPackage* Package = CreatePackageObject(nullptr, PackageName);
     UScriptStruct* Struct = NewObject<UScriptStruct>(Package, UScriptStruct::StaticClass(), FName(StructName),
@@ -315,9 +314,15 @@ UScriptStruct* BuildStruct(UScriptStruct*& Cache, const TCHAR* PackageName, cons
     return Struct;
 }
 
-class FStructRegistrar {
+// The struct's deferred registration, under its name, then its native operations, as one
+// static initialiser.
+template <typename TStruct>
+class TStructRegistrar {
 public:
-    FStructRegistrar(FDeferredStructGetter Getter, const TCHAR* PackageName) { AddDeferredStructRegistration(Getter, PackageName); }
+    TStructRegistrar(FDeferredStructGetter Getter, const TCHAR* PackageName, const TCHAR* StructName) {
+        AddDeferredStructRegistration(Getter, PackageName, StructName);
+        DeferNativeStructOps(FName(StructName), new TNativeStructOps<TStruct>());
+    }
 };
 
 } // namespace NativeClassDetail
@@ -330,7 +335,8 @@ public:
         return NativeClassDetail::BuildStruct<TStruct>(Cache, PackageName, TEXT(#TStruct) + 1, uint32(InStructFlags),    \
                                                        TNativeStructOf<TSuperStruct>::Get(), &NativeStructDescribe_##TStruct); \
     }                                                                                                                 \
-    static NativeClassDetail::FStructRegistrar GNativeStructRegistrar_##TStruct(&TNativeStructOf<TStruct>::Get, PackageName); \
+    static NativeClassDetail::TStructRegistrar<TStruct> GNativeStructRegistrar_##TStruct(&TNativeStructOf<TStruct>::Get,        \
+                                                                                       PackageName, TEXT(#TStruct) + 1); \
     static void NativeStructDescribe_##TStruct([[maybe_unused]] TPropertyBuilder<TStruct>& Builder)
 
 #define IMPLEMENT_SCRIPT_STRUCT(TStruct, PackageName, InStructFlags)                                                     \
@@ -340,5 +346,6 @@ public:
         return NativeClassDetail::BuildStruct<TStruct>(Cache, PackageName, TEXT(#TStruct) + 1, uint32(InStructFlags),    \
                                                        nullptr, &NativeStructDescribe_##TStruct);                      \
     }                                                                                                                 \
-    static NativeClassDetail::FStructRegistrar GNativeStructRegistrar_##TStruct(&TNativeStructOf<TStruct>::Get, PackageName); \
+    static NativeClassDetail::TStructRegistrar<TStruct> GNativeStructRegistrar_##TStruct(&TNativeStructOf<TStruct>::Get,        \
+                                                                                       PackageName, TEXT(#TStruct) + 1); \
     static void NativeStructDescribe_##TStruct([[maybe_unused]] TPropertyBuilder<TStruct>& Builder)

@@ -256,8 +256,15 @@ public:
 // Records Ops under the struct's reflected name (no prefix, e.g. "Vector"); an entry already
 // there is replaced and its operations object destroyed. The map owns the objects.
 void DeferNativeStructOps(FName Name, FNativeStructOps* Ops);
+// Records Ops for a struct whose native type has not landed yet (a registration table's row
+// answering for it): it replaces, and destroys, an earlier stand-in of that name, but never
+// operations of a native type, whichever static initialiser runs first; a stand-in that is not
+// entered is destroyed at once. DeferNativeStructOps replaces a stand-in like any entry.
+void DeferStandInStructOps(FName Name, FNativeStructOps* Ops);
 // The operations registered under Name, or null.
 FNativeStructOps* FindNativeStructOps(FName Name);
+// Whether the operations registered under Name are a stand-in (false when none are).
+bool IsStandInStructOps(FName Name);
 // Registers the operations of the object system's core structs ("Vector", "Rotator", "Quat",
 // "DateTime", "Guid", ...) under their names. Object-system start-up calls it once, before the
 // core structs prepare their operations.

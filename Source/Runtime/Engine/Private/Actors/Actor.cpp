@@ -1,6 +1,8 @@
 #include "Actors/Actor.h"
 #include "Actors/Info.h"
 
+#include "Components/ActorComponent.h"
+#include "Components/SceneComponent.h"
 #include "Engine/GameInstance.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
@@ -24,8 +26,10 @@ UEnum* TNativeEnumOf<EEndPlayReason::Type>::Get() { return FindEngineEnum(TEXT("
 
 // Reflected in declaration order. Not reflected: DormancyState, SpawnTimeSeconds, the life-span
 // timer handle, bInUserConstructionScript, bSpawningFinished, bActorInitDone, bPlayBegun and the
-// detach fence (run-time state nothing stores or edits).
+// detach fence (run-time state nothing stores or edits), and the owned and replicated component
+// lists (rebuilt from the objects inside the actor; reported to the collector by hand).
 IMPLEMENT_OBJECT_CLASS(AActor, u"/Script/Engine", CLF_None) {
+    Builder.GetClass()->ReferenceCollectorFn = &AActor::CollectComponentReferences;
     Builder.Property(u"CustomTimeDilation", &AActor::CustomTimeDilation);
     Builder.Property(u"bHidden", FW_BIT_FIELD(AActor, bHidden));
     Builder.Property(u"bNetTemporary", FW_BIT_FIELD(AActor, bNetTemporary));
@@ -64,6 +68,7 @@ IMPLEMENT_OBJECT_CLASS(AActor, u"/Script/Engine", CLF_None) {
     Builder.Property(u"InitialLifeSpan", &AActor::InitialLifeSpan);
     Builder.Property(u"bAllowReceiveTickEventOnDedicatedServer", FW_BIT_FIELD(AActor, bAllowReceiveTickEventOnDedicatedServer));
     Builder.Property(u"Layers", &AActor::Layers);
+    Builder.Property(u"RootComponent", &AActor::RootComponent);
     Builder.Property(u"ParentComponentActor", &AActor::ParentComponentActor);
     Builder.Property(u"bActorSeamlessTraveled", FW_BIT_FIELD(AActor, bActorSeamlessTraveled));
     Builder.Property(u"bIgnoresOriginShifting", FW_BIT_FIELD(AActor, bIgnoresOriginShifting));
@@ -82,11 +87,17 @@ IMPLEMENT_OBJECT_CLASS(AActor, u"/Script/Engine", CLF_None) {
     Builder.Property(u"OnInputTouchLeave", &AActor::OnInputTouchLeave);
     Builder.Property(u"OnDestroyed", &AActor::OnDestroyed);
     Builder.Property(u"OnEndPlay", &AActor::OnEndPlay);
+    Builder.Property(u"BlueprintCreatedComponents", &AActor::BlueprintCreatedComponents);
+    Builder.Property(u"InstanceComponents", &AActor::InstanceComponents);
     Builder.Function<&AActor::ActorHasTag>(u"ActorHasTag", FNF_ScriptCallable, u"Tag");
     Builder.Function<&AActor::SetActorHiddenInGame>(u"SetActorHiddenInGame", FNF_ScriptCallable, u"bNewHidden");
     Builder.Function<&AActor::K2_DestroyActor>(u"K2_DestroyActor", FNF_ScriptCallable);
     Builder.Function<&AActor::SetActorTickEnabled>(u"SetActorTickEnabled", FNF_ScriptCallable, u"bEnabled");
     Builder.Function<&AActor::IsActorTickEnabled>(u"IsActorTickEnabled", FNF_ScriptCallable);
+    Builder.Function<&AActor::GetComponentByClass>(u"GetComponentByClass", FNF_ScriptCallable, u"ComponentClass");
+    Builder.Function<&AActor::GetComponentsByClass>(u"GetComponentsByClass", FNF_ScriptCallable, u"ComponentClass");
+    Builder.Function<&AActor::GetComponentsByTag>(u"GetComponentsByTag", FNF_ScriptCallable, u"ComponentClass", u"Tag");
+    Builder.Function<&AActor::K2_DestroyComponent>(u"K2_DestroyComponent", FNF_ScriptCallable, u"Component");
 }
 IMPLEMENT_OBJECT_CLASS(AInfo, u"/Script/Engine", CLF_None) {}
 
@@ -116,6 +127,7 @@ AActor::AActor(const FObjectInitializer& Initializer) : UObject(Initializer) {
 void AActor::OnPropertiesInitialized() {
     UObject::OnPropertiesInitialized();
     if (!IsTemplate()) RegisterPrimaryTick(true);
+    RebuildOwnedComponentArrays();
     RemoteRole = bReplicates ? ROLE_SimulatedProxy : ROLE_None;
 }
 
@@ -132,6 +144,11 @@ UWorld* AActor::GetWorld() const {
 }
 
 bool AActor::CanFinishDestroy() { return UObject::CanFinishDestroy() && ComponentDetachFence.IsFenceComplete(); }
+
+void AActor::BeginDestroy() {
+    UnregisterAllActorComponents();
+    UObject::BeginDestroy();
+}
 
 bool AActor::IsInLevel(const ULevel* Level) const { return GetOuter() == Level; }
 
@@ -160,11 +177,10 @@ bool AActor::Destroy() {
     return World && World->DestroyActor(this);
 }
 
-// Components come with their own header work: until then an actor has no component whose
-// render state could be dirtied.
 void AActor::SetActorHiddenInGame(bool bNewHidden) {
     if (bool(bHidden) == bNewHidden) return;
     bHidden = bNewHidden;
+    FlagAllComponentsRenderStateDirty();
 }
 
 void AActor::TickActor(float DeltaSeconds, ELevelTick TickType, FActorTickFunction&) {

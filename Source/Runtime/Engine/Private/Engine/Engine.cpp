@@ -86,6 +86,9 @@ void UEngine::Init(IEngineLoop* InEngineLoop) {
     AddToRoot();
     LoadConfig();
     ResetFrameTimeAverage();
+    // The engine is the first to hear of every failure; its handlers make the contexts safe.
+    OnTravelFailure.AddUObject(this, &UEngine::ReactToTravelFailure);
+    OnNetworkFailure.AddUObject(this, &UEngine::ReactToNetworkFailure);
 }
 
 void UEngine::Tick(float, bool) {
@@ -141,6 +144,7 @@ void FWorldContext::ReportReferencedObjects(FReferenceCollector& Collector) {
     Collector.AddReferencedObject(OwningGameInstance);
     for (FNamedNetDriver& Driver : ActiveNetDrivers) Collector.AddReferencedObject(Driver.NetDriver);
     Collector.AddReferencedObject(CurrentWorld);
+    for (UObject*& Referencer : ObjectReferencers) Collector.AddReferencedObject(Referencer);
 }
 
 void FWorldContext::SetCurrentWorld(UWorld* World) {
@@ -151,15 +155,11 @@ void FWorldContext::SetCurrentWorld(UWorld* World) {
     CurrentWorld = World;
 }
 
-EBrowseResult::Type UEngine::Browse(FWorldContext&, FURL, FString& Error) {
-    Error = u"Map loading is not available";
-    return EBrowseResult::Failure;
-}
-
 void UEngine::SetClientTravel(UWorld* World, const TCHAR* NextURL, ETravelType TravelType) {
     FWorldContext& Context = GetWorldContextFromWorld(World);
     Context.ClientTravelURL = NextURL;
     Context.ClientTravelType = TravelType;
+    if (Context.LastURL.HasOption(u"Listen")) Context.LastURL.RemoveOption(u"Listen");
 }
 
 void UEngine::DiscardClosedGameViewports() {

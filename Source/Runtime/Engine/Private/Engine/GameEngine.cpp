@@ -41,16 +41,14 @@ UClass* GameInstanceClass() {
     return Class ? Class : UGameInstance::StaticClass();
 }
 
-// The world's travel (seamless travel, pending connections, server travel) comes with map
-// loading; the world's own tick runs unless the engine idles.
+// Travel first (it may replace the context's world), then the world's own tick unless the engine
+// idles.
 void TickWorldTravelAndWorld(FWorldContext& Context, float DeltaSeconds, bool bIdleMode) {
-    if (!bIdleMode) Context.World()->Tick(LEVELTICK_All, DeltaSeconds);
+    GEngine->TickWorldTravel(Context, DeltaSeconds);
+    if (!bIdleMode && Context.World()) Context.World()->Tick(LEVELTICK_All, DeltaSeconds);
 }
 
-// Levels listed for a map change are made the world's once loaded; map loading will do it.
-void CommitPendingMapChangeIfReady(FWorldContext& Context) {
-    if (Context.bCommitMapChange && Context.MapChangeLevelNames.Num() > 0) Context.bCommitMapChange = false;
-}
+void CommitPendingMapChangeIfReady(FWorldContext& Context) { GEngine->CommitMapChangeIfRequested(Context); }
 
 } // namespace GameEngineDetail
 
@@ -100,10 +98,12 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode) {
     // A context added during the frame ticks in the same frame, so the count is read every time.
     for (int32 Index = 0; Index < GetWorldContexts().Num(); ++Index) {
         FWorldContext& Context = *GetWorldContexts()[Index];
+        if (!Context.World()) continue;
+        GWorld = Context.World();
+        GameEngineDetail::TickWorldTravelAndWorld(Context, DeltaSeconds, bIdleMode);
+        // Travel may have replaced the context's world (the old one is gone) or left it without one.
         UWorld* const World = Context.World();
         if (!World) continue;
-        GWorld = World;
-        GameEngineDetail::TickWorldTravelAndWorld(Context, DeltaSeconds, bIdleMode);
         if (!bIdleMode && GameViewport) GameViewport->Tick(DeltaSeconds);
         RefreshTransitionType(World);
         if (!bIdleMode && !GIsRunningCommandlet) DrawViewports(true);

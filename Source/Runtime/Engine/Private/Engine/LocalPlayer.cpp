@@ -1,6 +1,8 @@
 #include "Engine/LocalPlayer.h"
 
+#include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
+#include "World/World.h"
 #include "Engine/WorldContext.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
@@ -18,9 +20,16 @@ void ULocalPlayer::OnAddedToGame(UGameViewportClient* InViewportClient, int32 In
     ControllerId = InControllerId;
 }
 
-bool ULocalPlayer::SpawnPlayActor(const FString&, FString& OutError, UWorld*) {
+bool ULocalPlayer::SpawnPlayActor(const FString&, FString& OutError, UWorld* World) {
+    // The game mode's login and the controller it spawns come with the game framework: until
+    // then a player joins a world that has a game mode without a controller.
+    if (World && World->AuthorityGameMode) return true;
     OutError = u"Players cannot log in: the world has no game mode";
     return false;
+}
+
+void ULocalPlayer::HandleDisconnect(UWorld* World, UNetDriver* NetDriver) {
+    if (GEngine) GEngine->HandleDisconnect(World, NetDriver);
 }
 
 bool ULocalPlayer::Exec(UWorld*, const TCHAR*, FOutputDevice&) { return false; }

@@ -2,6 +2,7 @@
 
 #include "Actors/Actor.h"
 #include "Tick/TickTaskManager.h"
+#include "UObject/ArrayProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectProperty.h"
 #include "UObject/StructProperty.h"
@@ -23,11 +24,21 @@ void ULevel::EnsureTickList() {
 
 void ULevel::Initialize(const FURL& InURL) { URL = InURL; }
 
-// Actors have no components yet: the level only tracks whether its components are registered,
-// which is what saving and the world's clean-up ask.
-void ULevel::UpdateLevelComponents(bool /*bRerunConstructionScripts*/) { bAreComponentsCurrentlyRegistered = true; }
+// Construction scripts do not run again yet; the flag is for when they do.
+void ULevel::UpdateLevelComponents(bool /*bRerunConstructionScripts*/) {
+    bAreComponentsCurrentlyRegistered = true;
+    // By index: registering may spawn actors, whose components are registered too.
+    for (int32 Index = 0; Index < Actors.Num(); ++Index) {
+        if (AActor* Actor = Actors[Index]; Actor && !Actor->IsPendingKill()) Actor->RegisterAllActorComponents();
+    }
+}
 
-void ULevel::ClearLevelComponents() { bAreComponentsCurrentlyRegistered = false; }
+void ULevel::ClearLevelComponents() {
+    bAreComponentsCurrentlyRegistered = false;
+    for (int32 Index = 0; Index < Actors.Num(); ++Index) {
+        if (AActor* Actor = Actors[Index]) Actor->UnregisterAllActorComponents();
+    }
+}
 
 // Where actors that replicate get their network start-up state; nothing replicates yet.
 void ULevel::InitializeNetworkActors() {}

@@ -3,6 +3,7 @@
 #include "Engine/GameInstance.h"
 
 #include "Engine/Engine.h"
+#include "Engine/PendingNetGame.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
@@ -37,6 +38,9 @@ FWorldEvents::FWorldInitEvent FWorldEvents::PostWorldInit;
 FWorldEvents::FWorldDuplicateEvent FWorldEvents::PostWorldDuplicate;
 FWorldEvents::FWorldCleanupEvent FWorldEvents::WorldCleanup;
 FWorldEvents::FWorldEvent FWorldEvents::PreWorldFinishDestroy;
+TMulticastDelegate<void()> FWorldEvents::MapLoadStarting;
+TMulticastDelegate<void()> FWorldEvents::MapLoadFinished;
+TMulticastDelegate<void(ULevel*, UWorld*)> FWorldEvents::LevelLeftWorld;
 
 TMap<FName, EWorldType::Type> UWorld::WorldTypeByPackageName;
 
@@ -50,6 +54,8 @@ IMPLEMENT_OBJECT_CLASS(UWorld, u"/Script/Engine", 0) {
     Builder.Property(u"Levels", &UWorld::Levels, CPF_Transient);
     Builder.Property(u"CurrentLevel", &UWorld::CurrentLevel, CPF_Transient);
     Builder.Property(u"OwningGameInstance", &UWorld::OwningGameInstance, CPF_Transient);
+    Builder.Property(u"NetDriver", &UWorld::NetDriver, CPF_Transient);
+    Builder.Property(u"DemoNetDriver", &UWorld::DemoNetDriver, CPF_Transient);
 }
 
 IMPLEMENT_OBJECT_CLASS_EX(AGameMode, u"/Script/Engine", 0, CASTCLASS_None, u"Game") {
@@ -365,6 +371,11 @@ bool UWorld::SetGameMode(const FURL& InURL) {
 
 void UWorld::BeginWorldPlay() {
     if (AuthorityGameMode) AuthorityGameMode->StartPlay();
+}
+
+bool UWorld::Listen(FURL&) {
+    if (GEngine) GEngine->OnNetworkFailure.Broadcast(this, nullptr, ENetworkFailure::NetDriverCreateFailure, FString(u"Error creating network driver."));
+    return false;
 }
 
 void UWorld::CleanupWorld(bool bSessionEnded, bool bCleanupResources, UWorld* NewWorld) {

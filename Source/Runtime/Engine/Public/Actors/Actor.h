@@ -29,6 +29,10 @@
 
 class AActor;
 class AWorldSettings;
+class FReferenceCollector;
+class UActorComponent;
+class UClass;
+class USceneComponent;
 class UGameInstance;
 class ULevel;
 class UWorld;
@@ -105,6 +109,27 @@ struct FActorTickFunction : FTickFunction {
     AActor* Target = nullptr;
 };
 
+// A copy of an actor's owned components to loop over while callees add or remove components.
+// Up to 24 entries live inline, so most actors are walked without a heap allocation.
+class FComponentSnapshot {
+public:
+    explicit FComponentSnapshot(const TArray<UActorComponent*>& Components);
+    FComponentSnapshot(const FComponentSnapshot&) = delete;
+    FComponentSnapshot& operator=(const FComponentSnapshot&) = delete;
+
+    int32 Num() const { return Count; }
+    UActorComponent* operator[](int32 Index) const { return Data[Index]; }
+    UActorComponent* const* begin() const { return Data; }
+    UActorComponent* const* end() const { return Data + Count; }
+
+private:
+    static constexpr int32 InlineCount = 24;
+    UActorComponent* Inline[InlineCount];
+    TArray<UActorComponent*> Spilled;
+    UActorComponent* const* Data = nullptr;
+    int32 Count = 0;
+};
+
 // Script events of the actor, by their argument lists.
 using FActorOverlapEvent = TMulticastScriptDelegate<void(AActor* OtherActor)>;
 using FActorNotifyEvent = TMulticastScriptDelegate<void()>;
@@ -126,6 +151,10 @@ public:
     UWorld* GetWorld() const override;
     // True once the components' detach fence has completed.
     bool CanFinishDestroy() override;
+    // Unregisters every component.
+    void BeginDestroy() override;
+    // The class's reference reporting: every owned component (derived classes chain to it).
+    static void CollectComponentReferences(UObject* Object, FReferenceCollector& Collector);
 
     // ---- Level and world ----
     // The level the actor was spawned into or loaded with (its outer), or null.
@@ -153,6 +182,12 @@ public:
     // The actor's start of play, once; an override calls its super first.
     virtual void BeginPlay() { bPlayBegun = true; }
     bool HasActorBegunPlay() const { return bPlayBegun; }
+    // The actor's end of play; an override calls its super last.
+    virtual void EndPlay(EEndPlayReason::Type Reason) { bPlayBegun = false; }
+    // Ends play of an actor that was initialised for play (others never began it).
+    void RouteEndPlay(EEndPlayReason::Type Reason) {
+        if (IsActorInitialized()) EndPlay(Reason);
+    }
 
     // Takes the actor out of its world (UWorld::DestroyActor); false when it had no world or was
     // being destroyed already.
@@ -188,6 +223,65 @@ public:
     virtual void RegisterPrimaryTick(bool bRegister);
     // The object's name.
     virtual FString DescribeForDebug() const;
+
+    // ---- Components (list upkeep: called by components as they are created and disposed) ----
+    // Adds Component once to the owned list and, as it replicates and was created, to the
+    // replicated, construction-script or instance list.
+    void TrackOwnedComponent(UActorComponent* Component);
+    // Takes Component out of the lists; when it was not listed, purges the null entries the
+    // garbage collector left instead.
+    void UntrackOwnedComponent(UActorComponent* Component);
+    // Makes Component an instance component for good and lists it as such.
+    void AddToInstanceComponents(UActorComponent* Component);
+    void RemoveFromInstanceComponents(UActorComponent* Component);
+    // Rebuilds the owned and replicated lists from the objects inside the actor (nested ones
+    // too, pending-kill ones skipped).
+    void RebuildOwnedComponentArrays();
+    void RebuildReplicatedComponents();
+    // Lists or unlists Component in ReplicatedComponentArray as it replicates (once each).
+    void UpdateReplicatedComponent(UActorComponent* Component);
+    const TArray<UActorComponent*>& GetReplicatedComponents() const { return ReplicatedComponentArray; }
+    // Accepts null or a component this actor owns; false (nothing changes) for any other.
+    bool AssignRootComponent(USceneComponent* NewRootComponent);
+    // A copy of OwnedComponentArray to loop over.
+    FComponentSnapshot SnapshotOwnedComponents() const { return FComponentSnapshot(OwnedComponentArray); }
+
+    // ---- Component registration ----
+    // Registers the root, then at most MaxCount further components (0: no limit) that are not
+    // registered, want automatic registration and are not pending kill; an unregistered scene
+    // parent of the same owner goes before its child. True once every component was dealt with
+    // (AfterAllComponentsRegistered has then run); call again, typically next frame, until then.
+    // False also when the attachment chain has a cycle.
+    bool RegisterComponentsInBatches(int32 MaxCount);
+    void RegisterAllActorComponents() { RegisterComponentsInBatches(0); }
+    // Unregisters every registered component, then AfterAllComponentsUnregistered.
+    void UnregisterAllActorComponents();
+    void ReregisterAllActorComponents();
+    // Each component's destroyed notification, then the pending-kill flag.
+    void MarkAllComponentsPendingKill();
+    void FlagAllComponentsRenderStateDirty();
+    // The created notification of every component that has not had it.
+    void NotifyComponentsCreated();
+
+    // ---- Component queries (null entries are skipped) ----
+    // The first owned component of ComponentClass, or null (also for a null or non-component class).
+    UActorComponent* GetComponentByClass(UClass* ComponentClass) const;
+    // The owned components of ComponentClass, in list order; empty for a null or non-component class.
+    TArray<UActorComponent*> GetComponentsByClass(UClass* ComponentClass) const;
+    // GetComponentsByClass, kept to those with Tag.
+    TArray<UActorComponent*> GetComponentsByTag(UClass* ComponentClass, FName Tag) const;
+    // Empties Out, then appends every owned component of class T, in list order.
+    template <typename T>
+    void GetComponentsOfClass(TArray<T*>& Out) const {
+        Out.Reset();
+        for (UActorComponent* Component : OwnedComponentArray) {
+            if (IsComponentOfClass(Component, T::StaticClass())) Out.Add(static_cast<T*>(Component));
+        }
+    }
+    // Whether Component is not null and of Class (this header sees components only declared).
+    static bool IsComponentOfClass(const UActorComponent* Component, const UClass* Class);
+    // Script's destroy of a component: disposes Component when this actor owns it, else nothing.
+    void K2_DestroyComponent(UActorComponent* Component);
 
     // ---- Simple operations ----
     // False for the none name; otherwise whether Tags holds Tag.
@@ -259,6 +353,8 @@ public:
 
     // Editor layers the actor belongs to.
     TArray<FName> Layers;
+    // The component that carries the actor's transform; null or a component the actor owns.
+    USceneComponent* RootComponent = nullptr;
     // The actor whose child-actor component spawned this one.
     FWeakObjectPtr ParentComponentActor;
 
@@ -287,6 +383,14 @@ public:
     FActorTouchEvent OnInputTouchLeave;
     FActorNotifyEvent OnDestroyed;
     FActorEndPlayEvent OnEndPlay;
+
+    // Every component inside the actor, once each; kept alive by the actor's reference
+    // reporting. The replicated ones again, then those a construction script made and those
+    // added to this instance.
+    TArray<UActorComponent*> OwnedComponentArray;
+    TArray<UActorComponent*> ReplicatedComponentArray;
+    TArray<UActorComponent*> BlueprintCreatedComponents;
+    TArray<UActorComponent*> InstanceComponents;
 
     // Begun when components are detached; destruction finishes only once it has completed.
     FRenderCommandFence ComponentDetachFence;

@@ -21,6 +21,8 @@ class ULocalPlayer;
 class FOutputDevice;
 class FReferenceCollector;
 class UClass;
+class UNetDriver;
+class UPendingNetGame;
 struct FURL;
 enum ENetMode : uint8;
 
@@ -124,11 +126,9 @@ public:
     // Per-world state kept in the world's context.
     void SetCommitMapChange(UWorld* World, bool bCommit);
     void AddPendingLevelStreamingStatus(UWorld* World, FName PackageName, bool bShouldBeLoaded, bool bShouldBeVisible, int32 LODIndex);
-    // Goes to URL in the context's world: a local map is loaded, a server is connected to. On
-    // Failure, Error says why. Map loading is not part of the engine yet: every browse fails.
-    virtual EBrowseResult::Type Browse(FWorldContext& WorldContext, FURL URL, FString& Error);
     // Records a travel of World's client to NextURL, carried out by the context's next travel
-    // tick; a later call before that replaces it.
+    // tick; a later call before that replaces it. The context's last URL loses "Listen" (and
+    // the saved "DefaultPlayer" option with it), so the next map does not host a game.
     void SetClientTravel(UWorld* World, const TCHAR* NextURL, ETravelType TravelType);
     // Every game instance drops the players whose viewport client lost its viewport, and every
     // context whose viewport client lost it forgets that client (GameViewport too when it is the
@@ -136,6 +136,89 @@ public:
     void DiscardClosedGameViewports();
     // Fatal when a world other than a secondary scene's or an inactive one outlives its context.
     virtual void CheckWorldsCleanedUp();
+
+    // ---- Travel (Engine/EngineTravel.cpp, Engine/EngineMapLoading.cpp) ----
+    // Sends the context to URL. A map text ending in ".vortan" names a link file (inside the
+    // engine's folders) whose [Link] Server is the real address; "failed" or "closed" loads the
+    // default map (fatal when even that fails); "restart" repeats the last URL; a local map is
+    // loaded at once (Success or Failure); a server address starts a pending net game
+    // (Pending), Failure when no network driver can be made. Error is emptied first and says
+    // why on Failure (empty for an unknown protocol).
+    virtual EBrowseResult::Type Browse(FWorldContext& WorldContext, FURL URL, FString& Error);
+    // Replaces the context's world by the world of the map package URL names: the old world is
+    // torn down and collected first, then the new one is installed, initialised, given its game
+    // mode, its actors initialised, its players spawned and play begun. False, with Error
+    // "Failed to load package '<map>'", when the package cannot be loaded; the context then has
+    // no world. MapLoadStarting and MapLoadFinished always come in pairs. Fatal: an uncooked map
+    // while GUseSeekFreeLoading, or a local player that cannot be spawned.
+    virtual bool LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pending, FString& Error);
+    // Once per frame per context: server travel (after its countdown), else client travel, else
+    // the pending net game; failures are broadcast through OnTravelFailure / OnNetworkFailure.
+    void TickWorldTravel(FWorldContext& WorldContext, float DeltaSeconds);
+    // Browses to the default map with the local map options; fatal when that fails.
+    void ReturnToDefaultMap(FWorldContext& WorldContext);
+    // Whether the map exists locally; a short name (no "/") is searched in the mounted content
+    // and replaced by its long name.
+    bool ResolveMapName(FString& MapName);
+    // The pending net game's drivers move to the context's new world.
+    virtual void AdoptPendingNetDrivers(FWorldContext& WorldContext);
+    // Every entry of FullyLoadType whose Tag equals Tag (any Tag when empty) lets its objects go.
+    void ReleaseFullyLoadedPackages(FWorldContext& WorldContext, EFullyLoadPackageType FullyLoadType, const FString& Tag);
+    // Loads and roots the packages of the matching entries of the world's context (Tag
+    // "___TAILONLY___": only the last entry).
+    void LoadAndRootPackages(UWorld* World, EFullyLoadPackageType FullyLoadType, const FString& Tag);
+    // ---- Map changes (Engine/EngineMapChange.cpp) ----
+    // Starts loading LevelNames (the first becomes the new persistent level) in the background.
+    // False, with MapChangeFailure "Current map change still in progress", while one is prepared.
+    bool PrepareMapChange(FWorldContext& WorldContext, const TArray<FName>& LevelNames);
+    // Commits a change the context asked for (bCommitMapChange), waiting for the loads first.
+    void CommitMapChangeIfRequested(FWorldContext& WorldContext);
+    // Makes the prepared levels the world's. False, with MapChangeFailure saying why, when none is
+    // prepared, not every level has arrived, or the levels cannot join the world: they join as
+    // streaming levels, which the engine does not have yet, so a ready change is refused too.
+    bool CommitMapChange(FWorldContext& WorldContext);
+    // Forgets the map change the context was preparing.
+    void AbandonPendingMapChange(FWorldContext& WorldContext);
+    bool HasMapChangeInPreparation(const FWorldContext& WorldContext) const { return WorldContext.MapChangeLevelNames.Num() > 0; }
+    // bCommitMapChange of World's context; false when no context holds World.
+    bool IsMapChangeCommitRequested(const UWorld* World);
+    // Spawns the actors of ServerActors then RuntimeServerActors ("Class Key=Value ...") in a
+    // server's world, setting their configurable properties.
+    virtual void SpawnConfiguredServerActors(UWorld* World);
+    // With separately cooked game-mode content: loads the game mode's content package
+    // asynchronously; once loaded, slot 2 of the context's ObjectReferencers holds it.
+    void RequestGameModeContent(FWorldContext& WorldContext, const FURL& URL);
+    // "<game mode class name>_SF" for the game mode URL plays ("Game=", aliases resolved).
+    static FString GameModeContentPackageName(const FURL& URL);
+    // Redraws the viewports (bPresent: shows the frame); nothing in the base engine.
+    virtual void DrawViewports(bool bPresent = true) {}
+    virtual void RedrawViewportsForLoad() { DrawViewports(true); }
+
+    // ---- Failures and disconnects (Engine/EngineNetFailures.cpp) ----
+    // The engine's own handlers of OnNetworkFailure and OnTravelFailure, bound by Init.
+    virtual void ReactToNetworkFailure(UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type Failure, const FString& Error);
+    virtual void ReactToTravelFailure(UWorld* World, ETravelFailure::Type Failure, const FString& Error);
+    // Closes the pending net game's connection and driver and forgets it.
+    virtual void AbandonPendingNetGame(FWorldContext& WorldContext);
+    virtual void AbandonAllPendingNetGames();
+    // AbandonPendingNetGame for every context whose pending net game uses NetDriver.
+    virtual void AbandonPendingNetGameOfDriver(UNetDriver* NetDriver);
+    // Abandons World's context's pending net game and keeps Pending (may be null) in its place.
+    virtual void ReplacePendingNetGame(UWorld* World, UPendingNetGame* Pending);
+    // Destroys the context that holds World (keeping the order of the others).
+    virtual void RemoveWorldContext(UWorld* World);
+    virtual void NotifyGameInstanceOfNetworkFailure(UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type Failure);
+    virtual void NotifyGameInstanceOfTravelFailure(UWorld* World, ETravelFailure::Type Failure);
+    // Aborts World's match and lets its first local player handle the disconnect.
+    void CallHandleDisconnectForFailure(UWorld* World, UNetDriver* NetDriver);
+    // Sends World's context back to the default map ("?closed" client travel), or destroys the
+    // driver when no context holds World.
+    void HandleDisconnect(UWorld* World, UNetDriver* NetDriver);
+    // Destroys World's game and demo drivers and every active driver that serves World.
+    void CloseWorldNetDrivers(UWorld* World);
+    void DestroyNamedNetDriver(UWorld* World, FName NetDriverName);
+    // The active driver of World's context with that name, or null.
+    UNetDriver* FindNamedNetDriver(const UWorld* World, FName NetDriverName);
 
     // ---- Players and network role ----
     // The local players of the world's (or viewport's) context's game instance; an empty list
@@ -203,6 +286,15 @@ public:
     float NearClipPlane = 10.0f;
     int32 MaximumLoopIterationCount = 1000000;
     uint8 TransitionType = TT_None;
+    // What a loading screen shows: the map being loaded and its "Game=" option.
+    FString TransitionDescription;
+    FString TransitionGameMode;
+    bool bStartedLoadMapMovie = false;
+    // Game-mode content is cooked into packages of its own, loaded with the map.
+    bool bCookSeparateSharedMPGameContent = false;
+    // Lines "Class Key=Value ..." of actors every server spawns into its maps.
+    TArray<FString> ServerActors;
+    TArray<FString> RuntimeServerActors;
     UGameViewportClient* GameViewport = nullptr;
     // The classes of the game's viewport client and local players; null: the base classes.
     UClass* GameViewportClientClass = nullptr;
@@ -258,3 +350,9 @@ extern bool GAreScreenMessagesEnabled;
 // The keep flags of the collections a frame asks for: objects with any of them are kept even
 // when nothing references them.
 inline constexpr uint32 GARBAGE_COLLECTION_KEEPFLAGS = 0x00800804;
+// Set by a platform that runs only cooked content: a map package without PackageFlag_Cooked is
+// then fatal to load.
+extern bool GUseSeekFreeLoading;
+// The map name the process starts with (base name, no extension): the command line's first
+// token, or the default map when it gives none.
+FString StartupMapNameFromCommandLine(const TCHAR* CommandLine);

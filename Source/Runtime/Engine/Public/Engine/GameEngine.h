@@ -36,7 +36,7 @@ public:
 
     // Lays the players of the viewport client out and draws its viewport (bPresent: shows the
     // frame). Nothing without a viewport client.
-    virtual void DrawViewports(bool bPresent = true);
+    void DrawViewports(bool bPresent = true) override;
     // After a map load has finished on a client. Nothing in the game engine.
     virtual void OnMapLoadFinished() {}
     // The world of the first context of type Game that has one, or null.

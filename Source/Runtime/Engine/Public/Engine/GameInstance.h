@@ -9,6 +9,7 @@
 #include "Containers/String.h"
 #include "Misc/Exec.h"
 #include "UObject/Object.h"
+#include "Registrations/EngineEnums.h"
 
 class APlayerController;
 class FOutputDevice;
@@ -37,6 +38,11 @@ public:
     // options. A map that cannot be reached asks the user whether to try the default map
     // (unattended: no) or says it cannot be found; both end in a normal exit request.
     virtual void Start();
+
+    // The game's reactions to a failed connection (bIsServer: this process serves the game) and
+    // to a failed travel; the engine has already sent the world somewhere safe. Nothing here.
+    virtual void HandleNetworkError(ENetworkFailure::Type FailureType, bool bIsServer) {}
+    virtual void HandleTravelError(ETravelFailure::Type FailureType) {}
 
     // ---- Local players ----
     // A new player for ControllerId (a negative id takes the lowest free one). Null, with

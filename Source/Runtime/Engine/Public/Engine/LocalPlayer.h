@@ -14,6 +14,7 @@ class APlayerController;
 class FOutputDevice;
 class UGameInstance;
 class UGameViewportClient;
+class UNetDriver;
 class UWorld;
 struct FWorldContext;
 
@@ -34,6 +35,8 @@ public:
     virtual bool SpawnPlayActor(const FString& URL, FString& OutError, UWorld* World);
     // On a network client: asks the server to let this split-screen player join.
     virtual void SendSplitJoin() {}
+    // The connection of World's game (NetDriver) is lost: the engine sends the world home.
+    virtual void HandleDisconnect(UWorld* World, UNetDriver* NetDriver);
     // The player's own console commands; true when handled. None yet.
     virtual bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
 
@@ -42,6 +45,8 @@ public:
     int32 ControllerId = 0;
     // The controller spawned for this player in the current world; null before login.
     APlayerController* PlayerController = nullptr;
+    // A split-screen join request was sent to the server for the current map.
+    bool bSentSplitJoin = false;
 };
 
 // The client that shows the game of one world context to its local players.

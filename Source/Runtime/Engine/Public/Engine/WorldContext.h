@@ -11,6 +11,7 @@
 #include "UObject/NameTypes.h"
 #include "World/URL.h"
 
+class UObject;
 class UWorld;
 class FReferenceCollector;
 class ULevel;
@@ -41,6 +42,24 @@ struct FLevelStreamingStatus {
     int32 LODIndex = -1;
 };
 
+// When a context fully loads a list of packages and holds their objects in the root set.
+enum EFullyLoadPackageType : uint8 {
+    FULLYLOAD_Map = 0,
+    FULLYLOAD_Game_PreLoadClass = 1,
+    FULLYLOAD_Game_PostLoadClass = 2,
+    FULLYLOAD_Always = 3,
+    FULLYLOAD_Mutator = 4,
+};
+
+// Packages a context loads and roots for a map, a game mode or a mutator named by Tag.
+struct FFullyLoadedPackagesInfo {
+    EFullyLoadPackageType FullyLoadType = FULLYLOAD_Map;
+    FString Tag;
+    TArray<FName> PackagesToLoad;
+    // In the root set while the entry is loaded.
+    TArray<UObject*> LoadedObjects;
+};
+
 struct FWorldContext {
     FWorldContext() = default;
     FWorldContext(const FWorldContext&) = delete;
@@ -61,6 +80,8 @@ struct FWorldContext {
     FName ContextName;
     // Where the context's world came from: the URL of its last successful browse.
     FURL LastURL;
+    // The last address a network client of this context travelled to.
+    FURL LastRemoteURL;
     // A client travel waiting for the travel tick, and its ETravelType.
     FString ClientTravelURL;
     uint8 ClientTravelType = 0;
@@ -79,6 +100,11 @@ struct FWorldContext {
     FString PlayInEditorPrefix;
     FString PlayInEditorRemapPrefix;
     uint32 AudioDeviceHandle = uint32(-1);
+    // Packages fully loaded for the map, the game mode and the mutators.
+    TArray<FFullyLoadedPackagesInfo> PackagesToFullyLoad;
+    // Objects that hold content in memory for the context; slots 2 and 3 hold the game mode's
+    // shared content.
+    TArray<UObject*> ObjectReferencers;
     // Outside pointers kept equal to CurrentWorld by SetCurrentWorld; the owners of the slots
     // must remove them before the slots go away.
     TArray<UWorld**> WorldReferences;

@@ -23,6 +23,7 @@ class ULevel;
 class ULocalPlayer;
 class UGameInstance;
 class UGameViewportClient;
+class UNetDriver;
 class UObjectRedirector;
 class UPackage;
 class AGameMode;
@@ -55,6 +56,8 @@ enum ENetMode : uint8 {
 
 // Package flag: the package holds a world (set when a world is made in it or saved with it).
 constexpr uint32 PackageFlag_ContainsMap = 0x00020000u;
+// Package flag: the package was cooked for a platform that runs only cooked content.
+constexpr uint32 PackageFlag_Cooked = 0x00000200u;
 
 // Which per-world systems InitWorldSystems (and SetUpNewWorld) makes.
 struct FWorldInitOptions {
@@ -95,6 +98,11 @@ struct FWorldEvents {
     static FWorldCleanupEvent WorldCleanup;
     // Before an initialised world releases its systems.
     static FWorldEvent PreWorldFinishDestroy;
+    // Around every map load; each MapLoadStarting is followed by one MapLoadFinished.
+    static TMulticastDelegate<void()> MapLoadStarting;
+    static TMulticastDelegate<void()> MapLoadFinished;
+    // A level (null: every level) leaves the world.
+    static TMulticastDelegate<void(ULevel*, UWorld*)> LevelLeftWorld;
 };
 
 class UWorld : public UObject {
@@ -129,6 +137,10 @@ public:
     bool SetGameMode(const FURL& InURL);
     // Starts play through the authority game mode (nothing without one).
     void BeginWorldPlay();
+    // Makes the world host a network game at InURL. Network drivers are not part of the engine
+    // yet: none can be made, so this broadcasts the engine's network failure
+    // NetDriverCreateFailure and answers false.
+    bool Listen(FURL& InURL);
     // Ends the world's use: raises WorldCleanup, unregisters components and, with
     // bCleanupResources, frees the systems' resources; the worlds of streamed levels follow.
     // NewWorld is the world that follows (may be null).
@@ -297,6 +309,15 @@ public:
     FOnActorSpawned ActorSpawnedEvent;
     // The world's physics (owned); null without physics scene or while physics is off.
     FPhysScene* PhysicsScene = nullptr;
+    // The network drivers of the world's game and of a replay; null while there are none.
+    UNetDriver* NetDriver = nullptr;
+    UNetDriver* DemoNetDriver = nullptr;
+    // Levels a map change is preparing.
+    TArray<FName> PreparingLevelNames;
+    // A server travel waiting for its countdown (seconds), and its ETravelType.
+    FString ServerTravelURL;
+    uint8 ServerTravelType = 0;
+    float ServerTravelCountdown = 0.0f;
     // The world's own tick functions (owned: freed by FinishDestroy).
     FTickTaskLevel* TickTaskLevel = nullptr;
     // The world's own timers (owned; null for the class default object).
@@ -320,6 +341,8 @@ public:
     bool bAllowAudioPlayback = false;
     bool bHitProxies = false;
     bool bShouldSimulatePhysics = false;
+    // Set by the map load that made this the context's world.
+    bool bWorldWasLoadedThisTick = false;
 
 private:
     // Systems that come with their own subsystems: each call is where that system is made or

@@ -5,6 +5,7 @@
 
 #include "Actors/Actor.h"
 #include "HAL/ConsoleManager.h"
+#include "Misc/CoreGlobals.h"
 #include "HAL/IConsoleManager.h"
 #include "Tick/TimerManager.h"
 #include "UObject/GarbageCollection.h"

@@ -1,0 +1,26 @@
+// FShaderCompilerEnvironment: what a shader compile is given besides its source file. Shader and
+// vertex factory types fill it (generated include files, resource tables) before the compile is
+// queued; one thread fills one environment.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+
+// Where the resource member "<buffer>_<member>" of a uniform buffer is bound: its buffer's shader
+// variable name, the member's base type and its index among the buffer's resource members.
+struct FResourceTableEntry {
+    FString UniformBufferName;
+    uint16 Type = 0;
+    uint16 ResourceIndex = 0;
+};
+
+class FShaderCompilerEnvironment {
+public:
+    // Include file name ("UniformBuffers/View.usf") → its text; these files exist only here.
+    TMap<FString, FString> IncludeFileNameToContentsMap;
+    // "<shader variable name>_<member name>" → where that resource member is bound.
+    TMap<FString, FResourceTableEntry> ResourceTableMap;
+    // Shader variable name → the hash of its uniform buffer's RHI layout.
+    TMap<FString, uint32> ResourceTableLayoutHashes;
+};
