@@ -1,5 +1,7 @@
 // Turning a body setup's geometry into physics-engine shapes on one actor.
 #include "HAL/ConsoleManager.h"
+
+#include "PhysicsConsoleValues.h"
 #include "Math/MathUtility.h"
 #include "Physics/BodyInstance.h"
 #include "Physics/BodySetup.h"
@@ -10,11 +12,6 @@
 #include <cmath>
 
 namespace {
-
-float ConsoleFloat(const TCHAR* Name, float Fallback) {
-    IConsoleVariable* Variable = FConsoleManager::Get().FindConsoleVariable(Name);
-    return Variable != nullptr ? Variable->GetFloat() : Fallback;
-}
 
 physx::PxVec3 Abs(const physx::PxVec3& V) { return {std::fabs(V.x), std::fabs(V.y), std::fabs(V.z)}; }
 float MinComponent(const physx::PxVec3& V) { return FMath::Min3(V.x, V.y, V.z); }
@@ -49,8 +46,8 @@ public:
         Scale3DAbs = Mul(Scale3DAbs, RelativeScale);
         Relative = ToPx(RelativeTM);
         RelativeScale3D = ToPx(RelativeTM.GetScale3D());
-        ContactOffsetFactor = ConsoleFloat(u"p.ContactOffsetFactor", 0.01f);
-        MaxContactOffset = ConsoleFloat(u"p.MaxContactOffset", 1.0f);
+        ContactOffsetFactor = PhysicsConsoleFloat(u"p.ContactOffsetFactor", 0.01f);
+        MaxContactOffset = PhysicsConsoleFloat(u"p.MaxContactOffset", 1.0f);
         bMirrored = Scale3D.x * Scale3D.y * Scale3D.z < 0.0f;
         // Mirroring is undone by the X-negated meshes; the remaining sign flips pair up into
         // a half turn about the axis whose scale stayed positive.

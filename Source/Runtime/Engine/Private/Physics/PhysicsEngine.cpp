@@ -1,5 +1,7 @@
 #include "Physics/PhysicsEngine.h"
 
+#include "PhysicsConsoleValues.h"
+
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Logging/LogMacros.h"
@@ -24,11 +26,6 @@ physx::PxFoundation* GPhysXFoundation = nullptr;
 FPhysicsCommandQueue* GPhysCommandQueue = nullptr;
 bool GPhysicsStartupSucceeded = false;
 
-float ConsoleFloat(const TCHAR* Name, float Fallback) {
-    IConsoleVariable* Variable = FConsoleManager::Get().FindConsoleVariable(Name);
-    return Variable ? Variable->GetFloat() : Fallback;
-}
-
 } // namespace
 
 void FPhysicsErrorReporter::reportError(physx::PxErrorCode::Enum Code, const char* Message, const char* File, int Line) {
@@ -48,9 +45,9 @@ bool InitPhysicsEngine() {
     }
 
     PxTolerancesScale Scale;
-    Scale.length = ConsoleFloat(u"p.ToleranceScale_Length", 100.0f);
-    Scale.mass = ConsoleFloat(u"p.ToleranceScale_Mass", 100.0f);
-    Scale.speed = ConsoleFloat(u"p.ToleranceScale_Speed", 1000.0f);
+    Scale.length = PhysicsConsoleFloat(u"p.ToleranceScale_Length", 100.0f);
+    Scale.mass = PhysicsConsoleFloat(u"p.ToleranceScale_Mass", 100.0f);
+    Scale.speed = PhysicsConsoleFloat(u"p.ToleranceScale_Speed", 1000.0f);
     GPhysXSDK = PxCreatePhysics(PX_PHYSICS_VERSION, *GPhysXFoundation, Scale);
     if (!GPhysXSDK) {
         // Everything below needs the SDK; running scenes on a null SDK would only crash later.

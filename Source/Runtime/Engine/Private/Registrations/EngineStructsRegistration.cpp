@@ -14,6 +14,7 @@
 #include "Misc/CString.h"
 #include "Tick/TickFunction.h"
 #include "UObject/Class.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/CoreUObjectReflection.h"
 #include "UObject/DeferredRegistration.h"
 #include "UObject/NativeStructOps.h"

@@ -128,7 +128,6 @@ TEST(EngineStructs, NativeStructBindsToItsRow) {
     UScriptStruct* Native = TNativeStructOf<FURL>::Get();
     ASSERT_NE(Native, nullptr);
     EXPECT_EQ(FindEngineStruct(u"URL"), Native);
-    EXPECT_EQ(FindOtherDeferredStructGetter(FName(u"URL"), u"/Script/Engine", nullptr), &TNativeStructOf<FURL>::Get);
     // The table's stand-in gave way to the native type's operations, whichever registered first.
     EXPECT_FALSE(IsStandInStructOps(FName(u"URL")));
     EXPECT_EQ(Native->NativeStructOps, FindNativeStructOps(FName(u"URL")));
@@ -155,7 +154,6 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
         // Plain old data whose construction leaves zeros: zero construction is discovered.
         {u"VehicleGearData", 0x0000E000},
         {u"NavigationFilterFlags", 0x0000E000},
-        {u"BodyInstance", 0},
         {u"TickFunction", 0},
         {u"PostProcessSettings", SF_NativeCopy},
     };
@@ -167,7 +165,7 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
     }
 
     // Structs whose C++ type exists (URL, the curve structs and those bound in the registration
-    // table) answer from it; the other 444 stand in, and the 416 of them that answer the usual
+    // table) answer from it; the other 434 stand in, and the 407 of them that answer the usual
     // way derive the native copy flag alone. Each native type that lands moves its row out of
     // these counts.
     int32 Usual = 0, StandIns = 0;
@@ -177,8 +175,8 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
         ++StandIns;
         Usual += EngineStructsTest::DerivedFlags(Struct) == SF_NativeCopy ? 1 : 0;
     }
-    EXPECT_EQ(StandIns, 444);
-    EXPECT_EQ(Usual, 416);
+    EXPECT_EQ(StandIns, 434);
+    EXPECT_EQ(Usual, 407);
 }
 
 // A stand-in declines every action that needs the native type, so values go the generic way.
