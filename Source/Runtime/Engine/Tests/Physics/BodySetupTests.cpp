@@ -33,6 +33,8 @@ TEST_F(BodySetupTest, VolumeScalesPrimitivesByTheSmallestComponentAndHullsByAll)
     const float Primitives = 4.1886854f * 1000.0f + 24.0f + (10.0f + 1.3333f * 5.0f) * 25.0f * 3.1415927f;
     EXPECT_NEAR(Setup->ComputeVolume(FVector(1, 1, 1)), Primitives + 1000.0f, 0.05f);
     EXPECT_NEAR(Setup->ComputeVolume(FVector(2, 1, 1)), Primitives + 2000.0f, 0.05f);
+    Setup->ReleasePhysicsMeshes();
+    ReleasePendingPhysicsResources();
 }
 
 TEST_F(BodySetupTest, MassUsesTheMaterialsDensityAndClampedExponent) {
