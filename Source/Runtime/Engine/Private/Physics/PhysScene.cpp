@@ -294,23 +294,33 @@ void FPhysScene::ApplyNoCollisionTableChanges() {
     NoCollisionTableChanges.Empty();
 }
 
-void FPhysScene::AddForceToBody(FBodyInstance& Body, const FVector& Force, const FVector* Position, bool bAllowSubstepping, bool bAccelChange) {
-    if (!IsFinite(Force) || (Position && !IsFinite(*Position))) {
-        FW_LOG(LogPhysScene, Warning, u"AddForceToBody: non-finite force or position refused.");
-        return;
-    }
+template <typename FBuffer, typename FApply>
+void FPhysScene::ApplyToDynamicBody(FBodyInstance& Body, bool bAllowSubstepping, FBuffer&& Buffer, FApply&& Apply) {
     physx::PxRigidActor* Actor = ActorOf(Body);
     physx::PxRigidDynamic* Dynamic = Actor ? Actor->isRigidDynamic() : nullptr;
     if (!Dynamic) return;
     const EPhysicsSceneType SceneType = GetSceneTypeOfBody(Body);
     if (bAllowSubstepping && IsSubstepping(SceneType) && SubSteppers[SceneType]) {
-        SubSteppers[SceneType]->BufferForce(Body, *Dynamic, Force, Position, bAccelChange);
+        Buffer(*SubSteppers[SceneType], *Dynamic);
         return;
     }
     physx::PxScene* Scene = GetPhysicsEngineScene(SceneType);
     if (!Scene) return;
     physx::PxSceneWriteLock Lock(*Scene);
-    AddForceToPxRigidBody(*Dynamic, Force, Position, bAccelChange);
+    Apply(*Dynamic);
+}
+
+void FPhysScene::AddForceToBody(FBodyInstance& Body, const FVector& Force, const FVector* Position, bool bAllowSubstepping, bool bAccelChange) {
+    if (!IsFinite(Force) || (Position && !IsFinite(*Position))) {
+        FW_LOG(LogPhysScene, Warning, u"AddForceToBody: non-finite force or position refused.");
+        return;
+    }
+    ApplyToDynamicBody(
+        Body, bAllowSubstepping,
+        [&](FSceneSubstepper& Substepper, physx::PxRigidDynamic& Dynamic) {
+            Substepper.BufferForce(Body, Dynamic, Force, Position, bAccelChange);
+        },
+        [&](physx::PxRigidDynamic& Dynamic) { AddForceToPxRigidBody(Dynamic, Force, Position, bAccelChange); });
 }
 
 void FPhysScene::AddTorqueToBody(FBodyInstance& Body, const FVector& Torque, bool bAllowSubstepping, bool bAccelChange) {
@@ -318,18 +328,15 @@ void FPhysScene::AddTorqueToBody(FBodyInstance& Body, const FVector& Torque, boo
         FW_LOG(LogPhysScene, Warning, u"AddTorqueToBody: non-finite torque refused.");
         return;
     }
-    physx::PxRigidActor* Actor = ActorOf(Body);
-    physx::PxRigidDynamic* Dynamic = Actor ? Actor->isRigidDynamic() : nullptr;
-    if (!Dynamic) return;
-    const EPhysicsSceneType SceneType = GetSceneTypeOfBody(Body);
-    if (bAllowSubstepping && IsSubstepping(SceneType) && SubSteppers[SceneType]) {
-        SubSteppers[SceneType]->BufferTorque(Body, *Dynamic, Torque, bAccelChange);
-        return;
-    }
-    physx::PxScene* Scene = GetPhysicsEngineScene(SceneType);
-    if (!Scene) return;
-    physx::PxSceneWriteLock Lock(*Scene);
-    Dynamic->addTorque(ToPx(Torque), bAccelChange ? physx::PxForceMode::eACCELERATION : physx::PxForceMode::eFORCE, true);
+    ApplyToDynamicBody(
+        Body, bAllowSubstepping,
+        [&](FSceneSubstepper& Substepper, physx::PxRigidDynamic& Dynamic) {
+            Substepper.BufferTorque(Body, Dynamic, Torque, bAccelChange);
+        },
+        [&](physx::PxRigidDynamic& Dynamic) {
+            Dynamic.addTorque(ToPx(Torque), bAccelChange ? physx::PxForceMode::eACCELERATION : physx::PxForceMode::eFORCE,
+                              true);
+        });
 }
 
 void FPhysScene::AddRadialForceToBody(FBodyInstance& Body, const FVector& Origin, float Radius, float Strength,
@@ -338,18 +345,14 @@ void FPhysScene::AddRadialForceToBody(FBodyInstance& Body, const FVector& Origin
         FW_LOG(LogPhysScene, Warning, u"AddRadialForceToBody: non-finite origin, radius or strength refused.");
         return;
     }
-    physx::PxRigidActor* Actor = ActorOf(Body);
-    physx::PxRigidDynamic* Dynamic = Actor ? Actor->isRigidDynamic() : nullptr;
-    if (!Dynamic) return;
-    const EPhysicsSceneType SceneType = GetSceneTypeOfBody(Body);
-    if (bAllowSubstepping && IsSubstepping(SceneType) && SubSteppers[SceneType]) {
-        SubSteppers[SceneType]->BufferRadialForce(Body, *Dynamic, Origin, Radius, Strength, Falloff, bAccelChange);
-        return;
-    }
-    physx::PxScene* Scene = GetPhysicsEngineScene(SceneType);
-    if (!Scene) return;
-    physx::PxSceneWriteLock Lock(*Scene);
-    AddRadialForceToPxRigidBody(*Dynamic, Origin, Radius, Strength, Falloff, bAccelChange);
+    ApplyToDynamicBody(
+        Body, bAllowSubstepping,
+        [&](FSceneSubstepper& Substepper, physx::PxRigidDynamic& Dynamic) {
+            Substepper.BufferRadialForce(Body, Dynamic, Origin, Radius, Strength, Falloff, bAccelChange);
+        },
+        [&](physx::PxRigidDynamic& Dynamic) {
+            AddRadialForceToPxRigidBody(Dynamic, Origin, Radius, Strength, Falloff, bAccelChange);
+        });
 }
 
 void FPhysScene::SetBodyKinematicTarget(FBodyInstance& Body, const FTransform& Target, bool bAllowSubstepping) {
@@ -357,18 +360,12 @@ void FPhysScene::SetBodyKinematicTarget(FBodyInstance& Body, const FTransform& T
         FW_LOG(LogPhysScene, Warning, u"SetBodyKinematicTarget: non-finite target refused.");
         return;
     }
-    physx::PxRigidActor* Actor = ActorOf(Body);
-    physx::PxRigidDynamic* Dynamic = Actor ? Actor->isRigidDynamic() : nullptr;
-    if (!Dynamic) return;
-    const EPhysicsSceneType SceneType = GetSceneTypeOfBody(Body);
-    if (bAllowSubstepping && IsSubstepping(SceneType) && SubSteppers[SceneType]) {
-        SubSteppers[SceneType]->BufferKinematicTarget(Body, *Dynamic, Target);
-        return;
-    }
-    physx::PxScene* Scene = GetPhysicsEngineScene(SceneType);
-    if (!Scene) return;
-    physx::PxSceneWriteLock Lock(*Scene);
-    Dynamic->setKinematicTarget(ToPx(Target));
+    ApplyToDynamicBody(
+        Body, bAllowSubstepping,
+        [&](FSceneSubstepper& Substepper, physx::PxRigidDynamic& Dynamic) {
+            Substepper.BufferKinematicTarget(Body, Dynamic, Target);
+        },
+        [&](physx::PxRigidDynamic& Dynamic) { Dynamic.setKinematicTarget(ToPx(Target)); });
 }
 
 void FPhysScene::ApplyWorldOffset(const FVector& Offset) {

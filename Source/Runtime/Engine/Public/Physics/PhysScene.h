@@ -106,6 +106,11 @@ private:
     void FinishPhysicsFrame();
     bool IsSubstepping(EPhysicsSceneType SceneType) const;
     physx::PxRigidActor* ActorOf(const FBodyInstance& Body) const;
+    // Routes one change to a simulated body: to its scene's sub-stepper when the change may be
+    // sub-stepped and the scene sub-steps (Buffer(Substepper, Dynamic)), else applied at once
+    // under the scene's write lock (Apply(Dynamic)). Bodies without a dynamic actor are skipped.
+    template <typename FBuffer, typename FApply>
+    void ApplyToDynamicBody(FBodyInstance& Body, bool bAllowSubstepping, FBuffer&& Buffer, FApply&& Apply);
 
     struct FPendingMembership {
         TArray<FBodyInstance*> AddBodies;
