@@ -172,9 +172,12 @@ FTimerManager* AActor::ResolveTimerManager() const {
     return World ? &World->ResolveTimerManager() : nullptr;
 }
 
-bool AActor::Destroy() {
+bool AActor::Destroy(bool bNetForce, bool bShouldModifyLevel) {
+    if (IsPendingKillPending()) return true;
     UWorld* World = GetWorld();
-    return World && World->DestroyActor(this);
+    if (!World) return false;
+    World->DestroyActor(this, bNetForce, bShouldModifyLevel);
+    return IsPendingKillPending();
 }
 
 void AActor::SetActorHiddenInGame(bool bNewHidden) {

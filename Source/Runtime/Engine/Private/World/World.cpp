@@ -522,30 +522,6 @@ UWorld* UWorld::FindWorldThroughRedirector(UPackage* Package, UObjectRedirector*
 
 // ---- Actors ----
 
-AActor* UWorld::SpawnActor(UClass* Class, FName Name, EObjectFlags Flags) {
-    if (!CurrentLevel || !Class || !Class->IsChildOf(AActor::StaticClass())) return nullptr;
-    if (Name.IsNone()) Name = MakeUniqueObjectName(CurrentLevel, Class);
-    AActor* Actor = static_cast<AActor*>(StaticNewObject(Class, CurrentLevel, Name, Flags));
-    if (!Actor) return nullptr;
-    CurrentLevel->Actors.Add(Actor);
-    ActorSpawnedEvent.Broadcast(Actor);
-    return Actor;
-}
-
-bool UWorld::DestroyActor(AActor* Actor) {
-    if (!Actor || Actor->IsPendingKillPending()) return false;
-    ULevel* Level = Actor->GetLevel();
-    if (!Level || Level->OwningWorld != this) return false;
-    Actor->bPendingKillPending = true;
-    // A destroyed actor no longer ticks, even before garbage collection frees it.
-    Actor->RegisterPrimaryTick(false);
-    Actor->Destroyed();
-    RemoveActor(Actor, true);
-    if (AuthorityGameMode == Actor) AuthorityGameMode = nullptr;
-    Actor->MarkPendingKill();
-    return true;
-}
-
 void UWorld::RemoveActor(AActor* Actor, bool bShouldModifyLevel) {
     if (!Actor) return;
     if (ULevel* Level = Actor->GetLevel()) {

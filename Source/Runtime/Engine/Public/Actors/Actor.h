@@ -28,7 +28,11 @@
 #include "UObject/WeakObjectPtr.h"
 
 class AActor;
+class APawn;
 class AWorldSettings;
+struct FRotator;
+struct FTransform;
+struct FVector;
 class FReferenceCollector;
 class UActorComponent;
 class UClass;
@@ -189,9 +193,10 @@ public:
         if (IsActorInitialized()) EndPlay(Reason);
     }
 
-    // Takes the actor out of its world (UWorld::DestroyActor); false when it had no world or was
-    // being destroyed already.
-    bool Destroy();
+    // Takes the actor out of its world (UWorld::DestroyActor with both flags). True when the actor
+    // is being destroyed afterwards (also when it was already); false without a world or when the
+    // world refused.
+    bool Destroy(bool bNetForce = false, bool bShouldModifyLevel = true);
     // Set once destruction has started: the actor no longer counts as part of its world.
     bool IsPendingKillPending() const { return bPendingKillPending || IsPendingKill(); }
     // Called by the world while the actor is being removed, before it leaves the actor list.
@@ -289,6 +294,28 @@ public:
     // Enables or disables the primary tick; nothing for templates or an actor that cannot tick.
     void SetActorTickEnabled(bool bEnabled);
     bool IsActorTickEnabled() const { return PrimaryActorTick.IsTickFunctionEnabled(); }
+
+    // ---- Spawning, construction and ownership (Actors/ActorConstruction.cpp) ----
+    // The world's post-spawn initialisation: spawn time, role exchange for remotely owned actors,
+    // component registration, owner and instigator; then, unless the actor was destroyed meanwhile
+    // (and bNoFail is clear), AfterActorCreated and, unless bDeferConstruction, construction.
+    void InitializeSpawned(const FVector& Location, const FRotator& Rotation, AActor* InOwner, APawn* InInstigator,
+                           bool bOwnedRemotely, bool bNoFail, bool bDeferConstruction);
+    // Completes a construction the spawn deferred; later calls do nothing.
+    void FinishDeferredSpawning(const FTransform& Transform, bool bIsDefaultTransform = false);
+    // Places the root at Transform (unless bIsDefaultTransform) and runs construction.
+    void RunActorConstruction(const FTransform& Transform, bool bIsDefaultTransform);
+    // After construction: components start up and the actor is initialised (and begins play) when
+    // its world's actors are initialised (and play has begun).
+    void CompleteActorConstruction();
+    // Makes NewOwner the owner, moving the actor between the old and new owner's Children. An
+    // owner chain that would lead back to this actor is refused (the owner stays as it was).
+    void SetOwner(AActor* NewOwner);
+    // Swaps Role and RemoteRole when bRemoteOwned, once per actor.
+    void SwapNetRoles(bool bRemoteOwned);
+
+    // The pawn responsible for what this actor does (damage, noise); not owned.
+    APawn* Instigator = nullptr;
 
     // ---- Record ----
     FActorTickFunction PrimaryActorTick;

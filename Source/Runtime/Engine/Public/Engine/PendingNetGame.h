@@ -9,6 +9,7 @@
 #include "UObject/Object.h"
 #include "World/URL.h"
 
+class AActor;
 class UWorld;
 enum ENetMode : uint8;
 
@@ -21,6 +22,9 @@ public:
     virtual void Shutdown(const FString& ErrorText);
     // Closes the connection to the server, if any.
     virtual void CloseServerConnection() { ServerConnection = nullptr; }
+    // Actor has left the world: the driver forgets it and tells the connections that knew it.
+    // A driver without connections has nothing to tell.
+    virtual void NotifyActorDestroyed(AActor* Actor) { (void)Actor; }
 
     // "GameNetDriver" for a world's game driver, "PendingNetDriver" for a pending net game's.
     FName NetDriverName;

@@ -17,6 +17,9 @@
 
 class AActor;
 class AWorldSettings;
+struct FActorSpawnOptions;
+struct FRotator;
+struct FVector;
 class FPhysScene;
 class FTickTaskLevel;
 class ULevel;
@@ -166,16 +169,33 @@ public:
     void AfterRootSave(bool bCleanupIsRequired) override;
 
     // ---- Actors ----
-    // A new actor of Class (an AActor class) in the current level, appended to its actor list;
-    // null without a current level or for a class that is not an actor class.
+    // A new actor of Class created in a level of this world (Options.TargetLevel, else the
+    // owner's level, else CurrentLevel), appended to that level's actor list, initialised
+    // (components registered, owner set, constructed unless Options.bDelayConstruction) and
+    // announced through ActorSpawnedEvent. Location and Rotation may be null: the template's root
+    // placement is used. Null on refusal (bad class, template or transform, a construction script
+    // or tear-down under way, no level, blocked placement; each logged) and when the actor
+    // destroyed itself while initialising without Options.bForceSpawn.
+    AActor* SpawnActor(UClass* Class, const FVector* Location, const FRotator* Rotation, const FActorSpawnOptions& Options);
+    // The same with only a name and object flags.
     AActor* SpawnActor(UClass* Class, FName Name = FName(), EObjectFlags Flags = RF_NoFlags);
     template <typename T>
     T* SpawnActor(FName Name = FName(), EObjectFlags Flags = RF_NoFlags) {
         return static_cast<T*>(SpawnActor(T::StaticClass(), Name, Flags));
     }
-    // Removes Actor from its level and marks it for garbage collection; false when it is not in
-    // this world or already being destroyed.
-    bool DestroyActor(AActor* Actor);
+    // Takes Actor out of the world: ends its play, detaches it from parent and attached actors,
+    // clears its owner, tells the net drivers, empties its level slot, unregisters its components
+    // and ticks and marks it pending kill (memory is freed by the next garbage collection). True
+    // when destroyed or already being destroyed. False, changing nothing, for null, an actor of
+    // another world, and in game worlds for the world settings actor and a non-authority copy
+    // (unless bNetForce or the actor is net-temporary).
+    bool DestroyActor(AActor* Actor, bool bNetForce = false, bool bShouldModifyLevel = true);
+    // Whether Actor's root collision placed at Location overlaps blocking geometry; OutAdjustment
+    // (may be null) receives a proposed push-out, zero when there is none. Rotation is not used.
+    bool EncroachingBlockingGeometry(AActor* Actor, FVector Location, FRotator Rotation, FVector* OutAdjustment = nullptr);
+    // Moves Location until Actor placed there no longer encroaches blocking geometry, trying the
+    // proposed push-outs. True when Location is free; on false Location may hold partial moves.
+    bool FindUnobstructedSpot(AActor* Actor, FVector& Location, FRotator Rotation);
     // Empties Actor's slot in its level's actor list (the list keeps its length; sorting
     // compacts it) and takes it off NetActorList. With bShouldModifyLevel a transactional level
     // records itself in the open transaction first.
@@ -343,6 +363,10 @@ public:
     bool bShouldSimulatePhysics = false;
     // Set by the map load that made this the context's world.
     bool bWorldWasLoadedThisTick = false;
+    // Non-zero while a construction script runs; spawning is refused then unless allowed.
+    uint8 bRunningConstructionScript = 0;
+    // Set while the world is being torn down; spawning is refused then.
+    bool bTearingDown = false;
 
 private:
     // Systems that come with their own subsystems: each call is where that system is made or

@@ -54,6 +54,8 @@ protected:
         World = UWorld::CreateInPackage(EWorldType::Game, false);
         Actor = World->SpawnActor<AComponentHostActor>();
         ASSERT_NE(Actor, nullptr);
+        // Spawning registered the (then empty) component set once; count only the tests' own.
+        Actor->RegisteredCalls = 0;
     }
     void TearDown() override {
         World->RemoveFromRoot();

@@ -236,7 +236,8 @@ TEST_F(FWorldLifecycleTest, InitializeActorsForPlayInitialisesOnceAndKeepsTheURL
     World->AuthorityGameMode = GameMode;
     ALifecycleTestActor* Doomed = World->SpawnActor<ALifecycleTestActor>();
     EXPECT_TRUE(Doomed->Destroy());
-    EXPECT_FALSE(Doomed->Destroy());
+    // Already going: the second request is answered without asking the world again.
+    EXPECT_TRUE(Doomed->Destroy());
     World->TimeSeconds = World->RealTimeSeconds = World->AudioTimeSeconds = 5.0f;
 
     const FURL PlayURL(nullptr, u"/Plug/PlayMap?Name=Ann?Listen", TRAVEL_Absolute);

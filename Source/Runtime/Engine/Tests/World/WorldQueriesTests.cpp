@@ -102,6 +102,8 @@ TEST_F(FWorldQueriesTest, NetActorListHoldsEachActorOfTheWorldsLevelsOnce) {
     AActor* Foreign = Other->SpawnActor<AActor>();
     AActor* Dead = World->SpawnActor<AActor>();
     Dead->MarkPendingKill();
+    // Spawning listed the live ones already; start over to see what adding accepts.
+    World->NetActorList.Reset();
     for (AActor* Actor : {A, B, A, C, Foreign, Dead, static_cast<AActor*>(nullptr)}) World->AddNetActor(Actor);
     ASSERT_EQ(World->NetActorList.Num(), 3);
 
