@@ -64,10 +64,12 @@ void AActor::CompleteActorConstruction() {
     const bool bWorldActorsInitialized = World && World->AreActorsInitialized();
     const bool bRemoteAuthorityCopy = bExchangedRoles && RemoteRole == ROLE_Authority;
     if (!bWorldActorsInitialized) {
-        // Recorded for undo as if already gone, so that undoing the spawn removes it.
+        // Recorded for undo as if already gone, so that undoing the spawn removes it. An actor
+        // that destroyed itself while initialising stays gone.
+        const bool bWasPendingKill = IsPendingKill();
         MarkPendingKill();
         SaveToTransaction(false);
-        ClearFlags(RF_PendingKill);
+        if (!bWasPendingKill) ClearFlags(RF_PendingKill);
         return;
     }
     PreInitializeComponents();
