@@ -101,7 +101,10 @@ AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotato
         }
     }
 
-    AActor* Template = Options.Template ? Options.Template : Class->GetDefaultObject<AActor>();
+    // A new object is initialised by copying its template's memory, so only a template of the
+    // spawned class or a class below it can seed it; a forced template of a class above it would
+    // be read past its end, and the class defaults stand in for it.
+    AActor* Template = Options.Template && Options.Template->IsA(Class) ? Options.Template : Class->GetDefaultObject<AActor>();
     if (!Template->ShouldLoadOnClient() && !Template->ShouldLoadOnServer()) {
         FW_LOG(LogSpawn, Warning, u"Unable to spawn class '%s' due to client/server context.", *ClassText(Class));
         return nullptr;

@@ -153,6 +153,8 @@ TEST_F(ActorSpawnDestroyTest, AForcedForeignTemplateSkipsTheWorldStateAndTransfo
     World->bTearingDown = false;
     ASSERT_NE(Actor, nullptr);
     EXPECT_TRUE(Actor->IsA(ASpawnProbe::StaticClass()));
+    // A template of a class above the spawned one cannot seed it: the class defaults do.
+    EXPECT_EQ(Actor->Value, 0);
 }
 
 TEST_F(ActorSpawnDestroyTest, TheTemplateSeedsTheNewActorAndANameClashIsRefused) {
