@@ -204,7 +204,13 @@ FScopedMovementUpdate::FScopedMovementUpdate(USceneComponent* Component, EScoped
 }
 
 FScopedMovementUpdate::~FScopedMovementUpdate() {
-    if (bDeferUpdates && IsOwnerValid()) Owner->CloseMovementScope(this);
+    if (!bDeferUpdates || !Owner) return;
+    if (IsOwnerValid()) {
+        Owner->CloseMovementScope(this);
+    } else {
+        // A destroyed component applies nothing, but must not keep a scope that is gone.
+        Owner->MovementScopeStack.Remove(this);
+    }
 }
 
 bool FScopedMovementUpdate::HasTransformChanged() const {
