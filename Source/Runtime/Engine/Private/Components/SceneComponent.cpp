@@ -100,12 +100,12 @@ void USceneComponent::OnInterpolatedPropertyChanged(FName PropertyName) {
 // ---- World transform ----
 
 void USceneComponent::UpdateComponentToWorld(bool bSkipPhysicsMove) {
-    UpdateComponentToWorldFromParent(AttachParent, bSkipPhysicsMove, RelativeRotation.Quaternion());
+    UpdateComponentToWorldFromParent(AttachParent, bSkipPhysicsMove, GetRelativeRotationQuat());
 }
 
 void USceneComponent::UpdateComponentToWorldFromParent(USceneComponent* Parent, bool bSkipPhysicsMove, const FQuat& RelativeRotationQuat) {
     if (Parent && !Parent->bWorldToComponentUpdated) {
-        Parent->UpdateComponentToWorldFromParent(Parent->AttachParent, false, Parent->RelativeRotation.Quaternion());
+        Parent->UpdateComponentToWorldFromParent(Parent->AttachParent, false, Parent->GetRelativeRotationQuat());
         // The parent's update reaches its children, this one among them.
         if (bWorldToComponentUpdated) return;
     }
@@ -135,7 +135,7 @@ void USceneComponent::UpdateChildTransforms() {
     // By index: a child's update may not change this list, but a null entry must be passed over.
     for (int32 Index = 0; Index < AttachChildren.Num(); ++Index) {
         if (USceneComponent* Child = AttachChildren[Index]) {
-            Child->UpdateComponentToWorldFromParent(Child->AttachParent, false, Child->RelativeRotation.Quaternion());
+            Child->UpdateComponentToWorldFromParent(Child->AttachParent, false, Child->GetRelativeRotationQuat());
         }
     }
 }
@@ -170,8 +170,22 @@ void USceneComponent::ComputeBoundingCylinder(float& OutRadius, float& OutHalfHe
     OutHalfHeight = Bounds.BoxExtent.Z;
 }
 
+FQuat USceneComponent::GetRelativeRotationQuat() const {
+    if (!(RelativeRotation == CachedRelativeRotator)) {
+        CachedRelativeRotator = RelativeRotation;
+        CachedRelativeQuat = RelativeRotation.Quaternion();
+    }
+    return CachedRelativeQuat;
+}
+
+void USceneComponent::SetRelativeRotationCached(const FRotator& Rotation, const FQuat& Quat) {
+    RelativeRotation = Rotation;
+    CachedRelativeRotator = Rotation;
+    CachedRelativeQuat = Quat;
+}
+
 FTransform USceneComponent::GetRelativeTransform() const {
-    return FTransform(RelativeRotation.Quaternion(), RelativeLocation, RelativeScale3D);
+    return FTransform(GetRelativeRotationQuat(), RelativeLocation, RelativeScale3D);
 }
 
 FVector USceneComponent::GetForwardVector() const { return ComponentToWorld.GetRotation().RotateVector(FVector(1.0f, 0.0f, 0.0f)); }
@@ -248,7 +262,7 @@ void USceneComponent::AttachTo(USceneComponent* Parent, FName SocketName, EAttac
     if (IsSimulatingPhysics() && !bWeldSimulatedBodies && CurrentWorld && CurrentWorld->IsGameWorld()) {
         // A simulated body is not carried by a parent: it is only placed relative to it.
         if (AttachType == EAttachLocation::KeepWorldPosition) return;
-        UpdateComponentToWorldFromParent(Parent, false, RelativeRotation.Quaternion());
+        UpdateComponentToWorldFromParent(Parent, false, GetRelativeRotationQuat());
         RelativeLocation = ComponentToWorld.GetTranslation();
         RelativeRotation = ComponentToWorld.GetRotation().Rotator();
         RelativeScale3D = ComponentToWorld.GetScale3D();

@@ -30,13 +30,39 @@ inline bool RotationsEqual(const FQuat& A, const FQuat& B, float Tolerance) {
             FMath::Abs(A.W + B.W) <= Tolerance);
 }
 
-// Rotation and translation within Tolerance per component, scale within Tolerance squared in
-// squared distance.
+// Lanes X, Y, Z of V (W cleared).
+inline VectorRegister VectorXYZ(VectorRegister V) {
+    return VectorBitwiseAnd(V, MakeVectorRegisterBits(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u));
+}
+
+// Every lane of |A - B| (or, for the sum, |A + B|) within Tolerance.
+inline bool AllLanesWithin(VectorRegister Difference, VectorRegister Tolerance) {
+    return _mm_movemask_ps(VectorCompareGT(VectorAbs(Difference), Tolerance)) == 0;
+}
+
+// Rotation and translation within Tolerance per component (q and -q alike), scale within
+// Tolerance squared in squared distance. Run on the transform's registers: this test decides,
+// for every component a move reaches, whether anything downstream is told.
 inline bool TransformsEqual(const FTransform& A, const FTransform& B, float Tolerance) {
-    if (!RotationsEqual(A.GetRotation(), B.GetRotation(), Tolerance)) return false;
-    if (!A.GetTranslation().Equals(B.GetTranslation(), Tolerance)) return false;
+    const VectorRegister Tol = VectorSetFloat1(Tolerance);
+    if (!AllLanesWithin(VectorSubtract(A.Rotation, B.Rotation), Tol) && !AllLanesWithin(VectorAdd(A.Rotation, B.Rotation), Tol)) {
+        return false;
+    }
+    if (!AllLanesWithin(VectorSubtract(A.Translation, B.Translation), Tol)) return false;
     const FVector ScaleDelta = A.GetScale3D() - B.GetScale3D();
     return ScaleDelta.X * ScaleDelta.X + ScaleDelta.Y * ScaleDelta.Y + ScaleDelta.Z * ScaleDelta.Z <= Tolerance * Tolerance;
+}
+
+// V (W lane 0) rotated by the unit quaternion Q: V + W·T + Q×T with T = 2·(Q×V), the order of
+// FQuat::RotateVector.
+inline VectorRegister VectorRotate(VectorRegister Q, VectorRegister V) {
+    const VectorRegister Axis = VectorXYZ(Q);
+    const auto Cross = [](VectorRegister A, VectorRegister B) {
+        return VectorSubtract(VectorMultiply(VectorSwizzle(A, 1, 2, 0, 3), VectorSwizzle(B, 2, 0, 1, 3)),
+                              VectorMultiply(VectorSwizzle(A, 2, 0, 1, 3), VectorSwizzle(B, 1, 2, 0, 3)));
+    };
+    const VectorRegister T = VectorMultiply(Cross(Axis, V), VectorSetFloat1(2.0f));
+    return VectorAdd(VectorAdd(V, VectorMultiply(T, VectorReplicate(Q, 3))), Cross(Axis, T));
 }
 
 // Each part under the parent unless that part is absolute: the parent's rotation before the
@@ -44,14 +70,13 @@ inline bool TransformsEqual(const FTransform& A, const FTransform& B, float Tole
 // multiplied component by component.
 inline FTransform ComposeUnderParent(const FTransform& Relative, const FTransform& Parent, bool bAbsoluteLocation,
                                      bool bAbsoluteRotation, bool bAbsoluteScale) {
-    const FQuat ParentRotation = Parent.GetRotation();
-    const FVector ParentScale = Parent.GetScale3D();
-    const FQuat Rotation = bAbsoluteRotation ? Relative.GetRotation() : ParentRotation * Relative.GetRotation();
-    const FVector Translation = bAbsoluteLocation
-                                    ? Relative.GetTranslation()
-                                    : ParentRotation.RotateVector(ParentScale * Relative.GetTranslation()) + Parent.GetTranslation();
-    const FVector Scale = bAbsoluteScale ? Relative.GetScale3D() : Relative.GetScale3D() * ParentScale;
-    return FTransform(Rotation, Translation, Scale);
+    FTransform Result;
+    Result.Rotation = bAbsoluteRotation ? Relative.Rotation : VectorQuaternionMultiply(Parent.Rotation, Relative.Rotation);
+    Result.Translation = bAbsoluteLocation ? Relative.Translation
+                                           : VectorAdd(VectorRotate(Parent.Rotation, VectorMultiply(Parent.Scale3D, Relative.Translation)),
+                                                       Parent.Translation);
+    Result.Scale3D = bAbsoluteScale ? Relative.Scale3D : VectorMultiply(Relative.Scale3D, Parent.Scale3D);
+    return Result;
 }
 
 // World location into the space of a parent transform: translation removed, inverse rotation

@@ -33,7 +33,7 @@ void USceneComponent::SetRelativeLocationAndRotation(const FVector& NewLocation,
 }
 
 void USceneComponent::SetRelativeLocation(const FVector& NewLocation, bool bSweep, FHitResult* OutHit) {
-    SetRelativeLocationAndRotation(NewLocation, RelativeRotation, bSweep, OutHit);
+    SetRelativeLocationAndRotation(NewLocation, GetRelativeRotationQuat(), bSweep, OutHit);
 }
 
 void USceneComponent::SetRelativeRotation(const FRotator& NewRotation, bool bSweep, FHitResult* OutHit) {
@@ -59,12 +59,12 @@ void USceneComponent::ResetRelativeTransform() {
 }
 
 void USceneComponent::AddLocalOffset(const FVector& Delta, bool bSweep, FHitResult* OutHit) {
-    const FQuat Rotation = RelativeRotation.Quaternion();
+    const FQuat Rotation = GetRelativeRotationQuat();
     SetRelativeLocationAndRotation(RelativeLocation + Rotation.RotateVector(Delta), Rotation, bSweep, OutHit);
 }
 
 void USceneComponent::AddLocalRotation(const FQuat& Delta, bool bSweep, FHitResult* OutHit) {
-    SetRelativeLocationAndRotation(RelativeLocation, RelativeRotation.Quaternion() * Delta, bSweep, OutHit);
+    SetRelativeLocationAndRotation(RelativeLocation, GetRelativeRotationQuat() * Delta, bSweep, OutHit);
 }
 
 void USceneComponent::AddLocalRotation(const FRotator& Delta, bool bSweep, FHitResult* OutHit) {
@@ -72,7 +72,7 @@ void USceneComponent::AddLocalRotation(const FRotator& Delta, bool bSweep, FHitR
 }
 
 void USceneComponent::AddLocalTransform(const FTransform& Delta, bool bSweep, FHitResult* OutHit) {
-    const FQuat Rotation = RelativeRotation.Quaternion();
+    const FQuat Rotation = GetRelativeRotationQuat();
     SetRelativeLocationAndRotation(RelativeLocation + Rotation.RotateVector(Delta.GetTranslation()), Rotation * Delta.GetRotation(), bSweep,
                                    OutHit);
     SetRelativeScale3D(Delta.GetScale3D());
@@ -85,7 +85,7 @@ void USceneComponent::SetWorldLocation(const FVector& NewLocation, bool bSweep, 
     if (AttachParent && !bAbsoluteLocation) {
         NewRelative = WorldToParentSpace(NewLocation, AttachParent->GetSocketTransform(AttachSocketName, RTS_World));
     }
-    SetRelativeLocationAndRotation(NewRelative, RelativeRotation, bSweep, OutHit);
+    SetRelativeLocationAndRotation(NewRelative, GetRelativeRotationQuat(), bSweep, OutHit);
 }
 
 void USceneComponent::SetWorldRotation(const FQuat& NewRotation, bool bSweep, FHitResult* OutHit) {
@@ -183,7 +183,7 @@ bool USceneComponent::ApplyWorldLocationAndRotation(const FVector& NewLocation, 
     const FRotator NewRelativeRotation = NewRelativeQuat.Rotator();
     if (NewRelativeLocation.Equals(RelativeLocation, KINDA_SMALL_NUMBER) && RotatorsEqual(NewRelativeRotation, RelativeRotation)) return false;
     RelativeLocation = NewRelativeLocation;
-    RelativeRotation = NewRelativeRotation;
+    SetRelativeRotationCached(NewRelativeRotation, NewRelativeQuat);
     UpdateComponentToWorldFromParent(AttachParent, bNoPhysics, NewRelativeQuat);
     return true;
 }

@@ -162,6 +162,9 @@ public:
     // Nothing while deferring movement updates.
     void PushTransformChange(bool bTransformChanged, bool bSkipPhysicsMove);
     FTransform GetRelativeTransform() const;
+    // RelativeRotation as a quaternion; the conversion is cached, as it is the costliest step of
+    // propagating a move down a tree.
+    FQuat GetRelativeRotationQuat() const;
     const FTransform& GetComponentTransform() const { return ComponentToWorld; }
     FVector GetComponentLocation() const { return ComponentToWorld.GetTranslation(); }
     FQuat GetComponentQuat() const { return ComponentToWorld.GetRotation(); }
@@ -277,6 +280,11 @@ public:
 private:
     // The actor's attachment-replication record is filled from here once the actor keeps one.
     void RefreshOwnerAttachmentReplication();
+    // Stores RelativeRotation together with the quaternion it came from.
+    void SetRelativeRotationCached(const FRotator& Rotation, const FQuat& Quat);
+
+    mutable FRotator CachedRelativeRotator;
+    mutable FQuat CachedRelativeQuat = FQuat(0.0f, 0.0f, 0.0f, 1.0f);
 };
 
 // A movement scope: placed around a series of moves of one component, it defers transform
