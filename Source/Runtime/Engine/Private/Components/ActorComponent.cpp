@@ -1,5 +1,4 @@
 #include "Components/ActorComponent.h"
-#include "Components/SceneComponent.h"
 
 #include "Actors/Actor.h"
 #include "Misc/App.h"
@@ -42,9 +41,6 @@ IMPLEMENT_OBJECT_CLASS(UActorComponent, u"/Script/Engine", CLF_None) {
     Builder.Function<&UActorComponent::AddTickPrerequisiteComponent>(u"AddTickPrerequisiteComponent", FNF_ScriptCallable, u"PrerequisiteComponent");
     Builder.Function<&UActorComponent::RemoveTickPrerequisiteActor>(u"RemoveTickPrerequisiteActor", FNF_ScriptCallable, u"PrerequisiteActor");
     Builder.Function<&UActorComponent::RemoveTickPrerequisiteComponent>(u"RemoveTickPrerequisiteComponent", FNF_ScriptCallable, u"PrerequisiteComponent");
-}
-IMPLEMENT_OBJECT_CLASS(USceneComponent, u"/Script/Engine", CLF_None) {
-    Builder.Property(u"AttachParent", &USceneComponent::AttachParent);
 }
 
 namespace {

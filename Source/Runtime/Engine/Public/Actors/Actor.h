@@ -18,6 +18,10 @@
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
+#include "Math/Box.h"
+#include "Math/Rotator.h"
+#include "Math/Transform.h"
+#include "Math/Vector.h"
 #include "RenderingThread.h"
 #include "Tick/TickFunction.h"
 #include "Tick/TimerManager.h"
@@ -37,6 +41,7 @@ class FReferenceCollector;
 class UActorComponent;
 class UClass;
 class USceneComponent;
+struct FHitResult;
 class UGameInstance;
 class ULevel;
 class UWorld;
@@ -287,6 +292,74 @@ public:
     static bool IsComponentOfClass(const UActorComponent* Component, const UClass* Class);
     // Script's destroy of a component: disposes Component when this actor owns it, else nothing.
     void K2_DestroyComponent(UActorComponent* Component);
+
+    // ---- Transform and attachment (Actors/ActorTransform.cpp) ----
+    // The actor's transform is its root component's: without a root, queries answer zero,
+    // identity or (1, 1, 1), and operations that take an out hit reset it to an empty hit (those
+    // with a result return false).
+    bool HasAuthority() const { return Role == ROLE_Authority; }
+    FTransform GetTransform() const;
+    FVector K2_GetActorLocation() const;
+    FRotator K2_GetActorRotation() const;
+    FVector GetActorScale3D() const;
+    FVector GetActorRelativeScale3D() const;
+    virtual FVector GetVelocity() const;
+    FVector GetActorForwardVector() const;
+    FVector GetActorRightVector() const;
+    FVector GetActorUpVector() const;
+    bool HasStaticRoot() const;
+    // Moves the root by the difference to NewLocation, keeping its world rotation.
+    bool MoveActorTo(const FVector& NewLocation, bool bSweep = false, FHitResult* OutHit = nullptr);
+    bool MoveActorToWithRotation(const FVector& NewLocation, const FRotator& NewRotation, bool bSweep = false, FHitResult* OutHit = nullptr);
+    // Always sweeps.
+    bool SetActorRotation(const FRotator& NewRotation);
+    void SetRootRelativeLocation(const FVector& NewRelativeLocation, bool bSweep = false, FHitResult* OutHit = nullptr);
+    void SetRootRelativeRotation(const FRotator& NewRelativeRotation, bool bSweep = false, FHitResult* OutHit = nullptr);
+    void SetRootRelativeTransform(const FTransform& NewRelativeTransform, bool bSweep = false, FHitResult* OutHit = nullptr);
+    // A transform with a NaN component leaves the root alone; true whenever there is a root.
+    bool SetActorTransform(const FTransform& NewTransform, bool bSweep = false, FHitResult* OutHit = nullptr);
+    void AddRootLocalOffset(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutHit = nullptr);
+    void AddRootLocalRotation(const FRotator& DeltaRotation, bool bSweep = false, FHitResult* OutHit = nullptr);
+    void AddRootLocalTransform(const FTransform& NewTransform, bool bSweep = false, FHitResult* OutHit = nullptr);
+    void AddRootWorldOffset(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutHit = nullptr);
+    void AddRootWorldRotation(const FRotator& DeltaRotation, bool bSweep = false, FHitResult* OutHit = nullptr);
+    // Passes no hit on.
+    void AddRootWorldTransform(const FTransform& DeltaTransform, bool bSweep = false, FHitResult* OutHit = nullptr);
+    void SetActorScale3D(const FVector& NewScale3D);
+    // A scale with a NaN or infinite component is not applied; a warning goes to the "Blueprint" log.
+    void SetActorRelativeScale3D(const FVector& NewRelativeScale);
+    // False for a static root once the world's actors are initialised.
+    virtual bool TeleportToLocation(const FVector& DestLocation, const FRotator& DestRotation, bool bIsATest = false, bool bNoCheck = false);
+    bool K2_TeleportTo(const FVector& DestLocation, const FRotator& DestRotation) { return TeleportToLocation(DestLocation, DestRotation); }
+    // Hook, empty; after a successful teleport.
+    virtual void OnTeleported(bool bIsATest) {}
+    // Whether the root is attached, directly or through parents, to Other's root.
+    bool IsRootAttachedTo(const AActor* Other) const;
+    virtual bool RestsOnActor(const AActor* Other) const { return IsRootAttachedTo(Other); }
+    // The owner of the first component up from the root's parent that this actor does not own.
+    virtual AActor* FindAttachParentActor() const;
+    // The socket of the first component up from the root that this actor does not own.
+    virtual FName FindAttachParentSocket() const;
+    // The other actors attached below the root, each once; actors attached to those are not walked.
+    virtual void CollectAttachedActors(TArray<AActor*>& OutActors) const;
+    // Detaches the root when its parent lives in another outermost package.
+    virtual void DropCrossPackageAttachment();
+    void DetachComponentsAttachedTo(USceneComponent* ParentComponent, bool bKeepWorldPosition);
+    void K2_AttachRootComponentTo(USceneComponent* InParent, FName InSocketName, uint8 AttachLocationType, bool bWeldSimulatedBodies);
+    void K2_AttachRootComponentToActor(AActor* InParentActor, FName InSocketName, uint8 AttachLocationType, bool bWeldSimulatedBodies);
+    void SnapRootComponentTo(AActor* InParentActor, FName InSocketName);
+    void DetachRootComponentFromParent(bool bMaintainWorldPosition = true);
+    // The bounds boxes of the registered primitive components (colliding ones only unless
+    // bIncludeNonColliding); an invalid box without any.
+    virtual FBox ComputeComponentsBoundingBox(bool bIncludeNonColliding = false) const;
+    // Zero origin and extent without such components.
+    void GetActorBounds(bool bOnlyCollidingComponents, FVector& OutOrigin, FVector& OutBoxExtent) const;
+    // Null OtherActor: distances are 0, dot products -2.
+    float GetDistanceTo(const AActor* OtherActor) const;
+    float GetHorizontalDistanceTo(const AActor* OtherActor) const;
+    float GetVerticalDistanceTo(const AActor* OtherActor) const;
+    float GetDotProductTo(const AActor* OtherActor) const;
+    float GetHorizontalDotProductTo(const AActor* OtherActor) const;
 
     // ---- Simple operations ----
     // False for the none name; otherwise whether Tags holds Tag.

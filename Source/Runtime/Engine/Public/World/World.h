@@ -11,11 +11,13 @@
 #include "Containers/Map.h"
 #include "Delegates/MulticastDelegate.h"
 #include "UObject/Object.h"
+#include "UObject/WeakObjectPtr.h"
 #include "World/URL.h"
 #include "Actors/Info.h"
 #include "Tick/TickFunction.h"
 
 class AActor;
+class APhysicsVolume;
 class AWorldSettings;
 struct FActorSpawnOptions;
 struct FRotator;
@@ -348,6 +350,17 @@ public:
     float RealTimeSeconds = 0.0f;
     float AudioTimeSeconds = 0.0f;
     float DeltaTimeSeconds = 0.0f;
+
+    // ---- Physics volumes (Actors/PhysicsVolume.cpp) ----
+    // The volume of components outside every other volume, spawned into the current level on
+    // first use; null without a current level.
+    APhysicsVolume* GetDefaultPhysicsVolume();
+    // Physics volumes besides the default one.
+    int32 GetNonDefaultPhysicsVolumeCount() const;
+    // Every physics volume initialised in the world (the default one included); stale entries
+    // resolve to null.
+    TArray<FWeakObjectPtr> PhysicsVolumes;
+    FWeakObjectPtr DefaultPhysicsVolume;
 
     // ---- World state ----
     // The map is the game's default map.
