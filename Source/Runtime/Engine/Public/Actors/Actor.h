@@ -283,6 +283,18 @@ public:
     // Script's destroy of a component: disposes Component when this actor owns it, else nothing.
     void K2_DestroyComponent(UActorComponent* Component);
 
+    // ---- Network roles ----
+    // Once per actor (bExchangedRoles records it): with bRemoteOwned, Role and RemoteRole swap
+    // places, as a client sees an actor the server placed.
+    void ExchangeNetRoles(bool bRemoteOwned) {
+        if (!bExchangedRoles && bRemoteOwned) {
+            const ENetRole Local = Role;
+            Role = RemoteRole;
+            RemoteRole = Local;
+        }
+        bExchangedRoles = true;
+    }
+
     // ---- Simple operations ----
     // False for the none name; otherwise whether Tags holds Tag.
     bool ActorHasTag(FName Tag) const;
