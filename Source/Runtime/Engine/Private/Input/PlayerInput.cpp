@@ -8,7 +8,6 @@
 #include "UObject/Class.h"
 #include "UObject/NativeClass.h"
 #include "UObject/StructProperty.h"
-#include "UObject/UObjectHash.h"
 #include "World/World.h"
 #include "World/WorldSettings.h"
 
@@ -68,13 +67,9 @@ void StableSortBy(TArray<T>& Items, bool (*Less)(const T&, const T&)) {
     }
 }
 
-void ForEachPlayerInput(void (*Action)(UPlayerInput*)) {
-    TArray<UObject*> Objects;
-    CollectObjectsOfClass(UPlayerInput::StaticClass(), Objects, true);
-    for (UObject* Object : Objects) {
-        if (!Object->HasAnyFlags(RF_ClassDefaultObject)) Action(static_cast<UPlayerInput*>(Object));
-    }
-}
+// Bumped by each built-in addition; a table built under an older count is out of date.
+uint32 GBuiltInActionGeneration = 0;
+uint32 GBuiltInAxisGeneration = 0;
 
 } // namespace
 
@@ -483,6 +478,15 @@ void UPlayerInput::RunInputStack(const TArray<UInputComponent*>& Stack, float De
 // ---- Action and axis tables ----
 
 void UPlayerInput::BuildKeyTablesIfEmpty() {
+    // A built-in addition empties every player input's tables; each notices on its next use.
+    if (BuiltActionGeneration != GBuiltInActionGeneration) {
+        ActionKeyTable.Empty();
+        BuiltActionGeneration = GBuiltInActionGeneration;
+    }
+    if (BuiltAxisGeneration != GBuiltInAxisGeneration) {
+        AxisKeyTable.Empty();
+        BuiltAxisGeneration = GBuiltInAxisGeneration;
+    }
     if (ActionKeyTable.Num() == 0) {
         auto AddAction = [this](const FInputActionKeyMapping& Mapping) {
             FActionKeyDetails& Details = ActionKeyTable.FindOrAdd(Mapping.ActionName);
@@ -549,7 +553,7 @@ void UPlayerInput::SaveInputConfig() { SaveConfigProperties(CPF_Config); }
 
 void UPlayerInput::AddBuiltInActionMapping(const FInputActionKeyMapping& Mapping) {
     BuiltInActionMappings().AddUnique(Mapping);
-    ForEachPlayerInput([](UPlayerInput* Input) { Input->ActionKeyTable.Empty(); });
+    ++GBuiltInActionGeneration;
 }
 
 void UPlayerInput::AddBuiltInAxisMapping(const FInputAxisKeyMapping& Mapping) {
@@ -559,7 +563,7 @@ void UPlayerInput::AddBuiltInAxisMapping(const FInputAxisKeyMapping& Mapping) {
         if (Existing.AxisName == Mapping.AxisName && Existing.Key == Mapping.Key && Existing.Scale == Mapping.Scale) bListed = true;
     }
     if (!bListed) List.Add(Mapping);
-    ForEachPlayerInput([](UPlayerInput* Input) { Input->AxisKeyTable.Empty(); });
+    ++GBuiltInAxisGeneration;
 }
 
 // ---- Axis shaping and mouse smoothing ----

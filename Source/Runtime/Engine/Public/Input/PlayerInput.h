@@ -107,7 +107,8 @@ public:
     void ResetKeyTables(bool bCopyFromSettings);
     // Flips the axis and remembers it in the configuration (saved at once).
     void InvertAxis(FName AxisName);
-    // Process-wide default bindings consulted by every player input after its own lists.
+    // Process-wide default bindings consulted by every player input after its own lists; each
+    // player input rebuilds its table of that kind on its next use.
     static void AddBuiltInActionMapping(const FInputActionKeyMapping& Mapping);
     static void AddBuiltInAxisMapping(const FInputAxisKeyMapping& Mapping);
     const TMap<FName, FActionKeyDetails>& GetActionKeyTable() const { return ActionKeyTable; }
@@ -171,4 +172,7 @@ private:
     // Orders the events of one frame; back to 0 after each promotion.
     uint32 EventCounter = 0;
     float LastTimeDilation = 0.0f;
+    // The built-in list generations the tables were built under.
+    uint32 BuiltActionGeneration = 0;
+    uint32 BuiltAxisGeneration = 0;
 };
