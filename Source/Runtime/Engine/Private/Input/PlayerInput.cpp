@@ -3,6 +3,7 @@
 #include "Input/InputComponent.h"
 #include "Input/InputSettings.h"
 #include "Math/MathUtility.h"
+#include "Registrations/EngineClasses.h"
 #include "Templates/Sort.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/Class.h"
@@ -20,6 +21,9 @@ IMPLEMENT_OBJECT_CLASS_EX(UPlayerInput, u"/Script/Engine", CLF_Config, CASTCLASS
     Builder.Function<&UPlayerInput::SetMouseSensitivity>(u"SetMouseSensitivity", FNF_None, u"Sensitivity");
     Builder.Function<&UPlayerInput::InvertAxis>(u"InvertAxis", FNF_None, u"AxisName");
     Builder.Function<&UPlayerInput::InvertAxisKey>(u"InvertAxisKey", FNF_None, u"AxisKey");
+    // The owning player controller's class has no native code yet: the class table's row stands
+    // in for it until the controller can be named as the within class in the declaration.
+    Builder.GetClass()->ClassWithin = FindEngineClass(u"APlayerController");
 }
 
 // One pending delegate call of the non-axis kinds, ordered by event, then discovery.
