@@ -3,6 +3,7 @@
 #include "Actors/Pawn.h"
 #include "Components/SceneComponent.h"
 #include "Containers/Map.h"
+#include "Math/MathUtility.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectProperty.h"
@@ -39,8 +40,23 @@ FRotator ActorPlacement::GetRotation(const AActor* Actor) {
     return Entry ? Entry->Rotation : FRotator::ZeroRotator;
 }
 
+// Entries of destroyed actors are dropped whenever the table has doubled since the last sweep,
+// so it stays proportional to the live actors at an amortised constant cost per placement.
+static void PruneDeadPlacements() {
+    static int32 SweepAtCount = 64;
+    TMap<const AActor*, FPlacement>& Table = Placements();
+    if (Table.Num() < SweepAtCount) return;
+    TArray<const AActor*> Dead;
+    for (const auto& Pair : Table) {
+        if (Pair.Value.Actor.Get(true) != Pair.Key) Dead.Add(Pair.Key);
+    }
+    for (const AActor* Actor : Dead) Table.Remove(Actor);
+    SweepAtCount = FMath::Max(64, Table.Num() * 2);
+}
+
 void ActorPlacement::SetLocationAndRotation(AActor* Actor, const FVector& Location, const FRotator& Rotation) {
     if (!Actor) return;
+    if (!Placements().Contains(Actor)) PruneDeadPlacements();
     FPlacement& Entry = Placements().FindOrAdd(Actor);
     Entry.Actor = Actor;
     Entry.Location = Location;

@@ -61,7 +61,7 @@ protected:
         return static_cast<ATestController*>(World->SpawnActor(ATestController::StaticClass(), FName(Name)));
     }
     ATestPawn* SpawnPawn(const char* Name) {
-        return static_cast<ATestPawn*>(World->SpawnActor(ATestPawn::StaticClass(), FName(Name)));
+        return static_cast<ATestPawn*>(World->SpawnActor(ATestPawn::StaticClass(), Name ? FName(Name) : FName()));
     }
     UWorld* World = nullptr;
     std::vector<std::string> Journal;
@@ -308,4 +308,14 @@ TEST_F(PawnPossessionTest, DefaultControllerIsSpawnedForAnUncontrolledPawn) {
     AController* First = Pawn->Controller;
     Pawn->SpawnDefaultController();
     EXPECT_EQ(Pawn->Controller, First);
+}
+
+TEST_F(PawnPossessionTest, ANewActorNeverInheritsTheDeadOnesPlacement) {
+    for (int32 Round = 0; Round < 200; ++Round) {
+        ATestPawn* Pawn = SpawnPawn(nullptr);
+        EXPECT_EQ(ActorPlacement::GetLocation(Pawn).X, 0.0f) << Round;
+        ActorPlacement::SetLocationAndRotation(Pawn, FVector(float(Round + 1), 0, 0), FRotator(0, 1, 0));
+        Pawn->Destroy();
+        CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+    }
 }
