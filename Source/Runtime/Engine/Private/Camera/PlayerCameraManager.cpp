@@ -8,6 +8,7 @@
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectInitializer.h"
@@ -17,6 +18,7 @@
 // Reflected: the lens defaults and limits, the owner, and the modifier list (kept alive through
 // it). The view records and fade state are run-time and not reflected.
 IMPLEMENT_OBJECT_CLASS(APlayerCameraManager, u"/Script/Engine", CLF_None) {
+    Builder.GetClass()->ReferenceCollectorFn = &APlayerCameraManager::CollectViewTargetReferences;
     Builder.Property(u"TransformComponent", &APlayerCameraManager::TransformComponent);
     Builder.Property(u"CameraStyle", &APlayerCameraManager::CameraStyle);
     Builder.Property(u"DefaultFOV", &APlayerCameraManager::DefaultFOV);
@@ -468,6 +470,14 @@ void APlayerCameraManager::StopAllCameraShakes(bool bImmediately) {
 }
 
 // ---- Actor operations ----
+
+void APlayerCameraManager::CollectViewTargetReferences(UObject* Object, FReferenceCollector& Collector) {
+    AActor::CollectComponentReferences(Object, Collector);
+    APlayerCameraManager* Camera = static_cast<APlayerCameraManager*>(Object);
+    Collector.AddReferencedObject(Camera->PCOwner, Camera);
+    Collector.AddReferencedObject(Camera->ViewTarget.Target, Camera);
+    Collector.AddReferencedObject(Camera->PendingViewTarget.Target, Camera);
+}
 
 void APlayerCameraManager::PostInitializeComponents() {
     AActor::PostInitializeComponents();

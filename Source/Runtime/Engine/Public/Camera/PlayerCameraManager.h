@@ -113,6 +113,9 @@ public:
     virtual void StopAllCameraShakes(bool bImmediately = true);
 
     // ---- Actor operations ----
+    // The actor's references, then the owner and the view targets: a destroyed target is
+    // cleared by the collector, so the next refresh replaces it rather than reading freed memory.
+    static void CollectViewTargetReferences(UObject* Object, FReferenceCollector& Collector);
     // Creates the default modifiers.
     void PostInitializeComponents() override;
     bool WantsViewportOnlyTick() const override { return PCOwner != nullptr; }

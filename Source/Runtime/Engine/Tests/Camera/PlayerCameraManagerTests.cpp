@@ -107,6 +107,16 @@ TEST_F(CameraTest, ADestroyedTargetFallsBackToTheOwnersPawn) {
     Frame(0.1f);
     EXPECT_EQ(Camera->ViewTarget.Target, Pawn);
     EXPECT_EQ(Camera->GetCameraLocation().X, 100.0f);
+
+    // Collected before the camera looks again: the collector clears the manager's reference and
+    // the cleared target becomes the owner (which looks through its pawn).
+    Camera->ChangeViewTarget(SpawnMarker(FVector(0, 400, 0)));
+    Camera->ViewTarget.Target->Destroy();
+    CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+    Frame(0.1f);
+    EXPECT_EQ(Camera->ViewTarget.Target, Controller);
+    EXPECT_EQ(Camera->GetCameraLocation().X, 100.0f);
+
     // Without a pawn, the owner itself.
     Camera->ChangeViewTarget(SpawnMarker(FVector::ZeroVector));
     Camera->ViewTarget.Target->Destroy();
