@@ -1,6 +1,7 @@
 #include "Components/ActorComponent.h"
 
 #include "Actors/Actor.h"
+#include "Components/SceneComponent.h"
 #include "Misc/App.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"

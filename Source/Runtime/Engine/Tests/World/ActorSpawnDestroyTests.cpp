@@ -12,6 +12,7 @@
 #include "Misc/OutputDevice.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/NativeClass.h"
+#include "UObject/NumericProperty.h"
 #include "World/ActorSpawnOptions.h"
 #include "World/Level.h"
 #include "World/WorldSettings.h"
