@@ -5,6 +5,7 @@
 
 #include "Containers/Array.h"
 #include "CoreTypes.h"
+#include "Math/Vector.h"
 #include "Physics/CollisionResponse.h"
 #include "UObject/NameTypes.h"
 #include "UObject/WeakObjectPtr.h"
