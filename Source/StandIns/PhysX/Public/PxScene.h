@@ -154,8 +154,16 @@ struct PxQueryHit {
     PxReal distance = PX_MAX_F32;   // along the ray or sweep; 0 for initial overlaps
 };
 
+// ePOSTFILTER asks the hit-typed callback again once a hit is computed; eANY_HIT stops at the
+// first blocking hit; eNO_BLOCK reports every blocking hit as a touch.
 struct PxQueryFlag {
-    enum Enum : PxU32 { eSTATIC = 1, eDYNAMIC = 2, ePREFILTER = 4 };
+    enum Enum : PxU32 { eSTATIC = 1, eDYNAMIC = 2, ePREFILTER = 4, ePOSTFILTER = 8, eANY_HIT = 16, eNO_BLOCK = 32 };
+};
+
+// What a shape is to a hit-typed query: skipped, reported as a touch, or a block that ends the
+// query at its distance.
+struct PxQueryHitType {
+    enum Enum : PxU32 { eNONE = 0, eTOUCH = 1, eBLOCK = 2 };
 };
 
 // Decides which shapes a query sees: a shape is tested when its actor's kind is in Flags and,
@@ -164,6 +172,28 @@ class PxQueryFilterCallback {
 public:
     virtual ~PxQueryFilterCallback() = default;
     virtual bool preFilter(const PxFilterData& QueryData, const PxShape* Shape, const PxRigidActor* Actor) = 0;
+};
+
+// The hit-typed filter of the queries that report touches as well as a block. Called on the
+// querying thread, under the caller's read lock; must not call the stand-in's scene.
+class PxQueryHitFilterCallback {
+public:
+    virtual ~PxQueryHitFilterCallback() = default;
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& QueryData, const PxShape* Shape, const PxRigidActor* Actor) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& QueryData, const PxQueryHit& Hit) = 0;
+};
+
+// The nearest block plus up to maxNbTouches touches written to the caller's array (touches
+// beyond it are dropped). Touches farther than the block are not reported; touches come in no
+// particular order.
+struct PxHitBuffer {
+    PxHitBuffer(PxQueryHit* Touches = nullptr, PxU32 MaxTouches = 0) : touches(Touches), maxNbTouches(MaxTouches) {}
+    PxQueryHit block;
+    bool hasBlock = false;
+    PxQueryHit* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
 };
 
 struct PxQueryFilterData {
@@ -225,6 +255,16 @@ public:
     // Shapes Geometry overlaps at Pose; true when at least one was found.
     bool overlap(const PxGeometry& Geometry, const PxTransform& Pose, PxOverlapBuffer& Hits,
                  const PxQueryFilterData& Filter = PxQueryFilterData(), PxQueryFilterCallback* FilterCall = nullptr) const;
+
+    // Hit-typed forms: every shape the filter does not drop is tested and sorted into Hits as a
+    // block or a touch (without ePREFILTER or a callback, as a block). True when any hit was
+    // reported. Same inputs and failures as the forms above.
+    bool raycast(const PxVec3& Origin, const PxVec3& UnitDir, PxReal Distance, PxHitBuffer& Hits,
+                 const PxQueryFilterData& Filter, PxQueryHitFilterCallback* FilterCall) const;
+    bool sweep(const PxGeometry& Geometry, const PxTransform& Pose, const PxVec3& UnitDir, PxReal Distance, PxHitBuffer& Hits,
+               const PxQueryFilterData& Filter, PxQueryHitFilterCallback* FilterCall) const;
+    bool overlap(const PxGeometry& Geometry, const PxTransform& Pose, PxHitBuffer& Hits, const PxQueryFilterData& Filter,
+                 PxQueryHitFilterCallback* FilterCall) const;
 
     void* userData = nullptr;
 

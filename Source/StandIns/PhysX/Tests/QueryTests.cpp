@@ -60,3 +60,62 @@ TEST_F(PhysXScene, OverlapListsTheShapesTouched) {
     EXPECT_TRUE((Hits.touches[0].actor == A && Hits.touches[1].actor == B) || (Hits.touches[0].actor == B && Hits.touches[1].actor == A));
     EXPECT_FALSE(Scene->overlap(PxSphereGeometry(10), PxTransform(PxVec3(75, 0, 300)), Hits, DynamicsOnly));
 }
+
+// Boxes along a ray typed by their filter word 0: 1 touch, 2 block; the post-filter turns a
+// hit at distance 0 into a touch.
+struct FTypeByWord0 : PxQueryHitFilterCallback {
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* Shape, const PxRigidActor*) override {
+        return PxQueryHitType::Enum(Shape->getQueryFilterData().word0);
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& Hit) override {
+        return Hit.distance <= 0 ? PxQueryHitType::eTOUCH : PxQueryHitType::Enum(Hit.shape->getQueryFilterData().word0);
+    }
+};
+
+TEST_F(PhysXScene, HitTypedQueriesReportTouchesUpToTheNearestBlock) {
+    auto AddTyped = [&](PxReal X, PxU32 Type) {
+        PxRigidDynamic* Box = AddBox(PxVec3(X, 0, 0), 10);
+        PxShape* Shape = nullptr;
+        Box->getShapes(&Shape, 1);
+        Shape->setQueryFilterData(PxFilterData(Type, 0, 0, 0));
+        return Box;
+    };
+    PxRigidDynamic* NearTouch = AddTyped(100, PxQueryHitType::eTOUCH);
+    PxRigidDynamic* Block = AddTyped(300, PxQueryHitType::eBLOCK);
+    AddTyped(500, PxQueryHitType::eTOUCH);  // behind the block
+    AddTyped(700, PxQueryHitType::eBLOCK);  // farther block
+    AddTyped(900, PxQueryHitType::eNONE);
+    FTypeByWord0 Filter;
+    PxQueryFilterData Data;
+    Data.flags |= PxQueryFlag::ePREFILTER;
+    PxQueryHit Touches[8];
+
+    PxHitBuffer Hits(Touches, 8);
+    ASSERT_TRUE(Scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 2000, Hits, Data, &Filter));
+    ASSERT_TRUE(Hits.hasBlock);
+    EXPECT_EQ(Hits.block.actor, Block);
+    EXPECT_NEAR(Hits.block.distance, 290.0f, 0.5f);
+    ASSERT_EQ(Hits.nbTouches, 1u);
+    EXPECT_EQ(Touches[0].actor, NearTouch);
+
+    // No block: the block is reported as a touch, and so is the one behind it.
+    Data.flags |= PxQueryFlag::eNO_BLOCK;
+    ASSERT_TRUE(Scene->sweep(PxSphereGeometry(5), PxTransform(PxVec3(0, 0, 0)), PxVec3(1, 0, 0), 2000, Hits, Data, &Filter));
+    EXPECT_FALSE(Hits.hasBlock);
+    EXPECT_EQ(Hits.nbTouches, 4u);
+
+    // A sweep starting inside the block: the post-filter makes that hit a touch and the next
+    // block ends the query.
+    Data.flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
+    ASSERT_TRUE(Scene->sweep(PxSphereGeometry(5), PxTransform(PxVec3(300, 0, 0)), PxVec3(1, 0, 0), 2000, Hits, Data, &Filter));
+    ASSERT_TRUE(Hits.hasBlock);
+    EXPECT_NEAR(Hits.block.distance, 385.0f, 1.0f);
+    EXPECT_EQ(Hits.nbTouches, 2u);
+
+    // Overlaps have no distance: every kept shape is reported, a touch buffer of 0 drops touches.
+    PxHitBuffer NoTouches;
+    Data.flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+    ASSERT_TRUE(Scene->overlap(PxBoxGeometry(320, 20, 20), PxTransform(PxVec3(300, 0, 0)), NoTouches, Data, &Filter));
+    EXPECT_TRUE(NoTouches.hasBlock);
+    EXPECT_EQ(NoTouches.nbTouches, 0u);
+}

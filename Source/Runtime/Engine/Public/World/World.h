@@ -23,6 +23,15 @@ struct FActorSpawnOptions;
 struct FRotator;
 struct FVector;
 class FPhysScene;
+struct FHitResult;
+struct FOverlapResult;
+struct FTraceObjectParams;
+struct FTraceQueryParams;
+struct FTraceResponseParams;
+struct FTraceShape;
+struct FQuat;
+struct FVector;
+enum ECollisionChannel : uint8;
 class FTickTaskLevel;
 class ULevel;
 class ULocalPlayer;
@@ -303,6 +312,44 @@ public:
     // the high 8; uint32(-1) for none).
     void SetAudioDeviceHandle(uint32 InHandle) { AudioDeviceHandle = InHandle; }
     uint32 GetAudioDeviceHandle() const { return AudioDeviceHandle; }
+
+    // ---- Collision queries ----
+    // Traces, sweeps and overlaps against the world's physics scenes (the asynchronous one too
+    // when the query parameters ask). All false, with no hit, without a physics scene; single
+    // queries still reset OutHit and fill its TraceStart and TraceEnd. Channel forms answer
+    // whether a blocking hit (or overlap) was found; ForObjects forms and OverlapMulti whether
+    // anything was found. A sweep of a nearly zero shape is a line trace. Game thread, or the
+    // asynchronous trace workers.
+    bool LineTraceTest(const FVector& Start, const FVector& End, ECollisionChannel Channel, const FTraceQueryParams& Params,
+                       const FTraceResponseParams& ResponseParams) const;
+    bool LineTraceSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel Channel,
+                         const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
+    bool LineTraceSingleForObjects(FHitResult& OutHit, const FVector& Start, const FVector& End, const FTraceQueryParams& Params,
+                                   const FTraceObjectParams& ObjectParams) const;
+    // OutHits: the touches in time order, then the block that ends them.
+    bool LineTraceMulti(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, ECollisionChannel Channel,
+                        const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
+    bool LineTraceMultiForObjects(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FTraceQueryParams& Params,
+                                  const FTraceObjectParams& ObjectParams) const;
+    bool SweepTest(const FVector& Start, const FVector& End, const FQuat& Rotation, ECollisionChannel Channel, const FTraceShape& Shape,
+                   const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
+    bool SweepSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rotation, ECollisionChannel Channel,
+                     const FTraceShape& Shape, const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
+    bool SweepSingleForObjects(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rotation,
+                               const FTraceObjectParams& ObjectParams, const FTraceShape& Shape, const FTraceQueryParams& Params) const;
+    bool SweepMulti(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rotation, ECollisionChannel Channel,
+                    const FTraceShape& Shape, const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
+    bool SweepMultiForObjects(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rotation,
+                              const FTraceObjectParams& ObjectParams, const FTraceShape& Shape, const FTraceQueryParams& Params) const;
+    bool OverlapTest(const FVector& Position, const FQuat& Rotation, ECollisionChannel Channel, const FTraceShape& Shape,
+                     const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
+    // OutOverlaps is emptied first; one entry per component and body, blocking when any was.
+    bool OverlapMultiChannel(TArray<FOverlapResult>& OutOverlaps, const FVector& Position, const FQuat& Rotation, ECollisionChannel Channel,
+                             const FTraceShape& Shape, const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
+    bool OverlapMulti(TArray<FOverlapResult>& OutOverlaps, const FVector& Position, const FQuat& Rotation, const FTraceObjectParams& ObjectParams,
+                      const FTraceShape& Shape, const FTraceQueryParams& Params) const;
+    bool OverlapBlockingTest(const FVector& Position, const FQuat& Rotation, ECollisionChannel Channel, const FTraceShape& Shape,
+                             const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
 
     // Package name -> type for worlds loaded from that package (play-in-editor duplication and
     // seamless travel fill it); a loaded world whose package is not here is Unassigned.
