@@ -165,7 +165,7 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
     }
 
     // Structs whose C++ type exists (URL, the curve structs and those bound in the registration
-    // table) answer from it; the other 434 stand in, and the 407 of them that answer the usual
+    // table) answer from it; the other 430 stand in, and the 403 of them that answer the usual
     // way derive the native copy flag alone. Each native type that lands moves its row out of
     // these counts.
     int32 Usual = 0, StandIns = 0;
@@ -175,8 +175,8 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
         ++StandIns;
         Usual += EngineStructsTest::DerivedFlags(Struct) == SF_NativeCopy ? 1 : 0;
     }
-    EXPECT_EQ(StandIns, 434);
-    EXPECT_EQ(Usual, 407);
+    EXPECT_EQ(StandIns, 430);
+    EXPECT_EQ(Usual, 403);
 }
 
 // A stand-in declines every action that needs the native type, so values go the generic way.
