@@ -5,13 +5,7 @@
 #include "Math/Rotator.h"
 #include "Math/Transform.h"
 
-#if __has_include("Collision/HitResult.h")
 #include "Collision/HitResult.h"
-#define FW_SCENE_COMPONENT_HAS_HIT_RESULT 1
-#else
-struct FHitResult;
-#define FW_SCENE_COMPONENT_HAS_HIT_RESULT 0
-#endif
 
 namespace SceneComponentMath {
 
@@ -102,17 +96,12 @@ inline bool IsFiniteVector(const FVector& V) {
     return FMath::IsFinite(V.X) && FMath::IsFinite(V.Y) && FMath::IsFinite(V.Z);
 }
 
-// An empty hit: everything zero, time 1. Until the hit record's definition exists no caller can
-// hold one, so there is nothing to reset.
+// An empty hit: everything zero, time 1.
 inline void ResetHit(FHitResult* Hit) {
-#if FW_SCENE_COMPONENT_HAS_HIT_RESULT
     if (Hit) {
         *Hit = FHitResult();
         Hit->Time = 1.0f;
     }
-#else
-    (void)Hit;
-#endif
 }
 
 } // namespace SceneComponentMath

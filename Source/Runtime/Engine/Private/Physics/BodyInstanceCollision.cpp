@@ -1,6 +1,8 @@
 // Collision settings of a body: responses, profiles, and the filter words and shape flags its
 // shapes carry.
 #include "Physics/BodyInstance.h"
+
+#include "Collision/CollisionProfile.h"
 #include "Physics/BodySetup.h"
 #include "Physics/CollisionFilter.h"
 #include "PxPhysics.h"
@@ -134,11 +136,20 @@ void FBodyInstance::UpdatePhysicsFilterData(bool bForceSimpleAsComplex) {
 }
 
 void FBodyInstance::ApplyCollisionProfile(bool bVerify) {
-    // Collision profiles come with the project's collision configuration; until it exists no
-    // profile is known, so every named profile falls back to the body's own settings.
     const bool bNamed = !CollisionProfileName.IsNone() && CollisionProfileName != CustomProfileName;
+    UCollisionProfile* Profiles = bNamed ? UCollisionProfile::Get() : nullptr;
+    if (bVerify) {
+        FCollisionResponseTemplate Template;
+        if (Profiles != nullptr && Profiles->CheckRedirect(CollisionProfileName, *this, Template)) return;
+        const bool bMatches = Profiles != nullptr && Profiles->GetProfileTemplate(CollisionProfileName, Template) &&
+                              Template.IsEqual(ECollisionEnabled(CollisionEnabled), ECollisionChannel(ObjectType),
+                                               CollisionResponses.ResponseToChannels);
+        if (bNamed && !bMatches) CollisionProfileName = CustomProfileName;
+        return;
+    }
+    if (Profiles != nullptr && Profiles->ReadConfig(CollisionProfileName, *this)) return;
     if (bNamed) CollisionProfileName = CustomProfileName;
-    if (!bVerify) CollisionResponses.RebuildResponseContainer();
+    CollisionResponses.RebuildResponseContainer();
 }
 
 void FBodyInstance::SetCollisionProfileName(FName ProfileName) {

@@ -1,5 +1,7 @@
 #include "Physics/CollisionResponse.h"
 
+#include "Collision/CollisionProfile.h"
+
 #include "UObject/NativeClass.h"
 
 IMPLEMENT_SCRIPT_STRUCT(FCollisionResponseContainer, u"/Script/Engine", SF_NoFlags) {
@@ -14,7 +16,7 @@ IMPLEMENT_SCRIPT_STRUCT(FCollisionResponse, u"/Script/Engine", SF_NoFlags) {
     Builder.Property(u"ResponseArray", &FCollisionResponse::ResponseArray);
 }
 
-FCollisionResponseContainer::FCollisionResponseContainer() { SetAllChannels(ECR_Block); }
+FCollisionResponseContainer::FCollisionResponseContainer() { *this = GetDefaultResponseContainer(); }
 
 FCollisionResponseContainer::FCollisionResponseContainer(ECollisionResponse Response) { SetAllChannels(Response); }
 
@@ -37,24 +39,24 @@ FCollisionResponseContainer FCollisionResponseContainer::CreateMinContainer(cons
 }
 
 const FCollisionResponseContainer& FCollisionResponseContainer::GetDefaultResponseContainer() {
-    static const FCollisionResponseContainer Default;
+    return GetMutableDefaultResponseContainer();
+}
+
+FCollisionResponseContainer& FCollisionResponseContainer::GetMutableDefaultResponseContainer() {
+    static FCollisionResponseContainer Default(ECR_Block);
     return Default;
 }
 
-// The engine's own channels carry fixed names; trace and game channels are named by the
-// project's collision profile configuration, which does not exist yet, so they have none.
 FName GetCollisionChannelName(int32 Channel) {
-    static const TCHAR* const EngineChannelNames[] = {u"WorldStatic", u"WorldDynamic", u"Pawn",    u"Visibility",
-                                                      u"Camera",      u"PhysicsBody",  u"Vehicle", u"Destructible"};
-    if (Channel < 0 || Channel >= int32(sizeof(EngineChannelNames) / sizeof(EngineChannelNames[0]))) return FName();
-    return FName(EngineChannelNames[Channel]);
+    const UCollisionProfile* Profile = UCollisionProfile::Get();
+    return Profile != nullptr ? Profile->ReturnChannelNameFromContainerIndex(Channel) : FName();
 }
 
 int32 FindCollisionChannelByName(FName Name) {
     if (Name.IsNone()) return -1;
-    for (int32 Channel = 0; Channel < NumCollisionChannels; ++Channel)
-        if (GetCollisionChannelName(Channel) == Name) return Channel;
-    return -1;
+    const UCollisionProfile* Profile = UCollisionProfile::Get();
+    const int32 Channel = Profile != nullptr ? Profile->ReturnContainerIndexFromChannelName(Name) : -1;
+    return Channel < NumCollisionChannels ? Channel : -1;
 }
 
 void FCollisionResponse::SetResponse(int32 Channel, ECollisionResponse Response) {

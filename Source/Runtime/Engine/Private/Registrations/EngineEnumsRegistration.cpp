@@ -3,6 +3,7 @@
 // and any earlier caller build the enumeration once.
 #include "Registrations/EngineEnumTable.h"
 #include "Registrations/EngineEnums.h"
+#include "Physics/CollisionResponse.h"
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
@@ -107,4 +108,6 @@ UEnum* FindEngineEnum(const TCHAR* Name) {
 UEnum* TNativeEnumOf<ETravelFailure::Type>::Get() { return FindEngineEnum(TEXT("ETravelFailure")); }
 UEnum* TNativeEnumOf<ENetworkFailure::Type>::Get() { return FindEngineEnum(TEXT("ENetworkFailure")); }
 UEnum* TNativeEnumOf<ECollisionChannel>::Get() { return FindEngineEnum(TEXT("ECollisionChannel")); }
+UEnum* TNativeEnumOf<ECollisionEnabled>::Get() { return FindEngineEnum(TEXT("ECollisionEnabled")); }
+UEnum* TNativeEnumOf<ECollisionResponse>::Get() { return FindEngineEnum(TEXT("ECollisionResponse")); }
 UEnum* TNativeEnumOf<ETravelType>::Get() { return FindEngineEnum(TEXT("ETravelType")); }

@@ -7,6 +7,7 @@
 // outermost scope. Game thread only; pointers held here are not owned.
 #pragma once
 
+#include "Collision/OverlapInfo.h"
 #include "Components/ActorComponent.h"
 #include "Containers/Array.h"
 #include "Math/BoxSphereBounds.h"
@@ -15,6 +16,8 @@
 #include "Math/Vector.h"
 #include "UObject/ScriptDelegates.h"
 #include "UObject/WeakObjectPtr.h"
+
+enum ECollisionEnabled : uint8;
 
 class APhysicsVolume;
 class FScopedMovementUpdate;
@@ -67,15 +70,6 @@ enum EMoveComponentFlags : uint32 {
 enum class EScopedUpdate : uint8 {
     ImmediateUpdates = 0,
     DeferredUpdates = 1,
-};
-
-// One overlap a move found. The hit is held by the collision queries' record, so the scope
-// keeps overlaps as opaque values until that record lands; the count is what moves need here.
-struct FOverlapInfo {
-    bool bFromSweep = false;
-    // The overlapped component's body index (the hit's item).
-    int32 BodyIndex = 0;
-    UActorComponent* Component = nullptr;
 };
 
 // A socket the component offers: its name and kind.
@@ -143,7 +137,7 @@ public:
     virtual FTransform ComputeNewComponentToWorld(const FTransform& RelativeTransform, const USceneComponent* Parent = nullptr) const;
     virtual bool IsStaticWorldGeometry() const { return false; }
     // Collision answers of a component without collision: none, ignore, world-dynamic (1).
-    virtual uint8 GetCollisionEnabled() const { return 0; }
+    virtual ECollisionEnabled GetCollisionEnabled() const { return ECollisionEnabled(0); }
     virtual uint8 GetResponseToChannel(uint8 Channel) const { return 0; }
     virtual uint8 GetObjectChannel() const { return 1; }
     virtual bool AcceptsChild(const USceneComponent* ChildComponent, FName SocketName) const { return true; }

@@ -9,16 +9,18 @@
 #include "UObject/NameTypes.h"
 
 enum ECollisionEnabled : uint8 { NoCollision = 0, QueryOnly = 1, QueryAndPhysics = 2 };
+DECLARE_SCRIPT_ENUM(ECollisionEnabled)
 
 // Stored per channel; a weaker response is a smaller value, which combining relies on.
 enum ECollisionResponse : uint8 { ECR_Ignore = 0, ECR_Overlap = 1, ECR_Block = 2 };
+DECLARE_SCRIPT_ENUM(ECollisionResponse)
 
 constexpr int32 NumCollisionChannels = 32;
 
 struct FCollisionResponseContainer {
     uint8 EnumArray[NumCollisionChannels];
 
-    // Every channel blocks.
+    // A copy of the default container as it is now.
     FCollisionResponseContainer();
     explicit FCollisionResponseContainer(ECollisionResponse Response);
 
@@ -31,11 +33,13 @@ struct FCollisionResponseContainer {
     static FCollisionResponseContainer CreateMinContainer(const FCollisionResponseContainer& A, const FCollisionResponseContainer& B);
     // The engine-wide default response per channel.
     static const FCollisionResponseContainer& GetDefaultResponseContainer();
+    // Every channel blocks until the collision profiles load and rewrite it (once, game thread).
+    static FCollisionResponseContainer& GetMutableDefaultResponseContainer();
 };
 DECLARE_SCRIPT_STRUCT(FCollisionResponseContainer)
 
-// The configured name of a channel (None for a channel the project gave no name), and the
-// channel of a name (-1 for none).
+// The display name of a channel from the collision profiles (None out of range), and the channel
+// of a name, following one channel redirect (-1 for none).
 FName GetCollisionChannelName(int32 Channel);
 int32 FindCollisionChannelByName(FName Name);
 

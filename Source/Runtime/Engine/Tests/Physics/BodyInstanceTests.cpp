@@ -122,7 +122,7 @@ TEST_F(BodyInstanceTest, ResponseEntriesListOnlyWhatDiffersFromTheDefault) {
     EXPECT_EQ(Body.GetResponseToChannel(ECC_Pawn), ECR_Block);
 
     Body.SetResponseToAllChannels(ECR_Overlap);
-    EXPECT_EQ(Body.CollisionResponses.ResponseArray.Num(), 8);  // the named channels only
+    EXPECT_EQ(Body.CollisionResponses.ResponseArray.Num(), 32);  // every channel has a display name
     EXPECT_EQ(Body.GetResponseToChannel(ECC_GameTraceChannel3), ECR_Overlap);
 }
 

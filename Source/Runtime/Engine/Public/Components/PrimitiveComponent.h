@@ -1,0 +1,242 @@
+// UPrimitiveComponent: the scene component that has geometry. It owns a physics body instance
+// (its collision settings and, while registered, its body), keeps the list of the components it
+// overlaps (always symmetric: an entry (B, body) on A has an entry (A, -1) on B), raises hit,
+// overlap, cursor and touch events, and carries the rendering and shadow settings its scene proxy
+// copies. Game thread only; events are broadcast synchronously, component events before actor
+// events.
+#pragma once
+
+#include "Components/SceneComponent.h"
+#include "Containers/Array.h"
+#include "Math/Vector.h"
+#include "Physics/BodyInstance.h"
+#include "UObject/ScriptDelegates.h"
+#include "UObject/WeakObjectPtr.h"
+
+#include "Collision/HitResult.h"
+#include "Collision/OverlapInfo.h"
+
+class AActor;
+class UWorld;
+class UPrimitiveComponent;
+
+enum ESceneDepthPriorityGroup : uint8 { SDPG_World = 0, SDPG_Foreground = 1 };
+enum EIndirectLightingCacheQuality : uint8 { ILCQ_Off = 0, ILCQ_Point = 1, ILCQ_Volume = 2 };
+namespace EHasCustomNavigableGeometry {
+enum Type : uint8 { No = 0, Yes = 1, EvenIfNotCollidable = 2, DontExport = 3 };
+}
+enum ECanBeCharacterBase : uint8 { ECB_No = 0, ECB_Yes = 1, ECB_Owner = 2 };
+
+
+// The component's events; parameter blocks are laid out as the listed arguments.
+using FComponentHitSignature = TMulticastScriptDelegate<void(AActor* OtherActor, UPrimitiveComponent* OtherComp, FVector NormalImpulse, const FHitResult& Hit)>;
+using FComponentBeginOverlapSignature = TMulticastScriptDelegate<void(AActor* OtherActor, UPrimitiveComponent* OtherComp, int32 OtherBodyIndex, bool bFromSweep, const FHitResult& SweepResult)>;
+using FComponentEndOverlapSignature = TMulticastScriptDelegate<void(AActor* OtherActor, UPrimitiveComponent* OtherComp, int32 OtherBodyIndex)>;
+using FComponentCursorSignature = TMulticastScriptDelegate<void(UPrimitiveComponent* TouchedComponent)>;
+using FComponentTouchSignature = TMulticastScriptDelegate<void(uint8 FingerIndex, UPrimitiveComponent* TouchedComponent)>;
+
+// Runs the target's PostPhysicsTick in TG_PostPhysics, after the component's and owner's ticks.
+struct FPrimitiveComponentPostPhysicsTickFunction : FTickFunction {
+    FPrimitiveComponentPostPhysicsTickFunction();
+    void ExecuteTick(float DeltaTime, ELevelTick TickType, int32 CurrentThread,
+                     const FTaskGraphEventRef& MyCompletionGraphEvent) override;
+    // The target's class and path, then "[UPrimitiveComponent::PostPhysicsTick]".
+    FString DiagnosticMessage() override;
+
+    UPrimitiveComponent* Target = nullptr;  // not owned
+};
+
+class UPrimitiveComponent : public USceneComponent {
+    DECLARE_OBJECT_CLASS(UPrimitiveComponent, USceneComponent)
+public:
+    // The defaults below, then the profile "BlockAll".
+    explicit UPrimitiveComponent(const FObjectInitializer& Initializer);
+
+    // ---- Actor-component operations ----
+    void OnRegister() override;
+    void CreateRenderState_Concurrent() override;
+    void CreatePhysicsState() override;
+    void DestroyPhysicsState() override;
+    // Registered and (bAlwaysCreatePhysicsState or collision enabled).
+    bool ShouldCreatePhysicsState() const override;
+    void RegisterComponentTicks(bool bRegister) override;
+
+    // ---- Collision settings (the body instance's, as this component reads them) ----
+    // NoCollision whenever the owner has its collision switched off.
+    virtual ECollisionEnabled GetCollisionEnabled() const;
+    virtual ECollisionChannel GetCollisionObjectType() const { return BodyInstance.GetObjectType(); }
+    virtual ECollisionResponse GetCollisionResponseToChannel(ECollisionChannel Channel) const {
+        return BodyInstance.GetResponseToChannel(Channel);
+    }
+    virtual const FCollisionResponseContainer& GetCollisionResponseToChannels() const {
+        return BodyInstance.CollisionResponses.ResponseToChannels;
+    }
+    bool IsCollisionEnabled() const { return GetCollisionEnabled() != NoCollision; }
+    FName GetCollisionProfileName() const { return BodyInstance.GetCollisionProfileName(); }
+
+    void SetCollisionEnabled(ECollisionEnabled NewType);
+    void SetCollisionProfileName(FName InCollisionProfileName);
+    void SetCollisionObjectType(ECollisionChannel Channel);
+    void SetCollisionResponseToChannel(ECollisionChannel Channel, ECollisionResponse NewResponse);
+    void SetCollisionResponseToAllChannels(ECollisionResponse NewResponse);
+    // Recreates the physics state when having one no longer matches wanting one.
+    void SyncPhysicsStateWithCollision();
+    // Re-evaluates overlaps (with events) and navigation relevance; nothing for templates or
+    // unregistered components.
+    virtual void OnCollisionSettingsChanged();
+    // Refreshes the body's filter data, then OnCollisionSettingsChanged.
+    virtual void UpdateCollisionProfile();
+
+    // ---- Overlaps ----
+    // Recomputes the overlaps: PendingOverlaps begin first; the overlaps now are
+    // OverlapsAtEndLocation when given (and cached overlaps are allowed), else the world's answer
+    // at the component's place. What is no longer found ends, what is new begins.
+    virtual void UpdateOverlaps(const TArray<FOverlapInfo>* PendingOverlaps = nullptr, bool bDoNotifies = true,
+                                const TArray<FOverlapInfo>* OverlapsAtEndLocation = nullptr);
+    void BeginComponentOverlap(const FOverlapInfo& OtherOverlap, bool bDoNotifies) { BeginOverlapWith(OtherOverlap, bDoNotifies); }
+    void BeginOverlapWith(const FOverlapInfo& OtherOverlap, bool bDoNotifies);
+    // bNoNotifySelf suppresses only this component's own end event.
+    void EndOverlapWith(const FOverlapInfo& OtherOverlap, bool bDoNotifies, bool bNoNotifySelf = false);
+    static int32 FindOverlap(const TArray<FOverlapInfo>& List, const FOverlapInfo& Entry) { return List.IndexOfByKey(Entry); }
+    // Appends this component's overlaps with components of Actor; true when Out grew.
+    bool CollectOverlapsWithActor(AActor* Actor, TArray<FOverlapInfo>& Out) const;
+    // Whether an overlap between the two components must not be kept.
+    static bool IsOverlapIgnored(UWorld* World, const AActor* ThisActor, const UPrimitiveComponent* ThisComponent,
+                                 const AActor* OtherActor, const UPrimitiveComponent* OtherComponent);
+
+    bool IsOverlappingActor(const AActor* Other) const;
+    bool IsOverlappingComponent(const UPrimitiveComponent* OtherComp) const;
+    // Each valid owner once, in order of first appearance; ClassFilter null for all.
+    void GetOverlappingActors(TArray<AActor*>& OverlappingActors, UClass* ClassFilter = nullptr) const;
+    // One entry per overlap whose component still resolves (pending kill included).
+    void GetOverlappingComponents(TArray<UPrimitiveComponent*>& OutOverlappingComponents) const;
+    const TArray<FOverlapInfo>& GetOverlapInfos() const { return OverlappingComponents; }
+
+    // ---- Actors sweeps ignore ----
+    void IgnoreActorWhenMoving(AActor* Actor, bool bShouldIgnore);
+    void ClearMoveIgnoreActors() { MoveIgnoreActors.Empty(); }
+    TArray<AActor*> GetMoveIgnoreActors();
+
+    // ---- Navigation ----
+    void SetCanEverAffectNavigation(bool bRelevant);
+    // Collision that blocks pawns or vehicles, or geometry exported even without collision.
+    bool IsNavigationRelevant() const;
+
+    // ---- Input events (the player controller's input handling calls them) ----
+    void RaiseClicked();
+    void RaiseReleased();
+    void RaiseTouchBegin(uint8 FingerIndex);
+    void RaiseTouchEnd(uint8 FingerIndex);
+    static void SwitchCursorOver(UPrimitiveComponent* OldComponent, UPrimitiveComponent* NewComponent);
+    static void SwitchTouchOver(uint8 FingerIndex, UPrimitiveComponent* OldComponent, UPrimitiveComponent* NewComponent);
+
+    // ---- Rendering settings (a change marks the render state dirty) ----
+    void SetCastShadow(bool bNewCastShadow);
+    void SetOnlyOwnerSee(bool bNewOnlyOwnerSee);
+    void SetOwnerNoSee(bool bNewOwnerNoSee);
+    void SetRenderCustomDepth(bool bValue);
+    void SetRenderInMainPass(bool bValue);
+    void SetTranslucentSortPriority(int32 NewTranslucentSortPriority);
+    void SetDepthPriorityGroup(ESceneDepthPriorityGroup NewDepthPriorityGroup);
+    // Ignored unless positive; only a smaller distance reaches CachedMaxDrawDistance at once.
+    void SetCullDistance(float NewCullDistance);
+    void SetCachedMaxDrawDistance(float NewCachedMaxDrawDistance);
+    UPrimitiveComponent* GetLODParentPrimitive() const { return LODParentPrimitive; }
+    // Clears the cached static lighting; with bInvalidateBuildEnqueuedLighting also an enqueued build.
+    virtual void InvalidateLightingCache(bool bInvalidateBuildEnqueuedLighting = false);
+
+    // ---- Loading ----
+    bool NeedsLoadForServer() const;
+    void MarkEditorOnly() { AlwaysLoadOnClient = false; AlwaysLoadOnServer = false; }
+    bool IsEditorOnly() const { return !AlwaysLoadOnClient && !AlwaysLoadOnServer; }
+
+    // ---- Operations subclasses fill ----
+    virtual void PostPhysicsTick(FPrimitiveComponentPostPhysicsTickFunction& ThisTickFunction) {}
+    virtual class UBodySetup* GetBodySetup() { return nullptr; }
+    virtual class UMaterialInterface* GetMaterial(int32 ElementIndex) const { return nullptr; }
+    virtual void SetMaterial(int32 ElementIndex, class UMaterialInterface* Material) {}
+    virtual int32 GetNumMaterials() const { return 0; }
+    virtual bool CanCharacterStepUp(class APawn* Pawn) const;
+    virtual bool HasValidPhysicsState() const { return BodyInstance.HasPhysicsBody(); }
+
+    // ---- Record ----
+    float MinDrawDistance = 0.0f;
+    float LDMaxDrawDistance = 0.0f;
+    float CachedMaxDrawDistance = 0.0f;
+    ESceneDepthPriorityGroup DepthPriorityGroup = SDPG_World;
+    ESceneDepthPriorityGroup ViewOwnerDepthPriorityGroup = SDPG_World;
+    uint32 bAlwaysCreatePhysicsState : 1 = 0;
+    uint32 bGenerateOverlapEvents : 1 = 1;
+    uint32 bMultiBodyOverlap : 1 = 0;
+    uint32 bCheckAsyncSceneOnMove : 1 = 0;
+    uint32 bTraceComplexOnMove : 1 = 0;
+    uint32 bReturnMaterialOnMove : 1 = 0;
+    uint32 bUseViewOwnerDepthPriorityGroup : 1 = 0;
+    uint32 bAllowCullDistanceVolume : 1 = 1;
+    uint32 bHasMotionBlurVelocityMeshes : 1 = 0;
+    uint32 bRenderCustomDepth : 1 = 0;
+    uint32 bRenderInMainPass : 1 = 1;
+    uint32 bReceivesDecals : 1 = 1;
+    uint32 bOwnerNoSee : 1 = 0;
+    uint32 bOnlyOwnerSee : 1 = 0;
+    uint32 bTreatAsBackgroundForOcclusion : 1 = 0;
+    uint32 bUseAsOccluder : 1 = 0;
+    uint32 bSelectable : 1 = 1;
+    uint32 bForceMipStreaming : 1 = 0;
+    uint32 bHasPerInstanceHitProxies : 1 = 0;
+    uint32 CastShadow : 1 = 0;
+    uint32 bAffectDynamicIndirectLighting : 1 = 1;
+    uint32 bAffectDistanceFieldLighting : 1 = 1;
+    uint32 bCastDynamicShadow : 1 = 1;
+    uint32 bCastStaticShadow : 1 = 1;
+    uint32 bCastVolumetricTranslucentShadow : 1 = 0;
+    uint32 bSelfShadowOnly : 1 = 0;
+    uint32 bCastFarShadow : 1 = 0;
+    uint32 bCastInsetShadow : 1 = 0;
+    uint32 bCastCinematicShadow : 1 = 0;
+    uint32 bCastHiddenShadow : 1 = 0;
+    uint32 bCastShadowAsTwoSided : 1 = 0;
+    uint32 bLightAsIfStatic : 1 = 0;
+    uint32 bLightAttachmentsAsGroup : 1 = 0;
+    EIndirectLightingCacheQuality IndirectLightingCacheQuality = ILCQ_Point;
+    bool bHasCachedStaticLighting = false;
+    bool bStaticLightingBuildEnqueued = false;
+    uint32 bIgnoreRadialImpulse : 1 = 0;
+    uint32 bIgnoreRadialForce : 1 = 0;
+    uint32 AlwaysLoadOnClient : 1 = 1;
+    uint32 AlwaysLoadOnServer : 1 = 1;
+    uint32 bUseEditorCompositing : 1 = 0;
+    int32 TranslucencySortPriority = 0;
+    int32 VisibilityId = -1;
+    // From a process-wide counter; the first primitive gets 1. Names the primitive to the renderer.
+    int32 PrimitiveComponentId = 0;
+    float LpvBiasMultiplier = 1.0f;
+    FBodyInstance BodyInstance;
+    uint32 bCanEverAffectNavigation : 1 = 0;
+    uint32 bNavigationRelevanceCached : 1 = 0;
+    uint32 bDescendantsRelativeCached : 1 = 0;
+    float LastDescendantCheckTime = 0.0f;
+    EHasCustomNavigableGeometry::Type bHasCustomNavigableGeometry = EHasCustomNavigableGeometry::No;
+    float BoundsScale = 1.0f;
+    float LastSubmitTime = 0.0f;
+    float LastRenderTime = -1000.0f;
+    ECanBeCharacterBase CanBeCharacterBase = ECB_Yes;
+    ECanBeCharacterBase CanCharacterStepUpOn = ECB_Yes;
+    TArray<FWeakObjectPtr> MoveIgnoreActors;
+    TArray<FOverlapInfo> OverlappingComponents;
+
+    FComponentHitSignature OnComponentHit;
+    FComponentBeginOverlapSignature OnComponentBeginOverlap;
+    FComponentEndOverlapSignature OnComponentEndOverlap;
+    FComponentCursorSignature OnBeginCursorOver;
+    FComponentCursorSignature OnEndCursorOver;
+    FComponentCursorSignature OnClicked;
+    FComponentCursorSignature OnReleased;
+    FComponentTouchSignature OnInputTouchBegin;
+    FComponentTouchSignature OnInputTouchEnd;
+    FComponentTouchSignature OnInputTouchEnter;
+    FComponentTouchSignature OnInputTouchLeave;
+
+    UPrimitiveComponent* LODParentPrimitive = nullptr;
+    FPrimitiveComponentPostPhysicsTickFunction PostPhysicsComponentTick;
+};
