@@ -144,7 +144,7 @@ static void CreateActorsAndShapes(const FBodyCreationBatch& Batch, FCreatedActor
         if (Body.SyncActor != nullptr) Out.SyncActors.Add(Body.SyncActor);
         if (Body.AsyncActor != nullptr) Out.AsyncActors.Add(Body.AsyncActor);
         if (Dynamic != nullptr) Out.DynamicActors.Add(Dynamic);
-        Body.PendingAddState = int32(EBodySceneState::Added);
+        if (Batch.SyncScene != nullptr) Body.PendingAddState = int32(EBodySceneState::Added);
     }
 }
 
