@@ -24,8 +24,9 @@ void AddForceToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Force, co
     }
 }
 
-void AddRadialForceToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Origin, float Radius, float Strength,
-                                 ERadialImpulseFalloff Falloff, bool bAccelChange) {
+// Radial forces and impulses share the rule; Mode says how the vector acts.
+static void AddRadialToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Origin, float Radius, float Strength,
+                                   ERadialImpulseFalloff Falloff, physx::PxForceMode::Enum Mode) {
     if (IsKinematic(Body)) return;
     const physx::PxVec3 CenterOfMass = Body.getGlobalPose().transform(Body.getCMassLocalPose().p);
     physx::PxVec3 Direction = CenterOfMass - ToPx(Origin);
@@ -33,7 +34,17 @@ void AddRadialForceToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Ori
     if (Distance > Radius) return;
     if (Distance > 0.0f) Direction = Direction * (1.0f / Distance);
     if (Falloff == RIF_Linear) Strength *= 1.0f - Distance / Radius;
-    Body.addForce(Direction * Strength, bAccelChange ? physx::PxForceMode::eACCELERATION : physx::PxForceMode::eFORCE, true);
+    Body.addForce(Direction * Strength, Mode, true);
+}
+
+void AddRadialForceToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Origin, float Radius, float Strength,
+                                 ERadialImpulseFalloff Falloff, bool bAccelChange) {
+    AddRadialToPxRigidBody(Body, Origin, Radius, Strength, Falloff, bAccelChange ? physx::PxForceMode::eACCELERATION : physx::PxForceMode::eFORCE);
+}
+
+void AddRadialImpulseToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Origin, float Radius, float Strength,
+                                   ERadialImpulseFalloff Falloff, bool bVelChange) {
+    AddRadialToPxRigidBody(Body, Origin, Radius, Strength, Falloff, bVelChange ? physx::PxForceMode::eVELOCITY_CHANGE : physx::PxForceMode::eIMPULSE);
 }
 
 float FSceneSubstepper::UpdateSubstepTime(float FrameStep) {

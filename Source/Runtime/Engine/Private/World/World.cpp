@@ -11,6 +11,7 @@
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "Physics/PhysScene.h"
+#include "Physics/PhysicsSettings.h"
 #include "RHI.h"
 #include "Serialization/Archive.h"
 #include "Tick/TickTaskManager.h"
@@ -394,6 +395,7 @@ void UWorld::CleanupWorld(bool bSessionEnded, bool bCleanupResources, UWorld* Ne
 }
 
 void UWorld::FinishDestroy() {
+    UnregisterPhysicsTickFunctions();
     if (bIsWorldInitialized) {
         FWorldEvents::PreWorldFinishDestroy.Broadcast(this);
         CleanupNavigationSystem(true);
@@ -590,7 +592,7 @@ float UWorld::GetGravityZ() const {
     return Settings ? Settings->GetGravityZ() : 0.0f;
 }
 
-float UWorld::GetSettingsGravityZ() const { return 0.0f; }
+float UWorld::GetSettingsGravityZ() const { return UPhysicsSettings::Get()->DefaultGravityZ; }
 
 FString UWorld::GetMapName() const { return FPackageName::ShortNameOf(GetOutermostObject()->GetFName().ToString()); }
 

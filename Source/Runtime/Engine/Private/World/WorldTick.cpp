@@ -57,7 +57,6 @@ void ShiftWorldOriginIfRequested(UWorld&) {}
 void TickNavigation(UWorld&, float) {}
 void DeliverAsyncTraceResults(UWorld&) {}
 void LaunchAsyncTraces(UWorld&) {}
-void PreparePhysicsTickFunctions(UWorld&, float) {}
 // The collision tree is built once, before the physics groups.
 void PrebuildCollisionTree(UWorld&) {}
 void FlushPhysicsSceneCommands(UWorld&) {}
@@ -108,7 +107,7 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
     FTickTaskManagerInterface& TickManager = FTickTaskManagerInterface::Get();
     if (bDoingActorTicks) {
         DeliverAsyncTraceResults(*this);
-        PreparePhysicsTickFunctions(*this, DeltaSeconds);
+        PreparePhysicsFrame(DeltaSeconds);
         CurrentTickGroup = TG_PrePhysics;
         TickManager.BeginFrame(this, TickTaskLevel, Levels, DeltaSeconds, TickType);
         RunTickGroup(*this, TG_PrePhysics, true);

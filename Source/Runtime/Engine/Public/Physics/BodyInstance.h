@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Math/Transform.h"
 #include "Math/Vector.h"
 #include "Physics/CollisionResponse.h"
 #include "UObject/NameTypes.h"
@@ -29,6 +30,7 @@ class UPrimitiveComponent;
 struct FBodyInstance;
 struct FConstraintInstance;
 class UObject;
+enum ERadialImpulseFalloff : uint8;
 
 enum class EDOFMode : uint8 { Default = 0, SixDOF = 1, YZPlane = 2, XZPlane = 3, XYPlane = 4, CustomPlane = 5, None = 6 };
 enum class ESleepFamily : uint8 { Normal = 0, Sensitive = 1 };
@@ -69,6 +71,15 @@ struct FShapeCreationData {
     uint8 ComplexShapeFlags = 0;  // added for triangle-mesh shapes
     uint8 SyncBodyFlags = 0;      // rigid-body flags (continuous collision)
 };
+
+// What body creation reads of the component that owns a body. Primitive components fill it
+// through DescribeBodyOwner; a null owner is described by the defaults (a static body).
+struct FBodyOwnerFacts {
+    bool bMovable = false;               // mobility Movable: the body gets a rigid dynamic
+    FVector ActorVelocity = FVector(0, 0, 0);  // velocity of the owner's actor, cm/s
+};
+// The seam to the owning component (Private/Physics/BodyOwnerSeam.cpp).
+FBodyOwnerFacts DescribeBodyOwner(const UPrimitiveComponent* Owner);
 
 struct FBodyInstance {
     FBodyInstance();
@@ -206,6 +217,68 @@ struct FBodyInstance {
     FVector GetInertiaTensor() const;
     FVector GetCentreOfMass() const;  // world position
     static int32 CountSimulationShapes(const physx::PxRigidActor& Actor);
+
+    // ---- Creation and termination (BodyInstanceCreation.cpp) ----
+    // Makes this body's physics-engine actor(s) from Setup at Transform (scale included) and
+    // adds them to Scene's physics-engine scenes: a rigid static unless the owner is movable,
+    // then a rigid dynamic, kinematic unless bSimulatePhysics. A body that has actors already is
+    // left as it is; geometry that yields no shapes makes no actor. Scene may be null (actors are
+    // made but added nowhere). Not re-entrant: single creation reuses one static batch.
+    // Aggregate: the physics-engine stand-in has none, so a given one is bypassed as a full one
+    // would be and the actors go to the scenes directly.
+    void InitBody(UBodySetup* InSetup, const FTransform& Transform, UPrimitiveComponent* Owner, FPhysScene* Scene,
+                  physx::PxAggregate* Aggregate = nullptr);
+    // The same with the owner's facts given, for callers that know them.
+    void InitBody(UBodySetup* InSetup, const FTransform& Transform, UPrimitiveComponent* Owner, const FBodyOwnerFacts& OwnerFacts,
+                  FPhysScene* Scene);
+    // Static bodies for many instances of one setup (Transforms[i] for Bodies[i]); their actors
+    // are queued with Scene and join it at the start of its next frame.
+    static void InitStaticBodyBatch(const TArray<FBodyInstance*>& Bodies, const TArray<FTransform>& Transforms, UBodySetup* InSetup,
+                                    UPrimitiveComponent* Owner, FPhysScene* Scene);
+    // Releases the actors (under their scenes' write locks), the aggregate and the axis lock,
+    // and forgets owner and setup. Harmless on a body never created and when called twice.
+    void TermBody();
+
+    // ---- Motion, forces, sleep and simulation (BodyInstanceMotion.cpp) ----
+    // The actor's pose with scale 1 (identity without an actor); read under the read lock.
+    FTransform GetWorldTransform() const;
+    FTransform GetWorldTransform_AssumesLocked() const;
+    // Ignored when the transform holds a NaN or its rotation is not of unit length (within
+    // 0.0001). A kinematic body moved without teleport gets it as its kinematic target (reached
+    // at the end of the next step); otherwise the pose is set at once.
+    void SetBodyTransform(const FTransform& NewTransform, bool bTeleport);
+    void SetLinearVelocity(const FVector& Velocity, bool bAddToCurrent);
+    FVector GetLinearVelocity() const;  // cm/s, zero without a rigid body
+    void SetAngularVelocity(const FVector& DegreesPerSecond, bool bAddToCurrent);
+    FVector GetAngularVelocity() const;  // degrees per second
+    FVector GetAngularVelocity_AssumesLocked() const;
+    FVector GetVelocityAtPoint_AssumesLocked(const FVector& Point) const;
+    // Forces and impulses do nothing on a kinematic body. Substepped forces are buffered when the
+    // body's scene sub-steps.
+    void AddForce(const FVector& Force, bool bAllowSubstepping, bool bAccelChange);
+    void AddForceAtPosition(const FVector& Force, const FVector& Position, bool bAllowSubstepping);
+    void AddTorque(const FVector& Torque, bool bAllowSubstepping, bool bAccelChange);
+    void AddImpulse(const FVector& Impulse, bool bVelChange);
+    void AddImpulseAtPosition(const FVector& Impulse, const FVector& Position);
+    void AddAngularImpulse(const FVector& AngularImpulse, bool bVelChange);
+    void AddRadialImpulse(const FVector& Origin, float Radius, float Strength, ERadialImpulseFalloff Falloff, bool bVelChange);
+    void AddRadialForce(const FVector& Origin, float Radius, float Strength, ERadialImpulseFalloff Falloff, bool bAccelChange,
+                        bool bAllowSubstepping);
+    // Wake and PutToSleep act on simulated rigid dynamics only.
+    void Wake();
+    void PutToSleep();
+    bool IsAwake() const;  // false without a rigid dynamic
+    bool IsDynamic() const;
+    // Stores the flag; when it changed, the actor follows and an enabled body wakes.
+    void SetGravityEnabled(bool bEnabled);
+    // Unless bMaintainBlendWeight, PhysicsBlendWeight becomes 1 when simulating, else 0.
+    void SetBodySimulatePhysics(bool bSimulate, bool bMaintainBlendWeight = false);
+    // Kinematic flag, continuous collision and wake from the simulation request.
+    void ApplySimulationState();
+    // Default follows the physics settings' default degrees of freedom.
+    EDOFMode GetEffectiveDOFMode(EDOFMode Mode) const;
+    // Normal of the plane the resolved mode keeps the body in; zero for none.
+    FVector GetLockedPlaneNormal() const;
 
     // ---- Scene locks ----
     template <typename TOperation> void RunUnderSceneReadLock(TOperation&& Operation) const {

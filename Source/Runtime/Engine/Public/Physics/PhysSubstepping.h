@@ -28,6 +28,9 @@ void AddForceToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Force, co
 // direction from Origin, as a force or, with bAccelChange, an acceleration; wakes the body.
 void AddRadialForceToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Origin, float Radius, float Strength,
                                  ERadialImpulseFalloff Falloff, bool bAccelChange);
+// The same rule as one impulse or, with bVelChange, a velocity change.
+void AddRadialImpulseToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Origin, float Radius, float Strength,
+                                   ERadialImpulseFalloff Falloff, bool bVelChange);
 
 class FSceneSubstepper {
 public:

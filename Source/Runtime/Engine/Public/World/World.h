@@ -14,6 +14,7 @@
 #include "UObject/WeakObjectPtr.h"
 #include "World/URL.h"
 #include "Actors/Info.h"
+#include "Physics/PhysicsTickFunctions.h"
 #include "Tick/TickFunction.h"
 
 class AActor;
@@ -305,8 +306,7 @@ public:
     const TArray<ULevel*>& GetLevels() const { return Levels; }
     // The world settings' gravity along Z; 0 without a persistent level or world settings.
     float GetGravityZ() const;
-    // The project's default gravity along Z (the physics settings' default); 0 while there are
-    // no physics settings.
+    // The project's default gravity along Z (the physics settings' default), cm/s^2.
     float GetSettingsGravityZ() const;
     // The audio device that plays this world's sounds (index in the low 24 bits, generation in
     // the high 8; uint32(-1) for none).
@@ -378,6 +378,17 @@ public:
     FOnActorSpawned ActorSpawnedEvent;
     // The world's physics (owned); null without physics scene or while physics is off.
     FPhysScene* PhysicsScene = nullptr;
+    // ---- Physics steps of the frame (Physics/WorldPhysicsTick.cpp) ----
+    // Before the frame's tick groups: (un)registers the four physics tick functions with the
+    // persistent level by bShouldSimulatePhysics, releases the physics objects given up last
+    // frame, and hands the physics scene gravity, DeltaSeconds and the largest step allowed.
+    void PreparePhysicsFrame(float DeltaSeconds);
+    // Takes the physics tick functions out of their tick list (world teardown).
+    void UnregisterPhysicsTickFunctions();
+    FStartPhysicsTickFunction StartPhysicsTickFunction;
+    FEndPhysicsTickFunction EndPhysicsTickFunction;
+    FStartClothSimulationFunction StartClothTickFunction;
+    FEndClothSimulationFunction EndClothTickFunction;
     // The network drivers of the world's game and of a replay; null while there are none.
     UNetDriver* NetDriver = nullptr;
     UNetDriver* DemoNetDriver = nullptr;

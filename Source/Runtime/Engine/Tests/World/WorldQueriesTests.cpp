@@ -1,6 +1,7 @@
 // What a world answers about itself and the lists of actors it keeps besides its levels'.
 #include "../Engine/EngineTestFixture.h"
 
+#include "Physics/PhysicsSettings.h"
 #include "UObject/ObjectVirtualDefaults.h"
 #include "UObject/Package.h"
 #include "World/Level.h"
@@ -75,9 +76,9 @@ TEST_F(FWorldQueriesTest, GravityComesFromTheWorldSettings) {
         float Global;
         float Expected;
     };
-    // Without physics settings the project default is 0.
+    // Neither set: the project default of the physics settings.
     const FCase Cases[] = {
-        {false, 0.0f, false, -500.0f, 0.0f},
+        {false, 0.0f, false, -500.0f, UPhysicsSettings::Get()->DefaultGravityZ},
         {false, 0.0f, true, -500.0f, -500.0f},
         {true, -120.0f, true, -500.0f, -120.0f},
     };
