@@ -2,7 +2,10 @@
 
 #include "Collision/CollisionProfile.h"
 
+#include "UObject/ArrayProperty.h"
+#include "UObject/StrProperty.h"
 #include "UObject/NativeClass.h"
+#include "UObject/StructProperty.h"
 
 IMPLEMENT_SCRIPT_STRUCT(FCollisionResponseContainer, u"/Script/Engine", SF_NoFlags) {
     Builder.Property(u"EnumArray", &FCollisionResponseContainer::EnumArray);

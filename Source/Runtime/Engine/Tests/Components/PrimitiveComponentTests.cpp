@@ -20,7 +20,7 @@
 namespace {
 std::vector<std::string> GEvents;
 
-std::string NameOf(const UObject* Object) { return Object ? ToUtf8ForTest(*Object->GetFName().ToString()) : std::string("null"); }
+std::string ComponentNameOf(const UObject* Object) { return Object ? ToUtf8ForTest(*Object->GetFName().ToString()) : std::string("null"); }
 } // namespace
 
 // Listens to one component's or actor's events and writes "Label Event Other/Body" lines. The
@@ -30,14 +30,14 @@ class UOverlapListener : public UObject {
     DECLARE_OBJECT_CLASS(UOverlapListener, UObject)
 public:
     void ComponentBegin(AActor* OtherActor, UPrimitiveComponent* OtherComp, int32 OtherBodyIndex) {
-        GEvents.push_back(Label + " begin " + NameOf(OtherActor) + "/" + NameOf(OtherComp) + "/" + std::to_string(OtherBodyIndex));
+        GEvents.push_back(Label + " begin " + ComponentNameOf(OtherActor) + "/" + ComponentNameOf(OtherComp) + "/" + std::to_string(OtherBodyIndex));
     }
     void ComponentEnd(AActor* OtherActor, UPrimitiveComponent* OtherComp, int32 OtherBodyIndex) {
-        GEvents.push_back(Label + " end " + NameOf(OtherActor) + "/" + NameOf(OtherComp) + "/" + std::to_string(OtherBodyIndex));
+        GEvents.push_back(Label + " end " + ComponentNameOf(OtherActor) + "/" + ComponentNameOf(OtherComp) + "/" + std::to_string(OtherBodyIndex));
     }
-    void ActorBegin(AActor* OtherActor) { GEvents.push_back(Label + " actor-begin " + NameOf(OtherActor)); }
-    void ActorEnd(AActor* OtherActor) { GEvents.push_back(Label + " actor-end " + NameOf(OtherActor)); }
-    void Clicked(UPrimitiveComponent* Touched) { GEvents.push_back(Label + " clicked " + NameOf(Touched)); }
+    void ActorBegin(AActor* OtherActor) { GEvents.push_back(Label + " actor-begin " + ComponentNameOf(OtherActor)); }
+    void ActorEnd(AActor* OtherActor) { GEvents.push_back(Label + " actor-end " + ComponentNameOf(OtherActor)); }
+    void Clicked(UPrimitiveComponent* Touched) { GEvents.push_back(Label + " clicked " + ComponentNameOf(Touched)); }
     void ActorClicked() { GEvents.push_back(Label + " actor-clicked"); }
 
     std::string Label;
@@ -143,7 +143,7 @@ TEST_F(PrimitiveComponentTest, OverlapsBeginAndEndSymmetricallyWithEventsInOrder
     ListenToComponent(B, "B");
     ListenToActor(Actor, "X");
     ListenToActor(Other, "Y");
-    const std::string X = NameOf(Actor);
+    const std::string X = ComponentNameOf(Actor);
 
     OverlapAt(A, {B});
     ASSERT_EQ(A->OverlappingComponents.Num(), 1);

@@ -8,6 +8,7 @@
 #include "Actors/PhysicsVolume.h"
 #include "Components/SceneComponent.h"
 #include "Logging/MessageLog.h"
+#include "UObject/NativeClass.h"
 #include "Math/Rotator.h"
 
 class UCountingSceneComponent : public USceneComponent {
