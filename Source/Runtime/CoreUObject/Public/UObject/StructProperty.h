@@ -55,6 +55,25 @@ class UStructProperty : public UProperty {
     UScriptStruct* Struct = nullptr;
 };
 
+// The math structs the object system describes itself ("/Script/CoreUObject"): a member of
+// one of these types is a struct property of that description.
+struct FVector;
+struct FRotator;
+UScriptStruct* BuildReflectedCoreStruct(const TCHAR* StructName);
+template <typename T>
+struct TCoreStructPropertyKind {
+    static UProperty* Create(UField* Owner, FName Name, int32 Offset, uint64 Flags) {
+        return new UStructProperty(EC_CppProperty, UStructProperty::StaticClass(), Name, Owner, Offset, Flags,
+                                   BuildReflectedCoreStruct(T::ReflectedName));
+    }
+};
+struct FCoreVectorName { static constexpr const TCHAR* ReflectedName = u"Vector"; };
+struct FCoreRotatorName { static constexpr const TCHAR* ReflectedName = u"Rotator"; };
+template <>
+struct TPropertyKindOf<FVector> : TCoreStructPropertyKind<FCoreVectorName> {};
+template <>
+struct TPropertyKindOf<FRotator> : TCoreStructPropertyKind<FCoreRotatorName> {};
+
 // A struct declared with DECLARE_SCRIPT_STRUCT (its description is built first).
 template <typename T>
 struct TPropertyKindOf<T, std::enable_if_t<CNativeScriptStruct<T>>> {

@@ -10,12 +10,16 @@
 #include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectProperty.h"
+#include "UObject/StructProperty.h"
 #include "World/World.h"
 
 IMPLEMENT_OBJECT_CLASS(USceneComponent, u"/Script/Engine", CLF_None) {
     Builder.Property(u"AttachParent", &USceneComponent::AttachParent);
     Builder.Property(u"AttachChildren", &USceneComponent::AttachChildren);
     Builder.Property(u"AttachSocketName", &USceneComponent::AttachSocketName);
+    Builder.Property(u"RelativeLocation", &USceneComponent::RelativeLocation);
+    Builder.Property(u"RelativeRotation", &USceneComponent::RelativeRotation);
+    Builder.Property(u"RelativeScale3D", &USceneComponent::RelativeScale3D);
     Builder.Property(u"bRequiresCustomLocation", FW_BIT_FIELD(USceneComponent, bRequiresCustomLocation));
     Builder.Property(u"bAbsoluteLocation", FW_BIT_FIELD(USceneComponent, bAbsoluteLocation));
     Builder.Property(u"bAbsoluteTranslation", FW_BIT_FIELD(USceneComponent, bAbsoluteTranslation));

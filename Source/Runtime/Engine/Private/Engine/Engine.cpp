@@ -1,4 +1,5 @@
 #include "Engine/Engine.h"
+#include "Engine/EngineDefaultObjects.h"
 
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
@@ -43,6 +44,7 @@ IMPLEMENT_OBJECT_CLASS(UEngine, u"/Script/Engine", CLF_Abstract | CLF_Config) {
     Builder.Property(u"NearClipPlane", &UEngine::NearClipPlane, CPF_Config);
     Builder.Property(u"MaximumLoopIterationCount", &UEngine::MaximumLoopIterationCount, CPF_Config);
     Builder.Property(u"NextWorldContextHandle", &UEngine::NextWorldContextHandle);
+    DescribeEngineDefaultObjectProperties(Builder);
 }
 
 IMPLEMENT_MODULE(FDefaultModuleImpl, Engine);
@@ -85,6 +87,7 @@ void UEngine::Init(IEngineLoop* InEngineLoop) {
     // The engine object lives for the whole run; nothing else references it.
     AddToRoot();
     LoadConfig();
+    ResolveDefaultObjects();
     ResetFrameTimeAverage();
     // The engine is the first to hear of every failure; its handlers make the contexts safe.
     OnTravelFailure.AddUObject(this, &UEngine::ReactToTravelFailure);

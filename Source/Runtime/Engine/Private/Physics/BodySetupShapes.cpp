@@ -6,6 +6,7 @@
 #include "Physics/BodyInstance.h"
 #include "Physics/BodySetup.h"
 #include "Physics/PhysicalMaterial.h"
+#include "Physics/PhysicsEngine.h"
 #include "PhysXConversions.h"
 #include "PxPhysics.h"
 

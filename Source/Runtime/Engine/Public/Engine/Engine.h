@@ -17,6 +17,7 @@
 class IEngineLoop;
 class UWorld;
 class UFont;
+class UPhysicalMaterial;
 class ULocalPlayer;
 class FOutputDevice;
 class FReferenceCollector;
@@ -248,6 +249,26 @@ public:
     static UFont* GetMediumFont();
     static UFont* GetLargeFont();
     static UFont* GetSubtitleFont();
+    // ---- Default objects (Engine/EngineDefaultObjects.cpp) ----
+    // Turns the configured paths of [/Script/Engine.Engine] (the "...Name" keys) into the objects
+    // and classes the rest of the engine reads from here, once, during Init. A path that names
+    // nothing leaves its property null and is logged as an error naming the key and the path;
+    // start-up goes on.
+    virtual void ResolveDefaultObjects();
+    FString DefaultPhysMaterialName;
+    UPhysicalMaterial* DefaultPhysMaterial = nullptr;
+    FString TinyFontName, SmallFontName, MediumFontName, LargeFontName, SubtitleFontName;
+    FString ConsoleClassName, GameViewportClientClassName, LocalPlayerClassName, WorldSettingsClassName,
+        NavigationSystemClassName, AvoidanceManagerClassName, PhysicsCollisionHandlerClassName,
+        GameUserSettingsClassName, LevelScriptActorClassName;
+    UClass* ConsoleClass = nullptr;
+    UClass* WorldSettingsClass = nullptr;
+    UClass* NavigationSystemClass = nullptr;
+    UClass* AvoidanceManagerClass = nullptr;
+    UClass* PhysicsCollisionHandlerClass = nullptr;
+    UClass* GameUserSettingsClass = nullptr;
+    UClass* LevelScriptActorClass = nullptr;
+
     // Runs the commands DeferredCommands holds now, in order, through Exec (replies to the log),
     // then removes exactly those; commands deferred meanwhile wait for the next frame.
     void TickDeferredCommands();
