@@ -1,0 +1,301 @@
+// The primitive component's sweeping move: the body's shapes are swept through the world, the
+// component stops short of the first blocking surface, the overlaps met on the way become pending
+// overlaps, and the blocking hit is dispatched to both actors. Also the answers that let a move
+// keep its cached overlaps (rotation symmetry, relative descendants).
+#include "Components/PrimitiveComponent.h"
+
+#include "Actors/Actor.h"
+#include "Collision/CollisionConversion.h"
+#include "Collision/CollisionQueryParams.h"
+#include "Collision/WorldCollision.h"
+#include "HAL/ConsoleManager.h"
+#include "PxPhysics.h"
+#include "World/World.h"
+
+static_assert(uint32(EMoveOption::NoBodyUpdate) == uint32(MOVECOMP_SkipPhysicsMove), "one flag word serves both moves");
+
+namespace PrimitiveMovementDetail {
+
+// 0.0004 units squared, as a float: a swept move shorter than this is no move.
+constexpr float MinMovementDistSq = 1.5999998e-7f;
+constexpr float RotationTolerance = 1e-4f;
+constexpr float NoNormalDotYet = 3.4e38f;
+// World seconds a negative descendants answer is trusted.
+constexpr float DescendantRecheckSeconds = 1.0f;
+
+bool CachedOverlapsAllowed() {
+    IConsoleVariable* Variable = FConsoleManager::Get().FindConsoleVariable(u"p.AllowCachedOverlaps");
+    return Variable == nullptr || Variable->GetInt() != 0;
+}
+
+float InitialOverlapTolerance() {
+    IConsoleVariable* Variable = FConsoleManager::Get().FindConsoleVariable(u"p.InitialOverlapTolerance");
+    return Variable != nullptr ? Variable->GetFloat() : 0.0f;
+}
+
+bool QuatsNearlyEqual(const FQuat& A, const FQuat& B, float Tolerance) {
+    const auto Near = [Tolerance](float X, float Y) { return FMath::Abs(X - Y) < Tolerance; };
+    return (Near(A.X, B.X) && Near(A.Y, B.Y) && Near(A.Z, B.Z) && Near(A.W, B.W)) ||
+           (Near(A.X, -B.X) && Near(A.Y, -B.Y) && Near(A.Z, -B.Z) && Near(A.W, -B.W));
+}
+
+// Every hit is pulled back in time so the component stops a little short of what it meets:
+// 0.1 units of travel, but never less than 0.1 nor more than 1 percent of the move; plus 0.001.
+float PullBackTime(float DeltaSize) {
+    const float Distance = FMath::Clamp(0.1f, 0.1f / DeltaSize, 1.0f / DeltaSize);
+    return Distance + 0.001f;
+}
+
+// The parameter block of OnComponentHit, laid out as its signature lists the arguments.
+struct FComponentHitParams {
+    AActor* OtherActor;
+    UPrimitiveComponent* OtherComp;
+    FVector NormalImpulse;
+    FHitResult Hit;
+};
+
+// One side of a blocking hit. The actor-level hit notification joins here once actors carry it;
+// the component's event is what listeners bind today.
+void DispatchBlockingHitThroughActor(AActor& Actor, UPrimitiveComponent& MyComp, UPrimitiveComponent* OtherComp, const FHitResult& Hit) {
+    if (Actor.IsPendingKill() || MyComp.IsPendingKill()) return;
+    FComponentHitParams Params{OtherComp ? OtherComp->GetOwner() : nullptr, OtherComp, FVector::ZeroVector, Hit};
+    MyComp.OnComponentHit.InvokeAll(&Params);
+}
+
+} // namespace PrimitiveMovementDetail
+
+using namespace PrimitiveMovementDetail;
+
+// ---- The sweep ----
+
+bool UPrimitiveComponent::SweepComponentThroughWorld(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                                                     const FQuat& Rotation, const FTraceQueryParams& Params) const {
+    OutHits.Reset();
+    UWorld* const MyWorld = GetWorld();
+    if (MyWorld == nullptr || !BodyInstance.HasPhysicsBody()) return false;
+    TArray<physx::PxShape*> Shapes;
+    const int32 NumSyncShapes = BodyInstance.GetAllShapes(Shapes);
+    const FTraceResponseParams Responses(GetCollisionResponseToChannels());
+    const uint8 Channel = uint8(GetCollisionObjectType());
+    bool bBlockingHit = false;
+    TArray<FHitResult> ShapeHits;
+    for (int32 Index = 0; Index < NumSyncShapes; ++Index) {
+        const physx::PxShape& Shape = *Shapes[Index];
+        const physx::PxTransform Local = Shape.getLocalPose();
+        const FVector Offset = Rotation.RotateVector(FVector(Local.p.x, Local.p.y, Local.p.z));
+        const FQuat ShapeRotation = Rotation * FQuat(Local.q.x, Local.q.y, Local.q.z, Local.q.w);
+        bBlockingHit |= GeomSweepMulti(MyWorld, Shape.getGeometry(), ShapeRotation, ShapeHits, Start + Offset, End + Offset, Channel,
+                                       Params, Responses, FTraceObjectParams::Default());
+        // Callers place the component, not the shape, from these hits.
+        for (FHitResult& Hit : ShapeHits) {
+            Hit.TraceStart = Start;
+            Hit.TraceEnd = End;
+            Hit.Location = FVector(Hit.Location) - Offset;
+        }
+        OutHits.Append(ShapeHits);
+    }
+    return bBlockingHit;
+}
+
+void UPrimitiveComponent::PrepareSweepQuery(FTraceQueryParams& OutParams, FTraceResponseParams& OutResponseParams) const {
+    OutResponseParams.CollisionResponse = BodyInstance.CollisionResponses.ResponseToChannels;
+    OutParams.IgnoreWeakActorsComponents(MoveIgnoreActors);
+    OutParams.bQueryAsyncScene = bCheckAsyncSceneOnMove;
+    OutParams.bTraceComplex = bTraceComplexOnMove;
+    OutParams.bWantPhysicalMaterial = bReturnMaterialOnMove;
+}
+
+FTraceShape UPrimitiveComponent::GetCollisionShape(float Inflation) const {
+    const FVector Extent = Bounds.BoxExtent + FVector(Inflation, Inflation, Inflation);
+    return FTraceShape::MakeBox(Extent);
+}
+
+// ---- Cached-overlap answers ----
+
+bool UPrimitiveComponent::IsRotationSymmetric(const FQuat& A, const FQuat& B, const FVector&) const {
+    return QuatsNearlyEqual(A, B, RotationTolerance);
+}
+
+bool UPrimitiveComponent::AreCollideableDescendantsRelative(bool bAllowCachedValue) {
+    if (AttachChildren.Num() == 0) {
+        bDescendantsRelativeCached = true;
+        return true;
+    }
+    UWorld* const MyWorld = GetWorld();
+    const float Now = MyWorld ? MyWorld->GetTimeSeconds() : 0.0f;
+    if (bAllowCachedValue && !bDescendantsRelativeCached && Now - LastDescendantCheckTime < DescendantRecheckSeconds) return false;
+
+    const ECollisionChannel MyType = GetCollisionObjectType();
+    TArray<USceneComponent*> Stack;
+    Stack.Reserve(24);
+    Stack.Append(AttachChildren);
+    while (Stack.Num() > 0) {
+        USceneComponent* const Child = Stack.Pop(false);
+        if (Child == nullptr) continue;
+        if ((Child->bAbsoluteLocation || Child->bAbsoluteRotation) && Child->IsA<UPrimitiveComponent>()) {
+            const UPrimitiveComponent* const Primitive = static_cast<UPrimitiveComponent*>(Child);
+            if (Primitive->IsCollisionEnabled() && Primitive->GetCollisionResponseToChannel(MyType) != ECR_Ignore) {
+                bDescendantsRelativeCached = false;
+                LastDescendantCheckTime = Now;
+                return false;
+            }
+        }
+        Stack.Append(Child->AttachChildren);
+    }
+    bDescendantsRelativeCached = true;
+    return true;
+}
+
+// ---- Hit filtering and dispatch ----
+
+bool UPrimitiveComponent::IsMoveHitIgnored(UWorld*, const FHitResult& Hit, const FVector& MoveDelta, const AActor* MovingActor,
+                                           uint32 MoveFlags) {
+    if (!Hit.bBlockingHit) return false;
+    if ((MoveFlags & EMoveOption::IgnoreBasedActors) && MovingActor != nullptr) {
+        const AActor* const HitActor = Hit.GetActor();
+        if (HitActor != nullptr && (MovingActor->RestsOnActor(HitActor) || HitActor->RestsOnActor(MovingActor))) return true;
+    }
+    if (!Hit.bStartPenetrating || (MoveFlags & EMoveOption::KeepInitialBlockingOverlaps)) return false;
+    // Leaving the penetrated surface is allowed; pushing further into it is not.
+    const FVector Direction = MoveDelta.SafeNormal(1e-8f);
+    return FVector::DotProduct(Direction, Hit.ImpactNormal) > InitialOverlapTolerance();
+}
+
+void UPrimitiveComponent::DispatchMoveBlockingHit(AActor& Owner, const FHitResult& BlockingHit) {
+    UPrimitiveComponent* const OtherComp = BlockingHit.GetComponent();
+    DispatchBlockingHitThroughActor(Owner, *this, OtherComp, BlockingHit);
+    AActor* const OtherActor = BlockingHit.GetActor();
+    if (OtherActor != nullptr && OtherComp != nullptr) {
+        // The struck side sees the surface it was struck from.
+        FHitResult Mirrored = BlockingHit;
+        Mirrored.Normal = BlockingHit.Normal * -1.0f;
+        Mirrored.ImpactNormal = BlockingHit.ImpactNormal * -1.0f;
+        Mirrored.Actor = &Owner;
+        Mirrored.Component = this;
+        DispatchBlockingHitThroughActor(*OtherActor, *OtherComp, this, Mirrored);
+    }
+}
+
+// ---- The move ----
+
+bool UPrimitiveComponent::MoveComponent(const FVector& Delta, const FQuat& NewRotation, bool bSweep, FHitResult* OutHit, uint32 MoveFlags) {
+    if (IsPendingKill() || IsMoveRefusedForMobility()) {
+        if (OutHit) OutHit->Init();
+        return false;
+    }
+    if (!bWorldToComponentUpdated) UpdateComponentToWorld(false);
+
+    FHitResult BlockingHit;
+    const FVector TraceStart = bRequiresCustomLocation ? GetOverrideLocation() : ComponentToWorld.GetTranslation();
+    const FVector TraceEnd = TraceStart + Delta;
+    const FQuat InitialRotation = ComponentToWorld.GetRotation();
+    const float MinDistSq = bSweep ? MinMovementDistSq : 0.0f;
+    float DeltaSizeSq = Delta.SizeSquared();
+    if (DeltaSizeSq <= MinDistSq) {
+        if (QuatsNearlyEqual(NewRotation, InitialRotation, RotationTolerance)) {
+            if (OutHit) *OutHit = BlockingHit;
+            return true;
+        }
+        DeltaSizeSq = 0.0f;
+    }
+
+    AActor* const MovingActor = GetOwner();
+    UWorld* const MyWorld = GetWorld();
+    TArray<FOverlapInfo> PendingOverlaps;
+    TArray<FOverlapInfo> OverlapsAtEnd;
+    bool bHasOverlapsAtEnd = false;
+    const bool bCanKeepCachedOverlaps =
+        CachedOverlapsAllowed() && MovingActor != nullptr && MovingActor->RootComponent == this && !IsDeferringMoves();
+    FVector NewLocation = TraceEnd;
+
+    // Without a world there is nothing to sweep against: the move goes through unswept.
+    if (!bSweep || MyWorld == nullptr) {
+        NewLocation = TraceEnd;
+    } else if (!IsCollisionEnabled()) {
+        NewLocation = DeltaSizeSq == 0.0f ? TraceStart : TraceEnd;
+    } else if (DeltaSizeSq == 0.0f) {
+        NewLocation = TraceStart;
+        if (bCanKeepCachedOverlaps && IsRotationSymmetric(NewRotation, InitialRotation, GetComponentScale()) &&
+            AreCollideableDescendantsRelative(true)) {
+            OverlapsAtEnd = OverlappingComponents;
+            bHasOverlapsAtEnd = true;
+        }
+    } else {
+        FTraceQueryParams Params(FName(u"MoveComponent"), false, MovingActor);
+        FTraceResponseParams ResponseParams(ECR_Block);
+        PrepareSweepQuery(Params, ResponseParams);
+        TArray<FHitResult> Hits;
+        const bool bHadBlockingHit = SweepComponentThroughWorld(Hits, TraceStart, TraceEnd, InitialRotation, Params);
+
+        const float PullBack = PullBackTime(Delta.Size());
+        for (FHitResult& Hit : Hits) Hit.Time = FMath::Clamp(Hit.Time - PullBack, 0.0f, 1.0f);
+
+        int32 FirstNonInitialOverlap = INDEX_NONE;
+        if (bHadBlockingHit || bGenerateOverlapEvents) {
+            int32 BlockingIndex = INDEX_NONE;
+            float BestNormalDot = NoNormalDotYet;
+            for (int32 Index = 0; Index < Hits.Num(); ++Index) {
+                const FHitResult& Hit = Hits[Index];
+                if (IsMoveHitIgnored(MyWorld, Hit, Delta, MovingActor, MoveFlags)) continue;
+                if (!Hit.bBlockingHit) {
+                    UPrimitiveComponent* const OtherComp = Hit.GetComponent();
+                    if (!bGenerateOverlapEvents || OtherComp == nullptr || !OtherComp->bGenerateOverlapEvents ||
+                        IsOverlapIgnored(MyWorld, MovingActor, this, Hit.GetActor(), OtherComp))
+                        continue;
+                    if (BlockingIndex != INDEX_NONE && Hits[BlockingIndex].Time < Hit.Time) break;
+                    if (FirstNonInitialOverlap == INDEX_NONE && Hit.Time > 0.0f) FirstNonInitialOverlap = PendingOverlaps.Num();
+                    const FOverlapInfo Entry(Hit);
+                    if (FindOverlap(PendingOverlaps, Entry) == INDEX_NONE) PendingOverlaps.Add(Entry);
+                } else if (Hit.Time == 0.0f) {
+                    // Already touching: the surface the move pushes into most directly wins.
+                    const float NormalDot = FVector::DotProduct(Hit.ImpactNormal, Delta);
+                    if (NormalDot < BestNormalDot) {
+                        BestNormalDot = NormalDot;
+                        BlockingIndex = Index;
+                    }
+                } else if (BlockingIndex == INDEX_NONE) {
+                    BlockingIndex = Index;
+                    break;
+                }
+            }
+            if (BlockingIndex != INDEX_NONE) BlockingHit = Hits[BlockingIndex];
+        }
+
+        if (BlockingHit.bBlockingHit) {
+            NewLocation = TraceStart + (TraceEnd - TraceStart) * BlockingHit.Time;
+            if (FVector::DistSquared(TraceStart, NewLocation) <= MinMovementDistSq) {
+                NewLocation = TraceStart;
+                BlockingHit.Time = 0.0f;
+                if (FirstNonInitialOverlap != INDEX_NONE) PendingOverlaps.SetNum(FirstNonInitialOverlap, true);
+            }
+        } else {
+            NewLocation = TraceEnd;
+        }
+
+        if (PendingOverlaps.Num() == 0 && bCanKeepCachedOverlaps &&
+            IsRotationSymmetric(NewRotation, InitialRotation, GetComponentScale()) && AreCollideableDescendantsRelative(true)) {
+            CollectOverlapsWithActor(MovingActor, OverlapsAtEnd);
+            bHasOverlapsAtEnd = true;
+        }
+    }
+
+    const bool bMoved = ApplyWorldLocationAndRotation(NewLocation, NewRotation, (MoveFlags & EMoveOption::NoBodyUpdate) != 0);
+    const TArray<FOverlapInfo>* const AtEnd = bHasOverlapsAtEnd ? &OverlapsAtEnd : nullptr;
+    if (bMoved) {
+        if (IsDeferringMoves()) {
+            GetInnermostMovementScope()->AddMoveOverlaps(PendingOverlaps, AtEnd);
+        } else {
+            UpdateOverlaps(&PendingOverlaps, true, AtEnd);
+        }
+    }
+    if (BlockingHit.bBlockingHit) {
+        if (IsDeferringMoves()) {
+            GetInnermostMovementScope()->AppendBlockingHit();
+        } else if (MovingActor != nullptr) {
+            // A component without an owner has no one to tell.
+            DispatchMoveBlockingHit(*MovingActor, BlockingHit);
+        }
+    }
+    if (OutHit) *OutHit = BlockingHit;
+    return bMoved;
+}
