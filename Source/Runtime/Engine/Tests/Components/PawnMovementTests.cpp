@@ -102,6 +102,56 @@ TEST_F(PawnMovementTest, SlidingIntoAWallFacingBackDoesNothing) {
     EXPECT_EQ(X(), 0.0f);
 }
 
+TEST_F(PawnMovementTest, MaxSpeedToleranceIsOnTheSquaredSpeed) {
+    const struct {
+        float Speed;
+        float Limit;
+        bool bExceeding;
+    } Cases[] = {{100.4f, 100.0f, false}, {100.6f, 100.0f, true}, {0.01f, -5.0f, true}, {0.0f, -5.0f, false}};
+    for (const auto& Case : Cases) {
+        Movement->Velocity = FVector(Case.Speed, 0, 0);
+        EXPECT_EQ(Movement->IsExceedingMaxSpeed(Case.Limit), Case.bExceeding) << Case.Speed << " against " << Case.Limit;
+    }
+}
+
+TEST_F(PawnMovementTest, PenetrationAdjustmentAndTheSecondWallOfASlide) {
+    FHitResult Hit;
+    Hit.bStartPenetrating = true;
+    Hit.Normal = FVector(0, 0, 1);
+    // An unknown depth counts as 0.125, plus the pull-back distance 0.125.
+    EXPECT_EQ(Movement->ComputePenetrationAdjustment(Hit), FVector(0, 0, 0.25f));
+    Hit.bStartPenetrating = false;
+    EXPECT_EQ(Movement->ComputePenetrationAdjustment(Hit), FVector(0, 0, 0));
+
+    // The same wall again: the rest slides along it and steps 0.01 off it.
+    FHitResult Again;
+    Again.Normal = FVector(-1, 0, 0);
+    Again.Time = 0.5f;
+    FVector Delta(10, 10, 0);
+    Movement->AdjustForTwoWalls(Delta, Again, FVector(-1, 0, 0));
+    EXPECT_NEAR(Delta.X, -0.01f, 1e-6f);
+    EXPECT_NEAR(Delta.Y, 5.0f, 1e-6f);
+    // A corner: along the crease, forward.
+    FHitResult Corner;
+    Corner.Normal = FVector(0, -1, 0);
+    Corner.Time = 0.0f;
+    Delta = FVector(10, 10, 5);
+    Movement->AdjustForTwoWalls(Delta, Corner, FVector(-1, 0, 0));
+    EXPECT_NEAR(Delta.X, 0.0f, 1e-6f);
+    EXPECT_NEAR(Delta.Y, 0.0f, 1e-6f);
+    EXPECT_NEAR(Delta.Z, 5.0f, 1e-6f);
+}
+
+TEST_F(PawnMovementTest, TheMoverTicksWhileBoundAndSkipsComponentsThatCannotMove) {
+    EXPECT_TRUE(Movement->IsComponentTickEnabled());
+    EXPECT_FALSE(Movement->CanSkipMovementUpdate(0.1f));
+    Box->Mobility = EComponentMobility::Stationary;
+    EXPECT_TRUE(Movement->CanSkipMovementUpdate(0.1f));
+    Movement->SetUpdatedComponent(nullptr);
+    EXPECT_FALSE(Movement->IsComponentTickEnabled());
+    EXPECT_TRUE(Movement->CanSkipMovementUpdate(0.1f));
+}
+
 TEST_F(PawnMovementTest, PlaneConstraintProjectsMoves) {
     Movement->bConstrainToPlane = true;
     Movement->SetPlaneConstraintAxisSetting(EPlaneConstraintAxisSetting::Z);

@@ -25,12 +25,17 @@ public:
         GHits.push_back(Label + " hit " + (OtherComp ? std::string(OtherComp == Other ? "other" : "unknown") : "null") +
                         (OtherActor && OtherComp && OtherActor == OtherComp->GetOwner() ? " of its actor" : ""));
     }
+    void Begin(AActor*, UPrimitiveComponent* OtherComp) { GHits.push_back(Label + " begin " + Describe(OtherComp)); }
+    void End(AActor*, UPrimitiveComponent* OtherComp) { GHits.push_back(Label + " end " + Describe(OtherComp)); }
+    std::string Describe(const UPrimitiveComponent* Component) const { return Component == Other ? "other" : "unknown"; }
     std::string Label;
     UPrimitiveComponent* Other = nullptr;
 };
 
 IMPLEMENT_OBJECT_CLASS(UMoveHitListener, u"/Script/EngineTests", CLF_None) {
     Builder.Function<&UMoveHitListener::Hit>(u"Hit", FNF_None, u"OtherActor", u"OtherComp");
+    Builder.Function<&UMoveHitListener::Begin>(u"Begin", FNF_None, u"OtherActor", u"OtherComp");
+    Builder.Function<&UMoveHitListener::End>(u"End", FNF_None, u"OtherActor", u"OtherComp");
 }
 
 namespace {
@@ -41,13 +46,33 @@ protected:
         MovementTest::SetUp();
         GHits.clear();
         Mover = World->SpawnActor<AActor>();
+        Mover->PostInitializeComponents();
         Box = AddBox(Mover, FVector(0, 0, 0), FVector(10, 10, 10), false);
     }
-    void Listen(UPrimitiveComponent* Component, UPrimitiveComponent* Other, const char* Label) {
+    UMoveHitListener* Listen(UPrimitiveComponent* Component, UPrimitiveComponent* Other, const char* Label) {
         UMoveHitListener* Listener = NewObject<UMoveHitListener>(World, UMoveHitListener::StaticClass());
         Listener->Label = Label;
         Listener->Other = Other;
         Component->OnComponentHit.InvocationList.Add(FScriptBinding(Listener, FName(u"Hit")));
+        return Listener;
+    }
+    // A box that only overlaps, centred at X.
+    UTestBoxComponent* AddTriggerAtX(float CentreX) {
+        AActor* Owner = World->SpawnActor<AActor>();
+        // Overlaps are kept only between initialised actors.
+        Owner->PostInitializeComponents();
+        UTestBoxComponent* Trigger = NewObject<UTestBoxComponent>(Owner, UTestBoxComponent::StaticClass());
+        Trigger->SetCollisionResponseToAllChannels(ECR_Overlap);
+        Owner->AssignRootComponent(Trigger);
+        Trigger->SetWorldLocation(FVector(CentreX, 0, 0));
+        Trigger->RegisterComponentWithWorld(World);
+        UBodySetup* Setup = NewBodySetup();
+        FKBoxElem Elem;
+        Elem.X = Elem.Y = Elem.Z = 20.0f;
+        Setup->AggGeom.BoxElems.Add(Elem);
+        Trigger->BodyInstance.InitBody(Setup, Trigger->GetComponentTransform(), Trigger, World->PhysicsScene);
+        Boxes.push_back(Trigger);
+        return Trigger;
     }
     AActor* Mover = nullptr;
     UTestBoxComponent* Box = nullptr;
@@ -71,6 +96,39 @@ TEST_F(PrimitiveSweepTest, ASweepIntoAWallStopsPulledBackAndDispatchesTheHitToBo
     EXPECT_EQ(Hit.GetComponent(), Wall);
     EXPECT_EQ(Hit.GetActor(), Wall->GetOwner());
     EXPECT_EQ(GHits, (std::vector<std::string>{"mover hit other of its actor", "wall hit other of its actor"}));
+}
+
+TEST_F(PrimitiveSweepTest, OverlapsBeforeTheBlockingHitBeginOnTheWayAndThoseBehindItDoNot) {
+    UTestBoxComponent* Passed = AddTriggerAtX(40.0f);
+    UTestBoxComponent* Behind = AddTriggerAtX(130.0f);
+    AddWallAtX(90.0f);
+    UMoveHitListener* PassedListener = Listen(Box, Passed, "passed");
+    Box->OnComponentBeginOverlap.InvocationList.Add(FScriptBinding(PassedListener, FName(u"Begin")));
+    Box->OnComponentEndOverlap.InvocationList.Add(FScriptBinding(PassedListener, FName(u"End")));
+    GHits.clear();
+
+    FHitResult Hit;
+    Box->MoveComponent(FVector(150, 0, 0), FQuat::Identity, true, &Hit);
+
+    EXPECT_TRUE(Hit.bBlockingHit);
+    // The trigger met on the way began from the sweep and ended, as the box is no longer in it;
+    // then the wall's hit ("unknown" to this listener) was dispatched.
+    EXPECT_EQ(GHits, (std::vector<std::string>{"passed begin other", "passed end other", "passed hit unknown of its actor"}));
+    EXPECT_FALSE(Box->IsOverlappingComponent(Behind));
+}
+
+TEST_F(PrimitiveSweepTest, OfTwoPenetrationsTheOneTheMovePushesIntoMostIsReported) {
+    UTestBoxComponent* Side = AddWallAtX(8.0f);  // 2 units into the box's +X face
+    AActor* FloorOwner = World->SpawnActor<AActor>();
+    UTestBoxComponent* Floor = AddBox(FloorOwner, FVector(0, 0, -28), FVector(400, 400, 20), true);  // top 2 units into it
+    (void)Floor;
+
+    FHitResult Hit;
+    Box->MoveComponent(FVector(5, 0, -1), FQuat::Identity, true, &Hit);
+    EXPECT_TRUE(Hit.bStartPenetrating);
+    EXPECT_EQ(Hit.GetComponent(), Side);
+    EXPECT_EQ(Hit.Time, 0.0f);
+    EXPECT_EQ(Box->GetComponentLocation(), FVector(0, 0, 0));
 }
 
 TEST_F(PrimitiveSweepTest, ThePullBackDependsOnTheLengthOfTheMove) {
