@@ -73,19 +73,26 @@ bool UPrimitiveComponent::SweepComponentThroughWorld(TArray<FHitResult>& OutHits
     OutHits.Reset();
     UWorld* const MyWorld = GetWorld();
     if (MyWorld == nullptr || !BodyInstance.HasPhysicsBody()) return false;
-    TArray<physx::PxShape*> Shapes;
-    const int32 NumSyncShapes = BodyInstance.GetAllShapes(Shapes);
+    // The shapes are read under the body's scene lock and swept after it is released.
+    struct FShapePose {
+        physx::PxGeometry Geometry;
+        physx::PxTransform Local;
+    };
+    TArray<FShapePose> Poses;
+    BodyInstance.RunUnderSceneReadLock([&] {
+        TArray<physx::PxShape*> Shapes;
+        const int32 NumSyncShapes = BodyInstance.GetAllShapes(Shapes);
+        for (int32 Index = 0; Index < NumSyncShapes; ++Index) Poses.Add({Shapes[Index]->getGeometry(), Shapes[Index]->getLocalPose()});
+    });
     const FTraceResponseParams Responses(GetCollisionResponseToChannels());
     const uint8 Channel = uint8(GetCollisionObjectType());
     bool bBlockingHit = false;
     TArray<FHitResult> ShapeHits;
-    for (int32 Index = 0; Index < NumSyncShapes; ++Index) {
-        const physx::PxShape& Shape = *Shapes[Index];
-        const physx::PxTransform Local = Shape.getLocalPose();
-        const FVector Offset = Rotation.RotateVector(FVector(Local.p.x, Local.p.y, Local.p.z));
-        const FQuat ShapeRotation = Rotation * FQuat(Local.q.x, Local.q.y, Local.q.z, Local.q.w);
-        bBlockingHit |= GeomSweepMulti(MyWorld, Shape.getGeometry(), ShapeRotation, ShapeHits, Start + Offset, End + Offset, Channel,
-                                       Params, Responses, FTraceObjectParams::Default());
+    for (const FShapePose& Shape : Poses) {
+        const FVector Offset = Rotation.RotateVector(FVector(Shape.Local.p.x, Shape.Local.p.y, Shape.Local.p.z));
+        const FQuat ShapeRotation = Rotation * FQuat(Shape.Local.q.x, Shape.Local.q.y, Shape.Local.q.z, Shape.Local.q.w);
+        bBlockingHit |= GeomSweepMulti(MyWorld, Shape.Geometry, ShapeRotation, ShapeHits, Start + Offset, End + Offset, Channel, Params,
+                                       Responses, FTraceObjectParams::Default());
         // Callers place the component, not the shape, from these hits.
         for (FHitResult& Hit : ShapeHits) {
             Hit.TraceStart = Start;
