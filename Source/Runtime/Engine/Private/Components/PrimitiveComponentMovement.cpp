@@ -9,6 +9,7 @@
 #include "Collision/CollisionQueryParams.h"
 #include "Collision/WorldCollision.h"
 #include "HAL/ConsoleManager.h"
+#include "PxGeometryQuery.h"
 #include "PxPhysics.h"
 #include "World/World.h"
 
@@ -46,6 +47,44 @@ float PullBackTime(float DeltaSize) {
     return Distance + 0.001f;
 }
 
+// One shape of a body: its geometry, its pose in the body and the body's pose in the world.
+struct FBodyShape {
+    physx::PxGeometry Geometry;
+    physx::PxTransform Local;
+    physx::PxTransform World;
+};
+
+// The body's shapes in its synchronous scene, read under the scene's lock; used after the lock
+// is released (the geometry stays valid while the body lives).
+TArray<FBodyShape> GatherBodyShapes(const FBodyInstance& Body) {
+    TArray<FBodyShape> Out;
+    Body.RunUnderSceneReadLock([&] {
+        TArray<physx::PxShape*> Shapes;
+        const int32 NumSyncShapes = Body.GetAllShapes(Shapes);
+        const physx::PxTransform ActorPose = Body.SyncActor ? Body.SyncActor->getGlobalPose() : physx::PxTransform();
+        for (int32 Index = 0; Index < NumSyncShapes; ++Index) {
+            const physx::PxTransform Local = Shapes[Index]->getLocalPose();
+            Out.Add({Shapes[Index]->getGeometry(), Local, ActorPose.transform(Local)});
+        }
+    });
+    return Out;
+}
+
+// A hit of this component's own body: always blocking, naming the component and its owner.
+void FillComponentHit(FHitResult& OutHit, const UPrimitiveComponent& Component, const physx::PxQueryHit& Hit, float Length) {
+    OutHit.bBlockingHit = true;
+    OutHit.bStartPenetrating = Hit.distance <= 0.0f;
+    OutHit.Time = Length > 0.0f ? FMath::Clamp(Hit.distance / Length, 0.0f, 1.0f) : 0.0f;
+    const FVector Start = OutHit.TraceStart;
+    OutHit.Location = Start + (FVector(OutHit.TraceEnd) - Start) * OutHit.Time;
+    OutHit.ImpactPoint = FVector(Hit.position.x, Hit.position.y, Hit.position.z);
+    OutHit.Normal = FVector(Hit.normal.x, Hit.normal.y, Hit.normal.z);
+    OutHit.ImpactNormal = OutHit.Normal;
+    OutHit.Component = const_cast<UPrimitiveComponent*>(&Component);
+    OutHit.Actor = Component.GetOwner();
+    OutHit.Item = Component.BodyInstance.BodyIndex;
+}
+
 // The parameter block of OnComponentHit, laid out as its signature lists the arguments.
 struct FComponentHitParams {
     AActor* OtherActor;
@@ -73,22 +112,12 @@ bool UPrimitiveComponent::SweepComponentThroughWorld(TArray<FHitResult>& OutHits
     OutHits.Reset();
     UWorld* const MyWorld = GetWorld();
     if (MyWorld == nullptr || !BodyInstance.HasPhysicsBody()) return false;
-    // The shapes are read under the body's scene lock and swept after it is released.
-    struct FShapePose {
-        physx::PxGeometry Geometry;
-        physx::PxTransform Local;
-    };
-    TArray<FShapePose> Poses;
-    BodyInstance.RunUnderSceneReadLock([&] {
-        TArray<physx::PxShape*> Shapes;
-        const int32 NumSyncShapes = BodyInstance.GetAllShapes(Shapes);
-        for (int32 Index = 0; Index < NumSyncShapes; ++Index) Poses.Add({Shapes[Index]->getGeometry(), Shapes[Index]->getLocalPose()});
-    });
+    const TArray<FBodyShape> Poses = GatherBodyShapes(BodyInstance);
     const FTraceResponseParams Responses(GetCollisionResponseToChannels());
     const uint8 Channel = uint8(GetCollisionObjectType());
     bool bBlockingHit = false;
     TArray<FHitResult> ShapeHits;
-    for (const FShapePose& Shape : Poses) {
+    for (const FBodyShape& Shape : Poses) {
         const FVector Offset = Rotation.RotateVector(FVector(Shape.Local.p.x, Shape.Local.p.y, Shape.Local.p.z));
         const FQuat ShapeRotation = Rotation * FQuat(Shape.Local.q.x, Shape.Local.q.y, Shape.Local.q.z, Shape.Local.q.w);
         bBlockingHit |= GeomSweepMulti(MyWorld, Shape.Geometry, ShapeRotation, ShapeHits, Start + Offset, End + Offset, Channel, Params,
@@ -115,6 +144,81 @@ void UPrimitiveComponent::PrepareSweepQuery(FTraceQueryParams& OutParams, FTrace
 FTraceShape UPrimitiveComponent::GetCollisionShape(float Inflation) const {
     const FVector Extent = Bounds.BoxExtent + FVector(Inflation, Inflation, Inflation);
     return FTraceShape::MakeBox(Extent);
+}
+
+// ---- Queries against the component's own body ----
+
+bool UPrimitiveComponent::LineTraceComponent(FHitResult& OutHit, const FVector& Start, const FVector& End, const FTraceQueryParams&) {
+    OutHit.Init(Start, End);
+    const FVector Delta = End - Start;
+    const float Length = Delta.Size();
+    if (Length <= FTraceShape::MinExtent) return false;
+    const physx::PxVec3 Direction = ToPx(Delta * (1.0f / Length));
+    physx::PxQueryHit Nearest;
+    for (const FBodyShape& Shape : GatherBodyShapes(BodyInstance)) {
+        physx::PxRaycastHit Hit;
+        if (physx::PxGeometryQuery::raycast(ToPx(Start), Direction, Shape.Geometry, Shape.World, Length, physx::PxHitFlag::eDEFAULT, 1, &Hit) &&
+            Hit.distance < Nearest.distance)
+            Nearest = Hit;
+    }
+    if (Nearest.distance == PX_MAX_F32) return false;
+    FillComponentHit(OutHit, *this, Nearest, Length);
+    return true;
+}
+
+bool UPrimitiveComponent::SweepComponent(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& ShapeRotation,
+                                         const FTraceShape& Shape, bool bTraceComplex) {
+    if (Shape.IsNearlyZero()) {
+        FTraceQueryParams Params;
+        Params.bTraceComplex = bTraceComplex;
+        return LineTraceComponent(OutHit, Start, End, Params);
+    }
+    OutHit.Init(Start, End);
+    const FVector Delta = End - Start;
+    const float Length = Delta.Size();
+    if (Length <= FTraceShape::MinExtent) return false;
+    FQuat PoseRotation;
+    const physx::PxGeometry Swept = MakePhysicsGeometry(Shape, ShapeRotation, PoseRotation);
+    const physx::PxTransform SweptPose(ToPx(Start), ToPx(PoseRotation));
+    const physx::PxVec3 Direction = ToPx(Delta * (1.0f / Length));
+    physx::PxQueryHit Nearest;
+    for (const FBodyShape& Body : GatherBodyShapes(BodyInstance)) {
+        physx::PxSweepHit Hit;
+        if (physx::PxGeometryQuery::sweep(Direction, Length, Swept, SweptPose, Body.Geometry, Body.World, Hit) && Hit.distance < Nearest.distance)
+            Nearest = Hit;
+    }
+    if (Nearest.distance == PX_MAX_F32) return false;
+    FillComponentHit(OutHit, *this, Nearest, Length);
+    return true;
+}
+
+bool UPrimitiveComponent::OverlapComponent(const FVector& Position, const FQuat& Rotation, const FTraceShape& Shape) {
+    FQuat PoseRotation;
+    const physx::PxGeometry Tested = MakePhysicsGeometry(Shape, Rotation, PoseRotation);
+    const physx::PxTransform Pose(ToPx(Position), ToPx(PoseRotation));
+    for (const FBodyShape& Body : GatherBodyShapes(BodyInstance))
+        if (physx::PxGeometryQuery::overlap(Tested, Pose, Body.Geometry, Body.World)) return true;
+    return false;
+}
+
+bool UPrimitiveComponent::ComputeShapePenetration(FMTDResult& OutMTD, const FTraceShape& Shape, const FVector& Position, const FQuat& Rotation) {
+    // A welded component answers with the body it is welded into.
+    const FBodyInstance& Body = BodyInstance.WeldRoot != nullptr ? *BodyInstance.WeldRoot : BodyInstance;
+    FQuat PoseRotation;
+    const physx::PxGeometry Tested = MakePhysicsGeometry(Shape, Rotation, PoseRotation);
+    const physx::PxTransform Pose(ToPx(Position), ToPx(PoseRotation));
+    bool bOverlapping = false;
+    for (const FBodyShape& BodyShape : GatherBodyShapes(Body)) {
+        physx::PxVec3 Direction;
+        physx::PxReal Depth = 0;
+        if (!physx::PxGeometryQuery::computePenetration(Direction, Depth, Tested, Pose, BodyShape.Geometry, BodyShape.World)) continue;
+        if (!bOverlapping || Depth > OutMTD.Distance) {
+            OutMTD.Direction = FVector(Direction.x, Direction.y, Direction.z);
+            OutMTD.Distance = Depth;
+        }
+        bOverlapping = true;
+    }
+    return bOverlapping;
 }
 
 // ---- Cached-overlap answers ----

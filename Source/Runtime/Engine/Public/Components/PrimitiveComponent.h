@@ -44,6 +44,12 @@ enum Type : uint32 {
 };
 } // namespace EMoveOption
 
+// How far and which way a shape must move to stop penetrating (ComputeShapePenetration).
+struct FMTDResult {
+    FVector Direction = FVector::ZeroVector;  // unit
+    float Distance = 0.0f;
+};
+
 // The component's events; parameter blocks are laid out as the listed arguments.
 using FComponentHitSignature = TMulticastScriptDelegate<void(AActor* OtherActor, UPrimitiveComponent* OtherComp, FVector NormalImpulse, const FHitResult& Hit)>;
 using FComponentBeginOverlapSignature = TMulticastScriptDelegate<void(AActor* OtherActor, UPrimitiveComponent* OtherComp, int32 OtherBodyIndex, bool bFromSweep, const FHitResult& SweepResult)>;
@@ -160,6 +166,18 @@ public:
     // False, with no hits, without a world or a body.
     bool SweepComponentThroughWorld(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rotation,
                                     const FTraceQueryParams& Params) const;
+
+    // ---- Queries against this component's own body (not the world); false without a body ----
+    // The nearest hit of the segment on the body's shapes.
+    virtual bool LineTraceComponent(FHitResult& OutHit, const FVector& Start, const FVector& End, const FTraceQueryParams& Params);
+    // The nearest hit of Shape (at ShapeRotation) swept from Start to End on the body's shapes; a
+    // nearly zero shape is a line trace.
+    virtual bool SweepComponent(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& ShapeRotation,
+                                const FTraceShape& Shape, bool bTraceComplex = false);
+    // Whether Shape at Position and Rotation overlaps any of the body's shapes.
+    virtual bool OverlapComponent(const FVector& Position, const FQuat& Rotation, const FTraceShape& Shape);
+    // Whether Shape overlaps the body; OutMTD gets the deepest separation.
+    virtual bool ComputeShapePenetration(FMTDResult& OutMTD, const FTraceShape& Shape, const FVector& Position, const FQuat& Rotation);
 
     // ---- Actors sweeps ignore ----
     void IgnoreActorWhenMoving(AActor* Actor, bool bShouldIgnore);

@@ -3,6 +3,7 @@
 // out of a penetration, unswept and pure-rotation moves, and the cached-descendants answer.
 #include "MovementTestFixture.h"
 
+#include "Collision/CollisionQueryParams.h"
 #include "Collision/HitResult.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectProperty.h"
@@ -210,6 +211,32 @@ TEST_F(PrimitiveSweepTest, APendingKillComponentDoesNotMove) {
     EXPECT_FALSE(Box->MoveComponent(FVector(10, 0, 0), FQuat::Identity, true, &Hit));
     EXPECT_EQ(Hit.Time, 1.0f);
     EXPECT_EQ(Box->GetComponentLocation().X, 0.0f);
+}
+
+TEST_F(PrimitiveSweepTest, QueriesAgainstTheComponentsOwnBody) {
+    UTestBoxComponent* Target = AddWallAtX(90.0f);  // faces X = 90 .. 110, wide in Y and Z
+    AddWallAtX(40.0f);                              // another body the queries do not see
+
+    FHitResult Hit;
+    ASSERT_TRUE(Target->LineTraceComponent(Hit, FVector(0, 0, 0), FVector(200, 0, 0), FTraceQueryParams()));
+    EXPECT_NEAR(Hit.Time, 0.45f, 1e-3f);
+    EXPECT_NEAR(Hit.ImpactPoint.X, 90.0f, 1e-2f);
+    EXPECT_NEAR(Hit.Normal.X, -1.0f, 1e-3f);
+    EXPECT_EQ(Hit.GetComponent(), Target);
+    EXPECT_FALSE(Target->LineTraceComponent(Hit, FVector(0, 0, 0), FVector(80, 0, 0), FTraceQueryParams()));
+
+    ASSERT_TRUE(Target->SweepComponent(Hit, FVector(0, 0, 0), FVector(200, 0, 0), FQuat::Identity, FTraceShape::MakeSphere(5)));
+    EXPECT_NEAR(Hit.Time, 85.0f / 200.0f, 1e-3f);
+    EXPECT_NEAR(Hit.Location.X, 85.0f, 0.05f);
+
+    EXPECT_TRUE(Target->OverlapComponent(FVector(88, 0, 0), FQuat::Identity, FTraceShape::MakeSphere(5)));
+    EXPECT_FALSE(Target->OverlapComponent(FVector(70, 0, 0), FQuat::Identity, FTraceShape::MakeSphere(5)));
+
+    FMTDResult MTD;
+    ASSERT_TRUE(Target->ComputeShapePenetration(MTD, FTraceShape::MakeSphere(5), FVector(88, 0, 0), FQuat::Identity));
+    EXPECT_NEAR(MTD.Distance, 3.0f, 0.05f);
+    EXPECT_NEAR(MTD.Direction.X, -1.0f, 1e-3f);
+    EXPECT_FALSE(Target->ComputeShapePenetration(MTD, FTraceShape::MakeSphere(5), FVector(70, 0, 0), FQuat::Identity));
 }
 
 TEST_F(PrimitiveSweepTest, AnAbsoluteCollidingDescendantMakesTheAnswerNegativeForOneSecond) {
