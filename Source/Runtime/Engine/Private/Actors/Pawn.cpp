@@ -1,6 +1,7 @@
 #include "Actors/Pawn.h"
 
 #include "Actors/Controller.h"
+#include "Components/PawnMovementComponent.h"
 #include "Math/MathUtility.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
@@ -111,12 +112,29 @@ bool APawn::IsControlled() const { return Controller && Controller->IsPlayerCont
 
 // ---- Movement input ----
 
+UPawnMovementComponent* APawn::GetMovementComponent() const {
+    return static_cast<UPawnMovementComponent*>(GetComponentByClass(UPawnMovementComponent::StaticClass()));
+}
+
 void APawn::AddMovementInput(const FVector& WorldDirection, float Scale, bool bForce) {
-    if (!bForce && IsMoveInputIgnored()) return;
-    ControlInputVector += WorldDirection * Scale;
+    if (UPawnMovementComponent* Movement = GetMovementComponent()) {
+        Movement->AddInputVector(WorldDirection * Scale, bForce);
+    } else {
+        Internal_AddMovementInput(WorldDirection * Scale, bForce);
+    }
 }
 
 FVector APawn::ConsumeMovementInputVector() {
+    if (UPawnMovementComponent* Movement = GetMovementComponent()) return Movement->ConsumeInputVector();
+    return Internal_ConsumeMovementInputVector();
+}
+
+void APawn::Internal_AddMovementInput(const FVector& WorldAccel, bool bForce) {
+    if (!bForce && IsMoveInputIgnored()) return;
+    ControlInputVector += WorldAccel;
+}
+
+FVector APawn::Internal_ConsumeMovementInputVector() {
     LastControlInputVector = ControlInputVector;
     ControlInputVector = FVector::ZeroVector;
     return LastControlInputVector;

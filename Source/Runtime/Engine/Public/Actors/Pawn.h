@@ -51,13 +51,16 @@ public:
     bool IsControlled() const;
 
     // ---- Movement input ----
-    // The pawn's movement component; none exists yet, so movement input gathers on the pawn.
-    virtual UPawnMovementComponent* GetMovementComponent() const { return nullptr; }
-    // Adds WorldDirection x Scale to the pending input; unforced input is dropped while move
-    // input is ignored.
+    // The pawn's first pawn movement component, or null.
+    virtual UPawnMovementComponent* GetMovementComponent() const;
+    // Adds WorldDirection x Scale to the pending input (through the movement component when there
+    // is one); unforced input is dropped while move input is ignored.
     virtual void AddMovementInput(const FVector& WorldDirection, float Scale = 1.0f, bool bForce = false);
     // Returns and clears the pending input (kept as the last input).
     virtual FVector ConsumeMovementInputVector();
+    // The pawn's own input bookkeeping, which the movement component forwards to.
+    void Internal_AddMovementInput(const FVector& WorldAccel, bool bForce);
+    FVector Internal_ConsumeMovementInputVector();
     FVector GetPendingMovementInputVector() const { return ControlInputVector; }
     FVector GetLastMovementInputVector() const { return LastControlInputVector; }
     // Whether the controller is a player controller that ignores move input.

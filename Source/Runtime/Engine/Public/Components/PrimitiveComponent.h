@@ -19,6 +19,9 @@
 class AActor;
 class UWorld;
 class UPrimitiveComponent;
+struct FTraceQueryParams;
+struct FTraceResponseParams;
+struct FTraceShape;
 
 enum ESceneDepthPriorityGroup : uint8 { SDPG_World = 0, SDPG_Foreground = 1 };
 enum EIndirectLightingCacheQuality : uint8 { ILCQ_Off = 0, ILCQ_Point = 1, ILCQ_Volume = 2 };
@@ -27,6 +30,25 @@ enum Type : uint8 { No = 0, Yes = 1, EvenIfNotCollidable = 2, DontExport = 3 };
 }
 enum ECanBeCharacterBase : uint8 { ECB_No = 0, ECB_Yes = 1, ECB_Owner = 2 };
 
+
+// Options of a primitive's MoveComponent (the MoveFlags word); NoBodyUpdate is the scene
+// component's MOVECOMP_SkipPhysicsMove.
+namespace EMoveOption {
+enum Type : uint32 {
+    None = 0,
+    // A blocking hit on an actor the mover is based on, or that is based on the mover, is skipped.
+    IgnoreBasedActors = 1,
+    NoBodyUpdate = 2,
+    // A blocking hit the sweep starts inside is never skipped for moving out of it.
+    KeepInitialBlockingOverlaps = 4,
+};
+} // namespace EMoveOption
+
+// How far and which way a shape must move to stop penetrating (ComputeShapePenetration).
+struct FMTDResult {
+    FVector Direction = FVector::ZeroVector;  // unit
+    float Distance = 0.0f;
+};
 
 // The component's events; parameter blocks are laid out as the listed arguments.
 using FComponentHitSignature = TMulticastScriptDelegate<void(AActor* OtherActor, UPrimitiveComponent* OtherComp, FVector NormalImpulse, const FHitResult& Hit)>;
@@ -111,6 +133,51 @@ public:
     // One entry per overlap whose component still resolves (pending kill included).
     void GetOverlappingComponents(TArray<UPrimitiveComponent*>& OutOverlappingComponents) const;
     const TArray<FOverlapInfo>& GetOverlapInfos() const { return OverlappingComponents; }
+
+    // ---- Sweeping moves (PrimitiveComponentMovement.cpp) ----
+    // Moves by Delta to NewRotation; with bSweep and collision enabled the body's shapes are swept
+    // through the world and the move stops short of the first blocking hit (which is dispatched,
+    // and returned in OutHit), gathering the overlaps met on the way. True when the transform
+    // changed or there was nothing to do; false for a pending-kill component or a refused move.
+    bool MoveComponent(const FVector& Delta, const FQuat& NewRotation, bool bSweep, FHitResult* OutHit = nullptr,
+                       uint32 MoveFlags = MOVECOMP_NoFlags) override;
+    // Whether the move may pass through Hit: based-on actors with IgnoreBasedActors, and a
+    // penetration the move leaves (beyond "p.InitialOverlapTolerance").
+    static bool IsMoveHitIgnored(UWorld* InWorld, const FHitResult& Hit, const FVector& MoveDelta, const AActor* MovingActor,
+                                 uint32 MoveFlags);
+    // The owner's blocking-hit dispatch, then the struck actor's (with the mirrored hit).
+    void DispatchMoveBlockingHit(AActor& Owner, const FHitResult& BlockingHit);
+    // Options and responses of the move's sweep: the body's responses, MoveIgnoreActors and the
+    // async-scene, complex and material switches.
+    virtual void PrepareSweepQuery(FTraceQueryParams& OutParams, FTraceResponseParams& OutResponseParams) const;
+    // Whether the collision shape is the same under both rotations (quaternion or its negation
+    // within 1e-4 per component); the base ignores the scale.
+    virtual bool IsRotationSymmetric(const FQuat& A, const FQuat& B, const FVector& Scale3D) const;
+    // Whether no descendant with collision toward this component keeps an absolute location or
+    // rotation. A negative answer is kept for one second of world time when cached answers are
+    // allowed.
+    virtual bool AreCollideableDescendantsRelative(bool bAllowCachedValue = true);
+    // The shape the movers test places with: the base is a box of the bounds' extent, grown by
+    // Inflation on every side.
+    virtual FTraceShape GetCollisionShape(float Inflation = 0.0f) const;
+    // The world's sweep of every shape of this component's body from Start to End at Rotation,
+    // on the component's own channel and responses: each shape's hits in time order ending at its
+    // block, shape after shape. Hits are given in component terms (trace start and end, location).
+    // False, with no hits, without a world or a body.
+    bool SweepComponentThroughWorld(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rotation,
+                                    const FTraceQueryParams& Params) const;
+
+    // ---- Queries against this component's own body (not the world); false without a body ----
+    // The nearest hit of the segment on the body's shapes.
+    virtual bool LineTraceComponent(FHitResult& OutHit, const FVector& Start, const FVector& End, const FTraceQueryParams& Params);
+    // The nearest hit of Shape (at ShapeRotation) swept from Start to End on the body's shapes; a
+    // nearly zero shape is a line trace.
+    virtual bool SweepComponent(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& ShapeRotation,
+                                const FTraceShape& Shape, bool bTraceComplex = false);
+    // Whether Shape at Position and Rotation overlaps any of the body's shapes.
+    virtual bool OverlapComponent(const FVector& Position, const FQuat& Rotation, const FTraceShape& Shape);
+    // Whether Shape overlaps the body; OutMTD gets the deepest separation.
+    virtual bool ComputeShapePenetration(FMTDResult& OutMTD, const FTraceShape& Shape, const FVector& Position, const FQuat& Rotation);
 
     // ---- Actors sweeps ignore ----
     void IgnoreActorWhenMoving(AActor* Actor, bool bShouldIgnore);

@@ -24,6 +24,9 @@ public:
 
     // Whether a navigation system is made for the map when the world asks for one.
     bool bEnableNavigationSystem = true;
+    // Movers below KillZ are pushed back up while bEnableWorldBoundsChecks is set.
+    bool bEnableWorldBoundsChecks = true;
+    float KillZ = -1048575.0f;
     // The game mode class the map asks for (a game mode class, or null).
     UClass* DefaultGameMode = nullptr;
     // Game modes chosen by map-name prefix, first match wins.
