@@ -2,7 +2,9 @@
 
 #include "Physics/BodyInstance.h"
 #include "UObject/Class.h"
+#include "UObject/ArrayProperty.h"
 #include "UObject/NativeClass.h"
+#include "UObject/StructProperty.h"
 
 IMPLEMENT_SCRIPT_STRUCT(FCollisionResponseTemplate, u"/Script/Engine", SF_NoFlags) {
     Builder.Property(u"Name", &FCollisionResponseTemplate::Name);
