@@ -163,7 +163,7 @@ void APlayerController::Destroyed() {
     if (SpectatorPawn) RemoveSpectatorPawn();
     if (PlayerCameraManager) PlayerCameraManager->Destroy();
     PlayerCameraManager = nullptr;
-    if (UWorld* World = GetWorld(); World && RespawnDelayTimer.IsValid()) World->GetTimerManager().ClearTimer(RespawnDelayTimer);
+    if (UWorld* World = GetWorld(); World && RespawnDelayTimer.IsValid()) World->ResolveTimerManager().ClearTimer(RespawnDelayTimer);
     PlayerInput = nullptr;
     AController::Destroyed();
 }
@@ -267,13 +267,13 @@ void APlayerController::OnEnterInactive() {
     AssignPawn(nullptr);
     UWorld* World = GetWorld();
     if (!World) return;
-    World->GetTimerManager().SetTimer(RespawnDelayTimer, FTimerDelegate::CreateUObject(this, &APlayerController::OnRespawnDelayEnded),
+    World->ResolveTimerManager().SetTimer(RespawnDelayTimer, FTimerDelegate::CreateUObject(this, &APlayerController::OnRespawnDelayEnded),
                                       MinRespawnDelayOfGame(World), false);
 }
 
 bool APlayerController::IsRespawnDelayActive() const {
     const UWorld* World = GetWorld();
-    return World && World->GetTimerManager().IsTimerActive(RespawnDelayTimer);
+    return World && World->ResolveTimerManager().IsTimerActive(RespawnDelayTimer);
 }
 
 void APlayerController::OnPawnSpawnFailed() {
