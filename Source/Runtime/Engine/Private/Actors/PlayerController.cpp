@@ -68,7 +68,8 @@ void SetControllerOfPlayer(UPlayer* Player, APlayerController* Controller) {
 // minimum respawn delay, and no restart.
 UClass* SpectatorPawnClassOfGame(UWorld*) { return nullptr; }
 float MinRespawnDelayOfGame(UWorld*) { return 1.0f; }
-bool RestartPlayerThroughGameMode(UWorld*, APlayerController*) { return false; }
+bool GameModeLetsPlayerRestart(UWorld*, APlayerController*) { return false; }
+void RestartPlayerThroughGameMode(UWorld*, APlayerController*) {}
 
 // The pawn's fire operation belongs to the weapons of the game's pawns, which do not exist yet.
 void StartPawnFire(APawn*, uint8) {}
@@ -126,6 +127,11 @@ void APlayerController::PostInitializeComponents() {
     // OnPlayerAssigned, so the state is stored without running its entry.
     bPlayerIsWaiting = true;
     StateName = NAME_Spectating;
+}
+
+void APlayerController::PostLoad() {
+    AController::PostLoad();
+    if (GetPackageFileVersion() <= 296) bEnableTouchEvents = bEnableClickEvents;
 }
 
 ULocalPlayer* APlayerController::GetLocalPlayer() const {
@@ -383,6 +389,12 @@ void APlayerController::DiscardPawnOnLeave() {
     if (Leaving) Leaving->Destroy();
 }
 
+void APlayerController::OnPawnDestroying(APawn* InPawn) {
+    if (!InPawn || InPawn != Pawn) return;
+    UnPossess();
+    EnterState(NAME_Inactive);
+}
+
 bool APlayerController::AcceptClientMoveData(APawn* MovedPawn, float) {
     if (!MovedPawn || MovedPawn != Pawn || IsNetClientWorld()) return false;
     if (AcknowledgedPawn == Pawn) return true;
@@ -498,6 +510,8 @@ void APlayerController::ServerRestartPlayer() {
         if (Pawn) FW_CLIENT_CALL(ClientRetryClientRestart, Pawn);
         return;
     }
+    if (!GameModeLetsPlayerRestart(GetWorld(), this)) return;
+    UnPossess();
     RestartPlayerThroughGameMode(GetWorld(), this);
 }
 

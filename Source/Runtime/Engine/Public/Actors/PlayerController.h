@@ -37,6 +37,9 @@ public:
     // Spawns the camera manager, then waits in "Spectating" (bPlayerIsWaiting) without running
     // the state change: the spectator pawn comes when a player is assigned.
     void PostInitializeComponents() override;
+    // Packages stored at version 296 or older had no touch flag of their own: touch events
+    // followed click events.
+    void PostLoad() override;
     // Player (a local player or a network connection) takes this controller; a controller that
     // served Player before lets go of it. A local player gets the input system.
     virtual void AttachPlayer(UPlayer* InPlayer);
@@ -89,6 +92,9 @@ public:
     void UnPossess() override;
     void AssignPawn(APawn* NewPawn) override;
     virtual void DiscardPawnOnLeave();
+    // The pawn is going: let go and wait "Inactive" for the next one. A player's controller
+    // outlives its pawn, also before the game has given it a player state.
+    void OnPawnDestroying(APawn* InPawn) override;
     // The pawn is this controller's and the client confirmed it; otherwise retries the restart.
     virtual bool AcceptClientMoveData(APawn* MovedPawn, float TimeStamp);
     virtual void RetryClientRestartThrottled();

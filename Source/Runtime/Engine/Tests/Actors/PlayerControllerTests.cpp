@@ -4,6 +4,7 @@
 #include "PlayerControllerTestFixture.h"
 
 #include "../Components/SceneTestFixture.h"
+#include "UObject/Package.h"
 
 #include <gtest/gtest.h>
 
@@ -260,4 +261,31 @@ TEST_F(PlayerControllerTest, DestroyingAnUnplayedControllerDiscardsItsPawnAndCam
     EXPECT_TRUE(Pawn->IsPendingKillPending());
     EXPECT_TRUE(Camera->IsPendingKillPending());
     EXPECT_EQ(Controller->PlayerInput, nullptr);
+}
+
+TEST_F(PlayerControllerTest, PlayerControllerOutlivesItsDestroyedPawn) {
+    ARecordingPlayerController* Controller = SpawnLocalController();
+    AInputPawn* Pawn = SpawnInputPawn(World);
+    Controller->Possess(Pawn);
+    Pawn->Destroy();
+    EXPECT_FALSE(Controller->IsPendingKillPending());
+    EXPECT_EQ(Controller->Pawn, nullptr);
+    EXPECT_EQ(Controller->CurrentStateName(), FName(NAME_Inactive));
+    EXPECT_TRUE(Controller->IsRespawnDelayActive());
+    EXPECT_EQ(Controller->GetViewTarget(), Controller);
+}
+
+TEST_F(PlayerControllerTest, OldPackagesTakeTouchEventsFromClickEvents) {
+    ARecordingPlayerController* Controller = SpawnController(World);
+    UPackage* Package = static_cast<UPackage*>(Controller->GetOutermostObject());
+    const int32 SavedVersion = Package->LinkerPackageVersion;
+    for (const int32 Version : {296, 297}) {
+        SCOPED_TRACE(Version);
+        Package->LinkerPackageVersion = Version;
+        Controller->bEnableClickEvents = true;
+        Controller->bEnableTouchEvents = false;
+        Controller->PostLoad();
+        EXPECT_EQ(bool(Controller->bEnableTouchEvents), Version == 296);
+    }
+    Package->LinkerPackageVersion = SavedVersion;
 }
