@@ -4,6 +4,7 @@
 #include "Components/ActorComponent.h"
 #include "Components/SceneComponent.h"
 #include "Engine/GameInstance.h"
+#include "Input/InputComponent.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/StrProperty.h"
@@ -69,6 +70,7 @@ IMPLEMENT_OBJECT_CLASS(AActor, u"/Script/Engine", CLF_None) {
     Builder.Property(u"bAllowReceiveTickEventOnDedicatedServer", FW_BIT_FIELD(AActor, bAllowReceiveTickEventOnDedicatedServer));
     Builder.Property(u"Layers", &AActor::Layers);
     Builder.Property(u"RootComponent", &AActor::RootComponent);
+    Builder.Property(u"InputComponent", &AActor::InputComponent, CPF_Transient);
     Builder.Property(u"ParentComponentActor", &AActor::ParentComponentActor);
     Builder.Property(u"bActorSeamlessTraveled", FW_BIT_FIELD(AActor, bActorSeamlessTraveled));
     Builder.Property(u"bIgnoresOriginShifting", FW_BIT_FIELD(AActor, bIgnoresOriginShifting));

@@ -2,6 +2,7 @@
 
 #include "Actors/Controller.h"
 #include "Components/PawnMovementComponent.h"
+#include "Actors/PlayerController.h"
 #include "Math/MathUtility.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
@@ -26,17 +27,20 @@ IMPLEMENT_OBJECT_CLASS_EX(APawn, u"/Script/Engine", CLF_None, CASTCLASS_None, u"
 }
 
 namespace {
-// The look-input and move-input operations of the player controller, which is not part of the
-// engine yet: until it is, no controller here is a player controller that takes them.
-void ForwardLookInput(APlayerController*, int32 /*Axis*/, float /*Value*/) {}
-bool PlayerControllerIgnoresMoveInput(APlayerController*) { return false; }
-// The player controller's camera manager style is "FreeCam" or "FreeCam_Default".
-bool PlayerControllerUsesFreeCamera(APlayerController*) { return false; }
+enum ELookAxis : int32 { LookPitch, LookYaw, LookRoll };
+
+void ForwardLookInput(APlayerController* Player, ELookAxis Axis, float Value) {
+    switch (Axis) {
+    case LookPitch: Player->AddPitchInput(Value); break;
+    case LookYaw: Player->AddYawInput(Value); break;
+    case LookRoll: Player->AddRollInput(Value); break;
+    }
+}
+bool PlayerControllerIgnoresMoveInput(APlayerController* Player) { return Player->IsMoveInputIgnored(); }
+bool PlayerControllerUsesFreeCamera(APlayerController* Player) { return Player->UsesFreeCamera(); }
 
 // Where a net update of the pawn is forced; network replication is not part of the engine yet.
 void ForceNetUpdate(APawn*) {}
-
-enum ELookAxis : int32 { LookPitch, LookYaw, LookRoll };
 } // namespace
 
 APawn::APawn(const FObjectInitializer& Initializer) : AActor(Initializer) {

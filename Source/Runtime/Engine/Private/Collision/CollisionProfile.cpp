@@ -1,10 +1,10 @@
 #include "Collision/CollisionProfile.h"
 
 #include "Physics/BodyInstance.h"
-#include "UObject/Class.h"
-#include "UObject/NativeClass.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
+#include "UObject/Class.h"
+#include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectProperty.h"
 #include "UObject/StrProperty.h"

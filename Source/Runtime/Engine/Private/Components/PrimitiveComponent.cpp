@@ -7,6 +7,7 @@
 #include "HAL/ConsoleManager.h"
 #include "UObject/Class.h"
 #include "UObject/NativeClass.h"
+#include "UObject/StructProperty.h"
 #include "World/World.h"
 
 #include <atomic>

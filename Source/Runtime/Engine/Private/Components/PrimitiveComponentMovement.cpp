@@ -161,7 +161,7 @@ bool UPrimitiveComponent::LineTraceComponent(FHitResult& OutHit, const FVector& 
             Hit.distance < Nearest.distance)
             Nearest = Hit;
     }
-    if (Nearest.distance == PX_MAX_F32) return false;
+    if (Nearest.distance == physx::PX_MAX_F32) return false;
     FillComponentHit(OutHit, *this, Nearest, Length);
     return true;
 }
@@ -187,7 +187,7 @@ bool UPrimitiveComponent::SweepComponent(FHitResult& OutHit, const FVector& Star
         if (physx::PxGeometryQuery::sweep(Direction, Length, Swept, SweptPose, Body.Geometry, Body.World, Hit) && Hit.distance < Nearest.distance)
             Nearest = Hit;
     }
-    if (Nearest.distance == PX_MAX_F32) return false;
+    if (Nearest.distance == physx::PX_MAX_F32) return false;
     FillComponentHit(OutHit, *this, Nearest, Length);
     return true;
 }

@@ -1,9 +1,10 @@
 #include "Input/PlayerInput.h"
 
+#include "Actors/PlayerController.h"
+#include "Camera/PlayerCameraManager.h"
 #include "Input/InputComponent.h"
 #include "Input/InputSettings.h"
 #include "Math/MathUtility.h"
-#include "Registrations/EngineClasses.h"
 #include "Templates/Sort.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/Class.h"
@@ -21,9 +22,6 @@ IMPLEMENT_OBJECT_CLASS_EX(UPlayerInput, u"/Script/Engine", CLF_Config, CASTCLASS
     Builder.Function<&UPlayerInput::SetMouseSensitivity>(u"SetMouseSensitivity", FNF_None, u"Sensitivity");
     Builder.Function<&UPlayerInput::InvertAxis>(u"InvertAxis", FNF_None, u"AxisName");
     Builder.Function<&UPlayerInput::InvertAxisKey>(u"InvertAxisKey", FNF_None, u"AxisKey");
-    // The owning player controller's class has no native code yet: the class table's row stands
-    // in for it until the controller can be named as the within class in the declaration.
-    Builder.GetClass()->ClassWithin = FindEngineClass(u"APlayerController");
 }
 
 // One pending delegate call of the non-axis kinds, ordered by event, then discovery.
@@ -87,6 +85,31 @@ void UPlayerInput::OnPropertiesInitialized() {
 }
 
 UWorld* UPlayerInput::GetWorld() const { return GetOuter() != nullptr ? GetOuter()->GetWorld() : nullptr; }
+
+APlayerController* UPlayerInput::GetOwningController() const {
+    UObject* Outer = GetOuter();
+    return Outer && Outer->IsA(APlayerController::StaticClass()) ? static_cast<APlayerController*>(Outer) : nullptr;
+}
+
+void UPlayerInput::PreProcessInput(float DeltaTime, bool bGamePaused) {
+    if (APlayerController* Controller = GetOwningController()) Controller->PreProcessInput(DeltaTime, bGamePaused);
+}
+
+void UPlayerInput::PostProcessInput(float DeltaTime, bool bGamePaused) {
+    if (APlayerController* Controller = GetOwningController()) Controller->AfterInputProcessed(DeltaTime, bGamePaused);
+}
+
+bool UPlayerInput::IsOwnedByLocalPlayer() const {
+    const APlayerController* Controller = GetOwningController();
+    return Controller && Controller->GetLocalPlayer() != nullptr;
+}
+
+bool UPlayerInput::GetCameraFOV(float& OutDegrees) const {
+    const APlayerController* Controller = GetOwningController();
+    if (!Controller || !Controller->PlayerCameraManager) return false;
+    OutDegrees = Controller->PlayerCameraManager->GetFOVAngle();
+    return true;
+}
 
 float UPlayerInput::WorldRealTime() const {
     const UWorld* World = GetWorld();

@@ -43,6 +43,7 @@ class UClass;
 class USceneComponent;
 struct FHitResult;
 class UGameInstance;
+class UInputComponent;
 class ULevel;
 class UWorld;
 
@@ -421,6 +422,8 @@ public:
     ENetDormancy DormancyState = DORM_Awake;
     EAutoReceiveInput::Type AutoReceiveInput = EAutoReceiveInput::Disabled;
     int32 InputPriority = 0;
+    // The actor's input bindings while its input is enabled; one of its owned components, or null.
+    UInputComponent* InputComponent = nullptr;
     // Read when old data is converted on load.
     EInputConsumeOptions InputConsumeOption = ICO_ConsumeBoundKeys;
     // Squared distance beyond which the actor is not relevant (15000 squared).

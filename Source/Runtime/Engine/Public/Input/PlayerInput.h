@@ -12,6 +12,7 @@
 #include "Math/Vector2D.h"
 #include "UObject/Object.h"
 
+class APlayerController;
 class UInputComponent;
 class UWorld;
 struct FInputActionBinding;
@@ -56,7 +57,7 @@ struct FAxisKeyDetails {
 };
 
 class UPlayerInput : public UObject {
-    DECLARE_OBJECT_CLASS(UPlayerInput, UObject)
+    DECLARE_OBJECT_CLASS_WITHIN(UPlayerInput, UObject, APlayerController)
 public:
     explicit UPlayerInput(const FObjectInitializer& Initializer);
     // Copies the mapping lists from the input settings.
@@ -141,13 +142,16 @@ public:
     TArray<FName> InvertedAxis;
 
 protected:
-    // ---- What the owning player controller answers (the defaults stand for no controller) ----
-    virtual void PreProcessInput(float DeltaTime, bool bGamePaused) {}
-    virtual void PostProcessInput(float DeltaTime, bool bGamePaused) {}
+    // ---- What the owning player controller answers (nothing, false without one) ----
+    // The controller's hooks around the stack run.
+    virtual void PreProcessInput(float DeltaTime, bool bGamePaused);
+    virtual void PostProcessInput(float DeltaTime, bool bGamePaused);
     // Whether the owning controller's player is a local player.
-    virtual bool IsOwnedByLocalPlayer() const { return false; }
+    virtual bool IsOwnedByLocalPlayer() const;
     // The camera's field of view in degrees; false without a camera manager.
-    virtual bool GetCameraFOV(float& OutDegrees) const { return false; }
+    virtual bool GetCameraFOV(float& OutDegrees) const;
+    // The outer when it is a player controller.
+    APlayerController* GetOwningController() const;
 
 private:
     FInputKeyState& FindOrAddKeyState(const FKey& Key) { return KeyStates.FindOrAdd(Key); }

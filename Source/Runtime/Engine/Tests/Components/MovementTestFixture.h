@@ -8,6 +8,7 @@
 
 #include "Actors/Actor.h"
 #include "Components/PrimitiveComponent.h"
+#include "Engine/Engine.h"
 #include "Math/BoxSphereBounds.h"
 #include "Physics/PhysScene.h"
 #include "UObject/GarbageCollection.h"

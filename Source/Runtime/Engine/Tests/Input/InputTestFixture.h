@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Actors/Actor.h"
+#include "Actors/PlayerController.h"
 #include "Input/InputComponent.h"
 #include "Input/InputSettings.h"
 #include "Input/PlayerInput.h"

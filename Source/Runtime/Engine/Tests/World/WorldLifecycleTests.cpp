@@ -3,6 +3,7 @@
 #include "../Engine/EngineTestFixture.h"
 
 #include "Misc/App.h"
+#include "Misc/PackageName.h"
 #include "Serialization/AsyncLoading.h"
 #include "Tick/TickTaskManager.h"
 #include "UObject/GarbageCollection.h"

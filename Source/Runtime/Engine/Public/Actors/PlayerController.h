@@ -1,0 +1,288 @@
+// APlayerController: the controller of one human player. On the machine that owns the player it
+// turns input into control rotation and pawn commands and owns the camera manager and the player
+// input; on the server it stands for a remote player and answers its remote calls. It is always
+// in one of the states "Playing", "Spectating" or "Inactive". Game thread only.
+//
+// Remote calls: a function named Client... runs on the machine that owns the player, one named
+// Server... on the server. Calling one runs its body here when this machine is that side and
+// otherwise hands it to SendRemoteCall.
+#pragma once
+
+#include "Actors/Controller.h"
+#include "Camera/CameraTypes.h"
+#include "Containers/Array.h"
+#include "Input/InputMappings.h"
+#include "Math/Rotator.h"
+#include "Math/Vector.h"
+#include "Math/Vector2D.h"
+#include "Tick/TimerManager.h"
+#include "UObject/WeakObjectPtr.h"
+
+class APlayerCameraManager;
+class UInputComponent;
+class ULocalPlayer;
+class UPlayer;
+class UPlayerInput;
+
+class APlayerController : public AController {
+    DECLARE_OBJECT_CLASS(APlayerController, AController)
+public:
+    // Network priority 3, ticks in TG_PrePhysics also while paused; the transform component
+    // keeps an absolute rotation so it follows the control rotation.
+    explicit APlayerController(const FObjectInitializer& Initializer);
+
+    APlayerController* CastToPlayerController() override { return this; }
+
+    // ---- Life cycle ----
+    // Spawns the camera manager, then waits in "Spectating" (bPlayerIsWaiting) without running
+    // the state change: the spectator pawn comes when a player is assigned.
+    void PostInitializeComponents() override;
+    // Packages stored at version 296 or older had no touch flag of their own: touch events
+    // followed click events.
+    void PostLoad() override;
+    // Player (a local player or a network connection) takes this controller; a controller that
+    // served Player before lets go of it. A local player gets the input system.
+    virtual void AttachPlayer(UPlayer* InPlayer);
+    // Drops the pawn (destroyed when nobody plays it any more), the spectator pawn and the camera
+    // manager; clears the player input.
+    void Destroyed() override;
+    // Ticks the player's frame; a pause tick runs only the input frame.
+    void TickActor(float DeltaSeconds, ELevelTick TickType, FActorTickFunction& ThisTickFunction) override;
+    virtual void PlayerFrameTick(float DeltaTime);
+
+    // ---- Locality ----
+    // False on a dedicated server, true on a network client, otherwise bIsLocalPlayerController.
+    bool IsLocalController() const override;
+    bool IsLocalPlayerController() const override { return IsLocalController(); }
+    // Player when it is a local player of this machine, else null.
+    ULocalPlayer* GetLocalPlayer() const;
+
+    // ---- States ----
+    // Nothing for the current state; otherwise leave, change, enter, then rebuild the state's
+    // input components.
+    void EnterState(FName NewState) override;
+    // Drops the pawn and starts the respawn delay (the game mode's minimum, 1 s without one).
+    void OnEnterInactive() override;
+    void OnPawnSpawnFailed() override;
+    virtual void EnterPlayingState() {}
+    virtual void LeavePlayingState();
+    virtual void EnterSpectatingState();
+    virtual void LeaveSpectatingState();
+    virtual void BeginSpectatorOnly();
+    bool IsRespawnDelayActive() const;
+    // The respawn delay ran out; nothing here.
+    virtual void OnRespawnDelayEnded() {}
+
+    // ---- Spectator pawn ----
+    // Null when one exists, for a controller that is not local or without a game state.
+    virtual APawn* CreateSpectatorPawn();
+    // False unless spectating.
+    virtual bool AssignSpectatorPawn(APawn* NewSpectatorPawn);
+    virtual void RemoveSpectatorPawn();
+    APawn* GetSpectatorPawn() const { return SpectatorPawn; }
+    virtual void StoreSpawnLocation(const FVector& Location) { SpawnLocation = Location; }
+    // Enters spectating while waiting without a spectator pawn.
+    virtual void OnPlayerAssigned();
+    virtual void OnSpectatorClassReceived() { OnPlayerAssigned(); }
+
+    // ---- Possession (server side) ----
+    // Authority only (a warning in the "PIE" log otherwise): takes the pawn, tells the owning
+    // client to restart with it and enters "Playing".
+    void Possess(APawn* InPawn) override;
+    void UnPossess() override;
+    void AssignPawn(APawn* NewPawn) override;
+    virtual void DiscardPawnOnLeave();
+    // The pawn is going: let go and wait "Inactive" for the next one. A player's controller
+    // outlives its pawn, also before the game has given it a player state.
+    void OnPawnDestroying(APawn* InPawn) override;
+    // The pawn is this controller's and the client confirmed it; otherwise retries the restart.
+    virtual bool AcceptClientMoveData(APawn* MovedPawn, float TimeStamp);
+    virtual void RetryClientRestartThrottled();
+
+    // ---- Possession (owning client side) ----
+    virtual void AcknowledgePawn(APawn* NewPawn);
+    virtual void CheckClientPossessionThrottled();
+    virtual void SyncSpectatorStateThrottled();
+
+    // ---- Remote call bodies of the handshake and the states ----
+    virtual void ClientRestart(APawn* NewPawn);
+    virtual void ClientRetryClientRestart(APawn* NewPawn);
+    virtual void ClientGotoState(FName NewState);
+    virtual void ClientReset();
+    virtual void ClientSetSpectatorWaiting(bool bWaiting);
+    virtual void ClientSetViewTarget(AActor* NewViewTarget, const FViewTargetTransitionParams& Params = FViewTargetTransitionParams()) {
+        SetViewTarget(NewViewTarget, Params);
+    }
+    virtual void ServerAcknowledgePossession(APawn* AcknowledgedBy);
+    virtual void ServerCheckClientPossession();
+    virtual void ServerSetSpectatorLocation(const FVector& NewLocation, const FRotator& NewRotation);
+    virtual void ServerRestartPlayer();
+    virtual void ServerSetSpectatorWaiting(bool bWaiting);
+    virtual void ServerShortTimeout() {}
+    virtual void ServerViewNextPlayer() {}
+    // Carries a remote call whose body runs on the other machine. The net driver that will carry
+    // it is not part of the engine yet, so the call goes nowhere.
+    virtual void SendRemoteCall(FName FunctionName) {}
+
+    // ---- Fire ----
+    // Asks for a restart while waiting or inactive, views the next player while spectating,
+    // otherwise fires the pawn (not in cinematic mode).
+    virtual void StartFire(uint8 FireModeNum = 0);
+
+    // ---- View target and camera ----
+    // The camera manager's target when there is one.
+    AActor* GetViewTarget() override;
+    virtual void SetViewTarget(AActor* NewViewTarget, const FViewTargetTransitionParams& Params = FViewTargetTransitionParams());
+    virtual void AutoSelectViewTarget(AActor* NewViewTarget) { SetViewTarget(NewViewTarget); }
+    virtual void CreateCameraManager();
+    // Back to the camera style "Default".
+    virtual void RestoreCameraMode();
+    // The camera manager's style is one of the free-camera styles.
+    bool UsesFreeCamera() const;
+    virtual FVector GetFocalLocation() const;
+
+    // ---- Input system (PlayerControllerInput.cpp) ----
+    // The player input and the controller's own input component; resets cursor and trace channel.
+    virtual void CreateInputSystem();
+    virtual void CreateInputComponent();
+    // The Inactive state's look component exists exactly while a local controller is inactive.
+    virtual void UpdateStateInputComponents();
+    virtual void SetupInactiveStateInputComponent(UInputComponent* Component);
+    // Ordered by ascending priority; among equal priorities the latest pushed comes last. Null
+    // is ignored; a component already on the stack moves.
+    void StackInputComponent(UInputComponent* Component);
+    // False when Component was not on the stack.
+    bool UnstackInputComponent(UInputComponent* Component);
+    // Bottom first: the pawn's components, level scripts, this controller's, the pushed ones.
+    virtual void CollectInputStack(TArray<UInputComponent*>& OutStack);
+    virtual void RunInputStack(float DeltaTime, bool bGamePaused);
+    void RunInputFrame(float DeltaTime, bool bGamePaused);
+    // Input enabling of this controller itself: another controller's request is ignored.
+    void EnableInput(APlayerController* ForController);
+    void DisableInput(APlayerController* ForController);
+
+    // ---- Raw input from the viewport client (each answers whether it was handled) ----
+    virtual bool InputKey(const FKey& Key, EInputEvent EventType, float AmountDepressed, bool bGamepad);
+    virtual bool InputAxis(const FKey& Key, float Delta, float DeltaTime, int32 NumSamples, bool bGamepad);
+    virtual bool InputTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation);
+    virtual bool InputMotion(const FVector& Tilt, const FVector& RotationRate, const FVector& Gravity,
+                             const FVector& Acceleration);
+    virtual void ReleaseAllKeys();
+    // Around the player input's stack run.
+    virtual void PreProcessInput(float DeltaTime, bool bGamePaused) {}
+    virtual void AfterInputProcessed(float DeltaTime, bool bGamePaused);
+
+    // ---- Rotation input ----
+    // Val times the axis scale, nothing while look input is ignored.
+    virtual void AddPitchInput(float Val);
+    virtual void AddYawInput(float Val);
+    virtual void AddRollInput(float Val);
+    // Turns the gathered input into the control rotation (through the camera's limits) and turns
+    // the pawn to it.
+    virtual void ApplyRotationInput(float DeltaTime);
+
+    // ---- Ignoring input (counted: a matched true and false restores the previous state) ----
+    virtual void SetIgnoreMoveInput(bool bNewMoveInput);
+    virtual void SetIgnoreLookInput(bool bNewLookInput);
+    virtual bool IsMoveInputIgnored() const { return MoveInputIgnoreCount != 0; }
+    virtual bool IsLookInputIgnored() const { return LookInputIgnoreCount != 0; }
+    // Both counts from the class default controller.
+    virtual void ResetIgnoreInputFlags();
+    virtual void ClientIgnoreMoveInput(bool bIgnore) { SetIgnoreMoveInput(bIgnore); }
+    virtual void ClientIgnoreLookInput(bool bIgnore) { SetIgnoreLookInput(bIgnore); }
+    virtual void SetCinematicMode(bool bInCinematicMode, bool bHidePlayer, bool bAffectsHUD, bool bAffectsMovement,
+                                  bool bAffectsTurning);
+    virtual void ClientSetCinematicMode(bool bInCinematicMode, bool bAffectsMovement, bool bAffectsTurning, bool bAffectsHUD);
+    // Raises or lowers each ignore count once per change of the mode.
+    virtual void ApplyCinematicInputBlock(bool bInCinematicMode, bool bAffectsMovement, bool bAffectsTurning);
+
+    // ---- Input state for scripts (0, false or the zero vector without a player input) ----
+    float GetInputAnalogKeyState(const FKey& Key) const;
+    FVector GetInputVectorKeyState(const FKey& Key) const;
+    float GetInputKeyTimeDown(const FKey& Key) const;
+    bool IsInputKeyDown(const FKey& Key) const;
+    bool WasInputKeyJustPressed(const FKey& Key) const;
+    bool WasInputKeyJustReleased(const FKey& Key) const;
+    // 0 and 0 for a stick value that is neither stick.
+    void GetInputAnalogStickState(uint8 WhichStick, float& StickX, float& StickY) const;
+    void GetInputMotionState(FVector& Tilt, FVector& RotationRate, FVector& Gravity, FVector& Acceleration) const;
+    void GetInputMouseDelta(float& DeltaX, float& DeltaY) const;
+    // Fingers 0 to 10; for another index the location is left as it is and the flag is false.
+    void GetInputTouchState(int32 FingerIndex, float& LocationX, float& LocationY, bool& bIsCurrentlyPressed) const;
+
+    // ---- Reflected record ----
+    // The local player or network connection served; null until attached; not owned.
+    UPlayer* Player = nullptr;
+    // The pawn the owning client confirmed it possesses.
+    APawn* AcknowledgedPawn = nullptr;
+    APlayerCameraManager* PlayerCameraManager = nullptr;
+    // Null: the base camera manager class.
+    UClass* PlayerCameraManagerClass = nullptr;
+    uint32 bAutoManageActiveCameraTarget : 1 = 1;
+    FRotator TargetViewRotation;
+    float LastSpectatorStateSynchTime = 0.0f;
+    FVector LastSpectatorSyncLocation = FVector::ZeroVector;
+    FRotator LastSpectatorSyncRotation;
+    int32 ClientCap = 0;
+    // Created by CreateInputSystem (outer: this controller).
+    UPlayerInput* PlayerInput = nullptr;
+    // Spectating while waiting to (re)spawn.
+    uint32 bPlayerIsWaiting : 1 = 0;
+    // 0 for a connection's primary player, N+1 for its N-th child connection.
+    uint8 NetPlayerIndex = 0;
+    // The remote player's connection (server side), by its UPlayer base; not owned.
+    UPlayer* NetConnection = nullptr;
+    // Multipliers of rotation input (configuration).
+    float InputYawScale = 1.0f;
+    float InputPitchScale = 1.0f;
+    float InputRollScale = 1.0f;
+    uint32 bShowMouseCursor : 1 = 0;
+    uint32 bEnableClickEvents : 1 = 0;
+    uint32 bEnableTouchEvents : 1 = 1;
+    uint32 bEnableMouseOverEvents : 1 = 0;
+    uint32 bEnableTouchOverEvents : 1 = 0;
+    uint32 bForceFeedbackEnabled : 1 = 1;
+    // EMouseCursor values: 1 is the default arrow.
+    uint8 DefaultMouseCursor = 1;
+    uint8 CurrentMouseCursor = 1;
+    // ECollisionChannel values: 3 is visibility.
+    uint8 DefaultClickTraceChannel = 3;
+    uint8 CurrentClickTraceChannel = 3;
+    // World units.
+    float HitResultTraceDistance = 100000.0f;
+    // Exists only in the Inactive state of a local controller.
+    UInputComponent* InactiveStateInputComponent = nullptr;
+    APawn* SpectatorPawn = nullptr;
+    // Where the controller sits when it has no pawn.
+    FVector SpawnLocation = FVector::ZeroVector;
+    bool bIsLocalPlayerController = false;
+    uint16 SeamlessTravelCount = 0;
+    uint16 LastCompletedSeamlessTravelCount = 0;
+
+    // ---- Run-time state ----
+    uint32 bShortTimeoutSent : 1 = 0;
+    uint32 bCinematicModeActive : 1 = 0;
+    uint32 bCinematicBlocksMove : 1 = 0;
+    uint32 bCinematicBlocksLook : 1 = 0;
+    // The controller's own input component takes part in input.
+    uint32 bControllerInputEnabled : 1 = 1;
+    uint32 bFullTickWhenPaused : 1 = 0;
+    uint32 bUsesStreamingVolumes : 1 = 1;
+    // Pitch, yaw and roll input gathered this frame; zeroed at the end of each tick.
+    FRotator PendingRotationInput;
+    // Lowest priority first; dead entries drop out when the stack is next built.
+    TArray<FWeakObjectPtr> PushedInputComponents;
+    uint8 MoveInputIgnoreCount = 0;
+    uint8 LookInputIgnoreCount = 0;
+    FTimerHandle RespawnDelayTimer;
+    // World time of the last possession retry or check.
+    float LastPossessionRetryTime = 0.0f;
+
+    // Whether a Client (Server) call's body runs on this machine.
+    bool RunsClientCallsHere() const;
+    bool RunsServerCallsHere() const;
+
+private:
+    bool IsNetClientWorld() const;
+    float WorldTime() const;
+};
