@@ -6,7 +6,13 @@
 #include "Collision/CollisionProfile.h"
 #include "HAL/ConsoleManager.h"
 #include "UObject/Class.h"
+#include "UObject/ArrayProperty.h"
+#include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
+#include "UObject/NumericProperty.h"
+#include "UObject/ObjectProperty.h"
+#include "UObject/StrProperty.h"
+#include "UObject/StructProperty.h"
 #include "World/World.h"
 
 #include <atomic>
