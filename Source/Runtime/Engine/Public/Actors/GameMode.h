@@ -136,6 +136,15 @@ public:
     // Whether this server records a replay of the match (a dedicated server asked to).
     virtual bool ShouldRecordDemo() const;
 
+    // The world's net driver's own address; empty without one (network drivers are not part of
+    // the engine yet).
+    virtual FString GetHostAddress() const { return FString(); }
+    // A connection went away before it had a player controller; nothing here.
+    virtual void OnPendingConnectionLost() {}
+    // Before and after the engine commits a prepared map change; nothing here.
+    virtual void OnMapChangeCommitting() {}
+    virtual void OnMapChangeCommitted() {}
+
     // ---- Resetting ----
     // Controllers first (player controllers told first), then every other actor that
     // ShouldReset allows, then the game mode itself.

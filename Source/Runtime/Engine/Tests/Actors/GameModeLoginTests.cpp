@@ -252,3 +252,27 @@ TEST_F(FGameModeTest, ALocalPlayerJoinsThroughTheGameModeLogin) {
     EXPECT_FALSE(Error.IsEmpty());
     Empty->RemoveFromRoot();
 }
+
+TEST_F(FGameModeTest, RestartingAPlayerWithAPawnKeepsThePawn) {
+    AddStart(FVector(0, 0, 0), FRotator(0, 30, 0));
+    ATestGameMode* GameMode = OpenMap();
+    World->BeginWorldPlay();
+    AController* Player = Join(u"/M");
+    ASSERT_NE(Player, nullptr);
+    APawn* Pawn = Player->GetPawn();
+    ASSERT_NE(Pawn, nullptr);
+    Player->SetControlRotation(FRotator(0, 0, 0));
+
+    GameMode->RestartPlayer(Player);
+    EXPECT_EQ(Player->GetPawn(), Pawn);
+    EXPECT_EQ(Pawn->Controller, Player);
+    ExpectNear(Player->GetControlRotation(), FRotator(0, 30, 0));
+    EXPECT_EQ(GameMode->Restarts, 2);
+    EXPECT_TRUE(GameMode->PlayerCanRestart(AsPlayer(Player)));
+    EXPECT_TRUE(GameMode->CheatsAllowed(AsPlayer(Player)));
+
+    // A spectator-only player is never restarted.
+    Player->PlayerState->bOnlySpectator = 1;
+    GameMode->RestartPlayer(Player);
+    EXPECT_EQ(GameMode->Restarts, 2);
+}
