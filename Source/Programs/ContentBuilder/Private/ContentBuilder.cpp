@@ -1,6 +1,7 @@
 #include "ContentBuilder.h"
 
 #include "Actors/Actor.h"
+#include "Actors/GameMode.h"
 #include "Actors/PhysicsVolume.h"
 #include "Components/PrimitiveComponent.h"
 #include "Engine/EngineDefaultObjects.h"

@@ -4,6 +4,7 @@
 #include "World/World.h"
 
 #include "Actors/Actor.h"
+#include "Actors/GameMode.h"
 #include "Components/ActorComponent.h"
 #include "Components/SceneComponent.h"
 #include "Engine/Engine.h"

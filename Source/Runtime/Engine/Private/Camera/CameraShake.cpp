@@ -9,6 +9,7 @@
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectProperty.h"
+#include "UObject/StrProperty.h"
 
 IMPLEMENT_OBJECT_CLASS(UCameraModifier, u"/Script/Engine", CLF_None) {
     Builder.Property(u"Priority", &UCameraModifier::Priority);

@@ -4,6 +4,8 @@
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
+#include "UObject/ArrayProperty.h"
+#include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectProperty.h"

@@ -5,8 +5,13 @@
 #include "Actors/Actor.h"
 #include "Collision/CollisionProfile.h"
 #include "HAL/ConsoleManager.h"
+#include "UObject/ArrayProperty.h"
+#include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
 #include "UObject/NativeClass.h"
+#include "UObject/NumericProperty.h"
+#include "UObject/ObjectProperty.h"
+#include "UObject/StrProperty.h"
 #include "UObject/StructProperty.h"
 #include "World/World.h"
 

@@ -1,5 +1,6 @@
 // The frame's time step: fixed or measured delta, the wait for the maximum tick rate, frame-rate
 // smoothing and the delta limit of a standalone game.
+#include "Actors/GameMode.h"
 #include "Engine/Engine.h"
 #include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"

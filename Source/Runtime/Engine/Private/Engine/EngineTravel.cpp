@@ -2,6 +2,7 @@
 // travel requested earlier (server travel, client travel, pending net games), the way back to
 // the default map, and the game mode's shared content package. Requests are stored where they
 // are made and carried out here, at a frame boundary, so no world is torn down under its caller.
+#include "Actors/GameMode.h"
 #include "Engine/Engine.h"
 
 #include "Engine/GameEngine.h"

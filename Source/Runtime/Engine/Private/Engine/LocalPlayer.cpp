@@ -20,12 +20,14 @@ void ULocalPlayer::OnAddedToGame(UGameViewportClient* InViewportClient, int32 In
     ControllerId = InControllerId;
 }
 
-bool ULocalPlayer::SpawnPlayActor(const FString&, FString& OutError, UWorld* World) {
-    // The game mode's login and the controller it spawns come with the game framework: until
-    // then a player joins a world that has a game mode without a controller.
-    if (World && World->AuthorityGameMode) return true;
-    OutError = u"Players cannot log in: the world has no game mode";
-    return false;
+bool ULocalPlayer::SpawnPlayActor(const FString& URL, FString& OutError, UWorld* World) {
+    if (!World || !World->AuthorityGameMode) {
+        OutError = u"Players cannot log in: the world has no game mode";
+        return false;
+    }
+    const FURL PlayerURL(nullptr, *URL, TRAVEL_Absolute);
+    PlayerController = World->SpawnPlayerController(this, ROLE_SimulatedProxy, PlayerURL, FString(), OutError, 0);
+    return PlayerController != nullptr;
 }
 
 void ULocalPlayer::HandleDisconnect(UWorld* World, UNetDriver* NetDriver) {

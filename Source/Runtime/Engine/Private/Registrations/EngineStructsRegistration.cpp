@@ -6,6 +6,7 @@
 #include "Registrations/EngineStructTable.h"
 #include "Registrations/EngineStructs.h"
 
+#include "Actors/GameMode.h"
 #include "Containers/Map.h"
 #include "Engine/WorldContext.h"
 #include "Internationalization/Text.h"

@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "Actors/GameMode.h"
 #include "Engine/GameInstance.h"
 
 #include "Engine/Engine.h"
@@ -57,28 +58,6 @@ IMPLEMENT_OBJECT_CLASS(UWorld, u"/Script/Engine", 0) {
     Builder.Property(u"OwningGameInstance", &UWorld::OwningGameInstance, CPF_Transient);
     Builder.Property(u"NetDriver", &UWorld::NetDriver, CPF_Transient);
     Builder.Property(u"DemoNetDriver", &UWorld::DemoNetDriver, CPF_Transient);
-}
-
-IMPLEMENT_OBJECT_CLASS_EX(AGameMode, u"/Script/Engine", 0, CASTCLASS_None, u"Game") {
-    Builder.Property(u"NumPlayers", &AGameMode::NumPlayers);
-}
-
-FString AGameMode::ResolveGameClassAlias(const FString& Text) {
-    const AGameMode* Defaults = AGameMode::StaticClass()->GetDefaultObject<AGameMode>();
-    if (!Defaults) return Text;
-    for (const FGameClassShortName& Alias : Defaults->GameModeClassAliases) {
-        if (Alias.ShortName.Equals(Text, ESearchCase::IgnoreCase)) return Alias.GameClassName;
-    }
-    return Text;
-}
-
-UClass* AGameMode::GetClassForMap(const FString&, const FString&, const FString&) const { return GetClass(); }
-
-void AGameMode::StartPlay() {
-    if (AWorldSettings* Settings = GetWorldSettings()) {
-        Settings->NotifyBeginPlay();
-        Settings->NotifyMatchStarted();
-    }
 }
 
 namespace {

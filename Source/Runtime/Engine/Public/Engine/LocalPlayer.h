@@ -29,9 +29,9 @@ public:
     virtual void OnAddedToGame(UGameViewportClient* InViewportClient, int32 InControllerId);
     // The game instance has taken the player off its list.
     virtual void OnRemovedFromGame() {}
-    // Logs the player into World's game and spawns its controller. False, with OutError saying
-    // why, when that cannot happen; the login through the game mode does not exist yet, so for
-    // now it never can.
+    // Logs the player into World's game through its game mode, which spawns the player's
+    // controller. False, with OutError saying why, when the world has no game mode or the login
+    // is refused.
     virtual bool SpawnPlayActor(const FString& URL, FString& OutError, UWorld* World);
     // On a network client: asks the server to let this split-screen player join.
     virtual void SendSplitJoin() {}

@@ -42,6 +42,8 @@ class UNetDriver;
 class UObjectRedirector;
 class UPackage;
 class AGameMode;
+class APlayerController;
+class UPlayer;
 class FTimerManager;
 
 // The kind of a world and of its world context (one byte, stored as such).
@@ -195,6 +197,12 @@ public:
     T* SpawnActor(FName Name = FName(), EObjectFlags Flags = RF_NoFlags) {
         return static_cast<T*>(SpawnActor(T::StaticClass(), Name, Flags));
     }
+    // A player joins the world: the authority game mode logs it in with the URL's options and
+    // portal and, on success, the new controller takes the player (a local player or a network
+    // connection) and the game mode's post-login runs. Null, with the reason in OutError, when
+    // login fails or the world has no game mode.
+    APlayerController* SpawnPlayerController(UPlayer* NewPlayer, ENetRole RemoteRole, const FURL& InURL, const FString& UniqueId,
+                                             FString& OutError, uint8 InNetPlayerIndex = 0);
     // Takes Actor out of the world: ends its play, detaches it from parent and attached actors,
     // clears its owner, tells the net drivers, empties its level slot, unregisters its components
     // and ticks and marks it pending kill (memory is freed by the next garbage collection). True
@@ -474,37 +482,3 @@ private:
 extern UWorld* GWorld;
 // The current play-in-editor instance, -1 outside play in editor.
 extern int32 GPlayInEditorID;
-
-// ---- Game framework stand-ins ----
-// The least of the game mode that the engine reads, until the game framework's own header
-// replaces this declaration.
-
-// A short name the URL's "GAME=" option may give for a game mode class.
-struct FGameClassShortName {
-    FString ShortName;
-    FString GameClassName;
-};
-
-class AGameMode : public AInfo {
-    DECLARE_OBJECT_CLASS(AGameMode, AInfo)
-public:
-    // The GameClassName of the first alias of the class defaults whose ShortName equals Text
-    // (ignoring case); Text itself when none does.
-    static FString ResolveGameClassAlias(const FString& Text);
-    // Asked on the default object of the class chosen for a map: the class that runs MapName
-    // (base file name) with Options and Portal. The base answers its own class.
-    virtual UClass* GetClassForMap(const FString& MapName, const FString& Options, const FString& Portal) const;
-
-    // First call on a new game mode, from the world's initialisation for play: MapName is the
-    // map's base file name, Options the URL's options ("?Key=Value" each); a refusal is written
-    // to ErrorMessage.
-    virtual void InitForMap(const FString& MapName, const FString& Options, FString& ErrorMessage) {}
-    // From the world's begin-play: the stand-in begins play for every actor and starts the match
-    // at once.
-    virtual void StartPlay();
-
-    // Players in the game, local and remote.
-    int32 NumPlayers = 0;
-    // Short names for "GAME=", read on the default object (the game configuration fills them).
-    TArray<FGameClassShortName> GameModeClassAliases;
-};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../../../CoreUObject/Tests/ObjectTestHelpers.h"
+#include "Actors/GameMode.h"
 #include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"
 #include "Engine/LocalPlayer.h"

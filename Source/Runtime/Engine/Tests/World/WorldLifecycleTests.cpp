@@ -254,8 +254,9 @@ TEST_F(FWorldLifecycleTest, InitializeActorsForPlayInitialisesOnceAndKeepsTheURL
     EXPECT_EQ(GameMode->LastOptions, FString(u"?Name=Ann?Listen"));
     EXPECT_EQ(Actor->Initialized, 1);
     EXPECT_EQ(Doomed->Initialized, 0);
-    // The destroyed actor's slot is compacted away; the settings actor stays first.
-    ASSERT_EQ(World->PersistentLevel->Actors.Num(), 3);
+    // The destroyed actor's slot is compacted away; the settings actor stays first. The game mode
+    // added its session and game state.
+    ASSERT_EQ(World->PersistentLevel->Actors.Num(), 5);
     EXPECT_EQ(World->PersistentLevel->Actors[0], World->GetWorldSettings());
 
     // Again, with a saved-game URL and without resetting time: nothing is initialised twice and
@@ -288,7 +289,8 @@ TEST_F(FWorldLifecycleTest, BeginWorldPlayStartsThroughTheGameModeOnce) {
     World->BeginWorldPlay();
     EXPECT_EQ(GameMode->StartCalls, 1);
     EXPECT_TRUE(World->HasBegunPlay());
-    EXPECT_TRUE(World->bMatchStarted);
+    // Nobody has joined: actors play while the match waits for its first player.
+    EXPECT_FALSE(World->bMatchStarted);
     EXPECT_EQ(Spawner->BegunPlay, 1);
     EXPECT_TRUE(World->GetWorldSettings()->HasActorBegunPlay());
     EXPECT_EQ(Doomed->BegunPlay, 0);
