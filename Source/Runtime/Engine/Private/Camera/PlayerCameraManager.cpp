@@ -13,6 +13,7 @@
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectProperty.h"
+#include "UObject/StrProperty.h"
 #include "World/World.h"
 
 // Reflected: the lens defaults and limits, the owner, and the modifier list (kept alive through

@@ -2,7 +2,12 @@
 
 #include "Physics/BodyInstance.h"
 #include "UObject/Class.h"
+#include "UObject/ArrayProperty.h"
+#include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
+#include "UObject/NumericProperty.h"
+#include "UObject/StrProperty.h"
+#include "UObject/StructProperty.h"
 
 IMPLEMENT_SCRIPT_STRUCT(FCollisionResponseTemplate, u"/Script/Engine", SF_NoFlags) {
     Builder.Property(u"Name", &FCollisionResponseTemplate::Name);

@@ -9,6 +9,7 @@
 #include "UObject/NativeEnum.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectProperty.h"
+#include "UObject/StrProperty.h"
 #include "UObject/UObjectHash.h"
 #include "World/Level.h"
 #include "World/World.h"
