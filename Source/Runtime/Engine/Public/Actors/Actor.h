@@ -109,6 +109,11 @@ DECLARE_SCRIPT_ENUM(EEndPlayReason::Type)
 
 // The actor's tick function: runs TickActor of Target with the delta scaled by the target's
 // CustomTimeDilation.
+// A plain damage event: the damage type (a damage-type class; null for the plain one).
+struct FDamageEvent {
+    UClass* DamageTypeClass = nullptr;
+};
+
 struct FActorTickFunction : FTickFunction {
     void ExecuteTick(float DeltaTime, ELevelTick TickType, int32 CurrentThread,
                      const FTaskGraphEventRef& MyCompletionGraphEvent) override;
@@ -390,6 +395,14 @@ public:
 
     // The pawn responsible for what this actor does (damage, noise); not owned.
     APawn* Instigator = nullptr;
+
+    // ---- Damage ----
+    // The actor takes DamageAmount; returns the damage actually taken. The actor's own damage
+    // handling (events, health) is not here yet: it takes none.
+    virtual float TakeDamage(float DamageAmount, const FDamageEvent& DamageEvent, class AController* EventInstigator,
+                             AActor* DamageCauser) {
+        return 0.0f;
+    }
 
     // ---- Record ----
     FActorTickFunction PrimaryActorTick;

@@ -9,6 +9,7 @@
 #include "Containers/Array.h"
 #include "Containers/Map.h"
 #include "Math/Box.h"
+#include "Math/BoxSphereBounds.h"
 #include "Math/Matrix.h"
 #include "Math/Quat.h"
 #include "Math/Transform.h"
@@ -39,6 +40,9 @@ struct FKSphereElem {
     FMatrix TM = FMatrix::Identity;
     FVector Center = FVector(0, 0, 0);
     float Radius = 1.0f;
+
+    // World box under BoneTM (unit scale) with every size multiplied by Scale.
+    FBox CalcAABB(const FTransform& BoneTM, float Scale) const;
 };
 DECLARE_SCRIPT_STRUCT(FKSphereElem)
 
@@ -47,6 +51,8 @@ struct FKBoxElem {
     FVector Center = FVector(0, 0, 0);
     FQuat Orientation = FQuat::Identity;
     float X = 1.0f, Y = 1.0f, Z = 1.0f;  // full extents along the box's own axes
+
+    FBox CalcAABB(const FTransform& BoneTM, float Scale) const;
 };
 DECLARE_SCRIPT_STRUCT(FKBoxElem)
 
@@ -57,6 +63,8 @@ struct FKSphylElem {
     FQuat Orientation = FQuat::Identity;
     float Radius = 1.0f;
     float Length = 1.0f;
+
+    FBox CalcAABB(const FTransform& BoneTM, float Scale) const;
 };
 DECLARE_SCRIPT_STRUCT(FKSphylElem)
 
@@ -68,6 +76,11 @@ struct FKConvexElem {
     // element does not own them (see UBodySetup::CopyPhysicsPropertiesFrom).
     physx::PxConvexMesh* ConvexMesh = nullptr;
     physx::PxConvexMesh* MirroredConvexMesh = nullptr;
+
+    // Hulls are the only elements that honour a non-uniform scale.
+    FBox CalcAABB(const FTransform& BoneTM, const FVector& Scale3D) const;
+    // ElemBox from VertexData, after VertexData was filled; invalid at the origin without points.
+    void UpdateElemBox();
 };
 DECLARE_SCRIPT_STRUCT(FKConvexElem)
 
@@ -83,6 +96,13 @@ struct FKAggregateGeom {
     // Volume under a 3D scale: primitives scale by the smallest component, hulls by all three.
     float GetVolume(const FVector& Scale) const;
     void FreeRenderInfo() { RenderData = nullptr; }
+
+    // The world box of every element under Transform. Spheres, boxes and capsules scale by the
+    // scale component of smallest magnitude (sign kept), so they keep their shape; invalid
+    // without elements.
+    FBox CalcAABB(const FTransform& Transform) const;
+    // Bounds around CalcAABB; the sphere is tight for a lone sphere and for hulls alone.
+    FBoxSphereBounds CalcBoxSphereBounds(const FTransform& Transform) const;
 };
 DECLARE_SCRIPT_STRUCT(FKAggregateGeom)
 

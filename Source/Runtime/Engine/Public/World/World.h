@@ -428,6 +428,11 @@ public:
     TArray<FWeakObjectPtr> PhysicsVolumes;
     FWeakObjectPtr DefaultPhysicsVolume;
 
+    // ---- Audio volumes (Actors/Volume.cpp) ----
+    // Head of the registered audio volumes, highest priority first, linked through their
+    // NextLowerPriorityVolume.
+    FWeakObjectPtr HighestPriorityAudioVolume;
+
     // ---- World state ----
     // The map is the game's default map.
     bool bIsDefaultLevel = false;
