@@ -324,3 +324,41 @@ TEST(LevelStreamingRecord, InstancesLodChoiceAndPendingState) {
     EXPECT_TRUE(Base->IsStreamingStatePending());
     World->RemoveFromRoot();
 }
+
+TEST_F(FLevelStreamingTest, AMapSavedWithItsStreamingLevelsBringsThemBackWithTheirInitialWishes) {
+    WriteSubLevel(u"Vault", 1);
+    {
+        UWorld* Manor = UWorld::CreateInPackage(EWorldType::Game, false, FName(), CreatePackageObject(nullptr, u"/Stream/Manor"));
+        auto* Vault = NewObject<ULevelStreamingDerore>(Manor, ULevelStreamingDerore::StaticClass());
+        Vault->PointWorldAssetAtPackage(FName(u"/Stream/Vault"));
+        Vault->bInitiallyLoaded = true;
+        Vault->bInitiallyVisible = true;
+        Vault->MinTimeBetweenVolumeUnloadRequests = 4.0f;
+        Manor->StreamingLevels.Add(Vault);
+        ASSERT_TRUE(SavePackage(static_cast<UPackage*>(Manor->GetOuter()), *StreamFile(u"Manor")));
+        Manor->CleanupWorld();
+        Manor->RemoveFromRoot();
+        Collect();
+    }
+
+    UWorld::WorldTypeByPackageName.Add(FName(u"/Stream/Manor"), EWorldType::Game);
+    UPackage* Package = LoadPackage(nullptr, u"/Stream/Manor", 0);
+    UWorld::WorldTypeByPackageName.Remove(FName(u"/Stream/Manor"));
+    Host = Package ? UWorld::FindWorldInPackage(Package) : nullptr;
+    ASSERT_NE(Host, nullptr);
+    Host->AddToRoot();
+    Engine->AddWorldContext(EWorldType::Game).SetCurrentWorld(Host);
+
+    ASSERT_EQ(Host->StreamingLevels.Num(), 1);
+    ULevelStreaming* Vault = Host->StreamingLevels[0];
+    ASSERT_NE(Vault, nullptr);
+    EXPECT_EQ(Vault->GetClass(), ULevelStreamingDerore::StaticClass());
+    EXPECT_EQ(Vault->WorldPackageNameAsName(), FName(u"/Stream/Vault"));
+    EXPECT_EQ(Vault->MinTimeBetweenVolumeUnloadRequests, 4.0f);
+    EXPECT_TRUE(Vault->bShouldBeLoaded) << "a game world starts from the initial wishes";
+    EXPECT_TRUE(Vault->bShouldBeVisible);
+
+    Host->FlushLevelStreaming(UWorld::FullFlush);
+    ASSERT_TRUE(Vault->IsLevelVisible());
+    EXPECT_EQ(Vault->LoadedLevel->OwningWorld, Host);
+}
