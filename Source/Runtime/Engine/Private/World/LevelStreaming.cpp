@@ -10,6 +10,7 @@
 #include "Serialization/AsyncLoading.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
+#include "UObject/Class.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectInitializer.h"

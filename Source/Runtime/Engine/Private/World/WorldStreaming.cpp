@@ -14,6 +14,7 @@
 #include "Misc/App.h"
 #include "Physics/PhysScene.h"
 #include "Serialization/AsyncLoading.h"
+#include "UObject/Class.h"
 #include "UObject/GarbageCollection.h"
 #include "World/Level.h"
 #include "World/LevelStreaming.h"

@@ -15,6 +15,7 @@
 #include "Misc/StringAssetReference.h"
 #include "UObject/NameTypes.h"
 #include "UObject/Object.h"
+#include "UObject/WeakObjectPtr.h"
 
 class ALevelStreamingVolume;
 class ULevel;
@@ -156,4 +157,39 @@ class ULevelStreamingPersistent : public ULevelStreaming {
 public:
     explicit ULevelStreamingPersistent(const FObjectInitializer& Initializer) : ULevelStreaming(Initializer) {}
     bool WantsLevelVisible() const override { return true; }
+};
+
+// ---- Script requests to load or unload a streaming level ----
+// One script call of the latent load / unload functions: on creation it finds the streaming
+// level by name and writes its wishes; the latent action manager then polls IsFinished each
+// frame and resumes the script once it answers true. The manager and its resume record come with
+// the script's latent actions; this is the action's own logic. Game thread only.
+class FLevelStreamRequestAction {
+public:
+    FLevelStreamRequestAction(bool bInIsLoadRequest, FName InLevelName, bool bInMakeVisibleAfterLoad, bool bInShouldBlockOnLoad,
+                              UWorld* World);
+
+    // The name a streaming level's package must end with: LevelName, or with the world's
+    // StreamingLevelsPrefix, the prefix and LevelName's short name (after the package path when
+    // LevelName is a long name).
+    static FString MakeStreamingLevelSearchName(FName LevelName, const UWorld* World);
+    // The first streaming level of World whose package ends with the search name (ignoring case);
+    // null for the empty name or when none matches.
+    static ULevelStreaming* FindStreamingLevelForAction(FName LevelName, const UWorld* World);
+
+    // Writes this request's wishes into Level (nothing for null) and tells the world's controllers.
+    void ApplyStreamLevelRequest(ULevelStreaming* Level);
+    // Whether the level reached the requested state (or there is no level, or it went away).
+    bool IsFinished() const;
+
+    ULevelStreaming* GetLevel() const;
+
+    const bool bIsLoadRequest;
+    const bool bMakeVisibleAfterLoad;
+    const bool bShouldBlockOnLoad;
+    const FName LevelName;
+
+private:
+    // Weak: a record removed from its world may be collected while the script still waits.
+    FWeakObjectPtr Level;
 };

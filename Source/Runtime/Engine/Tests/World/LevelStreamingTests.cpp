@@ -5,6 +5,7 @@
 
 #include "Misc/PackageName.h"
 #include "Serialization/AsyncLoading.h"
+#include "UObject/Class.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadEntryPoints.h"
@@ -361,4 +362,84 @@ TEST_F(FLevelStreamingTest, AMapSavedWithItsStreamingLevelsBringsThemBackWithThe
     Host->FlushLevelStreaming(UWorld::FullFlush);
     ASSERT_TRUE(Vault->IsLevelVisible());
     EXPECT_EQ(Vault->LoadedLevel->OwningWorld, Host);
+}
+
+TEST(LevelStreamRequestAction, FindsTheStreamingLevelByTheEndOfItsPackageName) {
+    EngineTest::StartObjectSystem();
+    UWorld* World = EngineTest::MakeObject<UWorld>();
+    World->WorldType = EWorldType::Game;
+    TArray<ULevelStreaming*> Records;
+    for (const TCHAR* Package : {u"/Game/A/Hall", u"/Game/B/Hall", u"/Game/B/Kitchen", u"/Game/B/UEDPIE_0_Hall"}) {
+        ULevelStreaming* Record = NewObject<ULevelStreaming>(World, ULevelStreamingDerore::StaticClass());
+        Record->PointWorldAssetAtPackage(FName(Package));
+        World->StreamingLevels.Add(Record);
+        Records.Add(Record);
+    }
+    World->StreamingLevels.Insert(nullptr, 0);
+
+    struct FCase {
+        const TCHAR* Prefix;
+        const TCHAR* Name;
+        const TCHAR* SearchName;
+        int32 Found;
+    };
+    const FCase Cases[] = {
+        {u"", u"Hall", u"Hall", 0},
+        {u"", u"/Game/B/Hall", u"/Game/B/Hall", 1},
+        {u"", u"kitchen", u"kitchen", 2},
+        {u"", u"Cellar", u"Cellar", -1},
+        {u"UEDPIE_0_", u"Hall", u"UEDPIE_0_Hall", 3},
+        {u"UEDPIE_0_", u"/Game/B/Hall", u"/Game/B/UEDPIE_0_Hall", 3},
+    };
+    for (const FCase& Case : Cases) {
+        World->StreamingLevelsPrefix = Case.Prefix;
+        const FName Name(Case.Name);
+        EXPECT_EQ(FLevelStreamRequestAction::MakeStreamingLevelSearchName(Name, World), FString(Case.SearchName));
+        EXPECT_EQ(FLevelStreamRequestAction::FindStreamingLevelForAction(Name, World), Case.Found < 0 ? nullptr : Records[Case.Found]);
+    }
+    EXPECT_EQ(FLevelStreamRequestAction::FindStreamingLevelForAction(FName(), World), nullptr);
+    World->RemoveFromRoot();
+}
+
+TEST_F(FLevelStreamingTest, AStreamLevelRequestFinishesOnceItsLevelReachedTheRequestedState) {
+    WriteSubLevel(u"Porch", 1);
+    MakeHost();
+    ULevelStreaming* Porch = AddStreamingLevel(u"/Stream/Porch");
+
+    FLevelStreamRequestAction Nothing(true, FName(u"Garden"), true, false, Host);
+    EXPECT_EQ(Nothing.GetLevel(), nullptr);
+    EXPECT_TRUE(Nothing.IsFinished()) << "an unknown name finishes at once";
+    EXPECT_FALSE(Porch->bShouldBeLoaded);
+
+    FLevelStreamRequestAction Load(true, FName(u"Porch"), true, false, Host);
+    EXPECT_TRUE(Porch->bShouldBeLoaded);
+    EXPECT_TRUE(Porch->bShouldBeVisible);
+    EXPECT_FALSE(Load.IsFinished());
+    Frame();
+    EXPECT_FALSE(Load.IsFinished()) << "still loading";
+    ASSERT_GT(FramesUntil([&] { return Load.IsFinished(); }), 0);
+    EXPECT_TRUE(Porch->IsLevelVisible());
+
+    // Loading without make-visible keeps a visible wish.
+    FLevelStreamRequestAction LoadOnly(true, FName(u"Porch"), false, false, Host);
+    EXPECT_TRUE(Porch->bShouldBeVisible);
+    EXPECT_TRUE(LoadOnly.IsFinished());
+
+    Engine->bUseBackgroundLevelStreaming = false;
+    FLevelStreamRequestAction UnloadAtOnce(false, FName(u"Porch"), false, false, Host);
+    EXPECT_TRUE(UnloadAtOnce.IsFinished()) << "without background streaming an unload is handed over at once";
+    Engine->bUseBackgroundLevelStreaming = true;
+    FLevelStreamRequestAction Unload(false, FName(u"Porch"), false, false, Host);
+    EXPECT_FALSE(Porch->bShouldBeLoaded);
+    EXPECT_FALSE(Porch->bShouldBeVisible);
+    EXPECT_FALSE(Unload.IsFinished()) << "waits until the loaded level is released";
+    ASSERT_GT(FramesUntil([&] { return Unload.IsFinished(); }), 0);
+    EXPECT_EQ(Porch->LoadedLevel, nullptr);
+
+    // A record that went away with garbage collection ends the wait.
+    FLevelStreamRequestAction Orphan(true, FName(u"Porch"), true, false, Host);
+    Host->StreamingLevels.Empty();
+    Collect();
+    EXPECT_EQ(Orphan.GetLevel(), nullptr);
+    EXPECT_TRUE(Orphan.IsFinished());
 }
