@@ -3,6 +3,8 @@
 // collected; missing and broken packages are given up; the record's names and wishes.
 #include "../Engine/EngineTestFixture.h"
 
+#include "Components/SceneComponent.h"
+#include "Math/Rotator.h"
 #include "Misc/PackageName.h"
 #include "Serialization/AsyncLoading.h"
 #include "UObject/Class.h"
@@ -442,4 +444,43 @@ TEST_F(FLevelStreamingTest, AStreamLevelRequestFinishesOnceItsLevelReachedTheReq
     Collect();
     EXPECT_EQ(Orphan.GetLevel(), nullptr);
     EXPECT_TRUE(Orphan.IsFinished());
+}
+
+TEST(LevelStreamingTransform, MovesUnattachedRootsAndTextureUseByScaleRotationThenTranslation) {
+    EngineTest::StartObjectSystem();
+    UWorld* World = UWorld::CreateInPackage(EWorldType::Game, false, FName(), CreatePackageObject(nullptr, u"/Temp/StreamMoved"));
+    ULevel* Level = World->PersistentLevel;
+    auto MakeRooted = [&](const FVector& Location) {
+        AActor* Actor = World->SpawnActor<ALevelStreamingTestActor>();
+        USceneComponent* Root = NewObject<USceneComponent>(Actor, USceneComponent::StaticClass());
+        Root->RelativeLocation = Location;
+        Actor->AssignRootComponent(Root);
+        return Root;
+    };
+    USceneComponent* Free = MakeRooted(FVector(1.0f, 0.0f, 0.0f));
+    USceneComponent* Carried = MakeRooted(FVector(5.0f, 0.0f, 0.0f));
+    Carried->AttachParent = Free;
+    UObject* Texture = NewObject<UObject>(Level, UObject::StaticClass());
+    FStreamableTextureInstance Use;
+    Use.BoundingSphereCenter = FVector(0.0f, 3.0f, 0.0f);
+    Level->StreamableTextureMap.Add(Texture, {Use});
+    int32 Broadcasts = 0;
+    Level->OnApplyLevelTransform.AddLambda([&Broadcasts](const FTransform&) { ++Broadcasts; });
+
+    ULevelStreaming::ApplyTransformToLevel(Level, FTransform::Identity);
+    EXPECT_EQ(Broadcasts, 0);
+    EXPECT_EQ(Free->RelativeLocation, FVector(1.0f, 0.0f, 0.0f));
+
+    const FTransform Placement(FRotator(0.0f, 90.0f, 0.0f).Quaternion(), FVector(100.0f, 0.0f, 0.0f), FVector(2.0f, 2.0f, 2.0f));
+    ULevelStreaming::ApplyTransformToLevel(Level, Placement);
+    EXPECT_EQ(Broadcasts, 1);
+    EXPECT_NEAR(Free->RelativeLocation.X, 100.0f, 1e-3f);
+    EXPECT_NEAR(Free->RelativeLocation.Y, 2.0f, 1e-3f);
+    EXPECT_NEAR(Free->RelativeRotation.Yaw, 90.0f, 1e-3f);
+    EXPECT_EQ(Carried->RelativeLocation, FVector(5.0f, 0.0f, 0.0f)) << "attached actors follow their parent";
+    const FVector Moved = Level->StreamableTextureMap[Texture][0].BoundingSphereCenter;
+    EXPECT_NEAR(Moved.X, 100.0f - 6.0f, 1e-3f);
+    EXPECT_NEAR(Moved.Y, 0.0f, 1e-3f);
+    World->CleanupWorld();
+    World->RemoveFromRoot();
 }
