@@ -107,6 +107,9 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode) {
         if (!bIdleMode && GameViewport) GameViewport->Tick(DeltaSeconds);
         RefreshTransitionType(World);
         if (!bIdleMode && !GIsRunningCommandlet) DrawViewports(true);
+        // A client asked to wait for its streaming: complete it now (the flush clears the request).
+        if (World->bBlockOnAsyncLoadRequested) World->FlushLevelStreaming(UWorld::FullFlush);
+        if (World->IsServer()) World->UpdateLevelStreaming();
         GameEngineDetail::CommitPendingMapChangeIfReady(Context);
     }
     if (!ActiveContextName.IsNone()) GWorld = GetWorldContextFromHandle(ActiveContextName).World();

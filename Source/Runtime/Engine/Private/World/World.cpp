@@ -1,4 +1,5 @@
 #include "World/World.h"
+#include "World/LevelStreaming.h"
 
 #include "Actors/GameMode.h"
 #include "Engine/GameInstance.h"
@@ -58,6 +59,9 @@ IMPLEMENT_OBJECT_CLASS(UWorld, u"/Script/Engine", 0) {
     Builder.Property(u"OwningGameInstance", &UWorld::OwningGameInstance, CPF_Transient);
     Builder.Property(u"NetDriver", &UWorld::NetDriver, CPF_Transient);
     Builder.Property(u"DemoNetDriver", &UWorld::DemoNetDriver, CPF_Transient);
+    // Saved with the map: its sub-levels.
+    Builder.Property(u"StreamingLevels", &UWorld::StreamingLevels);
+    Builder.Property(u"CurrentLevelPendingVisibility", &UWorld::CurrentLevelPendingVisibility, CPF_Transient);
 }
 
 namespace {

@@ -327,6 +327,12 @@ public:
     // Milliseconds of extra loading a world tick pumps while its settings ask for high-priority
     // loading.
     float PriorityAsyncLoadingExtraTime = 15.0f;
+    // Level streaming: loads wait for the world's streaming update instead of blocking; a level's
+    // association with its world may take this many milliseconds a frame, registering this many
+    // components per batch.
+    bool bUseBackgroundLevelStreaming = true;
+    float LevelStreamingActorsUpdateTimeLimit = 5.0f;
+    int32 LevelStreamingComponentsRegistrationGranularity = 10;
     UFont* TinyFont = nullptr;
     UFont* SmallFont = nullptr;
     UFont* MediumFont = nullptr;

@@ -10,6 +10,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "Delegates/MulticastDelegate.h"
 #include "Math/Box.h"
 #include "Math/Vector.h"
 #include "RenderingThread.h"
@@ -21,6 +22,7 @@ class AActor;
 class AWorldSettings;
 class FReferenceCollector;
 class FTickTaskLevel;
+struct FTransform;
 class UWorld;
 
 // Where a static primitive uses a texture: a bounding sphere and the texel factor (five floats
@@ -216,6 +218,22 @@ public:
     bool bDuplicatedForPlay = false;
     // Where the batched component registration goes on with its next call.
     int32 NextComponentUpdateIndex = 0;
+
+    // ---- Streaming into a world (World/WorldStreaming.cpp) ----
+    // Steps of the association with a world that are done; all but bActorsMoved clear once the
+    // level is visible, so its transform is applied only the first time it is added.
+    bool bActorsMoved = false;
+    bool bActorsShifted = false;
+    bool bComponentsUpdated = false;
+    bool bNetActorsInitialized = false;
+    bool bActorInitRouted = false;
+    bool bActorListSorted = false;
+    // Set while the world's AddToWorld runs for this level.
+    bool bAssociating = false;
+    // The server is not told when this level is shown or hidden.
+    bool bVisibleOnClientOnly = false;
+    // Raised when level streaming has moved the level's contents by a transform.
+    TMulticastDelegate<void(const FTransform&)> OnApplyLevelTransform;
 
 private:
     void RerunConstructionScripts();

@@ -35,7 +35,9 @@ struct FVector;
 enum ECollisionChannel : uint8;
 class FTickTaskLevel;
 class ULevel;
+class ULevelStreaming;
 class ULocalPlayer;
+struct FTransform;
 class UGameInstance;
 class UGameViewportClient;
 class UNetDriver;
@@ -416,6 +418,62 @@ public:
     float RealTimeSeconds = 0.0f;
     float AudioTimeSeconds = 0.0f;
     float DeltaTimeSeconds = 0.0f;
+
+    // ---- Level streaming (World/WorldStreaming.cpp) ----
+    // How a flush of level streaming completes it.
+    enum EFlushLevelStreamingType : int32 { NoFlush = 0, FullFlush = 1, VisibilityFlush = 2 };
+    // Steps AddToWorld toward making Level visible in this world; each call does as much as the
+    // engine's per-frame budget allows once the match has started (all at once before that and
+    // outside game worlds). Call again each frame until Level->bIsVisible. Does nothing while
+    // another level is becoming visible.
+    void AddToWorld(ULevel* Level, const FTransform& LevelTransform);
+    // Hides a visible level: its actors end play, its components unregister and, in game worlds,
+    // it leaves Levels. Waits (does nothing) while any level is becoming visible.
+    void RemoveFromWorld(ULevel* Level);
+    // Appends Level to Levels once and raises LevelsChangedEvent; false for null.
+    bool AddLevelToList(ULevel* Level);
+    // Loads, shows, hides and releases the levels of StreamingLevels as their wishes say; drops
+    // records whose removal was requested once they hold nothing. Nothing while frozen.
+    void UpdateLevelStreaming();
+    // One record's step of UpdateLevelStreaming.
+    void UpdateStreamingLevel(ULevelStreaming* StreamingLevel);
+    // Completes level streaming now (loading blocks, association runs unbudgeted), skipping
+    // ExcludeFromFirstFlush's package in the first loading flush.
+    void FlushLevelStreaming(EFlushLevelStreamingType FlushType = FullFlush, FName ExcludeFromFirstFlush = FName());
+    // Steps physics six times 0.1 s so streamed bodies come to rest; once per world.
+    void SettlePhysics();
+    // Whether every always-loaded record has its level loaded and visible.
+    bool AreAlwaysLoadedLevelsLoaded() const;
+    bool IsVisibilityRequestPending() const { return CurrentLevelPendingVisibility != nullptr; }
+    bool ContainsLevel(const ULevel* Level) const { return Levels.Contains(const_cast<ULevel*>(Level)); }
+    // Queues Level's package to be dropped at the next garbage collection (not in commandlets).
+    static void RequestLevelUnload(ULevel* Level);
+    // Takes Level off the unload queue again (it was adopted once more).
+    static void ForgetPendingLevelUnload(ULevel* Level);
+    // Levels whose packages the next garbage collection drops (weak), and the packages the last
+    // collection dropped.
+    static TArray<FWeakObjectPtr> LevelsPendingUnload;
+    static TArray<FName> PackagesAwaitingUnload;
+    // A level finished becoming visible in a world, or left it.
+    static TMulticastDelegate<void(ULevel*, UWorld*)> LevelAddedToWorld;
+    static TMulticastDelegate<void(ULevel*, UWorld*)> LevelRemovedFromWorld;
+    // Levels gained or lost a level.
+    TMulticastDelegate<void()> LevelsChangedEvent;
+    // The world's sub-levels, in update order; entries may be null.
+    TArray<ULevelStreaming*> StreamingLevels;
+    // Put before the short names of instanced streaming levels (play in editor).
+    FString StreamingLevelsPrefix;
+    // The one level AddToWorld is associating; null when none.
+    ULevel* CurrentLevelPendingVisibility = nullptr;
+    EFlushLevelStreamingType StreamingFlushMode = NoFlush;
+    // Volumes: 0 every tick, N > 0 skip the next N evaluations, -1 never.
+    int32 VolumeStreamingSkipFrames = 0;
+    // Build tasks components started while registering that have not finished (atomic).
+    volatile int32 PendingPreRegisterTasks = 0;
+    bool bLevelStreamingFrozen = false;
+    bool bForceUnloadAllStreamingLevels = false;
+    bool bForceAllStreamingLevelsVisible = false;
+    bool bPhysicsSettled = false;
 
     // ---- Physics volumes (Actors/PhysicsVolume.cpp) ----
     // The volume of components outside every other volume, spawned into the current level on
