@@ -9,6 +9,7 @@
 #include "Input/PlayerInput.h"
 #include "Math/MathUtility.h"
 #include "UObject/Class.h"
+#include "UObject/ObjectInitializer.h"
 #include "World/Level.h"
 #include "World/World.h"
 

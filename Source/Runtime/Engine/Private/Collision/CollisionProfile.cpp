@@ -4,8 +4,6 @@
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
-#include "UObject/ArrayProperty.h"
-#include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectProperty.h"
