@@ -171,6 +171,9 @@ TEST_F(PrimitiveComponentTest, ActorEventsWaitForTheFirstAndLastPairOfComponents
     UPrimitiveComponent* A1 = MakePrimitive(Actor, u"A1");
     UPrimitiveComponent* A2 = MakePrimitive(Actor, u"A2");
     UPrimitiveComponent* B = MakePrimitive(Other, u"B");
+    // The actor's overlap answer walks its attachment tree from the root.
+    Actor->AssignRootComponent(A1);
+    A2->AttachTo(A1);
     ListenToActor(Actor, "X");
     OverlapAt(A1, {B});
     OverlapAt(A2, {B});

@@ -3,6 +3,7 @@
 // a capture of one named message log.
 #pragma once
 
+#include "BoxComponentFixture.h"
 #include "ComponentTestFixture.h"
 
 #include "Actors/PhysicsVolume.h"
@@ -92,13 +93,14 @@ protected:
         Component->RegisterComponentWithWorld(World);
         return Component;
     }
-    // A registered volume whose root's bounds are a box of Extent around Center.
+    // A registered volume whose root is a box body of half size Extent around Center.
     ARecordingVolume* AddVolume(FVector Center, FVector Extent, int32 Priority) {
         ARecordingVolume* Volume = World->SpawnActor<ARecordingVolume>();
-        UCountingSceneComponent* Root = Add(nullptr, Center, FRotator(), FVector(1.0f, 1.0f, 1.0f), Volume);
-        Root->Extent = Extent;
-        Root->UpdateComponentToWorld();
+        UTestBoxComponent* Root = NewObject<UTestBoxComponent>(Volume, UTestBoxComponent::StaticClass());
+        Root->HalfExtent = Extent;
+        Root->RelativeLocation = Center;
         Volume->AssignRootComponent(Root);
+        Root->RegisterComponentWithWorld(World);
         Volume->Priority = Priority;
         Volume->PostInitializeComponents();
         return Volume;
