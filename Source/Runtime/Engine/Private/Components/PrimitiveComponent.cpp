@@ -205,8 +205,8 @@ bool UPrimitiveComponent::IsOverlapIgnored(UWorld* World, const AActor* ThisActo
 
 void UPrimitiveComponent::UpdateOverlaps(const TArray<FOverlapInfo>* PendingOverlaps, bool bDoNotifies,
                                          const TArray<FOverlapInfo>* OverlapsAtEndLocation) {
-    // Deferred movement scopes replay the overlaps when they close; they come with the scene
-    // component's moves.
+    // An open deferring movement scope replays the overlaps when it closes.
+    if (IsDeferringMoves()) return;
     if (bGenerateOverlapEvents && IsCollisionEnabled()) {
         AActor* const MyActor = GetOwner();
         if (MyActor != nullptr && MyActor->IsActorInitialized()) {
@@ -258,8 +258,8 @@ void UPrimitiveComponent::UpdateOverlaps(const TArray<FOverlapInfo>* PendingOver
             if (IsStillValid(Entry)) EndOverlapWith(Entry, bDoNotifies, false);
         }
     }
-    // The physics-volume update and the children's overlaps follow here once the scene component
-    // has its volume and attachment children.
+    // The physics volume, then the attached children.
+    USceneComponent::UpdateOverlaps(nullptr, bDoNotifies, nullptr);
 }
 
 void UPrimitiveComponent::BeginOverlapWith(const FOverlapInfo& OtherOverlap, bool bDoNotifies) {

@@ -17,7 +17,8 @@ using namespace SceneComponentMath;
 namespace {
 
 // Blocking hits of a completed outermost scope go to the owner actor through the primitive
-// component's hit dispatch, which lands with the primitive component.
+// component's move-hit dispatch, which comes with its sweeping move; until then a scope counts
+// its blocking hits and nothing is dispatched.
 void DispatchBlockingHits(USceneComponent&, const FScopedMovementUpdate&) {}
 
 } // namespace

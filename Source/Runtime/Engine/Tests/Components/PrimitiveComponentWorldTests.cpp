@@ -135,6 +135,29 @@ TEST_F(PrimitiveWorldTest, OverlapsComeFromTheWorldsOverlapQuery) {
     EXPECT_TRUE(A->IsOverlappingComponent(Far));
 }
 
+TEST_F(PrimitiveWorldTest, AComponentSweepsItsOwnShapesWithItsOwnResponses) {
+    UTestBoxComponent* Wall = SpawnBox(FVector(300, 0, 0), 50, EComponentMobility::Static);
+    UTestBoxComponent* Touch = SpawnBox(FVector(150, 0, 0), 10, EComponentMobility::Static);
+    UTestBoxComponent* Mover = SpawnBox(FVector(0, 0, 0), 20, EComponentMobility::Movable, ECR_Overlap);
+    Mover->SetCollisionResponseToChannel(ECC_WorldStatic, ECR_Block);
+    Touch->SetCollisionResponseToChannel(ECC_WorldDynamic, ECR_Overlap);
+    Mover->SetCollisionObjectType(ECC_WorldDynamic);
+    FTraceQueryParams Params;
+    Params.AddIgnoredComponent(Mover);
+    TArray<FHitResult> Hits;
+    ASSERT_TRUE(World->ComponentSweepMulti(Hits, Mover, FVector(0, 0, 0), FVector(500, 0, 0), FQuat::Identity, Params));
+    ASSERT_EQ(Hits.Num(), 2);
+    EXPECT_EQ(Hits[0].Component.Get(), Touch);
+    EXPECT_FALSE(Hits[0].bBlockingHit);
+    EXPECT_EQ(Hits[1].Component.Get(), Wall);
+    EXPECT_TRUE(Hits[1].bBlockingHit);
+    EXPECT_NEAR(Hits[1].Time, (250.0f - 20.0f) / 500.0f, 1e-3f);
+    // Without a body there is nothing to sweep.
+    Mover->UnregisterComponentWorld();
+    EXPECT_FALSE(World->ComponentSweepMulti(Hits, Mover, FVector(0, 0, 0), FVector(500, 0, 0), FQuat::Identity, Params));
+    EXPECT_EQ(Hits.Num(), 0);
+}
+
 TEST_F(PrimitiveWorldTest, PlacementTestsTheRootAgainstBlockingGeometry) {
     SpawnBox(FVector(0, 0, 0), 50, EComponentMobility::Static);
     UTestBoxComponent* Root = SpawnBox(FVector(500, 0, 0), 20);
