@@ -32,6 +32,7 @@ namespace {
 
 class PrimitiveWorldTest : public ComponentTest {
 protected:
+    PrimitiveWorldTest() { bWithPhysics = true; }
     void SetUp() override {
         ComponentTest::SetUp();
         ASSERT_NE(World->PhysicsScene, nullptr);

@@ -80,6 +80,7 @@ inline bool TextsContain(const TArray<FString>& Texts, const FString& Needle) {
 
 class SceneTest : public ComponentTest {
 protected:
+    SceneTest() { bWithPhysics = true; }
     // A registered component of Owner (the fixture's actor by default) at the given relative
     // transform, attached to Parent when given.
     UCountingSceneComponent* Add(USceneComponent* Parent = nullptr, FVector Location = FVector(), FRotator Rotation = FRotator(),
