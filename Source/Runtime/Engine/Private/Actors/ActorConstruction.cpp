@@ -13,16 +13,26 @@
 
 namespace {
 
-// Scene components carry no transform and do not gather unattached native components under the
-// root yet; when they do, this is where the root is placed at the spawn transform and what the
-// spawn transform takes as the root's scale.
-void PlaceRoot(AActor* Actor, const FTransform& Transform) {
-    (void)Actor;
-    (void)Transform;
+// Native scene components left unattached hang under the root, keeping their relative offsets;
+// without a root the first of them becomes it (the actor's own root only when it owns it).
+USceneComponent* AttachNativeSceneComponents(AActor* Actor) {
+    USceneComponent* Root = Actor->RootComponent;
+    for (UActorComponent* Component : Actor->SnapshotOwnedComponents()) {
+        if (!Component || !Component->IsA(USceneComponent::StaticClass())) continue;
+        USceneComponent* Scene = static_cast<USceneComponent*>(Component);
+        if (Scene->AttachParent || Scene->CreationMethod != EComponentCreationMethod::Native) continue;
+        if (!Root) {
+            Root = Scene;
+            if (Scene->GetOwner() == Actor) Actor->RootComponent = Scene;
+        } else if (Scene != Root) {
+            Scene->AttachTo(Root, FName(), EAttachLocation::KeepRelativeOffset);
+        }
+    }
+    return Root;
 }
+
 FVector RootRelativeScale(const AActor* Actor) {
-    (void)Actor;
-    return FVector(1.0f, 1.0f, 1.0f);
+    return Actor->RootComponent ? Actor->RootComponent->RelativeScale3D : FVector(1.0f, 1.0f, 1.0f);
 }
 
 } // namespace
@@ -31,7 +41,7 @@ void AActor::InitializeSpawned(const FVector& Location, const FRotator& Rotation
                                bool bOwnedRemotely, bool bNoFail, bool bDeferConstruction) {
     if (UWorld* World = GetWorld()) SpawnTimeSeconds = World->GetTimeSeconds();
     SwapNetRoles(bOwnedRemotely);
-    PlaceRoot(this, FTransform(Rotation.Quaternion(), Location));
+    if (USceneComponent* Root = AttachNativeSceneComponents(this)) Root->SetWorldLocationAndRotation(Location, Rotation);
     NotifyComponentsCreated();
     RegisterAllActorComponents();
     SetOwner(InOwner);
@@ -51,7 +61,7 @@ void AActor::FinishDeferredSpawning(const FTransform& Transform, bool bIsDefault
 }
 
 void AActor::RunActorConstruction(const FTransform& Transform, bool bIsDefaultTransform) {
-    if (RootComponent && !bIsDefaultTransform) PlaceRoot(this, Transform);
+    if (RootComponent && !bIsDefaultTransform) RootComponent->SetWorldTransform(Transform);
     // Construction scripts come with script-authored classes; native classes build their
     // components in their constructors, so only the hook remains.
     OnConstructed();

@@ -22,29 +22,21 @@ bool HandOverToRemoteConnection(AActor* Actor) {
     return false;
 }
 
-// Scene components keep only their parent link so far; when they keep world transforms and
-// children, this detaching keeps the child where it stands in the world.
-void DetachKeepingWorldTransform(USceneComponent* Child) { Child->AttachParent = nullptr; }
-
 USceneComponent* AsSceneComponent(UActorComponent* Component) {
     return Component && Component->IsA(USceneComponent::StaticClass()) ? static_cast<USceneComponent*>(Component) : nullptr;
 }
 
-// Every scene component of other actors in World that hangs on one of Actor's components lets go
-// of it. Components keep no child lists yet, so the world's actors are searched, and only when
-// Actor has scene components at all.
-void DetachAttachedActors(UWorld* World, AActor* Actor) {
-    bool bHasSceneComponents = false;
-    for (UActorComponent* Component : Actor->SnapshotOwnedComponents()) bHasSceneComponents |= AsSceneComponent(Component) != nullptr;
-    if (!bHasSceneComponents) return;
-    for (ULevel* Level : World->Levels) {
-        if (!Level) continue;
-        for (AActor* Other : Level->Actors) {
-            if (!Other || Other == Actor) continue;
-            for (UActorComponent* Component : Other->SnapshotOwnedComponents()) {
-                USceneComponent* Scene = AsSceneComponent(Component);
-                if (Scene && Scene->AttachParent && Scene->AttachParent->GetOwner() == Actor) DetachKeepingWorldTransform(Scene);
-            }
+// Components of other actors that hang on one of Actor's components let go of it and stay where
+// they stand in the world.
+void DetachAttachedActors(AActor* Actor) {
+    for (UActorComponent* Component : Actor->SnapshotOwnedComponents()) {
+        USceneComponent* Parent = AsSceneComponent(Component);
+        if (!Parent) continue;
+        // Detaching shrinks the child list being walked.
+        const TArray<USceneComponent*> Children = Parent->AttachChildren;
+        for (USceneComponent* Child : Children) {
+            AActor* const ChildOwner = Child ? Child->GetOwner() : nullptr;
+            if (ChildOwner && ChildOwner != Actor) Child->DetachFromParent(true, true);
         }
     }
 }
@@ -89,10 +81,10 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce, bool bShouldModifyLevel
     Actor->bPendingKillPending = true;
     RouteActorDestroyed(this, Actor);
 
-    DetachAttachedActors(this, Actor);
+    DetachAttachedActors(Actor);
     if (USceneComponent* Root = Actor->RootComponent; Root && Root->AttachParent) {
         if (AActor* ParentActor = Root->AttachParent->GetOwner()) ParentActor->SaveToTransaction(true);
-        DetachKeepingWorldTransform(Root);
+        Root->DetachFromParent(true, true);
     }
     if (Actor->GetOwner()) Actor->SetOwner(nullptr);
 

@@ -2,6 +2,7 @@
 // sweeps and attachment mechanics do the work.
 #include "Actors/Actor.h"
 
+#include "Components/PrimitiveComponent.h"
 #include "Components/SceneComponent.h"
 #include "Components/SceneComponentMath.h"
 #include "Internationalization/Text.h"
@@ -155,10 +156,28 @@ bool AActor::TeleportToLocation(const FVector& DestLocation, const FRotator& Des
     UWorld* World = GetWorld();
     if (HasStaticRoot() && World && World->AreActorsInitialized()) return false;
     if (bIsATest && K2_GetActorLocation() == DestLocation) return true;
-    // The primitive root's encroachment check and teleport-spot search join here with the
-    // primitive component; a scene root is placed directly.
-    RootComponent->SetWorldLocationAndRotation(DestLocation, DestRotation);
-    return true;
+    if (!RootComponent->IsA<UPrimitiveComponent>()) {
+        RootComponent->SetWorldLocationAndRotation(DestLocation, DestRotation);
+        return true;
+    }
+    UPrimitiveComponent* const Root = static_cast<UPrimitiveComponent*>(RootComponent);
+    const FVector Current = K2_GetActorLocation();
+    FVector NewLocation = DestLocation;
+    const bool bPlacingCollides = bCollideWhenPlacing && World && World->GetNetMode() != NM_Client;
+    if (!bNoCheck && World && (Root->IsCollisionEnabled() || bPlacingCollides)) {
+        // The search fits the root's bounds, which need not be centred on the actor.
+        const FVector PivotOffset = Root->Bounds.Origin - Current;
+        NewLocation += PivotOffset;
+        if (!World->FindUnobstructedSpot(this, NewLocation, DestRotation)) return false;
+        NewLocation -= PivotOffset;
+    }
+    bool bMoved = true;
+    if (bIsATest || bNoCheck)
+        Root->SetWorldLocationAndRotation(NewLocation, DestRotation);
+    else
+        bMoved = Root->MoveComponent(NewLocation - Current, DestRotation.Quaternion(), false);
+    if (bMoved) OnTeleported(bIsATest);
+    return bMoved;
 }
 
 // ---- Attachment ----
@@ -241,9 +260,31 @@ void AActor::DetachRootComponentFromParent(bool bMaintainWorldPosition) {
 
 // ---- Bounds ----
 
-// The bounds of registered, colliding primitive components; primitives join with their own
-// component, so scene components contribute nothing yet.
-FBox AActor::ComputeComponentsBoundingBox(bool) const { return FBox(); }
+FBox AActor::ComputeComponentsBoundingBox(bool bIncludeNonColliding) const {
+    FBox Box;
+    for (UActorComponent* Component : SnapshotOwnedComponents()) {
+        if (!Component || !Component->IsA<UPrimitiveComponent>()) continue;
+        const UPrimitiveComponent* Primitive = static_cast<const UPrimitiveComponent*>(Component);
+        if (!Primitive->IsRegistered() || (!bIncludeNonColliding && !Primitive->IsCollisionEnabled())) continue;
+        const FBoxSphereBounds& Bounds = Primitive->Bounds;
+        Box += Bounds.Origin - Bounds.BoxExtent;
+        Box += Bounds.Origin + Bounds.BoxExtent;
+    }
+    return Box;
+}
+
+bool AActor::IsOverlappingActor(const AActor* Other) const {
+    if (!RootComponent) return false;
+    TArray<USceneComponent*> Stack;
+    Stack.Add(RootComponent);
+    while (Stack.Num() > 0) {
+        USceneComponent* Component = Stack.Pop(false);
+        if (Component->IsA<UPrimitiveComponent>() && static_cast<UPrimitiveComponent*>(Component)->IsOverlappingActor(Other)) return true;
+        for (USceneComponent* Child : Component->AttachChildren)
+            if (Child) Stack.Add(Child);
+    }
+    return false;
+}
 
 void AActor::GetActorBounds(bool bOnlyCollidingComponents, FVector& OutOrigin, FVector& OutBoxExtent) const {
     const FBox Box = ComputeComponentsBoundingBox(!bOnlyCollidingComponents);

@@ -2,66 +2,12 @@
 
 #include "Actors/Pawn.h"
 #include "Components/SceneComponent.h"
-#include "Containers/Map.h"
 #include "Math/MathUtility.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectProperty.h"
 #include "UObject/WeakObjectPtr.h"
 #include "World/World.h"
-
-namespace {
-struct FPlacement {
-    // Tells a live entry from one whose actor died and whose address was reused.
-    FWeakObjectPtr Actor;
-    FVector Location = FVector::ZeroVector;
-    FRotator Rotation;
-};
-
-TMap<const AActor*, FPlacement>& Placements() {
-    static TMap<const AActor*, FPlacement> Table;
-    return Table;
-}
-
-const FPlacement* FindPlacement(const AActor* Actor) {
-    const FPlacement* Entry = Actor ? Placements().Find(Actor) : nullptr;
-    return Entry && Entry->Actor.Get(true) == Actor ? Entry : nullptr;
-}
-
-} // namespace
-
-FVector ActorPlacement::GetLocation(const AActor* Actor) {
-    const FPlacement* Entry = FindPlacement(Actor);
-    return Entry ? Entry->Location : FVector::ZeroVector;
-}
-
-FRotator ActorPlacement::GetRotation(const AActor* Actor) {
-    const FPlacement* Entry = FindPlacement(Actor);
-    return Entry ? Entry->Rotation : FRotator::ZeroRotator;
-}
-
-// Entries of destroyed actors are dropped whenever the table has doubled since the last sweep,
-// so it stays proportional to the live actors at an amortised constant cost per placement.
-static void PruneDeadPlacements() {
-    static int32 SweepAtCount = 64;
-    TMap<const AActor*, FPlacement>& Table = Placements();
-    if (Table.Num() < SweepAtCount) return;
-    TArray<const AActor*> Dead;
-    for (const auto& Pair : Table) {
-        if (Pair.Value.Actor.Get(true) != Pair.Key) Dead.Add(Pair.Key);
-    }
-    for (const AActor* Actor : Dead) Table.Remove(Actor);
-    SweepAtCount = FMath::Max(64, Table.Num() * 2);
-}
-
-void ActorPlacement::SetLocationAndRotation(AActor* Actor, const FVector& Location, const FRotator& Rotation) {
-    if (!Actor) return;
-    if (!Placements().Contains(Actor)) PruneDeadPlacements();
-    FPlacement& Entry = Placements().FindOrAdd(Actor);
-    Entry.Actor = Actor;
-    Entry.Location = Location;
-    Entry.Rotation = Rotation;
-}
 
 // Reflected: the possession links, the root and the aim. Not reflected: StartSpot (run-time).
 IMPLEMENT_OBJECT_CLASS(AController, u"/Script/Engine", CLF_Abstract) {
@@ -87,7 +33,7 @@ void AController::Possess(APawn* InPawn) {
     if (InPawn->Controller) InPawn->Controller->UnPossess();
     InPawn->OnPossessed(this);
     AssignPawn(InPawn);
-    SetControlRotation(ActorPlacement::GetRotation(InPawn));
+    SetControlRotation(InPawn->K2_GetActorRotation());
     InPawn->RestartPawn();
 }
 
@@ -110,7 +56,7 @@ void AController::OnPawnDestroying(APawn* InPawn) {
 void AController::SetControlRotation(const FRotator& NewRotation) { ControlRotation = NewRotation; }
 
 void AController::SetInitialLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation) {
-    ActorPlacement::SetLocationAndRotation(this, NewLocation, NewRotation);
+    MoveActorToWithRotation(NewLocation, NewRotation);
     SetControlRotation(NewRotation);
 }
 

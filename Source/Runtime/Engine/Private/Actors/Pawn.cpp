@@ -9,6 +9,7 @@
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectProperty.h"
+#include "World/ActorSpawnOptions.h"
 #include "World/World.h"
 
 // Reflected: the rotation bits, eye height, possession settings and the possession links.
@@ -99,9 +100,12 @@ void APawn::SpawnDefaultController() {
     if (Controller || !World || World->GetNetMode() == NM_Client) return;
     if (!AIControllerClass || !AIControllerClass->IsChildOf(AController::StaticClass())) return;
     // Spawned controllers are never saved with the level.
-    AActor* Spawned = World->SpawnActor(AIControllerClass, FName(), EObjectFlags(RF_Transactional | RF_Transient));
+    FActorSpawnOptions Options;
+    Options.NewObjectFlags = EObjectFlags(RF_Transactional | RF_Transient);
+    const FVector Location = K2_GetActorLocation();
+    const FRotator Rotation = K2_GetActorRotation();
+    AActor* Spawned = World->SpawnActor(AIControllerClass, &Location, &Rotation, Options);
     if (!Spawned) return;
-    ActorPlacement::SetLocationAndRotation(Spawned, ActorPlacement::GetLocation(this), ActorPlacement::GetRotation(this));
     static_cast<AController*>(Spawned)->Possess(this);
 }
 
@@ -169,16 +173,16 @@ FRotator APawn::GetControlRotation() const { return Controller ? Controller->Get
 
 void APawn::ApplyControlRotation(const FRotator& NewControlRotation, float) {
     if (!bUseControllerRotationPitch && !bUseControllerRotationYaw && !bUseControllerRotationRoll) return;
-    const FRotator Current = ActorPlacement::GetRotation(this);
+    const FRotator Current = K2_GetActorRotation();
     FRotator Result = NewControlRotation;
     if (!bUseControllerRotationPitch) Result.Pitch = Current.Pitch;
     if (!bUseControllerRotationYaw) Result.Yaw = Current.Yaw;
     if (!bUseControllerRotationRoll) Result.Roll = Current.Roll;
-    ActorPlacement::SetLocationAndRotation(this, ActorPlacement::GetLocation(this), Result);
+    SetActorRotation(Result);
 }
 
 bool APawn::HasReachedDesiredRotation() const {
-    const FRotator ActorRotation = ActorPlacement::GetRotation(this);
+    const FRotator ActorRotation = K2_GetActorRotation();
     const FRotator Desired = Controller ? Controller->GetDesiredRotation() : ActorRotation;
     const float Difference = FMath::Abs(FRotator::ClampAxis(Desired.Yaw) - FRotator::ClampAxis(ActorRotation.Yaw));
     // Close either way round the circle.
@@ -192,7 +196,7 @@ FRotator APawn::GetBaseAimRotation() const {
         Controller->GetControllerViewPoint(Location, Rotation);
         return Rotation;
     }
-    FRotator Aim = ActorPlacement::GetRotation(this);
+    FRotator Aim = K2_GetActorRotation();
     // A remote pawn's actor pitch is flat; its aim pitch travels compressed.
     if (FMath::Abs(Aim.Pitch) < 1e-8f) Aim.Pitch = RemoteViewPitch * 360.0f * 0.003921569f;
     return Aim;
@@ -203,10 +207,10 @@ bool APawn::IsInFreeCamera() const {
     return Player && PlayerControllerUsesFreeCamera(Player);
 }
 
-FVector APawn::GetEyesViewLocation() const { return ActorPlacement::GetLocation(this) + FVector(0.0f, 0.0f, BaseEyeHeight); }
+FVector APawn::GetEyesViewLocation() const { return K2_GetActorLocation() + FVector(0.0f, 0.0f, BaseEyeHeight); }
 
 FRotator APawn::GetEyesViewRotation() const {
-    return Controller ? Controller->GetControlRotation() : ActorPlacement::GetRotation(this);
+    return Controller ? Controller->GetControlRotation() : K2_GetActorRotation();
 }
 
 void APawn::GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const {

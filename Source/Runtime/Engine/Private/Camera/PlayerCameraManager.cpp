@@ -62,8 +62,8 @@ void GetTargetEyesViewPoint(AActor* Target, FVector& OutLocation, FRotator& OutR
     } else if (AController* Controller = CastTo<AController>(Target)) {
         Controller->GetActorEyesViewPoint(OutLocation, OutRotation);
     } else {
-        OutLocation = ActorPlacement::GetLocation(Target);
-        OutRotation = ActorPlacement::GetRotation(Target);
+        OutLocation = Target ? Target->K2_GetActorLocation() : FVector::ZeroVector;
+        OutRotation = Target ? Target->K2_GetActorRotation() : FRotator::ZeroRotator;
     }
 }
 
@@ -172,9 +172,8 @@ void APlayerCameraManager::ComputeTargetView(FTViewTarget& Record, float DeltaTi
         Record.POV = OriginalPOV;
         if (bApplyModifiersToStyles) RunCameraModifiers(DeltaTime, Record.POV);
     } else if (CameraStyle == NAME_ThirdPerson || CameraStyle == NAME_FreeCam || CameraStyle == NAME_FreeCamDefault) {
-        FVector Pivot = ActorPlacement::GetLocation(Target);
-        FRotator Rotation = ActorPlacement::GetRotation(Target);
-        if (Target && Target == PCOwner) Pivot = ActorPlacement::GetLocation(PCOwner);
+        FVector Pivot = Target ? Target->K2_GetActorLocation() : FVector::ZeroVector;
+        FRotator Rotation = Target ? Target->K2_GetActorRotation() : FRotator::ZeroRotator;
         if (PCOwner && CameraStyle != NAME_ThirdPerson) Rotation = PCOwner->GetControlRotation();
         const FVector Desired = Pivot + Rotation.RotateVector(FreeCamOffset) - Rotation.ToDirection() * FreeCamDistance;
         Record.POV.Location = SweepCameraBoom(GetWorld(), Pivot, Desired);
@@ -188,7 +187,7 @@ void APlayerCameraManager::ComputeTargetView(FTViewTarget& Record, float DeltaTi
         RunCameraModifiers(DeltaTime, Record.POV);
     }
 
-    ActorPlacement::SetLocationAndRotation(this, Record.POV.Location, Record.POV.Rotation);
+    MoveActorToWithRotation(Record.POV.Location, Record.POV.Rotation);
 }
 
 void APlayerCameraManager::ComputeTargetViewDefault(FTViewTarget& Record, float) {

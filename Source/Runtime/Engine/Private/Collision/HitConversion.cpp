@@ -2,7 +2,7 @@
 #include "CollisionConversion.h"
 
 #include "Actors/Actor.h"
-#include "Components/ActorComponent.h"
+#include "Components/PrimitiveComponent.h"
 #include "HAL/ThreadingBase.h"
 #include "Physics/BodyInstance.h"
 #include "Physics/BodySetup.h"
@@ -11,11 +11,6 @@
 using namespace physx;
 
 namespace {
-
-// Primitive components arrive with the component work: until then the owner pointer a body
-// holds is read through the actor component base every primitive component derives from (single
-// inheritance, so the same address).
-UActorComponent* OwningComponentOf(const FBodyInstance& Body) { return reinterpret_cast<UActorComponent*>(Body.OwningComponent); }
 
 UPhysicalMaterial* PhysicalMaterialOf(const PxMaterial* Material) {
     const auto* Record = Material ? static_cast<const FPhysicsUserData*>(Material->userData) : nullptr;
@@ -46,15 +41,15 @@ FBodyInstance* BodyOfHit(const PxShape* Shape, const PxRigidActor* Actor) {
     return Actor ? FPhysicsUserData::GetBodyInstance(Actor->userData) : nullptr;
 }
 
-int32 MultiBodyOverlapIndex(const PxQueryHit&) {
-    // Reporting each body of a component on its own is a primitive component setting; without
-    // primitive components every overlap names its whole component.
-    return -1;
+int32 MultiBodyOverlapIndex(const PxQueryHit& Hit) {
+    const FBodyInstance* Body = BodyOfHit(Hit.shape, Hit.actor);
+    const UPrimitiveComponent* Component = Body ? Body->OwningComponent : nullptr;
+    return Component && Component->bMultiBodyOverlap ? Body->BodyIndex : -1;
 }
 
 void FillHitOwnerFields(const PxQueryHit& Hit, FHitResult& OutHit, bool bWantPhysicalMaterial) {
     const FBodyInstance* Body = BodyOfHit(Hit.shape, Hit.actor);
-    UActorComponent* Component = Body ? OwningComponentOf(*Body) : nullptr;
+    UPrimitiveComponent* Component = Body ? Body->OwningComponent : nullptr;
     OutHit.PhysMaterial.Reset();
     if (Component) {
         OutHit.Actor = Component->GetOwner();

@@ -2,6 +2,8 @@
 // passes the shared defaults for the records it does not take.
 #include "Collision/WorldCollision.h"
 
+#include "Components/PrimitiveComponent.h"
+#include "Physics/PhysScene.h"
 #include "PxScene.h"
 #include "World/World.h"
 
@@ -38,6 +40,31 @@ bool OverlapMultiOf(const UWorld* World, TArray<FOverlapResult>& OutOverlaps, co
     const physx::PxGeometry Geometry = MakePhysicsGeometry(Shape, Rotation, GeometryRotation);
     return GeomOverlapMulti(World, Geometry, PoseOf(Position, GeometryRotation), OutOverlaps, Channel, Params, ResponseParams, ObjectParams);
 }
+bool IsQueryGeometry(physx::PxGeometryType::Enum Type) {
+    return Type == physx::PxGeometryType::eSPHERE || Type == physx::PxGeometryType::eBOX || Type == physx::PxGeometryType::eCAPSULE ||
+           Type == physx::PxGeometryType::eCONVEXMESH;
+}
+
+// Runs Visit(shape) for each shape of the body's actor, in the actor's order, under the read lock
+// of the body's scene (the asynchronous one when the body lives there).
+template <typename TVisit>
+void ForEachBodyShape(const FBodyInstance& Body, TVisit Visit) {
+    const bool bAsync = Body.SyncActor == nullptr;
+    physx::PxRigidActor* const Actor = bAsync ? Body.AsyncActor : Body.SyncActor;
+    if (Actor == nullptr) return;
+    const uint32 SceneIndex = bAsync ? Body.AsyncSceneIndex : Body.SyncSceneIndex;
+    physx::PxScene* const Scene = SceneIndex != 0 ? FPhysScene::FindPhysicsEngineSceneByIndex(int32(SceneIndex)) : nullptr;
+    if (Scene != nullptr) Scene->lockRead();
+    TArray<physx::PxShape*> Shapes;
+    Shapes.SetNumUninitialized(int32(Actor->getNbShapes()));
+    Actor->getShapes(Shapes.GetData(), physx::PxU32(Shapes.Num()));
+    for (physx::PxShape* Shape : Shapes)
+        if (Shape != nullptr && IsQueryGeometry(Shape->getGeometryType())) Visit(*Shape);
+    if (Scene != nullptr) Scene->unlockRead();
+}
+
+FVector ToVector(const physx::PxVec3& V) { return FVector(V.x, V.y, V.z); }
+FQuat ToQuat(const physx::PxQuat& Q) { return FQuat(Q.x, Q.y, Q.z, Q.w); }
 } // namespace
 
 bool UWorld::LineTraceTest(const FVector& Start, const FVector& End, ECollisionChannel Channel, const FTraceQueryParams& Params,
@@ -117,4 +144,51 @@ bool UWorld::OverlapBlockingTest(const FVector& Position, const FQuat& Rotation,
                                  const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const {
     TArray<FOverlapResult> Overlaps;
     return OverlapMultiOf(this, Overlaps, Position, Rotation, Channel, Shape, Params, ResponseParams, FTraceObjectParams::Default());
+}
+
+bool UWorld::ComponentSweepMulti(TArray<FHitResult>& OutHits, UPrimitiveComponent* Component, const FVector& Start, const FVector& End,
+                                 const FQuat& Rotation, const FTraceQueryParams& Params) const {
+    OutHits.Reset();
+    if (PhysicsScene == nullptr || Component == nullptr || !Component->BodyInstance.HasPhysicsBody()) return false;
+    const uint8 Channel = Component->GetCollisionObjectType();
+    const FTraceResponseParams Responses(Component->GetCollisionResponseToChannels());
+    bool bBlocking = false;
+    TArray<FHitResult> ShapeHits;
+    ForEachBodyShape(Component->BodyInstance, [&](physx::PxShape& Shape) {
+        const physx::PxTransform Local = Shape.getLocalPose();
+        const FVector Offset = Rotation.RotateVector(ToVector(Local.p));
+        const FQuat ShapeRotation = Rotation * ToQuat(Local.q);
+        if (GeomSweepMulti(this, Shape.getGeometry(), ShapeRotation, ShapeHits, Start + Offset, End + Offset, Channel, Params, Responses,
+                           FTraceObjectParams::Default()))
+            bBlocking = true;
+        OutHits.Append(ShapeHits);
+    });
+    return bBlocking;
+}
+
+bool UWorld::ComponentOverlapMulti(TArray<FOverlapResult>& OutOverlaps, const UPrimitiveComponent* Component, const FVector& Position,
+                                   const FQuat& Rotation, ECollisionChannel Channel, const FTraceQueryParams& Params,
+                                   const FTraceObjectParams& ObjectParams) const {
+    OutOverlaps.Reset();
+    if (Component == nullptr || !Component->BodyInstance.HasPhysicsBody()) return false;
+    FTraceQueryParams OwnParams = Params;
+    OwnParams.AddIgnoredComponent(Component);
+    const FTraceResponseParams Responses(Component->GetCollisionResponseToChannels());
+    const physx::PxTransform Pose = PoseOf(Position, Rotation);
+    bool bBlocking = false;
+    TArray<FOverlapResult> ShapeOverlaps;
+    ForEachBodyShape(Component->BodyInstance, [&](physx::PxShape& Shape) {
+        if (GeomOverlapMulti(this, Shape.getGeometry(), Pose.transform(Shape.getLocalPose()), ShapeOverlaps, Channel, OwnParams, Responses,
+                             ObjectParams))
+            bBlocking = true;
+        OutOverlaps.Append(ShapeOverlaps);
+    });
+    return bBlocking;
+}
+
+bool UWorld::ComponentOverlapMultiOwnChannel(TArray<FOverlapResult>& OutOverlaps, const UPrimitiveComponent* Component, const FVector& Position,
+                                             const FQuat& Rotation, const FTraceQueryParams& Params, const FTraceObjectParams& ObjectParams) const {
+    if (Component == nullptr) return false;
+    ComponentOverlapMulti(OutOverlaps, Component, Position, Rotation, Component->GetCollisionObjectType(), Params, ObjectParams);
+    return OutOverlaps.Num() > 0;
 }

@@ -4,6 +4,7 @@
 
 #include "Actors/Actor.h"
 #include "Collision/CollisionProfile.h"
+#include "Collision/CollisionQueryParams.h"
 #include "HAL/ConsoleManager.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
@@ -68,27 +69,29 @@ bool IsStillValid(const FOverlapInfo& Entry) { return Entry.OverlapInfo.Componen
 
 bool IsPrimitive(UActorComponent* Component) { return Component != nullptr && Component->IsA<UPrimitiveComponent>(); }
 
-// Whether any primitive component of Actor overlaps a component of Other. The actor's own
-// overlap queries are not on the actor yet; this is the question they answer.
-bool ActorOverlapsActor(const AActor* Actor, const AActor* Other) {
-    if (Actor == nullptr || Other == nullptr) return false;
-    for (UActorComponent* Component : Actor->SnapshotOwnedComponents())
-        if (IsPrimitive(Component) && static_cast<UPrimitiveComponent*>(Component)->IsOverlappingActor(Other)) return true;
-    return false;
-}
+bool ActorOverlapsActor(const AActor* Actor, const AActor* Other) { return Actor != nullptr && Actor->IsOverlappingActor(Other); }
 
 bool AllowCachedOverlaps() {
     IConsoleVariable* Variable = FConsoleManager::Get().FindConsoleVariable(u"p.AllowCachedOverlaps");
     return Variable == nullptr || Variable->GetInt() != 0;
 }
 
-// The world's overlap query for the component at its place on its own channel. The world's
-// collision queries are not on main yet: until they land the world reports no overlaps, so only
-// pending and end-location overlaps begin.
+// The world's overlap query for the component at its place on its own channel; the actors it
+// must not move through are not reported either.
 void QueryWorldOverlaps(UPrimitiveComponent& Component, UWorld* World, TArray<FOverlapInfo>& Out) {
-    (void)Component;
-    (void)World;
-    (void)Out;
+    if (World == nullptr) return;
+    FTraceQueryParams Params(FName(u"UpdateOverlaps"), false, nullptr);
+    Params.bQueryAsyncScene = Component.bCheckAsyncSceneOnMove;
+    Params.IgnoreWeakActorsComponents(Component.MoveIgnoreActors);
+    const FVector Location = Component.bRequiresCustomLocation ? Component.GetOverrideLocation() : Component.GetComponentLocation();
+    TArray<FOverlapResult> Rows;
+    World->ComponentOverlapMultiOwnChannel(Rows, &Component, Location, Component.GetComponentQuat(), Params, FTraceObjectParams::Default());
+    Out.Reserve(Rows.Num());
+    for (const FOverlapResult& Row : Rows) {
+        FOverlapInfo Entry(Row.GetComponent(), Row.BodyIndex);
+        Entry.OverlapInfo.bBlockingHit = Row.bBlockingHit;
+        Out.Add(Entry);
+    }
 }
 
 void MirrorHit(FHitResult& Hit) {
@@ -208,8 +211,8 @@ bool UPrimitiveComponent::IsOverlapIgnored(UWorld* World, const AActor* ThisActo
 
 void UPrimitiveComponent::UpdateOverlaps(const TArray<FOverlapInfo>* PendingOverlaps, bool bDoNotifies,
                                          const TArray<FOverlapInfo>* OverlapsAtEndLocation) {
-    // Deferred movement scopes replay the overlaps when they close; they come with the scene
-    // component's moves.
+    // An open deferring movement scope replays the overlaps when it closes.
+    if (IsDeferringMoves()) return;
     if (bGenerateOverlapEvents && IsCollisionEnabled()) {
         AActor* const MyActor = GetOwner();
         if (MyActor != nullptr && MyActor->IsActorInitialized()) {
@@ -261,8 +264,8 @@ void UPrimitiveComponent::UpdateOverlaps(const TArray<FOverlapInfo>* PendingOver
             if (IsStillValid(Entry)) EndOverlapWith(Entry, bDoNotifies, false);
         }
     }
-    // The physics-volume update and the children's overlaps follow here once the scene component
-    // has its volume and attachment children.
+    // The physics volume, then the attached children.
+    USceneComponent::UpdateOverlaps(nullptr, bDoNotifies, nullptr);
 }
 
 void UPrimitiveComponent::BeginOverlapWith(const FOverlapInfo& OtherOverlap, bool bDoNotifies) {

@@ -4,6 +4,7 @@
 
 #include "Actors/Actor.h"
 #include "Physics/BodySetup.h"
+#include "World/World.h"
 
 #include <cmath>
 
@@ -55,14 +56,27 @@ void UPrimitiveComponent::CreateRenderState_Concurrent() {
 
 void UPrimitiveComponent::CreatePhysicsState() {
     USceneComponent::CreatePhysicsState();
-    // The body is created in the world's physics scene from GetBodySetup at the component's
-    // transform (not when a scale axis is zero) once bodies can be created there.
+    if (BodyInstance.HasPhysicsBody()) return;
+    UBodySetup* const Setup = GetBodySetup();
+    const FVector Scale = ComponentToWorld.GetScale3D();
+    // A body flattened on an axis has no volume to collide with.
+    if (Setup == nullptr || std::fabs(Scale.X * Scale.Y * Scale.Z) < 1e-8f) return;
+    UWorld* const World = GetWorld();
+    BodyInstance.InitBody(Setup, ComponentToWorld, this, World != nullptr ? World->PhysicsScene : nullptr);
 }
 
 void UPrimitiveComponent::DestroyPhysicsState() {
-    // Unwelding and terminating the body follow with body creation.
+    // Welded bodies stay separate actors (nothing welds yet), so there is nothing to unweld.
+    if (BodyInstance.HasPhysicsBody()) BodyInstance.TermBody();
     USceneComponent::DestroyPhysicsState();
 }
+
+void UPrimitiveComponent::OnWorldTransformChanged(bool bSkipPhysicsMove) {
+    if (!bPhysicsStateCreated || bSkipPhysicsMove || !BodyInstance.HasPhysicsBody()) return;
+    BodyInstance.SetBodyTransform(ComponentToWorld, false);
+}
+
+bool UPrimitiveComponent::IsSimulatingPhysics(FName) const { return BodyInstance.IsSimulatingPhysics(); }
 
 // ---- Render settings ----
 

@@ -223,11 +223,11 @@ TArray<FName> USceneComponent::GetAllSocketNames() const {
 
 namespace {
 
-// The primitive component's welding moves a child's physics shapes into the rigid body of its
-// nearest simulated ancestor; it lands with the primitive component and replaces these.
+// Welding moves a child's physics shapes into the rigid body of its nearest simulated ancestor.
+// Bodies cannot be welded yet, so a body always stays its own physics actor and these do nothing.
 void WeldToParent(USceneComponent*, FName) {}
 void UnweldFromParent(USceneComponent*) {}
-// Whether the primitive component has a body instance (welded bodies included) to weld.
+// Whether the component has a body instance (welded bodies included) to weld.
 bool HasBodyToWeld(const USceneComponent*) { return false; }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "Components/SceneComponentMath.h"
 
 #include "Actors/Actor.h"
+#include "Collision/CollisionQueryParams.h"
+#include "Collision/HitResult.h"
+#include "Components/PrimitiveComponent.h"
 #include "World/Level.h"
 #include "World/World.h"
 
@@ -14,7 +17,8 @@ using namespace SceneComponentMath;
 namespace {
 
 // Blocking hits of a completed outermost scope go to the owner actor through the primitive
-// component's hit dispatch, which lands with the primitive component.
+// component's move-hit dispatch, which comes with its sweeping move; until then a scope counts
+// its blocking hits and nothing is dispatched.
 void DispatchBlockingHits(USceneComponent&, const FScopedMovementUpdate&) {}
 
 } // namespace
@@ -293,19 +297,38 @@ bool BoundsMayTouch(const FBoxSphereBounds& A, const FBoxSphereBounds& B) {
     return true;
 }
 
-// Where the world's overlap query for actors (trace tag "PhysicsVolumeTrace", the owner ignored,
-// on the component's object channel) will be called once it exists. Until then a volume counts
-// as overlapping when the location lies inside its root component's bounds box.
+// Whether a volume the query found takes in a primitive at Location. Volumes that act on contact,
+// or have no primitive root, take in whatever touches them; otherwise the location must lie in
+// the volume, judged by its root's bounds box (the body's distance query is not built).
+bool VolumeTakesIn(const APhysicsVolume& Volume, const FVector& Location) {
+    const USceneComponent* Root = Volume.RootComponent;
+    if (Volume.bPhysicsOnContact || !Root || !Root->IsA<UPrimitiveComponent>()) return true;
+    const FVector Offset = Location - Root->Bounds.Origin;
+    return FMath::Abs(Offset.X) <= Root->Bounds.BoxExtent.X && FMath::Abs(Offset.Y) <= Root->Bounds.BoxExtent.Y &&
+           FMath::Abs(Offset.Z) <= Root->Bounds.BoxExtent.Z;
+}
+
+// The physics volumes the world's overlap query finds for the component at Location: a primitive
+// with its own shapes at its rotation, any other component as a point. The physics engine takes no
+// sphere of radius 0, so the point is a sphere far smaller than any collision tolerance.
+constexpr float PointProbeRadius = 1e-4f;
+
 void CollectOverlappedVolumes(UWorld& World, const USceneComponent& Component, const FVector& Location, TArray<APhysicsVolume*>& Out) {
-    for (const FWeakObjectPtr& Entry : World.PhysicsVolumes) {
-        APhysicsVolume* Volume = static_cast<APhysicsVolume*>(Entry.Get());
-        if (!Volume || Volume == Component.GetOwner() || !Volume->RootComponent) continue;
-        const FBoxSphereBounds& VolumeBounds = Volume->RootComponent->Bounds;
-        const FVector Offset = Location - VolumeBounds.Origin;
-        if (FMath::Abs(Offset.X) <= VolumeBounds.BoxExtent.X && FMath::Abs(Offset.Y) <= VolumeBounds.BoxExtent.Y &&
-            FMath::Abs(Offset.Z) <= VolumeBounds.BoxExtent.Z) {
-            Out.Add(Volume);
-        }
+    const FTraceQueryParams Params(FName(u"PhysicsVolumeTrace"), false, Component.GetOwner());
+    const ECollisionChannel Channel = ECollisionChannel(Component.GetObjectChannel());
+    const UPrimitiveComponent* Primitive = Component.IsA<UPrimitiveComponent>() ? static_cast<const UPrimitiveComponent*>(&Component) : nullptr;
+    TArray<FOverlapResult> Overlaps;
+    if (Primitive)
+        World.ComponentOverlapMulti(Overlaps, Primitive, Location, Primitive->GetComponentQuat(), Channel, Params, FTraceObjectParams::Default());
+    else
+        World.OverlapMultiChannel(Overlaps, Location, FQuat::Identity, Channel, FTraceShape::MakeSphere(PointProbeRadius), Params,
+                                  FTraceResponseParams::Default());
+    for (const FOverlapResult& Overlap : Overlaps) {
+        AActor* Actor = Overlap.GetActor();
+        if (!Actor || !Actor->IsA<APhysicsVolume>()) continue;
+        APhysicsVolume* Volume = static_cast<APhysicsVolume*>(Actor);
+        if (Primitive && !VolumeTakesIn(*Volume, Location)) continue;
+        Out.AddUnique(Volume);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "Physics/BodyInstance.h"
 
+#include "Actors/Actor.h"
+#include "Components/PrimitiveComponent.h"
+
 #include "Physics/BodySetup.h"
 #include "Physics/PhysScene.h"
 #include "PxPhysics.h"
@@ -82,8 +85,8 @@ physx::PxRigidDynamic* FBodyInstance::GetRigidDynamic() const {
 }
 
 ECollisionEnabled FBodyInstance::GetEffectiveCollisionEnabled() const {
-    // Actor-level collision switches come with primitive components; until then the body's own
-    // setting is the effective one.
+    const AActor* OwnerActor = OwningComponent != nullptr ? OwningComponent->GetOwner() : nullptr;
+    if (OwnerActor != nullptr && !OwnerActor->bActorEnableCollision) return NoCollision;
     return ECollisionEnabled(CollisionEnabled);
 }
 

@@ -3,6 +3,7 @@
 #include "Physics/BodyInstance.h"
 
 #include "Collision/CollisionProfile.h"
+#include "Components/PrimitiveComponent.h"
 #include "Physics/BodySetup.h"
 #include "Physics/CollisionFilter.h"
 #include "PxPhysics.h"
@@ -11,9 +12,8 @@ namespace {
 
 const FName CustomProfileName(u"Custom");
 
-// What a body's settings come to for its shapes. Components (and with them world geometry,
-// disabled actor collision and skeletal bone bodies) are not built yet: a body without an owner
-// component is static.
+// What a body's settings come to for its shapes. Skeletal bone bodies have no component type yet,
+// so every body answers with its own settings.
 struct FEffectiveCollision {
     bool bStatic = true;
     ECollisionEnabled CollisionEnabled = NoCollision;
@@ -21,9 +21,20 @@ struct FEffectiveCollision {
     bool bSimpleAsComplex = false;
 };
 
+// No owner component, or an owner that is world geometry (not movable, of the world-static type).
+bool IsStaticBody(const FBodyInstance& Body) {
+    const UPrimitiveComponent* Owner = Body.OwningComponent;
+    return Owner == nullptr || (Owner->Mobility != EComponentMobility::Movable && Owner->GetCollisionObjectType() == ECC_WorldStatic);
+}
+
+// The object index of the shape's owner component: queries ignore components by it.
+uint32 OwnerObjectIndexOf(const FBodyInstance& Body) {
+    return Body.OwningComponent != nullptr ? uint32(Body.OwningComponent->GetUniqueID()) : 0u;
+}
+
 FEffectiveCollision EffectiveCollisionOf(const FBodyInstance& Body, const UBodySetup& Setup, bool bForceSimpleAsComplex) {
     FEffectiveCollision Result;
-    Result.bStatic = Body.OwningComponent == nullptr;
+    Result.bStatic = IsStaticBody(Body);
     Result.CollisionEnabled = Body.GetEffectiveCollisionEnabled();
     Result.bComplexAsSimple = !bForceSimpleAsComplex && Setup.CollisionTraceFlag == CTF_UseComplexAsSimple;
     Result.bSimpleAsComplex = bForceSimpleAsComplex || Setup.CollisionTraceFlag == CTF_UseSimpleAsComplex;
@@ -35,7 +46,7 @@ FEffectiveCollision EffectiveCollisionOf(const FBodyInstance& Body, const UBodyS
 FShapeFilterWords FilterWordsOf(const FBodyInstance& ShapeBody, const FBodyInstance& Root, const FEffectiveCollision& Effective) {
     FBodyFilterSettings Settings;
     Settings.RootBodyIndex = uint32(Root.BodyIndex);
-    Settings.OwnerObjectIndex = 0;  // the owner component's object index, once components exist
+    Settings.OwnerObjectIndex = OwnerObjectIndexOf(ShapeBody);
     Settings.ObjectType = ShapeBody.ObjectType;
     for (int32 Channel = 0; Channel < NumCollisionChannels; ++Channel)
         Settings.Responses[Channel] = ShapeBody.CollisionResponses.ResponseToChannels.EnumArray[Channel];
@@ -68,7 +79,7 @@ void FBodyInstance::BuildShapeFilterData(FShapeCreationData& ShapeData, bool bFo
 
 void FBodyInstance::BuildShapeFlags(FShapeCreationData& ShapeData, ECollisionEnabled UseCollisionEnabled, bool bUseComplexAsSimple) const {
     using physx::PxShapeFlag;
-    const bool bStatic = OwningComponent == nullptr;
+    const bool bStatic = IsStaticBody(*this);
     ShapeData.SyncShapeFlags = PxShapeFlag::eSCENE_QUERY_SHAPE;
     ShapeData.AsyncShapeFlags = PxShapeFlag::eSCENE_QUERY_SHAPE;
     ShapeData.SimpleShapeFlags = PxShapeFlag::eVISUALIZATION;

@@ -1,6 +1,13 @@
-// What body creation reads of a body's owning component. Primitive components answer from
-// their mobility and their actor's velocity; until that component type is part of the engine,
-// an owner is described as a static one at rest.
+// What body creation reads of a body's owning component: its mobility and its actor's velocity.
 #include "Physics/BodyInstance.h"
 
-FBodyOwnerFacts DescribeBodyOwner(const UPrimitiveComponent*) { return FBodyOwnerFacts(); }
+#include "Actors/Actor.h"
+#include "Components/PrimitiveComponent.h"
+
+FBodyOwnerFacts DescribeBodyOwner(const UPrimitiveComponent* Owner) {
+    FBodyOwnerFacts Facts;
+    if (Owner == nullptr) return Facts;
+    Facts.bMovable = Owner->Mobility == EComponentMobility::Movable;
+    if (const AActor* Actor = Owner->GetOwner()) Facts.ActorVelocity = Actor->GetVelocity();
+    return Facts;
+}

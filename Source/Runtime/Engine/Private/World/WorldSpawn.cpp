@@ -3,7 +3,9 @@
 #include "World/World.h"
 
 #include "Actors/Actor.h"
-#include "Components/SceneComponent.h"
+#include "Collision/CollisionQueryParams.h"
+#include "Collision/HitResult.h"
+#include "Components/PrimitiveComponent.h"
 #include "Logging/LogMacros.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
@@ -28,24 +30,6 @@ FString VectorText(const FVector& V) { return FString::Printf(u"X=%3.3f Y=%3.3f 
 FString RotatorText(const FRotator& R) { return FString::Printf(u"P=%f Y=%f R=%f", R.Pitch, R.Yaw, R.Roll); }
 
 FString ClassText(const UClass* Class) { return Class->GetFName().ToString(); }
-
-// Where the template's root component stands relative to its parent. Scene components carry no
-// transform yet, so a template places its actors at the origin, unrotated, until they do.
-FVector TemplateRootLocation(const AActor* Template) {
-    (void)Template;
-    return FVector(0.0f, 0.0f, 0.0f);
-}
-FRotator TemplateRootRotation(const AActor* Template) {
-    (void)Template;
-    return FRotator(0.0f, 0.0f, 0.0f);
-}
-
-// Whether the template's root asks for the placement test. Only primitive components collide,
-// and none exists yet: no root asks until they do.
-bool RootCollidesWhenPlaced(const USceneComponent* Root) {
-    (void)Root;
-    return false;
-}
 
 } // namespace
 
@@ -111,10 +95,10 @@ AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotato
     }
 
     USceneComponent* const TemplateRoot = Template->RootComponent;
-    FVector SpawnLocation = Location ? *Location : TemplateRoot ? TemplateRootLocation(Template) : FVector(0.0f, 0.0f, 0.0f);
-    const FRotator SpawnRotation = Rotation ? *Rotation : TemplateRoot ? TemplateRootRotation(Template) : FRotator(0.0f, 0.0f, 0.0f);
+    FVector SpawnLocation = Location ? *Location : TemplateRoot ? TemplateRoot->RelativeLocation : FVector(0.0f, 0.0f, 0.0f);
+    const FRotator SpawnRotation = Rotation ? *Rotation : TemplateRoot ? TemplateRoot->RelativeRotation : FRotator(0.0f, 0.0f, 0.0f);
 
-    if (!Options.bNoCollisionFail && TemplateRoot && Template->bCollideWhenPlacing && RootCollidesWhenPlaced(TemplateRoot) &&
+    if (!Options.bNoCollisionFail && TemplateRoot && Template->bCollideWhenPlacing && TemplateRoot->CollidesWhenPlacing() &&
         !FindUnobstructedSpot(Template, SpawnLocation, SpawnRotation)) {
         FW_LOG(LogSpawn, Warning, u"SpawnActor failed because of collision at the spawn location [%s] for [%s]",
                *VectorText(SpawnLocation), *ClassText(Class));
@@ -152,12 +136,18 @@ AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotato
 // ---- Placement ----
 
 bool UWorld::EncroachingBlockingGeometry(AActor* Actor, FVector Location, FRotator Rotation, FVector* OutAdjustment) {
-    (void)Actor;
-    (void)Location;
+    // The rotation takes no part: a root is tested as it is turned now.
     (void)Rotation;
     if (OutAdjustment) *OutAdjustment = FVector(0.0f, 0.0f, 0.0f);
-    // The overlap queries against the world's collision scene are not here yet: nothing blocks.
-    return false;
+    if (!Actor || !Actor->RootComponent || !Actor->RootComponent->IsA<UPrimitiveComponent>()) return false;
+    UPrimitiveComponent* const Root = static_cast<UPrimitiveComponent*>(Actor->RootComponent);
+    // Capsule and sphere roots test their shrunk shape and propose a push-out once those shape
+    // components exist; every other primitive tests itself, and only while registered.
+    if (!Root->IsRegistered()) return false;
+    const FTraceQueryParams Params(FName(u"EncroachingBlockingGeometry"), false, Actor);
+    TArray<FOverlapResult> Overlaps;
+    return ComponentOverlapMulti(Overlaps, Root, Location, Root->GetComponentQuat(), Root->GetCollisionObjectType(), Params,
+                                 FTraceObjectParams::Default());
 }
 
 bool UWorld::FindUnobstructedSpot(AActor* Actor, FVector& Location, FRotator Rotation) {

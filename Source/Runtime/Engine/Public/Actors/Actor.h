@@ -360,6 +360,9 @@ public:
     virtual FBox ComputeComponentsBoundingBox(bool bIncludeNonColliding = false) const;
     // Zero origin and extent without such components.
     void GetActorBounds(bool bOnlyCollidingComponents, FVector& OutOrigin, FVector& OutBoxExtent) const;
+    // Whether a primitive component in the attachment tree below the root (other actors' attached
+    // components included) overlaps Other; false without a root.
+    bool IsOverlappingActor(const AActor* Other) const;
     // Null OtherActor: distances are 0, dot products -2.
     float GetDistanceTo(const AActor* OtherActor) const;
     float GetHorizontalDistanceTo(const AActor* OtherActor) const;

@@ -12,15 +12,6 @@ class APawn;
 class APlayerController;
 class APlayerState;
 
-// Where an actor stands and faces. Actors take their transform from their root scene component;
-// until scene components carry one, the placement lives in a table beside the actors (an actor
-// that was never placed stands at the origin facing zero). Game thread only.
-namespace ActorPlacement {
-FVector GetLocation(const AActor* Actor);
-FRotator GetRotation(const AActor* Actor);
-void SetLocationAndRotation(AActor* Actor, const FVector& Location, const FRotator& Rotation);
-} // namespace ActorPlacement
-
 class AController : public AActor {
     DECLARE_OBJECT_CLASS(AController, AActor)
 public:

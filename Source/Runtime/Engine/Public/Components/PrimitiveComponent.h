@@ -82,6 +82,10 @@ public:
     // Registered and (bAlwaysCreatePhysicsState or collision enabled).
     bool ShouldCreatePhysicsState() const override;
     void RegisterComponentTicks(bool bRegister) override;
+    // Sends the new world transform to the body (a kinematic body gets it as its target).
+    void OnWorldTransformChanged(bool bSkipPhysicsMove) override;
+    // Whether the body simulates; bone bodies have no component type yet, so BoneName is unused.
+    bool IsSimulatingPhysics(FName BoneName = FName()) const override;
 
     // ---- Collision settings (the body instance's, as this component reads them) ----
     // NoCollision whenever the owner has its collision switched off.
@@ -94,6 +98,9 @@ public:
         return BodyInstance.CollisionResponses.ResponseToChannels;
     }
     bool IsCollisionEnabled() const { return GetCollisionEnabled() != NoCollision; }
+    // The scene component's collision answers, from the body's settings.
+    uint8 GetObjectChannel() const override { return GetCollisionObjectType(); }
+    uint8 GetResponseToChannel(uint8 Channel) const override { return GetCollisionResponseToChannel(ECollisionChannel(Channel)); }
     FName GetCollisionProfileName() const { return BodyInstance.GetCollisionProfileName(); }
 
     void SetCollisionEnabled(ECollisionEnabled NewType);

@@ -72,13 +72,12 @@ struct FShapeCreationData {
     uint8 SyncBodyFlags = 0;      // rigid-body flags (continuous collision)
 };
 
-// What body creation reads of the component that owns a body. Primitive components fill it
-// through DescribeBodyOwner; a null owner is described by the defaults (a static body).
+// What body creation reads of the component that owns a body (DescribeBodyOwner); a null owner
+// is described by the defaults (a static body).
 struct FBodyOwnerFacts {
     bool bMovable = false;               // mobility Movable: the body gets a rigid dynamic
     FVector ActorVelocity = FVector(0, 0, 0);  // velocity of the owner's actor, cm/s
 };
-// The seam to the owning component (Private/Physics/BodyOwnerSeam.cpp).
 FBodyOwnerFacts DescribeBodyOwner(const UPrimitiveComponent* Owner);
 
 struct FBodyInstance {
@@ -144,8 +143,7 @@ struct FBodyInstance {
     uint64 RigidActorAsyncId = 0;
     FVector SpawnVelocity = FVector(0, 0, 0);
     bool bWakeOnCreate = false;
-    // The component that created the body. Primitive components are not built yet: a plain
-    // pointer that creation sets and termination clears.
+    // The component that created the body: set by creation, cleared by termination.
     UPrimitiveComponent* OwningComponent = nullptr;
     FWeakObjectPtr Setup;  // the UBodySetup the shapes came from
     FPhysicsUserData EngineUserData;

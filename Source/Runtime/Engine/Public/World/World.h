@@ -19,6 +19,7 @@
 
 class AActor;
 class APhysicsVolume;
+class UPrimitiveComponent;
 class AWorldSettings;
 struct FActorSpawnOptions;
 struct FRotator;
@@ -360,6 +361,19 @@ public:
                       const FTraceShape& Shape, const FTraceQueryParams& Params) const;
     bool OverlapBlockingTest(const FVector& Position, const FQuat& Rotation, ECollisionChannel Channel, const FTraceShape& Shape,
                              const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams) const;
+    // The queries of a primitive component's own shapes (spheres, boxes, capsules and convex
+    // meshes of its body; the component itself is never reported), with its own responses.
+    // Sweep: each shape's hits in time order, shapes one after another in the body's order; true
+    // when a blocking hit was found. Overlap: every shape's overlaps at the pose, appended; true
+    // when one blocks. OwnChannel: on the component's object channel, true when any was found.
+    // All false for a null component or one without a body.
+    bool ComponentSweepMulti(TArray<FHitResult>& OutHits, UPrimitiveComponent* Component, const FVector& Start, const FVector& End,
+                             const FQuat& Rotation, const FTraceQueryParams& Params) const;
+    bool ComponentOverlapMulti(TArray<FOverlapResult>& OutOverlaps, const UPrimitiveComponent* Component, const FVector& Position,
+                               const FQuat& Rotation, ECollisionChannel Channel, const FTraceQueryParams& Params,
+                               const FTraceObjectParams& ObjectParams) const;
+    bool ComponentOverlapMultiOwnChannel(TArray<FOverlapResult>& OutOverlaps, const UPrimitiveComponent* Component, const FVector& Position,
+                                         const FQuat& Rotation, const FTraceQueryParams& Params, const FTraceObjectParams& ObjectParams) const;
 
     // Package name -> type for worlds loaded from that package (play-in-editor duplication and
     // seamless travel fill it); a loaded world whose package is not here is Unassigned.

@@ -5,6 +5,8 @@
 
 #include "Actors/Controller.h"
 #include "Actors/Pawn.h"
+#include "Components/SceneComponent.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/NativeClass.h"
 #include "World/World.h"
@@ -25,6 +27,13 @@ std::string NameOf(const UObject* Object) {
     for (const TCHAR* C = *Name; *C; ++C) Out += char(*C);
     return Out;
 }
+void Place(AActor* Actor, const FVector& Location, const FRotator& Rotation) { Actor->MoveActorToWithRotation(Location, Rotation); }
+// Rotations come back through the root's quaternion.
+void ExpectRotation(const FRotator& Actual, const FRotator& Expected) {
+    EXPECT_NEAR(Actual.Pitch, Expected.Pitch, 1e-3f);
+    EXPECT_NEAR(Actual.Yaw, Expected.Yaw, 1e-3f);
+    EXPECT_NEAR(Actual.Roll, Expected.Roll, 1e-3f);
+}
 } // namespace
 
 class ATestController : public AController {
@@ -37,9 +46,13 @@ public:
 };
 IMPLEMENT_OBJECT_CLASS(ATestController, u"/Script/EngineTests", CLF_None) {}
 
+// A pawn with a scene component root: its place is the root's.
 class ATestPawn : public APawn {
     DECLARE_OBJECT_CLASS(ATestPawn, APawn)
 public:
+    explicit ATestPawn(const FObjectInitializer& Initializer) : APawn(Initializer) {
+        AssignRootComponent(Initializer.CreateDefaultSubobject<USceneComponent>(this, FName(u"Root")));
+    }
     void ReceivePossessed(AController* NewController) override { Note("possessed by " + NameOf(NewController)); }
     void ReceiveUnpossessed(AController* OldController) override { Note("unpossessed from " + NameOf(OldController)); }
 };
@@ -70,7 +83,7 @@ protected:
 TEST_F(PawnPossessionTest, PossessAndUnpossessKeepBothSidesOfTheLink) {
     ATestController* Controller = SpawnController("C1");
     ATestPawn* Pawn = SpawnPawn("P1");
-    ActorPlacement::SetLocationAndRotation(Pawn, FVector(10, 20, 30), FRotator(0, 90, 0));
+    Place(Pawn, FVector(10, 20, 30), FRotator(0, 90, 0));
     Pawn->BaseEyeHeight = 12.0f;
     Pawn->AddMovementInput(FVector(1, 0, 0));
 
@@ -78,8 +91,8 @@ TEST_F(PawnPossessionTest, PossessAndUnpossessKeepBothSidesOfTheLink) {
     EXPECT_EQ(Controller->Pawn, Pawn);
     EXPECT_EQ(Pawn->Controller, Controller);
     // The controller aims where the pawn faces; the pawn restarts.
-    EXPECT_EQ(Controller->GetControlRotation(), FRotator(0, 90, 0));
-    EXPECT_EQ(Pawn->GetControlRotation(), FRotator(0, 90, 0));
+    ExpectRotation(Controller->GetControlRotation(), FRotator(0, 90, 0));
+    ExpectRotation(Pawn->GetControlRotation(), FRotator(0, 90, 0));
     EXPECT_EQ(Pawn->BaseEyeHeight, 64.0f);
     EXPECT_EQ(Pawn->GetPendingMovementInputVector().X, 0.0f);
     EXPECT_EQ(Controller->GetViewTarget(), Pawn);
@@ -203,17 +216,17 @@ TEST_F(PawnPossessionTest, LocalityFollowsNetModeAndRoles) {
 TEST_F(PawnPossessionTest, ControlRotationTurnsOnlyTheAxesThePawnTakes) {
     ATestController* Controller = SpawnController("C1");
     ATestPawn* Pawn = SpawnPawn("P1");
-    ActorPlacement::SetLocationAndRotation(Pawn, FVector::ZeroVector, FRotator(5, 10, 15));
+    Place(Pawn, FVector::ZeroVector, FRotator(5, 10, 15));
     Controller->Possess(Pawn);
 
     // No use-controller-rotation bit: the pawn keeps its rotation.
     Controller->ClientSetRotation(FRotator(30, 40, 50), false);
     EXPECT_EQ(Controller->GetControlRotation(), FRotator(30, 40, 50));
-    EXPECT_EQ(ActorPlacement::GetRotation(Pawn), FRotator(5, 10, 15));
+    ExpectRotation(Pawn->K2_GetActorRotation(), FRotator(5, 10, 15));
 
     Pawn->bUseControllerRotationYaw = true;
     Controller->ClientSetRotation(FRotator(30, 40, 50), false);
-    EXPECT_EQ(ActorPlacement::GetRotation(Pawn), FRotator(5, 40, 15));
+    ExpectRotation(Pawn->K2_GetActorRotation(), FRotator(5, 40, 15));
     // The aim is the controller's view point: the pawn's eyes, looking along the control rotation.
     EXPECT_EQ(Pawn->GetBaseAimRotation(), FRotator(30, 40, 50));
 }
@@ -229,7 +242,7 @@ TEST_F(PawnPossessionTest, DesiredRotationIsReachedWithinTheToleranceEitherWayRo
     };
     const FCase Cases[] = {{355, 3, true}, {20, 3, false}, {-350, 3, true}, {13.98f, 3, true}, {14, 3, false}};
     for (const FCase& Case : Cases) {
-        ActorPlacement::SetLocationAndRotation(Pawn, FVector::ZeroVector, FRotator(0, Case.ActorYaw, 0));
+        Place(Pawn, FVector::ZeroVector, FRotator(0, Case.ActorYaw, 0));
         Controller->SetControlRotation(FRotator(0, Case.DesiredYaw, 0));
         EXPECT_EQ(Pawn->HasReachedDesiredRotation(), Case.bReached) << Case.DesiredYaw;
     }
@@ -267,8 +280,8 @@ TEST_F(PawnPossessionTest, ViewPitchIsCompressedToOneByte) {
     // Without a controller a flat pawn aims with the replicated pitch.
     Controller->UnPossess();
     EXPECT_NEAR(Pawn->GetBaseAimRotation().Pitch, 269.647f, 1e-3f);
-    ActorPlacement::SetLocationAndRotation(Pawn, FVector::ZeroVector, FRotator(10, 0, 0));
-    EXPECT_EQ(Pawn->GetBaseAimRotation().Pitch, 10.0f);
+    Place(Pawn, FVector::ZeroVector, FRotator(10, 0, 0));
+    EXPECT_NEAR(Pawn->GetBaseAimRotation().Pitch, 10.0f, 1e-3f);
 }
 
 TEST_F(PawnPossessionTest, LookInputWithoutAPlayerControllerChangesNothing) {
@@ -284,7 +297,7 @@ TEST_F(PawnPossessionTest, LookInputWithoutAPlayerControllerChangesNothing) {
 
 TEST_F(PawnPossessionTest, DefaultControllerIsSpawnedForAnUncontrolledPawn) {
     ATestPawn* Pawn = SpawnPawn("P1");
-    ActorPlacement::SetLocationAndRotation(Pawn, FVector(1, 2, 3), FRotator(0, 45, 0));
+    Place(Pawn, FVector(1, 2, 3), FRotator(0, 45, 0));
     Pawn->SpawnDefaultController();
     EXPECT_EQ(Pawn->Controller, nullptr);
 
@@ -303,19 +316,21 @@ TEST_F(PawnPossessionTest, DefaultControllerIsSpawnedForAnUncontrolledPawn) {
     ASSERT_NE(Pawn->Controller, nullptr);
     EXPECT_EQ(Pawn->Controller->Pawn, Pawn);
     EXPECT_TRUE(Pawn->Controller->HasAnyFlags(RF_Transient));
-    EXPECT_EQ(Pawn->Controller->GetControlRotation(), FRotator(0, 45, 0));
+    ExpectRotation(Pawn->Controller->GetControlRotation(), FRotator(0, 45, 0));
+    EXPECT_EQ(Pawn->Controller->K2_GetActorLocation(), FVector(1, 2, 3));
     // A pawn with a controller keeps it.
     AController* First = Pawn->Controller;
     Pawn->SpawnDefaultController();
     EXPECT_EQ(Pawn->Controller, First);
 }
 
-TEST_F(PawnPossessionTest, ANewActorNeverInheritsTheDeadOnesPlacement) {
-    for (int32 Round = 0; Round < 200; ++Round) {
-        ATestPawn* Pawn = SpawnPawn(nullptr);
-        EXPECT_EQ(ActorPlacement::GetLocation(Pawn).X, 0.0f) << Round;
-        ActorPlacement::SetLocationAndRotation(Pawn, FVector(float(Round + 1), 0, 0), FRotator(0, 1, 0));
-        Pawn->Destroy();
-        CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
-    }
+TEST_F(PawnPossessionTest, APawnStandsWhereItsRootIs) {
+    ATestPawn* Pawn = SpawnPawn("P1");
+    Pawn->BaseEyeHeight = 10.0f;
+    Pawn->RootComponent->SetWorldLocationAndRotation(FVector(1, 2, 3), FRotator(0, 30, 0));
+    EXPECT_EQ(Pawn->K2_GetActorLocation(), FVector(1, 2, 3));
+    EXPECT_EQ(Pawn->GetEyesViewLocation(), FVector(1, 2, 13));
+    Place(Pawn, FVector(4, 5, 6), FRotator(0, 60, 0));
+    EXPECT_EQ(Pawn->RootComponent->GetComponentLocation(), FVector(4, 5, 6));
+    ExpectRotation(Pawn->RootComponent->GetComponentRotation(), FRotator(0, 60, 0));
 }

@@ -7,6 +7,7 @@
 #include "Actors/Controller.h"
 #include "Actors/Pawn.h"
 #include "Camera/PlayerCameraManager.h"
+#include "Components/SceneComponent.h"
 #include "UObject/GarbageCollection.h"
 #include "World/World.h"
 
@@ -24,7 +25,7 @@ protected:
         World = UWorld::CreateInPackage(EWorldType::Game, false);
         Controller = static_cast<AController*>(World->SpawnActor(ACameraTestController::StaticClass()));
         Pawn = World->SpawnActor<APawn>();
-        ActorPlacement::SetLocationAndRotation(Pawn, FVector(100, 0, 0), FRotator(0, 90, 0));
+        PlaceWithRoot(Pawn, FVector(100, 0, 0), FRotator(0, 90, 0));
         Controller->Possess(Pawn);
         Camera = World->SpawnActor<APlayerCameraManager>();
         if (!Camera->IsActorInitialized()) Camera->PostInitializeComponents();
@@ -39,9 +40,16 @@ protected:
         World->TimeSeconds += Delta;
         Camera->UpdateCameraFrame(Delta);
     }
+    // Gives a root-less actor a registered scene component root standing at Location.
+    void PlaceWithRoot(AActor* Actor, const FVector& Location, const FRotator& Rotation) {
+        USceneComponent* Root = NewObject<USceneComponent>(Actor, USceneComponent::StaticClass());
+        Actor->AssignRootComponent(Root);
+        Root->RegisterComponentWithWorld(World);
+        Actor->MoveActorToWithRotation(Location, Rotation);
+    }
     AActor* SpawnMarker(const FVector& Location) {
         AActor* Marker = World->SpawnActor<AActor>();
-        ActorPlacement::SetLocationAndRotation(Marker, Location, FRotator::ZeroRotator);
+        PlaceWithRoot(Marker, Location, FRotator::ZeroRotator);
         return Marker;
     }
     UWorld* World = nullptr;

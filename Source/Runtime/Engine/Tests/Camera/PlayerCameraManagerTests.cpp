@@ -31,7 +31,7 @@ TEST_F(CameraTest, InstantChangeMovesTheCameraAndKeepsLastFramesView) {
     EXPECT_EQ(Camera->GetCameraLocation().Y, 500.0f);
     EXPECT_EQ(Camera->LastFrameCameraCache.POV.Location.X, 100.0f);
     // The camera actor itself stands at the view.
-    EXPECT_EQ(ActorPlacement::GetLocation(Camera).Y, 500.0f);
+    EXPECT_EQ(Camera->K2_GetActorLocation().Y, 500.0f);
 
     // A null target means the owner again.
     Camera->ChangeViewTarget(nullptr);

@@ -6,7 +6,7 @@
 #include "../Physics/PhysicsTestBodies.h"
 #include "Actors/Actor.h"
 #include "Collision/CollisionQueryParams.h"
-#include "Components/ActorComponent.h"
+#include "Components/PrimitiveComponent.h"
 #include "Collision/HitResult.h"
 #include "Collision/WorldCollision.h"
 #include "Engine/Engine.h"
@@ -70,12 +70,11 @@ protected:
         Scene->addActor(*Actor);
         return Body;
     }
-    // Gives a body an owning component of a new actor. Primitive components are not here yet:
-    // the body's owner pointer holds a plain actor component, which is all the queries read.
-    UActorComponent* GiveComponent(FBodyInstance& Body) {
+    // Gives a body an owning (unregistered) primitive component of a new actor.
+    UPrimitiveComponent* GiveComponent(FBodyInstance& Body) {
         AActor* Owner = World->SpawnActor<AActor>();
-        UActorComponent* Component = NewObject<UActorComponent>(Owner, UActorComponent::StaticClass());
-        Body.OwningComponent = reinterpret_cast<UPrimitiveComponent*>(Component);
+        UPrimitiveComponent* Component = NewObject<UPrimitiveComponent>(Owner, UPrimitiveComponent::StaticClass());
+        Body.OwningComponent = Component;
         return Component;
     }
     FBodyInstance& AddBox(const FVector& At, const FVector& Half, const FShapeResponses& Responses = {}) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../Engine/EngineTestFixture.h"
+#include "../Physics/PhysicsTestBodies.h"
 
 #include "Actors/Actor.h"
 #include "Components/SceneComponent.h"
@@ -51,6 +52,9 @@ class ComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EngineTest::StartObjectSystem();
+        if (bWithPhysics) {
+            ASSERT_TRUE(StartPhysicsForTests());
+        }
         World = UWorld::CreateInPackage(EWorldType::Game, false);
         Actor = World->SpawnActor<AComponentHostActor>();
         ASSERT_NE(Actor, nullptr);
@@ -71,6 +75,8 @@ protected:
         ++GFrameCounter;
         World->Tick(LEVELTICK_All, Delta);
     }
+    // Worlds made after physics started get a physics scene, which primitives' bodies need.
+    bool bWithPhysics = false;
     UWorld* World = nullptr;
     AComponentHostActor* Actor = nullptr;
     std::vector<std::string> Journal;

@@ -171,6 +171,12 @@ TEST_F(PrimitiveComponentTest, ActorEventsWaitForTheFirstAndLastPairOfComponents
     UPrimitiveComponent* A1 = MakePrimitive(Actor, u"A1");
     UPrimitiveComponent* A2 = MakePrimitive(Actor, u"A2");
     UPrimitiveComponent* B = MakePrimitive(Other, u"B");
+    // The actor's overlap answer walks its attachment tree from the root; the two are siblings,
+    // as a component's overlap update also updates its children.
+    USceneComponent* Root = NewObject<USceneComponent>(Actor, USceneComponent::StaticClass());
+    Actor->AssignRootComponent(Root);
+    A1->AttachTo(Root);
+    A2->AttachTo(Root);
     ListenToActor(Actor, "X");
     OverlapAt(A1, {B});
     OverlapAt(A2, {B});

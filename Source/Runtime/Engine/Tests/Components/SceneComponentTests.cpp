@@ -1,8 +1,11 @@
 // World transforms down the attachment tree, attaching and detaching, and the tree queries.
 #include "SceneTestFixture.h"
 
+#include "UObject/ObjectProperty.h"
+
 IMPLEMENT_OBJECT_CLASS(UCountingSceneComponent, u"/Script/EngineTests", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(ARecordingVolume, u"/Script/EngineTests", CLF_None) {}
+IMPLEMENT_OBJECT_CLASS(UTestBoxComponent, u"/Script/EngineTests", CLF_None) { Builder.Property(u"Setup", &UTestBoxComponent::Setup); }
 
 namespace {
 

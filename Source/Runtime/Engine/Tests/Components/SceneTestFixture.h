@@ -3,6 +3,7 @@
 // a capture of one named message log.
 #pragma once
 
+#include "BoxComponentFixture.h"
 #include "ComponentTestFixture.h"
 
 #include "Actors/PhysicsVolume.h"
@@ -79,6 +80,7 @@ inline bool TextsContain(const TArray<FString>& Texts, const FString& Needle) {
 
 class SceneTest : public ComponentTest {
 protected:
+    SceneTest() { bWithPhysics = true; }
     // A registered component of Owner (the fixture's actor by default) at the given relative
     // transform, attached to Parent when given.
     UCountingSceneComponent* Add(USceneComponent* Parent = nullptr, FVector Location = FVector(), FRotator Rotation = FRotator(),
@@ -92,13 +94,14 @@ protected:
         Component->RegisterComponentWithWorld(World);
         return Component;
     }
-    // A registered volume whose root's bounds are a box of Extent around Center.
+    // A registered volume whose root is a box body of half size Extent around Center.
     ARecordingVolume* AddVolume(FVector Center, FVector Extent, int32 Priority) {
         ARecordingVolume* Volume = World->SpawnActor<ARecordingVolume>();
-        UCountingSceneComponent* Root = Add(nullptr, Center, FRotator(), FVector(1.0f, 1.0f, 1.0f), Volume);
-        Root->Extent = Extent;
-        Root->UpdateComponentToWorld();
+        UTestBoxComponent* Root = NewObject<UTestBoxComponent>(Volume, UTestBoxComponent::StaticClass());
+        Root->HalfExtent = Extent;
+        Root->RelativeLocation = Center;
         Volume->AssignRootComponent(Root);
+        Root->RegisterComponentWithWorld(World);
         Volume->Priority = Priority;
         Volume->PostInitializeComponents();
         return Volume;
