@@ -349,7 +349,7 @@ void APlayerController::Possess(APawn* InPawn) {
     if (InPawn->Controller) InPawn->Controller->UnPossess();
 
     InPawn->OnPossessed(this);
-    SetControlRotation(ActorPlacement::GetRotation(InPawn));
+    SetControlRotation(InPawn->K2_GetActorRotation());
     AssignPawn(InPawn);
     InPawn->SetActorTickEnabled(true);
 
@@ -574,7 +574,7 @@ bool APlayerController::UsesFreeCamera() const {
 
 FVector APlayerController::GetFocalLocation() const {
     const APawn* Focus = Pawn ? Pawn : SpectatorPawn;
-    return ActorPlacement::GetLocation(Focus ? static_cast<const AActor*>(Focus) : this);
+    return (Focus ? static_cast<const AActor*>(Focus) : this)->K2_GetActorLocation();
 }
 
 #undef FW_CLIENT_CALL

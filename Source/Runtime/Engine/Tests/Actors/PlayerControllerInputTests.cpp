@@ -128,7 +128,7 @@ TEST_F(PlayerControllerInputTest, MouseTurnsThePawnByTheScaledYaw) {
     EXPECT_FALSE(Controller->InputAxis(EKeys::MouseX, 4.0f, 0.1f, 1, false));
     Tick();
     EXPECT_FLOAT_EQ(Controller->GetControlRotation().Yaw, 10.0f);
-    EXPECT_FLOAT_EQ(ActorPlacement::GetRotation(Pawn).Yaw, 10.0f);
+    EXPECT_FLOAT_EQ(Pawn->K2_GetActorRotation().Yaw, 10.0f);
     // The tick gathered and spent the input.
     EXPECT_EQ(Controller->PendingRotationInput, FRotator::ZeroRotator);
 

@@ -7,6 +7,7 @@
 #include "Actors/Pawn.h"
 #include "Actors/PlayerController.h"
 #include "Camera/PlayerCameraManager.h"
+#include "Components/SceneComponent.h"
 #include "Engine/LocalPlayer.h"
 #include "Misc/CoreGlobals.h"
 
@@ -43,6 +44,10 @@ public:
 class AInputPawn : public APawn {
     DECLARE_OBJECT_CLASS(AInputPawn, APawn)
 public:
+    // A root to stand on, so the pawn has a place and a facing.
+    explicit AInputPawn(const FObjectInitializer& Initializer) : APawn(Initializer) {
+        RootComponent = Initializer.CreateDefaultSubobject<USceneComponent>(this, FName(u"Root"));
+    }
     void OnJump() {
         if (Journal) Journal->push_back("pawn:jump");
     }

@@ -62,7 +62,7 @@ TEST_F(PlayerControllerTest, AttachingALocalPlayerBuildsTheInputSystemAndMovesTh
 TEST_F(PlayerControllerTest, PossessionOnOneMachineCompletesTheHandshakeAndMovesTheCamera) {
     ARecordingPlayerController* Controller = SpawnLocalController();
     AInputPawn* Pawn = SpawnInputPawn(World);
-    ActorPlacement::SetLocationAndRotation(Pawn, FVector(10, 0, 0), FRotator(0, 45, 0));
+    Pawn->SetActorTransform(FTransform(FRotator(0, 45, 0).Quaternion(), FVector(10, 0, 0)));
 
     Controller->Possess(Pawn);
     EXPECT_EQ(Controller->Pawn, Pawn);
@@ -70,7 +70,10 @@ TEST_F(PlayerControllerTest, PossessionOnOneMachineCompletesTheHandshakeAndMoves
     EXPECT_EQ(Controller->CurrentStateName(), FName(NAME_Playing));
     EXPECT_EQ(Controller->SpectatingLeaves, 1);
     EXPECT_FALSE(Controller->bPlayerIsWaiting);
-    EXPECT_EQ(Controller->GetControlRotation(), FRotator(0, 45, 0));
+    // The pawn's facing went through its root's quaternion.
+    EXPECT_NEAR(Controller->GetControlRotation().Yaw, 45.0f, 1e-3f);
+    EXPECT_NEAR(Controller->GetControlRotation().Pitch, 0.0f, 1e-3f);
+    EXPECT_NEAR(Controller->GetControlRotation().Roll, 0.0f, 1e-3f);
     // The client restart ran here, so the possession is acknowledged at once.
     EXPECT_EQ(Controller->AcknowledgedPawn, Pawn);
     EXPECT_TRUE(Controller->AcceptClientMoveData(Pawn, 0.0f));

@@ -7,10 +7,10 @@
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectInitializer.h"
 
-class UTestBoxComponent : public UPrimitiveComponent {
-    DECLARE_OBJECT_CLASS(UTestBoxComponent, UPrimitiveComponent)
+class UBoxBodyTestComponent : public UPrimitiveComponent {
+    DECLARE_OBJECT_CLASS(UBoxBodyTestComponent, UPrimitiveComponent)
 public:
-    explicit UTestBoxComponent(const FObjectInitializer& Initializer) : UPrimitiveComponent(Initializer) {}
+    explicit UBoxBodyTestComponent(const FObjectInitializer& Initializer) : UPrimitiveComponent(Initializer) {}
     UBodySetup* GetBodySetup() override {
         if (!Setup) {
             Setup = NewObject<UBodySetup>(this, UBodySetup::StaticClass());

@@ -39,10 +39,10 @@ protected:
         Actor->PostInitializeComponents();
     }
     // A new initialised actor whose root is a registered box of half size Half at Location.
-    UTestBoxComponent* SpawnBox(const FVector& Location, float Half, EComponentMobility::Type Mobility = EComponentMobility::Movable,
+    UBoxBodyTestComponent* SpawnBox(const FVector& Location, float Half, EComponentMobility::Type Mobility = EComponentMobility::Movable,
                                 ECollisionResponse Response = ECR_Block) {
         AActor* Owner = World->SpawnActor<AComponentHostActor>();
-        UTestBoxComponent* Box = NewObject<UTestBoxComponent>(Owner, UTestBoxComponent::StaticClass());
+        UBoxBodyTestComponent* Box = NewObject<UBoxBodyTestComponent>(Owner, UBoxBodyTestComponent::StaticClass());
         Box->HalfExtent = FVector(Half, Half, Half);
         Box->Mobility = Mobility;
         Box->RelativeLocation = Location;
@@ -65,8 +65,8 @@ protected:
 };
 
 TEST_F(PrimitiveWorldTest, ARegisteredBoxGetsABodyOfItsMobilityThatTracesHit) {
-    UTestBoxComponent* Movable = SpawnBox(FVector(200, 0, 0), 50);
-    UTestBoxComponent* Fixed = SpawnBox(FVector(0, 300, 0), 50, EComponentMobility::Static);
+    UBoxBodyTestComponent* Movable = SpawnBox(FVector(200, 0, 0), 50);
+    UBoxBodyTestComponent* Fixed = SpawnBox(FVector(0, 300, 0), 50, EComponentMobility::Static);
 
     ASSERT_TRUE(Movable->BodyInstance.HasPhysicsBody());
     ASSERT_NE(Movable->BodyInstance.GetRigidDynamic(), nullptr);
@@ -102,7 +102,7 @@ TEST_F(PrimitiveWorldTest, ARegisteredBoxGetsABodyOfItsMobilityThatTracesHit) {
 }
 
 TEST_F(PrimitiveWorldTest, ATurnedOffActorCollisionGivesNoShapeToFind) {
-    UTestBoxComponent* Box = SpawnBox(FVector(200, 0, 0), 50);
+    UBoxBodyTestComponent* Box = SpawnBox(FVector(200, 0, 0), 50);
     Box->GetOwner()->bActorEnableCollision = false;
     Box->UnregisterComponentWorld();
     Box->bAlwaysCreatePhysicsState = true;
@@ -113,11 +113,11 @@ TEST_F(PrimitiveWorldTest, ATurnedOffActorCollisionGivesNoShapeToFind) {
 }
 
 TEST_F(PrimitiveWorldTest, OverlapsComeFromTheWorldsOverlapQuery) {
-    UTestBoxComponent* A = SpawnBox(FVector(0, 0, 0), 50, EComponentMobility::Movable, ECR_Overlap);
-    UTestBoxComponent* B = SpawnBox(FVector(80, 0, 0), 50, EComponentMobility::Movable, ECR_Overlap);
-    UTestBoxComponent* Far = SpawnBox(FVector(0, 500, 0), 50, EComponentMobility::Movable, ECR_Overlap);
+    UBoxBodyTestComponent* A = SpawnBox(FVector(0, 0, 0), 50, EComponentMobility::Movable, ECR_Overlap);
+    UBoxBodyTestComponent* B = SpawnBox(FVector(80, 0, 0), 50, EComponentMobility::Movable, ECR_Overlap);
+    UBoxBodyTestComponent* Far = SpawnBox(FVector(0, 500, 0), 50, EComponentMobility::Movable, ECR_Overlap);
     // The weaker of the two responses decides: a component that ignores A is never an overlap.
-    UTestBoxComponent* Ghost = SpawnBox(FVector(-80, 0, 0), 50, EComponentMobility::Movable, ECR_Ignore);
+    UBoxBodyTestComponent* Ghost = SpawnBox(FVector(-80, 0, 0), 50, EComponentMobility::Movable, ECR_Ignore);
 
     A->UpdateOverlaps();
     EXPECT_TRUE(A->IsOverlappingComponent(B));
@@ -137,9 +137,9 @@ TEST_F(PrimitiveWorldTest, OverlapsComeFromTheWorldsOverlapQuery) {
 }
 
 TEST_F(PrimitiveWorldTest, AComponentSweepsItsOwnShapesWithItsOwnResponses) {
-    UTestBoxComponent* Wall = SpawnBox(FVector(300, 0, 0), 50, EComponentMobility::Static);
-    UTestBoxComponent* Touch = SpawnBox(FVector(150, 0, 0), 10, EComponentMobility::Static);
-    UTestBoxComponent* Mover = SpawnBox(FVector(0, 0, 0), 20, EComponentMobility::Movable, ECR_Overlap);
+    UBoxBodyTestComponent* Wall = SpawnBox(FVector(300, 0, 0), 50, EComponentMobility::Static);
+    UBoxBodyTestComponent* Touch = SpawnBox(FVector(150, 0, 0), 10, EComponentMobility::Static);
+    UBoxBodyTestComponent* Mover = SpawnBox(FVector(0, 0, 0), 20, EComponentMobility::Movable, ECR_Overlap);
     Mover->SetCollisionResponseToChannel(ECC_WorldStatic, ECR_Block);
     Touch->SetCollisionResponseToChannel(ECC_WorldDynamic, ECR_Overlap);
     Mover->SetCollisionObjectType(ECC_WorldDynamic);
@@ -161,7 +161,7 @@ TEST_F(PrimitiveWorldTest, AComponentSweepsItsOwnShapesWithItsOwnResponses) {
 
 TEST_F(PrimitiveWorldTest, PlacementTestsTheRootAgainstBlockingGeometry) {
     SpawnBox(FVector(0, 0, 0), 50, EComponentMobility::Static);
-    UTestBoxComponent* Root = SpawnBox(FVector(500, 0, 0), 20);
+    UBoxBodyTestComponent* Root = SpawnBox(FVector(500, 0, 0), 20);
     AActor* Mover = Root->GetOwner();
 
     EXPECT_TRUE(World->EncroachingBlockingGeometry(Mover, FVector(40, 0, 0), FRotator()));
@@ -179,9 +179,9 @@ TEST_F(PrimitiveWorldTest, PlacementTestsTheRootAgainstBlockingGeometry) {
 }
 
 TEST_F(PrimitiveWorldTest, BoundsBoxCoversTheCollidingPrimitives) {
-    UTestBoxComponent* Root = SpawnBox(FVector(0, 0, 0), 10);
+    UBoxBodyTestComponent* Root = SpawnBox(FVector(0, 0, 0), 10);
     AActor* Owner = Root->GetOwner();
-    UTestBoxComponent* Ghost = NewObject<UTestBoxComponent>(Owner, UTestBoxComponent::StaticClass());
+    UBoxBodyTestComponent* Ghost = NewObject<UBoxBodyTestComponent>(Owner, UBoxBodyTestComponent::StaticClass());
     Ghost->HalfExtent = FVector(5, 5, 5);
     Ghost->RelativeLocation = FVector(100, 0, 0);
     Ghost->SetCollisionEnabled(NoCollision);
@@ -213,8 +213,8 @@ TEST_F(PrimitiveWorldTest, ASpawnedActorStandsWhereItsTemplatesRootDoes) {
 }
 
 TEST_F(PrimitiveWorldTest, DestroyingAnActorLetsItsAttachedActorsStandWhereTheyAre) {
-    UTestBoxComponent* ParentRoot = SpawnBox(FVector(100, 0, 0), 10);
-    UTestBoxComponent* ChildRoot = SpawnBox(FVector(0, 0, 0), 10);
+    UBoxBodyTestComponent* ParentRoot = SpawnBox(FVector(100, 0, 0), 10);
+    UBoxBodyTestComponent* ChildRoot = SpawnBox(FVector(0, 0, 0), 10);
     ChildRoot->RelativeLocation = FVector(10, 0, 0);
     ChildRoot->AttachTo(ParentRoot);
     ASSERT_EQ(ChildRoot->GetComponentLocation(), FVector(110, 0, 0));

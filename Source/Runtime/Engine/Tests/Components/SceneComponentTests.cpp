@@ -5,7 +5,7 @@
 
 IMPLEMENT_OBJECT_CLASS(UCountingSceneComponent, u"/Script/EngineTests", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(ARecordingVolume, u"/Script/EngineTests", CLF_None) {}
-IMPLEMENT_OBJECT_CLASS(UTestBoxComponent, u"/Script/EngineTests", CLF_None) { Builder.Property(u"Setup", &UTestBoxComponent::Setup); }
+IMPLEMENT_OBJECT_CLASS(UBoxBodyTestComponent, u"/Script/EngineTests", CLF_None) { Builder.Property(u"Setup", &UBoxBodyTestComponent::Setup); }
 
 namespace {
 

@@ -97,7 +97,7 @@ protected:
     // A registered volume whose root is a box body of half size Extent around Center.
     ARecordingVolume* AddVolume(FVector Center, FVector Extent, int32 Priority) {
         ARecordingVolume* Volume = World->SpawnActor<ARecordingVolume>();
-        UTestBoxComponent* Root = NewObject<UTestBoxComponent>(Volume, UTestBoxComponent::StaticClass());
+        UBoxBodyTestComponent* Root = NewObject<UBoxBodyTestComponent>(Volume, UBoxBodyTestComponent::StaticClass());
         Root->HalfExtent = Extent;
         Root->RelativeLocation = Center;
         Volume->AssignRootComponent(Root);
