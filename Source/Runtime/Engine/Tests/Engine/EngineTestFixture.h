@@ -4,6 +4,7 @@
 #include "../../../CoreUObject/Tests/ObjectTestHelpers.h"
 #include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"
+#include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Misc/CommandLine.h"
 #include "UObject/ObjectInitializer.h"
