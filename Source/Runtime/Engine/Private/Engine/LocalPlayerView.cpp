@@ -6,17 +6,19 @@
 #include "Camera/PlayerCameraManager.h"
 #include "Containers/Map.h"
 #include "Engine/Viewport.h"
+#include "HAL/PlatformMisc.h"
 #include "Math/MathUtility.h"
 #include "Misc/CString.h"
 #include "UObject/UObjectArray.h"
 
 #include <cmath>
 
+// The near clipping plane ("r.SetNearClipPlane"); the far plane lies at infinity (depth runs from
+// 1 at the near plane down to 0 far away, which keeps precision where distances are large).
+extern float GNearClippingPlane;
+
 namespace {
 
-// Distance of the near clipping plane; the far plane lies at infinity (depth runs from 1 at the
-// near plane down to 0 far away, which keeps precision where distances are large).
-constexpr float NearClippingPlane = 10.0f;
 
 struct FStoredView {
     FVector Location = FVector::ZeroVector;
@@ -151,7 +153,7 @@ FMatrix ProjectionFor(const FMinimalViewInfo& View, EAspectRatioAxisConstraint C
     Projection.M[0][0] = XScale;
     Projection.M[1][1] = YScale;
     Projection.M[2][3] = 1.0f;
-    Projection.M[3][2] = NearClippingPlane;
+    Projection.M[3][2] = GNearClippingPlane;
     return Projection;
 }
 
@@ -203,6 +205,8 @@ void LockedViews::ApplyLockViewCommand(ULocalPlayer* Player, const TArray<FStrin
         return;
     }
     Registry.Lock(Player, View);
+    // The place goes to the clipboard so that it can be pasted after "r.LockView" later.
+    FPlatformMisc::ClipboardCopy(*ViewNumbers(View));
 }
 
 FString LockedViews::CopyNamedViews() {

@@ -1,7 +1,21 @@
 #include "ViewportTestClasses.h"
 
 #include "Camera/CameraTypes.h"
+#include "Camera/PlayerCameraManager.h"
 #include "GameTestClasses.h"
+#include "HAL/ConsoleManager.h"
+#include "HAL/PlatformMisc.h"
+#include "UObject/GarbageCollection.h"
+
+// A controller whose camera manager decides the view.
+class ACameraOwningController : public AInputRecordingController {
+    DECLARE_OBJECT_CLASS(ACameraOwningController, AInputRecordingController)
+public:
+    explicit ACameraOwningController(const FObjectInitializer& Initializer) : AInputRecordingController(Initializer) {}
+    APlayerCameraManager* GetViewCameraManager() const override { return Camera; }
+    APlayerCameraManager* Camera = nullptr;
+};
+IMPLEMENT_OBJECT_CLASS(ACameraOwningController, u"/Script/EngineTest", CLF_None) {}
 
 TEST_F(FViewportClientTest, AClientPlayerSpawnsItsControllerClassInTheWorld) {
     MakeClientGame(1);
@@ -84,4 +98,54 @@ TEST_F(FViewportClientTest, LockedViewsHoldThePlayerAndNamedViewsComeBack) {
     EXPECT_TRUE(LockedViews::CopyNamedViews().Contains(u"Tower 4.000000 5.000000 6.000000 10.000000 0.000000 0.000000"));
 
     EXPECT_TRUE(Player->Exec(nullptr, u"r.LockView", Output));
+}
+
+TEST_F(FViewportClientTest, CopiedViewsLoadBackAndALockEndsWithItsPlayer) {
+    MakeClientGame(1);
+    ULocalPlayer* const Player = Client->GetLocalPlayers()[0];
+    FLineRecorder Output;
+    EXPECT_TRUE(Player->Exec(nullptr, u"r.LockView 1 2 3 4 5 6", Output));
+    FString Clipboard;
+    FPlatformMisc::ClipboardPaste(Clipboard);
+    EXPECT_EQ(Clipboard, FString(u"1.000000 2.000000 3.000000 4.000000 5.000000 6.000000"));
+
+    EXPECT_TRUE(Player->Exec(nullptr, u"r.LockView Copied 7 8 9 0 0 0", Output));
+    IConsoleObject* const Copy = FConsoleManager::Get().FindConsoleObject(u"r.CopyLockedViews");
+    ASSERT_NE(Copy, nullptr);
+    FConsoleManager::Get().ProcessUserConsoleInput(u"r.CopyLockedViews", Output, nullptr);
+    FPlatformMisc::ClipboardPaste(Clipboard);
+    EXPECT_TRUE(Clipboard.Contains(u"Copied 7.000000 8.000000 9.000000 0.000000 0.000000 0.000000"));
+
+    // A player that is gone takes its lock along: a new player at its address starts free.
+    ULocalPlayer* const Doomed = NewObject<ULocalPlayer>(GetTransientPackageObject());
+    LockedViews::ApplyLockViewCommand(Doomed, {u"1", u"1", u"1", u"0", u"0", u"0"});
+    FVector Location;
+    FRotator Rotation;
+    float FOV = 0.0f;
+    ASSERT_TRUE(LockedViews::Find(Doomed, Location, Rotation, FOV));
+    const ULocalPlayer* const Address = Doomed;
+    CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+    EXPECT_FALSE(LockedViews::Find(Address, Location, Rotation, FOV));
+    LockedViews::UnlockPlayer(Player);
+}
+
+TEST_F(FViewportClientTest, TheLevelOfDetailFactorComparesTheViewWithTheCamerasDefault) {
+    MakeClientGame(1);
+    ULocalPlayer* const Player = Client->GetLocalPlayers()[0];
+    Player->PendingLevelPlayerControllerClass = ACameraOwningController::StaticClass();
+    FString Error;
+    ASSERT_TRUE(Player->SpawnPlayActor(FString(), Error, Setup.World));
+    auto* const Controller = static_cast<ACameraOwningController*>(Player->GetController());
+    Controller->Camera = Setup.World->SpawnActor<APlayerCameraManager>();
+    Player->ScreenSizeFraction = FVector2D(1.0f, 1.0f);
+    Viewport.SizeXY = FIntPoint(800, 600);
+    FLocalPlayerProjection Projection;
+
+    Controller->Camera->DefaultFOV = 60.0f;
+    Controller->Camera->CameraCache.POV.FOV = 30.0f;
+    ASSERT_TRUE(Player->ComputeProjection(&Viewport, eSSP_FULL, Projection));
+    EXPECT_FLOAT_EQ(Player->LODDistanceFactor, Controller->Camera->GetFOVAngle() / 60.0f);
+    Controller->Camera->DefaultFOV = 0.0f;
+    ASSERT_TRUE(Player->ComputeProjection(&Viewport, eSSP_FULL, Projection));
+    EXPECT_FLOAT_EQ(Player->LODDistanceFactor, Controller->Camera->GetFOVAngle() / 0.01f);
 }
