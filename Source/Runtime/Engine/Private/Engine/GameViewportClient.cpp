@@ -105,3 +105,33 @@ void UGameViewportClient::LayoutPlayers() {
         Players[Index]->ScreenOriginFraction = FVector2D(Rect.OriginX, Rect.OriginY);
     }
 }
+
+TArray<FString>& UGameViewportClient::ActiveStatNames() {
+    static TArray<FString> Names;
+    return Names;
+}
+
+bool UGameViewportClient::HasStatName(const FString& Name) {
+    for (const FString& Entry : ActiveStatNames()) {
+        if (Entry.Equals(Name, ESearchCase::IgnoreCase)) return true;
+    }
+    return false;
+}
+
+int32 UGameViewportClient::ChangeStatName(const FString& Name, bool bEnable, bool bAll) {
+    TArray<FString>& Names = ActiveStatNames();
+    if (bEnable) {
+        if (!HasStatName(Name)) Names.Add(Name);
+    } else if (bAll) {
+        Names.Empty();
+    } else {
+        for (int32 Index = Names.Num() - 1; Index >= 0; --Index) {
+            if (Names[Index].Equals(Name, ESearchCase::IgnoreCase)) Names.RemoveAt(Index);
+        }
+    }
+    return Names.Num();
+}
+
+void UGameViewportClient::GetSubtitleRegion(FVector2D&, FVector2D& OutMax) const {
+    OutMax = FVector2D(1.0f, GetLocalPlayers().Num() == 1 ? 0.9f : 0.5f);
+}

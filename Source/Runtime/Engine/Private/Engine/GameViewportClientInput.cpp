@@ -3,6 +3,8 @@
 #include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/Viewport.h"
+#include "HAL/ConsoleManager.h"
+#include "Misc/CString.h"
 #include "Input/InputSettings.h"
 #include "Input/Keys.h"
 
@@ -137,8 +139,21 @@ bool UGameViewportClient::RequiresUncapturedAxisInput() const {
 }
 
 bool UGameViewportClient::ToggleFullscreen() {
-    // Window modes: 0 full screen, 2 windowed. A full-screen window becomes a window and a
-    // window becomes full screen; the platform carries the resolution change out.
-    RequestedWindowMode = Viewport && Viewport->IsFullscreen() ? 2 : 0;
+    FConsoleManager& Manager = FConsoleManager::Get();
+    const IConsoleVariable* const FullScreenMode = Manager.FindConsoleVariable(u"r.FullScreenMode");
+    IConsoleVariable* const Resolution = Manager.FindConsoleVariable(u"r.SetRes");
+    // Window modes: 0 full screen, 1 windowed full screen, 2 windowed.
+    int32 NewMode = FullScreenMode && FullScreenMode->GetInt() != 0 ? 1 : 0;
+    if (Viewport && Viewport->IsFullscreen()) NewMode = 2;
+    if (Resolution) {
+        // The system resolution keeps its size; only the window mode changes.
+        const FString Current = Resolution->GetString();
+        const TCHAR* Cursor = *Current;
+        const int32 Width = FCString::Atoi(Cursor);
+        while (*Cursor && *Cursor != u'x' && *Cursor != u'X') ++Cursor;
+        const int32 Height = *Cursor ? FCString::Atoi(Cursor + 1) : 0;
+        static const TCHAR* const ModeSuffixes[] = {u"f", u"wf", u"w", u"wm"};
+        Resolution->Set(*FString::Printf(u"%dx%d%s", Width, Height, ModeSuffixes[NewMode]), EConsoleSetBy::Console);
+    }
     return true;
 }

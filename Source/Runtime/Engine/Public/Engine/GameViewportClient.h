@@ -105,8 +105,19 @@ public:
     EMouseCursor::Type GetCursor(FViewport* InViewport, int32 X, int32 Y) const;
     // The game wants mouse movement even while it does not hold the mouse.
     bool RequiresUncapturedAxisInput() const;
-    // Full screen on or off; always true. Alt+Enter does it when the input settings allow.
+    // Full screen on or off through "r.SetRes" (same size, new window mode); always true.
+    // Alt+Enter does it when the input settings allow.
     virtual bool ToggleFullscreen();
+
+    // ---- Statistics shown (one list for every client), names compared without case ----
+    static const TArray<FString>& GetStatNames() { return ActiveStatNames(); }
+    static void SetStatNames(const TArray<FString>& Names) { ActiveStatNames() = Names; }
+    static bool HasStatName(const FString& Name);
+    // Enable adds Name once; otherwise bAll empties the list, else Name is removed. The new count.
+    static int32 ChangeStatName(const FString& Name, bool bEnable, bool bAll);
+    // Where subtitles may go: the lower tenth with one player on the screen, the lower half when
+    // the screen is split. OutMin is left as passed.
+    void GetSubtitleRegion(FVector2D& OutMin, FVector2D& OutMax) const;
 
     UGameInstance* GetGameInstance() const { return GameInstance; }
     UWorld* GetWorld() const override;
@@ -122,10 +133,10 @@ public:
     bool bAudioFocused = false;
     // Which widgets show their focus; the UI settings' rule.
     ERenderFocusRule RenderFocusRule = ERenderFocusRule::NavigationOnly;
-    // Full-screen toggles asked for by ToggleFullscreen (the resolution change is the platform's).
-    int32 RequestedWindowMode = -1;
 
 private:
+    static TArray<FString>& ActiveStatNames();
+
     FWorldContext* WorldContext = nullptr;
     UGameInstance* GameInstance = nullptr;
     FViewport* Viewport = nullptr;

@@ -1,5 +1,6 @@
 #include "ViewportTestClasses.h"
 
+#include "HAL/ConsoleManager.h"
 #include "Input/InputSettings.h"
 #include "Input/Keys.h"
 #include "Misc/ConfigCacheIni.h"
@@ -66,20 +67,29 @@ TEST_F(FViewportClientTest, KeysReachTheControllerOfThePlayerReadingTheDevice) {
     EXPECT_EQ(First->Keys.Num(), 1);
 
     // Blocked input is refused before anyone sees it, Alt+Enter included.
+    IConsoleVariable* const Resolution = FConsoleManager::Get().FindConsoleVariable(u"r.SetRes");
+    ASSERT_NE(Resolution, nullptr);
+    const FString SavedResolution = Resolution->GetString();
+    Resolution->Set(u"1280x720w", EConsoleSetBy::Console);
     Client->bInputBlocked = true;
     Viewport.bAltDown = true;
     UInputSettings::Get()->bAltEnterTogglesFullscreen = true;
     EXPECT_FALSE(Client->InputKey(&Viewport, 1, EKeys::Enter, IE_Pressed));
-    EXPECT_EQ(Client->RequestedWindowMode, -1);
+    EXPECT_EQ(Resolution->GetString(), FString(u"1280x720w"));
     EXPECT_EQ(Second->Keys.Num(), 1);
     Client->bInputBlocked = false;
     EXPECT_TRUE(Client->InputKey(&Viewport, 1, EKeys::Enter, IE_Pressed));
-    EXPECT_EQ(Client->RequestedWindowMode, 0);
+    EXPECT_EQ(Resolution->GetString(), FString(u"1280x720wf")) << "r.FullScreenMode 1: windowed full screen";
     EXPECT_EQ(Second->Keys.Num(), 1);
     // Released is an ordinary key.
     EXPECT_TRUE(Client->InputKey(&Viewport, 1, EKeys::Enter, IE_Released));
     EXPECT_EQ(Second->Keys.Num(), 2);
     UInputSettings::Get()->bAltEnterTogglesFullscreen = false;
+    Client->SetViewport(&Viewport);
+    Viewport.bFullscreen = true;
+    EXPECT_TRUE(Client->ToggleFullscreen());
+    EXPECT_EQ(Resolution->GetString(), FString(u"1280x720w"));
+    Resolution->Set(*SavedResolution, EConsoleSetBy::Console);
 
     Client->LostFocus(&Viewport);
     EXPECT_EQ(First->Flushes, 1);
@@ -125,4 +135,17 @@ TEST_F(FViewportClientTest, TheFirstViewportLaysThePlayersOut) {
     FViewport Other;
     Client->SetViewport(&Other);
     EXPECT_EQ(Client->GetLocalPlayers()[1]->ScreenSizeFraction.Y, 0.0f);
+}
+
+TEST(GameViewportClientStats, StatNamesAreKeptOnceWhateverTheirCase) {
+    const TArray<FString> Saved = UGameViewportClient::GetStatNames();
+    UGameViewportClient::SetStatNames({});
+    EXPECT_EQ(UGameViewportClient::ChangeStatName(u"FPS", true, false), 1);
+    EXPECT_EQ(UGameViewportClient::ChangeStatName(u"fps", true, false), 1);
+    EXPECT_EQ(UGameViewportClient::ChangeStatName(u"Unit", true, false), 2);
+    EXPECT_TRUE(UGameViewportClient::HasStatName(u"UNIT"));
+    EXPECT_EQ(UGameViewportClient::ChangeStatName(u"Fps", false, false), 1);
+    EXPECT_FALSE(UGameViewportClient::HasStatName(u"FPS"));
+    EXPECT_EQ(UGameViewportClient::ChangeStatName(u"Other", false, true), 0);
+    UGameViewportClient::SetStatNames(Saved);
 }
