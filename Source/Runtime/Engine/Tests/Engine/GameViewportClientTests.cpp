@@ -27,8 +27,8 @@ TEST_F(FViewportClientTest, SplitScreenGivesEachPlayerItsShareAndTheRestNone) {
         SCOPED_TRACE(testing::Message() << Case.Players);
         Config.SetString(u"/Script/EngineSettings.GameMapsSettings", u"TwoPlayerSplitscreenLayout", Case.TwoLayout, GEngineIni);
         Config.SetString(u"/Script/EngineSettings.GameMapsSettings", u"ThreePlayerSplitscreenLayout", Case.ThreeLayout, GEngineIni);
+        // Every player added lays the players out again.
         MakeClientGame(Case.Players);
-        Client->LayoutPlayers();
         const TArray<ULocalPlayer*>& Players = Client->GetLocalPlayers();
         ASSERT_EQ(Players.Num(), Case.Expected.Num());
         for (int32 Index = 0; Index < Players.Num(); ++Index) {
@@ -124,6 +124,18 @@ TEST_F(FViewportClientTest, CursorAndFocusFollowTheViewport) {
         Client->RenderFocusRule = Case.Rule;
         EXPECT_EQ(Client->QueryShowFocus(Case.Cause), Case.bShows) << int(Case.Rule) << " " << int(Case.Cause);
     }
+}
+
+TEST_F(FViewportClientTest, ARemovedPlayerLeavesTheScreenToTheOthers) {
+    MakeClientGame(2);
+    ULocalPlayer* const Second = Client->GetLocalPlayers()[1];
+    EXPECT_TRUE(Client->RemovePlayer(Second));
+    ASSERT_EQ(Client->GetLocalPlayers().Num(), 1);
+    EXPECT_EQ(Client->GetLocalPlayers()[0]->ScreenSizeFraction.Y, 1.0f);
+    FVector2D Min(0.1f, 0.2f), Max;
+    Client->GetSubtitleRegion(Min, Max);
+    EXPECT_EQ(Max.Y, 0.9f);
+    EXPECT_EQ(Min.X, 0.1f);
 }
 
 TEST_F(FViewportClientTest, TheFirstViewportLaysThePlayersOut) {
