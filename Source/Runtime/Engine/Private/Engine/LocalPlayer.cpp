@@ -43,6 +43,7 @@ bool ULocalPlayer::SpawnPlayActor(const FString&, FString& OutError, UWorld* Wor
         if (!Class || !Class->IsChildOf(AController::StaticClass())) Class = nullptr;
         AActor* const Spawned = Class ? World->SpawnActor(Class, FName(), EObjectFlags(RF_Transactional | RF_Transient)) : nullptr;
         AssignPlayerController(Spawned && Spawned->IsA(AController::StaticClass()) ? static_cast<AController*>(Spawned) : nullptr);
+        if (!Controller) OutError = u"The player's controller could not be spawned";
         return Controller != nullptr;
     }
     // The game mode's login and the controller it spawns come with the game framework: until

@@ -31,6 +31,7 @@ TEST_F(FViewportClientTest, AClientPlayerSpawnsItsControllerClassInTheWorld) {
     FString Error;
     EXPECT_FALSE(Player->SpawnPlayActor(FString(), Error, Setup.World));
     EXPECT_EQ(Player->GetController(), nullptr);
+    EXPECT_FALSE(Error.IsEmpty()) << "a failed join says why";
 }
 
 TEST_F(FViewportClientTest, ChangingAControllerIdSwapsItWithThePlayerHoldingIt) {
