@@ -8,6 +8,7 @@
 #include "Engine/GameViewportClient.h"
 #include "Engine/Viewport.h"
 #include "Engine/WorldContext.h"
+#include "UObject/GarbageCollection.h"
 
 class AInputRecordingController : public AController {
     DECLARE_OBJECT_CLASS(AInputRecordingController, AController)
@@ -42,6 +43,7 @@ class FViewportClientTest : public FEngineTest {
 protected:
     // A game client with NumPlayers players (controllers 0, 1, ...) in a client world.
     void MakeClientGame(int32 NumPlayers) {
+        ReleaseWorld();
         Setup.World = UWorld::CreateInPackage(EWorldType::Game, false);
         Setup.World->NetMode = NM_Client;
         Setup.GameInstance = NewObject<UGameInstance>(Engine);
@@ -60,8 +62,16 @@ protected:
         }
     }
     void TearDown() override {
-        if (Setup.World) Setup.World->RemoveFromRoot();
+        ReleaseWorld();
         FEngineTest::TearDown();
+        // The worlds hold physics scenes that only their destruction releases.
+        CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+    }
+    void ReleaseWorld() {
+        if (!Setup.World) return;
+        Setup.World->CleanupWorld();
+        Setup.World->RemoveFromRoot();
+        Setup.World = nullptr;
     }
     AInputRecordingController* SpawnControllerOf(int32 PlayerIndex) {
         ULocalPlayer* Player = Setup.GameInstance->GetLocalPlayers()[PlayerIndex];
