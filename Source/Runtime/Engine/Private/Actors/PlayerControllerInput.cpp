@@ -142,7 +142,7 @@ bool APlayerController::InputAxis(const FKey& Key, float Delta, float DeltaTime,
     return PlayerInput && PlayerInput->InputAxis(Key, Delta, DeltaTime, NumSamples, bGamepad);
 }
 
-bool APlayerController::InputTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation) {
+bool APlayerController::InputTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation, uint32) {
     return PlayerInput && PlayerInput->InputTouch(Handle, Type, TouchLocation);
 }
 

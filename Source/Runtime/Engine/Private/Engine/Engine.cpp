@@ -20,6 +20,7 @@
 #include "UObject/Property.h"
 #include "UObject/UObjectHash.h"
 #include "Engine/GameInstance.h"
+#include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "World/URL.h"
 #include "World/World.h"

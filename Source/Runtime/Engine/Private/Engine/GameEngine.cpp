@@ -1,6 +1,7 @@
 #include "Engine/GameEngine.h"
 
 #include "Engine/GameInstance.h"
+#include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"

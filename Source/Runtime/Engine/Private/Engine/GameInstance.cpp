@@ -1,6 +1,7 @@
 #include "Engine/GameInstance.h"
 
 #include "Engine/Engine.h"
+#include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "HAL/PlatformMisc.h"
 #include "Internationalization/Text.h"

@@ -3,6 +3,7 @@
 // follows r.Atmosphere.
 #include "HAL/ConsoleManager.h"
 #include "HAL/ConsoleVariableTable.h"
+#include "Engine/LocalPlayer.h"
 #include "HAL/PlatformMisc.h"
 #include "Logging/LogMacros.h"
 #include "Math/MathUtility.h"
@@ -69,9 +70,7 @@ void SetNearClipPlane(const TArray<FString>& Args) {
     GNearClippingPlane = FMath::Max(Requested, 1.0f);
 }
 
-// Locked views (r.LockView) are not part of this program yet: there is never one to copy, so the
-// clipboard receives the empty text the command gives for no locked view.
-void CopyLockedViews() { FPlatformMisc::ClipboardCopy(u""); }
+void CopyLockedViews() { FPlatformMisc::ClipboardCopy(*LockedViews::CopyNamedViews()); }
 
 // Light components are not part of this program yet: there is no light to toggle.
 void ToggleLight(const TArray<FString>&) {}

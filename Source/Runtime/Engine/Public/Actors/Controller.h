@@ -5,12 +5,16 @@
 #pragma once
 
 #include "Actors/Actor.h"
+#include "GenericPlatform/ICursor.h"
+#include "Input/InputMappings.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
 
 class APawn;
+class APlayerCameraManager;
 class APlayerController;
 class APlayerState;
+struct FVector2D;
 
 class AController : public AActor {
     DECLARE_OBJECT_CLASS(AController, AActor)
@@ -73,6 +77,24 @@ public:
     void Destroyed() override;
     // Controllers are not destroyed by scripts.
     void K2_DestroyActor() override {}
+
+    // ---- What a local player and its viewport reach of a player controller ----
+    // The player controller takes its player's input and owns the camera; any other controller
+    // takes no input, shows no cursor and has no camera. Each input entry answers "handled".
+    virtual bool InputKey(const FKey& Key, EInputEvent EventType, float AmountDepressed, bool bGamepad) { return false; }
+    virtual bool InputAxis(const FKey& Key, float Delta, float DeltaTime, int32 NumSamples, bool bGamepad) { return false; }
+    virtual bool InputTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation, uint32 TouchpadIndex) { return false; }
+    virtual bool InputMotion(const FVector& Tilt, const FVector& RotationRate, const FVector& Gravity, const FVector& Acceleration) {
+        return false;
+    }
+    // Releases every key the player holds (the window lost focus or the pad was unplugged).
+    virtual void FlushPressedKeys() {}
+    virtual bool ShouldShowMouseCursor() const { return false; }
+    // The cursor the player wants over the game; None unless it shows one.
+    virtual EMouseCursor::Type GetMouseCursor() const { return EMouseCursor::None; }
+    virtual APlayerCameraManager* GetViewCameraManager() const { return nullptr; }
+    // Where the player sees from: the controller's own view point unless a camera decides.
+    virtual void GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const { GetControllerViewPoint(OutLocation, OutRotation); }
 
     APawn* GetPawn() const { return Pawn; }
 

@@ -162,12 +162,20 @@ public:
     void DisableInput(APlayerController* ForController);
 
     // ---- Raw input from the viewport client (each answers whether it was handled) ----
-    virtual bool InputKey(const FKey& Key, EInputEvent EventType, float AmountDepressed, bool bGamepad);
-    virtual bool InputAxis(const FKey& Key, float Delta, float DeltaTime, int32 NumSamples, bool bGamepad);
-    virtual bool InputTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation);
-    virtual bool InputMotion(const FVector& Tilt, const FVector& RotationRate, const FVector& Gravity,
-                             const FVector& Acceleration);
+    bool InputKey(const FKey& Key, EInputEvent EventType, float AmountDepressed, bool bGamepad) override;
+    bool InputAxis(const FKey& Key, float Delta, float DeltaTime, int32 NumSamples, bool bGamepad) override;
+    // The touchpad index is device data the player input does not keep.
+    bool InputTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation, uint32 TouchpadIndex = 0) override;
+    bool InputMotion(const FVector& Tilt, const FVector& RotationRate, const FVector& Gravity,
+                     const FVector& Acceleration) override;
     virtual void ReleaseAllKeys();
+    // What the viewport asks of its player's controller.
+    void FlushPressedKeys() override { ReleaseAllKeys(); }
+    bool ShouldShowMouseCursor() const override { return bShowMouseCursor; }
+    EMouseCursor::Type GetMouseCursor() const override {
+        return ShouldShowMouseCursor() ? EMouseCursor::Type(CurrentMouseCursor) : EMouseCursor::None;
+    }
+    APlayerCameraManager* GetViewCameraManager() const override { return PlayerCameraManager; }
     // Around the player input's stack run.
     virtual void PreProcessInput(float DeltaTime, bool bGamePaused) {}
     virtual void AfterInputProcessed(float DeltaTime, bool bGamePaused);

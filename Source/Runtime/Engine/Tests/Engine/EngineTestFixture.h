@@ -5,6 +5,7 @@
 #include "Actors/GameMode.h"
 #include "Engine/GameEngine.h"
 #include "Engine/GameInstance.h"
+#include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Misc/CommandLine.h"
 #include "UObject/ObjectInitializer.h"

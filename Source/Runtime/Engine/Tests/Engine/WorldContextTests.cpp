@@ -130,7 +130,7 @@ TEST_F(FEngineTest, NetworkRoleIsDecidedByTheFirstQualifyingGameContext) {
 TEST_F(FEngineTest, WorldOfAContextObjectFallsBackToTheCurrentWorldOnlyWhenChecked) {
     UWorld* World = MakeObject<UWorld>();
     UWorld* Current = MakeObject<UWorld>();
-    UObject* Plain = MakeObject<ULocalPlayer>();
+    UObject* Plain = MakeObject<UPlayer>();
     UWorld* const SavedWorld = GWorld;
     GWorld = Current;
     EXPECT_EQ(Engine->GetWorldFromContextObject(nullptr, true), nullptr);
