@@ -298,10 +298,10 @@ void FRepLayout::SerializeReadWritePropertyChecksum(const FRepCmd& Cmd, int32 Cm
         const uint32 GuardMarker = ChecksumMarker;
         FMemoryOps::Memcpy(Temp.GetData() + Property->ElementSize, &GuardMarker, 4);
         Property->InitializeElements(Temp.GetData());
-        Property->SerializeItemForNetwork(ValueBits, nullptr, const_cast<void*>(Value));
-        FBitReader ReadBack(ValueBits.GetData(), ValueBits.GetNumBits());
+        FBitWriter SentBits(0, true);
+        Property->SerializeItemForNetwork(SentBits, nullptr, const_cast<void*>(Value));
+        FBitReader ReadBack(SentBits.GetData(), SentBits.GetNumBits());
         Property->SerializeItemForNetwork(ReadBack, nullptr, Temp.GetData());
-        ValueBits.Reset();
         Property->SerializeItemForNetwork(ValueBits, nullptr, Temp.GetData());
         Property->DestroyElements(Temp.GetData());
         Property->ArrayDim = SavedArrayDim;
