@@ -6,6 +6,7 @@
 
 #include "HAL/ConsoleManager.h"
 #include "UObject/ObjectInitializer.h"
+#include "UObject/Property.h"
 
 class RepLayoutTest : public ::testing::Test {
 protected:
