@@ -5,6 +5,7 @@
 #include "Actors/PhysicsVolume.h"
 #include "Actors/PlayerStart.h"
 #include "Actors/Volume.h"
+#include "Collision/CollisionProfile.h"
 #include "Components/BrushComponent.h"
 #include "Engine/EngineDefaultObjects.h"
 #include "Misc/ConfigCacheIni.h"
@@ -90,6 +91,14 @@ AActor* SpawnPiece(UWorld* World, const FRoomBox& Box) {
     return Actor;
 }
 
+// A piece whose class names a collision profile the profile table does not have keeps its own
+// responses (block everything), which the game would not correct: water would be a wall.
+bool HasConfiguredCollision(const AActor& Actor) {
+    const USceneComponent* Root = Actor.RootComponent;
+    return !Root->IsA(UPrimitiveComponent::StaticClass()) ||
+           static_cast<const UPrimitiveComponent*>(Root)->GetCollisionProfileName() != UCollisionProfile::CustomCollisionProfileName();
+}
+
 } // namespace ContentBuilderDetail
 
 using namespace ContentBuilderDetail;
@@ -154,9 +163,16 @@ bool WriteDefaultMap(const FConfigFile& Config, const FString& GameContentDir, F
     UWorld* World = UWorld::CreateInPackage(EWorldType::Game, false, FName(), CreatePackageObject(nullptr, *Where.Package));
     World->GetWorldSettings()->DefaultGameMode = GameMode;
     bool bSpawned = true;
-    for (const FRoomBox& Box : DefaultRoomLayout()) bSpawned &= SpawnPiece(World, Box) != nullptr;
+    for (const FRoomBox& Box : DefaultRoomLayout()) {
+        const AActor* Piece = SpawnPiece(World, Box);
+        if (Piece && HasConfiguredCollision(*Piece)) continue;
+        OutError = FString::Printf(Piece ? u"The collision profile of the piece %s is not in the configured profile table"
+                                         : u"The piece %s of the default map could not be spawned",
+                                   Box.Name);
+        bSpawned = false;
+        break;
+    }
     const bool bSaved = bSpawned ? Save(static_cast<UPackage*>(World->GetOuter()), Where.File, OutError) : false;
-    if (!bSpawned) OutError = u"An actor of the default map could not be spawned";
     World->CleanupWorld();
     World->RemoveFromRoot();
     return bSaved;

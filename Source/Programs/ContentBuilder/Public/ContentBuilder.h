@@ -37,6 +37,8 @@ bool WriteEngineDefaultObjects(const FConfigFile& Config, const FString& EngineC
 // Writes the game's default map (GameDefaultMap of [/Script/EngineSettings.GameMapsSettings], a
 // "/Game/" path) below GameContentDir: a persistent level holding the layout's pieces (blocking
 // volumes whose brushes are boxes of the pieces' sizes, a player start, a water volume) and world
-// settings naming the game mode class GlobalDefaultGameMode names. False, with the reason, when
-// the configuration names no map or no known game mode class, or the package cannot be written.
+// settings naming the game mode class GlobalDefaultGameMode names. The pieces keep the names of
+// their collision profiles, so the process's profile table (the configuration's) must have them.
+// False, with the reason, when the configuration names no map or no known game mode class, a
+// piece's profile is not in the table, the map is still loaded, or the package cannot be written.
 bool WriteDefaultMap(const FConfigFile& Config, const FString& GameContentDir, FString& OutError);

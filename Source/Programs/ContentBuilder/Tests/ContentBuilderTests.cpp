@@ -12,6 +12,7 @@
 #include "Actors/PlayerStart.h"
 #include "Actors/PlayerState.h"
 #include "Actors/Volume.h"
+#include "Collision/CollisionProfile.h"
 #include "Collision/CollisionQueryParams.h"
 #include "Collision/HitResult.h"
 #include "Components/BrushComponent.h"
@@ -60,7 +61,7 @@ public:
     FGameEngineConfig() : FInMemoryConfigForTests(u"ContentBuilderTestEngine.ini", u"", u"ContentBuilderTestGame.ini", u"") {
         FConfigFile* Engine = Find(GEngineIni, true);
         const FString Source(FwTestPaths::SourceRoot);
-        Engine->Read(Source + u"/Engine/Config/BaseEngine.ini");
+        Engine->MergeFile(Source + u"/Engine/Config/BaseEngine.ini");
         Engine->MergeFile(Source + u"/Fencewatch/Config/DefaultEngine.ini");
     }
     FString MapsSetting(const TCHAR* Key) {
@@ -124,6 +125,13 @@ protected:
         // Started up as the game is: what loads from now on is collectable, so a played map goes
         // with its world.
         GUObjectArray.CloseDisregardForGC();
+        // The pieces' collision profiles come from the game's profile table, as in the builder.
+        {
+            FGameEngineConfig GameConfig;
+            UCollisionProfile* Profiles = UCollisionProfile::Get();
+            Profiles->LoadConfig();
+            Profiles->LoadProfileConfig();
+        }
         FCommandLine::Set(u"-NoAsyncLoadingThread");
         GIsEngineStartupLoad = false;
         MarkReadyToLoad();
@@ -177,9 +185,14 @@ TEST_F(FContentBuilderTest, TheDefaultMapLoadsInAFreshWorldWithEveryPieceOfTheLa
         UClass* Expected = Box.Piece == ERoomPiece::Water ? APhysicsVolume::StaticClass() : ABlockingVolume::StaticClass();
         ASSERT_TRUE(Actor->IsA(Expected));
         if (Box.Piece == ERoomPiece::Water) EXPECT_TRUE(static_cast<APhysicsVolume*>(Actor)->bWaterVolume);
-        // The brush's body is one box of the piece's full size, centred on the actor.
         UBrushComponent* Brush = static_cast<ABrush*>(Actor)->BrushComponent;
         ASSERT_NE(Brush, nullptr);
+        // The profile names are kept, so the game reads the responses from its own table: walls
+        // stop a pawn, water lets it in.
+        const bool bWater = Box.Piece == ERoomPiece::Water;
+        EXPECT_EQ(Brush->GetCollisionProfileName(), FName(bWater ? u"OverlapAllDynamic" : u"InvisibleWall"));
+        EXPECT_EQ(Brush->GetCollisionResponseToChannel(ECC_Pawn), bWater ? ECR_Overlap : ECR_Block);
+        // The brush's body is one box of the piece's full size, centred on the actor.
         EXPECT_EQ(Actor->RootComponent, static_cast<USceneComponent*>(Brush));
         UBodySetup* Setup = Brush->GetBodySetup();
         ASSERT_NE(Setup, nullptr);
