@@ -3,10 +3,14 @@
 #include "Actors/Actor.h"
 #include "Actors/GameMode.h"
 #include "Actors/PhysicsVolume.h"
-#include "Components/PrimitiveComponent.h"
+#include "Actors/PlayerStart.h"
+#include "Actors/Volume.h"
+#include "Collision/CollisionProfile.h"
+#include "Components/BrushComponent.h"
 #include "Engine/EngineDefaultObjects.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/PackageName.h"
+#include "Physics/BodySetup.h"
 #include "UObject/Class.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Linker.h"
@@ -22,8 +26,6 @@ namespace ContentBuilderDetail {
 
 constexpr const TCHAR* GEngineSection = u"/Script/Engine.Engine";
 constexpr const TCHAR* GMapsSection = u"/Script/EngineSettings.GameMapsSettings";
-// A box piece is a 100 cm cube scaled to its size, so its scale is half its size over 50.
-constexpr float GUnitHalfExtent = 50.0f;
 
 // "/Root/Path/Name.Object" below Root: the package ("/Root/Path/Name"), the object's name and the
 // file below ContentDir. False when the path is not below Root.
@@ -53,32 +55,48 @@ bool Save(UPackage* Package, const FString& File, FString& OutError) {
     return bool(Result);
 }
 
-// The class each piece is made of. Room pieces block with a primitive component until blocking
-// volumes exist; the player start is a plain actor tagged "PlayerStart" until player starts exist.
+// The class each piece is made of: the room's solid pieces block everything, the water is a
+// physics volume that says it is water.
 UClass* PieceClass(ERoomPiece Piece) {
     switch (Piece) {
+    case ERoomPiece::PlayerStart: return APlayerStart::StaticClass();
     case ERoomPiece::Water: return APhysicsVolume::StaticClass();
-    default: return AActor::StaticClass();
+    default: return ABlockingVolume::StaticClass();
     }
+}
+
+// The brush's collision: one box of the piece's size around the actor's origin, so the body made
+// when the brush registers is the piece itself (the brush has no polygon model to build one from).
+void GiveBrushABox(ABrush& Brush, const FVector& HalfExtent) {
+    UBodySetup* Setup = NewObject<UBodySetup>(Brush.BrushComponent, UBodySetup::StaticClass(), FName(u"BodySetup"));
+    FKBoxElem Box;
+    Box.X = HalfExtent.X * 2.0f;
+    Box.Y = HalfExtent.Y * 2.0f;
+    Box.Z = HalfExtent.Z * 2.0f;
+    Setup->AggGeom.BoxElems.Add(Box);
+    Setup->CollisionTraceFlag = CTF_UseSimpleAsComplex;
+    Brush.BrushComponent->BrushBodySetup = Setup;
 }
 
 AActor* SpawnPiece(UWorld* World, const FRoomBox& Box) {
     AActor* Actor = World->SpawnActor(PieceClass(Box.Piece), FName(Box.Name));
-    if (!Actor) return nullptr;
-    USceneComponent* Root = nullptr;
-    if (Box.Piece == ERoomPiece::PlayerStart) {
-        Actor->Tags.Add(FName(u"PlayerStart"));
-        Root = NewObject<USceneComponent>(Actor, USceneComponent::StaticClass(), FName(u"Root"));
-    } else {
-        UPrimitiveComponent* Shape = NewObject<UPrimitiveComponent>(Actor, UPrimitiveComponent::StaticClass(), FName(u"Box"));
-        Shape->SetCollisionProfileName(FName(Box.Piece == ERoomPiece::Water ? u"OverlapAll" : u"BlockAll"));
-        Shape->RelativeScale3D = Box.HalfExtent * (1.0f / GUnitHalfExtent);
-        Root = Shape;
+    if (!Actor || !Actor->RootComponent) return nullptr;
+    if (Box.Piece != ERoomPiece::PlayerStart) {
+        ABrush* Brush = static_cast<ABrush*>(Actor);
+        if (!Brush->BrushComponent) return nullptr;
+        GiveBrushABox(*Brush, Box.HalfExtent);
     }
-    Root->RelativeLocation = Box.Center;
-    Actor->AssignRootComponent(Root);
     if (Box.Piece == ERoomPiece::Water) static_cast<APhysicsVolume*>(Actor)->bWaterVolume = 1;
+    Actor->SetActorTransform(FTransform(FQuat::Identity, Box.Center));
     return Actor;
+}
+
+// A piece whose class names a collision profile the profile table does not have keeps its own
+// responses (block everything), which the game would not correct: water would be a wall.
+bool HasConfiguredCollision(const AActor& Actor) {
+    const USceneComponent* Root = Actor.RootComponent;
+    return !Root->IsA(UPrimitiveComponent::StaticClass()) ||
+           static_cast<const UPrimitiveComponent*>(Root)->GetCollisionProfileName() != UCollisionProfile::CustomCollisionProfileName();
 }
 
 } // namespace ContentBuilderDetail
@@ -135,12 +153,26 @@ bool WriteDefaultMap(const FConfigFile& Config, const FString& GameContentDir, F
         return false;
     }
 
+    // A map of that name still in memory (written or loaded before) keeps its world: a second
+    // one made in its package would replace the live one.
+    UObject* Loaded = StaticFindObject(UPackage::StaticClass(), nullptr, *Where.Package);
+    if (Loaded && UWorld::FindWorldInPackage(static_cast<UPackage*>(Loaded))) {
+        OutError = FString::Printf(u"The world of %s could not be made: the map is still loaded", *Where.Package);
+        return false;
+    }
     UWorld* World = UWorld::CreateInPackage(EWorldType::Game, false, FName(), CreatePackageObject(nullptr, *Where.Package));
     World->GetWorldSettings()->DefaultGameMode = GameMode;
     bool bSpawned = true;
-    for (const FRoomBox& Box : DefaultRoomLayout()) bSpawned &= SpawnPiece(World, Box) != nullptr;
+    for (const FRoomBox& Box : DefaultRoomLayout()) {
+        const AActor* Piece = SpawnPiece(World, Box);
+        if (Piece && HasConfiguredCollision(*Piece)) continue;
+        OutError = FString::Printf(Piece ? u"The collision profile of the piece %s is not in the configured profile table"
+                                         : u"The piece %s of the default map could not be spawned",
+                                   Box.Name);
+        bSpawned = false;
+        break;
+    }
     const bool bSaved = bSpawned ? Save(static_cast<UPackage*>(World->GetOuter()), Where.File, OutError) : false;
-    if (!bSpawned) OutError = u"An actor of the default map could not be spawned";
     World->CleanupWorld();
     World->RemoveFromRoot();
     return bSaved;

@@ -52,11 +52,16 @@ int main(int ArgC, char** ArgV) {
         std::fprintf(stderr, "usage: %s <engine config dir> <game config dir> <engine content dir> <game content dir>\n", ArgV[0]);
         return 1;
     }
-    StartObjectSystem();
-    // The engine's base settings with the game's over them, as the game reads them.
-    FConfigFile Config;
-    Config.Read(Widen(ArgV[1]) + u"/BaseEngine.ini");
+    // The engine's base settings with the game's over them, as the game reads them. They are the
+    // process's before the object system starts, so that configured classes (the collision
+    // profiles the map's pieces name) read them as they do in the game.
+    FConfigCacheIni ConfigCache(EConfigCacheKind::InMemory);
+    GConfig = &ConfigCache;
+    GEngineIniFile = u"ContentBuilderEngine.ini";
+    FConfigFile& Config = *ConfigCache.Find(GEngineIni, true);
+    Config.MergeFile(Widen(ArgV[1]) + u"/BaseEngine.ini");
     Config.MergeFile(Widen(ArgV[2]) + u"/DefaultEngine.ini");
+    StartObjectSystem();
 
     FString Error;
     if (!WriteEngineDefaultObjects(Config, Widen(ArgV[3]), Error) || !WriteDefaultMap(Config, Widen(ArgV[4]), Error)) {

@@ -15,7 +15,8 @@ class FConfigFile;
 enum class ERoomPiece : uint8 { Floor, Wall, Step, Ledge, PlayerStart, Water };
 
 // One box of the default map, in centimetres: its centre and half its size along each axis.
-// A player start uses the centre only (where the player stands, feet above the floor).
+// A player start uses the centre only: its capsule's centre, a standing player's height above
+// the floor.
 struct FRoomBox {
     const TCHAR* Name;
     ERoomPiece Piece;
@@ -34,7 +35,10 @@ const TArray<FRoomBox>& DefaultRoomLayout();
 bool WriteEngineDefaultObjects(const FConfigFile& Config, const FString& EngineContentDir, FString& OutError);
 
 // Writes the game's default map (GameDefaultMap of [/Script/EngineSettings.GameMapsSettings], a
-// "/Game/" path) below GameContentDir: a persistent level holding the layout's boxes and world
-// settings naming the game mode class GlobalDefaultGameMode names. False, with the reason, when
-// the configuration names no map or no known game mode class, or the package cannot be written.
+// "/Game/" path) below GameContentDir: a persistent level holding the layout's pieces (blocking
+// volumes whose brushes are boxes of the pieces' sizes, a player start, a water volume) and world
+// settings naming the game mode class GlobalDefaultGameMode names. The pieces keep the names of
+// their collision profiles, so the process's profile table (the configuration's) must have them.
+// False, with the reason, when the configuration names no map or no known game mode class, a
+// piece's profile is not in the table, the map is still loaded, or the package cannot be written.
 bool WriteDefaultMap(const FConfigFile& Config, const FString& GameContentDir, FString& OutError);

@@ -3,19 +3,33 @@
 #include "ContentBuilder.h"
 
 #include "Engine/EngineTestFixture.h"
+#include "InMemoryConfigForTests.h"
+#include "TestPaths.h"
 
+#include "Actors/Pawn.h"
 #include "Actors/PhysicsVolume.h"
-#include "Components/PrimitiveComponent.h"
+#include "Actors/PlayerController.h"
+#include "Actors/PlayerStart.h"
+#include "Actors/PlayerState.h"
+#include "Actors/Volume.h"
+#include "Collision/CollisionProfile.h"
+#include "Collision/CollisionQueryParams.h"
+#include "Collision/HitResult.h"
+#include "Components/BrushComponent.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreGlobals.h"
 #include "Misc/PackageName.h"
+#include "Physics/BodySetup.h"
 #include "Physics/PhysicalMaterial.h"
 #include "Serialization/AsyncLoading.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadEntryPoints.h"
 #include "UObject/Package.h"
+#include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
 #include "World/Level.h"
+#include "World/URL.h"
 #include "World/World.h"
 #include "World/WorldSettings.h"
 
@@ -40,12 +54,84 @@ AActor* FindActor(ULevel* Level, const TCHAR* Name) {
     return nullptr;
 }
 
+// The game's engine settings as the game reads them (the engine's base file with the game's over
+// it), made the process's configuration while it lives.
+class FGameEngineConfig : public FInMemoryConfigForTests {
+public:
+    FGameEngineConfig() : FInMemoryConfigForTests(u"ContentBuilderTestEngine.ini", u"", u"ContentBuilderTestGame.ini", u"") {
+        FConfigFile* Engine = Find(GEngineIni, true);
+        const FString Source(FwTestPaths::SourceRoot);
+        Engine->MergeFile(Source + u"/Engine/Config/BaseEngine.ini");
+        Engine->MergeFile(Source + u"/Fencewatch/Config/DefaultEngine.ini");
+    }
+    FString MapsSetting(const TCHAR* Key) {
+        FString Value;
+        Find(GEngineIni, false)->GetString(u"/Script/EngineSettings.GameMapsSettings", Key, Value);
+        return Value;
+    }
+};
+
+// The default map played as the game plays it: a game engine with its game instance and one local
+// player loads the map into its game context, which chooses the game mode, logs the player in and
+// begins play. Everything goes again when it does.
+class FRoomPlay {
+public:
+    FRoomPlay() {
+        FURL::StaticExit();
+        FURL::StaticInit();
+        GIsClient = true;
+        GEngine = Engine = EngineTest::MakeObject<UGameEngine>();
+        Engine->UEngine::Init(nullptr);
+        Instance = NewObject<UGameInstance>(Engine);
+        Engine->GameInstance = Instance;
+        Instance->InitForGameEngine();
+        Context = Instance->GetWorldContext();
+        Player = Instance->CreateLocalPlayer(0, Error, false);
+        if (Player) bLoaded = Engine->LoadMap(*Context, FURL(nullptr, u"/Game/Maps/Room", TRAVEL_Absolute), nullptr, Error);
+    }
+    ~FRoomPlay() {
+        if (UWorld* World = Context->World()) {
+            World->CleanupWorld();
+            World->RemoveFromRoot();
+        }
+        Context->SetCurrentWorld(nullptr);
+        GEngine = SavedEngine;
+        GWorld = SavedWorld;
+        GIsClient = bSavedIsClient;
+        Engine->RemoveFromRoot();
+        CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+        FLinkerRegistry::Get().DeleteQueuedLinkers();
+        FURL::StaticExit();
+    }
+    UWorld* World() const { return Context->World(); }
+
+    UEngine* const SavedEngine = GEngine;
+    UWorld* const SavedWorld = GWorld;
+    const bool bSavedIsClient = GIsClient;
+    UGameEngine* Engine = nullptr;
+    UGameInstance* Instance = nullptr;
+    FWorldContext* Context = nullptr;
+    ULocalPlayer* Player = nullptr;
+    bool bLoaded = false;
+    FString Error;
+};
+
 } // namespace
 
 class FContentBuilderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         EngineTest::StartObjectSystem();
+        // Started up as the game is: what loads from now on is collectable, so a played map goes
+        // with its world.
+        GUObjectArray.CloseDisregardForGC();
+        // The pieces' collision profiles come from the game's profile table, as in the builder.
+        {
+            FGameEngineConfig GameConfig;
+            UCollisionProfile* Profiles = UCollisionProfile::Get();
+            Profiles->LoadConfig();
+            Profiles->LoadProfileConfig();
+        }
         FCommandLine::Set(u"-NoAsyncLoadingThread");
         GIsEngineStartupLoad = false;
         MarkReadyToLoad();
@@ -89,27 +175,37 @@ TEST_F(FContentBuilderTest, TheDefaultMapLoadsInAFreshWorldWithEveryPieceOfTheLa
         SCOPED_TRACE(Text(FString(Box.Name)));
         AActor* Actor = FindActor(World->PersistentLevel, Box.Name);
         ASSERT_NE(Actor, nullptr);
-        USceneComponent* RootComponent = Actor->RootComponent;
-        ASSERT_NE(RootComponent, nullptr);
-        EXPECT_EQ(RootComponent->RelativeLocation, Box.Center);
-        switch (Box.Piece) {
-        case ERoomPiece::PlayerStart:
-            EXPECT_TRUE(Actor->ActorHasTag(FName(u"PlayerStart")));
-            break;
-        case ERoomPiece::Water:
-            ASSERT_TRUE(Actor->IsA(APhysicsVolume::StaticClass()));
-            EXPECT_TRUE(static_cast<APhysicsVolume*>(Actor)->bWaterVolume);
-            [[fallthrough]];
-        default: {
-            EXPECT_EQ(RootComponent->RelativeScale3D, Box.HalfExtent * (1.0f / 50.0f));
-            ASSERT_TRUE(RootComponent->IsA(UPrimitiveComponent::StaticClass()));
-            // The water's overlap profile comes from the engine's profile table, not loaded here.
-            if (Box.Piece != ERoomPiece::Water) {
-                EXPECT_EQ(static_cast<UPrimitiveComponent*>(RootComponent)->GetCollisionResponseToChannel(ECC_Pawn), ECR_Block);
-            }
+        ASSERT_NE(Actor->RootComponent, nullptr);
+        EXPECT_EQ(Actor->RootComponent->RelativeLocation, Box.Center);
+        EXPECT_EQ(Actor->RootComponent->RelativeScale3D, FVector(1, 1, 1));
+        if (Box.Piece == ERoomPiece::PlayerStart) {
+            EXPECT_TRUE(Actor->IsA(APlayerStart::StaticClass()));
+            continue;
         }
-        }
+        UClass* Expected = Box.Piece == ERoomPiece::Water ? APhysicsVolume::StaticClass() : ABlockingVolume::StaticClass();
+        ASSERT_TRUE(Actor->IsA(Expected));
+        if (Box.Piece == ERoomPiece::Water) EXPECT_TRUE(static_cast<APhysicsVolume*>(Actor)->bWaterVolume);
+        UBrushComponent* Brush = static_cast<ABrush*>(Actor)->BrushComponent;
+        ASSERT_NE(Brush, nullptr);
+        // The profile names are kept, so the game reads the responses from its own table: walls
+        // stop a pawn, water lets it in.
+        const bool bWater = Box.Piece == ERoomPiece::Water;
+        EXPECT_EQ(Brush->GetCollisionProfileName(), FName(bWater ? u"OverlapAllDynamic" : u"InvisibleWall"));
+        EXPECT_EQ(Brush->GetCollisionResponseToChannel(ECC_Pawn), bWater ? ECR_Overlap : ECR_Block);
+        // The brush's body is one box of the piece's full size, centred on the actor.
+        EXPECT_EQ(Actor->RootComponent, static_cast<USceneComponent*>(Brush));
+        UBodySetup* Setup = Brush->GetBodySetup();
+        ASSERT_NE(Setup, nullptr);
+        EXPECT_EQ(Setup->GetOutermostObject(), Package);
+        ASSERT_EQ(Setup->AggGeom.GetElementCount(), 1);
+        ASSERT_EQ(Setup->AggGeom.BoxElems.Num(), 1);
+        const FKBoxElem& Element = Setup->AggGeom.BoxElems[0];
+        EXPECT_EQ(FVector(Element.X, Element.Y, Element.Z), Box.HalfExtent * 2.0f);
+        EXPECT_EQ(Element.Center, FVector(0, 0, 0));
     }
+    // Writing the map again while it is loaded is refused, not a crash.
+    EXPECT_FALSE(WriteDefaultMap(Config, Path(Root / "Game"), Error));
+    EXPECT_NE(Text(Error).find("still loaded"), std::string::npos) << Text(Error);
     World->RemoveFromRoot();
     World->CleanupWorld();
     Collect();
@@ -144,4 +240,65 @@ TEST_F(FContentBuilderTest, PathsOutsideTheirRootAndUnknownGameModesAreRefusedWi
         EXPECT_NE(Text(Error).find(Case.Reason), std::string::npos) << Text(Error);
     }
     EXPECT_FALSE(std::filesystem::exists(Root / "Game" / "Maps" / "Other.umap"));
+}
+
+// The shipped settings, written and played: the configured game mode runs the map, the player logs
+// in through it and is given a pawn of the mode's default class at the start.
+TEST_F(FContentBuilderTest, TheDefaultMapIsPlayedByTheConfiguredGameModeWithThePlayersPawnAtTheStart) {
+    FGameEngineConfig GameConfig;
+    FString Error;
+    ASSERT_TRUE(WriteDefaultMap(*GameConfig.Find(GEngineIni, false), Path(Root / "Game"), Error)) << Text(Error);
+    Collect();
+    UClass* Configured = StaticLoadClassOfBase(AGameMode::StaticClass(), nullptr, *GameConfig.MapsSetting(u"GlobalDefaultGameMode"));
+    ASSERT_NE(Configured, nullptr);
+
+    FRoomPlay Play;
+    ASSERT_NE(Play.Player, nullptr) << Text(Play.Error);
+    ASSERT_TRUE(Play.bLoaded) << Text(Play.Error);
+    UWorld* World = Play.World();
+    ASSERT_NE(World, nullptr);
+    EXPECT_TRUE(World->HasBegunPlay());
+    AGameMode* GameMode = World->AuthorityGameMode;
+    ASSERT_NE(GameMode, nullptr);
+    EXPECT_EQ(GameMode->GetClass(), Configured);
+    EXPECT_EQ(GameMode->GetMatchState(), MatchState::InProgress());
+
+    APlayerController* Controller = Play.Player->PlayerController;
+    ASSERT_NE(Controller, nullptr);
+    EXPECT_EQ(GameMode->NumPlayers, 1);
+    ASSERT_NE(Controller->PlayerState, nullptr);
+    AActor* Start = FindActor(World->PersistentLevel, u"PlayerStart");
+    ASSERT_NE(Start, nullptr);
+    EXPECT_EQ(Controller->StartSpot.Get(), Start);
+
+    APawn* Pawn = Controller->GetPawn();
+    ASSERT_NE(Pawn, nullptr);
+    ASSERT_NE(GameMode->DefaultPawnClass, nullptr);
+    EXPECT_TRUE(Pawn->IsA(GameMode->DefaultPawnClass));
+    EXPECT_EQ(Pawn->Controller, static_cast<AController*>(Controller));
+    // The default pawn class has no components until its native class exists: only then does the
+    // pawn have a place to compare.
+    if (Pawn->RootComponent) EXPECT_EQ(Pawn->K2_GetActorLocation(), Start->K2_GetActorLocation());
+}
+
+TEST_F(FContentBuilderTest, ATraceDownFromTheStartOfThePlayedMapStopsOnTheFloor) {
+    FGameEngineConfig GameConfig;
+    FString Error;
+    ASSERT_TRUE(WriteDefaultMap(*GameConfig.Find(GEngineIni, false), Path(Root / "Game"), Error)) << Text(Error);
+    Collect();
+    FRoomPlay Play;
+    ASSERT_TRUE(Play.bLoaded) << Text(Play.Error);
+    UWorld* World = Play.World();
+    AActor* Floor = FindActor(World->PersistentLevel, u"Floor");
+    AActor* Start = FindActor(World->PersistentLevel, u"PlayerStart");
+    ASSERT_NE(Floor, nullptr);
+    ASSERT_NE(Start, nullptr);
+    if (!static_cast<ABrush*>(Floor)->BrushComponent->BodyInstance.HasPhysicsBody()) {
+        GTEST_SKIP() << "registered brushes do not create their bodies yet";
+    }
+    const FVector From = Start->K2_GetActorLocation();
+    FHitResult Hit;
+    ASSERT_TRUE(World->LineTraceSingle(Hit, From, From - FVector(0, 0, 1000), ECC_Pawn, FTraceQueryParams(), FTraceResponseParams()));
+    EXPECT_EQ(Hit.GetActor(), Floor);
+    EXPECT_NEAR(Hit.ImpactPoint.Z, 0.0f, 0.1f);
 }
