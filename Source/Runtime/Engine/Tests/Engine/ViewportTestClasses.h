@@ -70,6 +70,8 @@ protected:
     void ReleaseWorld() {
         if (!Setup.World) return;
         Setup.World->CleanupWorld();
+        // The game instance's context would keep the world (and its physics scene) alive.
+        Engine->RemoveWorldContext(Setup.World);
         Setup.World->RemoveFromRoot();
         Setup.World = nullptr;
     }
