@@ -255,6 +255,14 @@ void PxD6Joint::setLocalPose(PxJointActorIndex::Enum Index, const PxTransform& P
     Rebuild();
 }
 
+void PxD6Joint::WakeActors() {
+    if (!Scene) return;
+    for (PxRigidActor* Actor : Actors) {
+        PxRigidDynamic* Dynamic = Actor ? Actor->isRigidDynamic() : nullptr;
+        if (Dynamic && !(Dynamic->BodyFlags & PxRigidBodyFlag::eKINEMATIC)) Dynamic->wakeUp();
+    }
+}
+
 void PxD6Joint::setMotion(PxD6Axis::Enum Axis, PxD6Motion::Enum Motion) {
     Motions[Axis] = Motion;
     ApplySettings();
@@ -296,6 +304,7 @@ void PxD6Joint::setDrivePosition(const PxTransform& Pose) {
     if (FW_PX_REFUSE_NONFINITE(Pose.isValid(), "drive position")) return;
     DrivePose = Pose;
     ApplySettings();
+    WakeActors();
 }
 
 void PxD6Joint::setDriveVelocity(const PxVec3& Linear, const PxVec3& Angular) {
@@ -303,6 +312,7 @@ void PxD6Joint::setDriveVelocity(const PxVec3& Linear, const PxVec3& Angular) {
     DriveLinearVelocity = Linear;
     DriveAngularVelocity = Angular;
     ApplySettings();
+    WakeActors();
 }
 
 void PxD6Joint::setBreakForce(PxReal Force, PxReal Torque) {

@@ -98,9 +98,11 @@ public:
     void setDrive(PxD6Drive::Enum Index, const PxD6JointDrive& Drive);
     PxD6JointDrive getDrive(PxD6Drive::Enum Index) const { return Drives[Index]; }
     // Target of the drives: pose of actor 1's frame in actor 0's frame, and its velocities.
+    // Setting one wakes the joint's simulated actors, so a resting body follows a new target.
     void setDrivePosition(const PxTransform& Pose);
     PxTransform getDrivePosition() const { return DrivePose; }
     void setDriveVelocity(const PxVec3& Linear, const PxVec3& Angular);
+    void getDriveVelocity(PxVec3& Linear, PxVec3& Angular) const { Linear = DriveLinearVelocity; Angular = DriveAngularVelocity; }
     // The joint breaks (and is reported through onConstraintBreak) when the force or torque it
     // needs exceeds these; PX_MAX_F32 never breaks.
     void setBreakForce(PxReal Force, PxReal Torque);
@@ -139,6 +141,7 @@ public:
     // Builds or refreshes the Bullet constraint from the settings above (in a scene only).
     void Rebuild();
     void ApplySettings();
+    void WakeActors();
 };
 
 // Null (with an error) when both actors are null, an actor is not in the same scene as the

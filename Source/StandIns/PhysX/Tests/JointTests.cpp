@@ -192,3 +192,15 @@ TEST_F(PhysXJoint, LimitsAndFlagsReadBackAndRefuseBadSprings) {
     EXPECT_EQ(Joint->getProjectionLinearTolerance(), 0.5f);
     EXPECT_EQ(Joint->getProjectionAngularTolerance(), 0.1f);
 }
+
+// A body resting at its drive target wakes and follows when the target moves.
+TEST_F(PhysXJoint, NewDriveTargetWakesARestingBody) {
+    HoldBox(PxVec3(0, 0, 0), 10);
+    Joint->setMotion(PxD6Axis::eX, PxD6Motion::eFREE);
+    Joint->setDrive(PxD6Drive::eX, PxD6JointDrive(50, 15, PX_MAX_F32, true));
+    Box->putToSleep();
+    Joint->setDrivePosition(PxTransform(PxVec3(40, 0, 0)));
+    EXPECT_FALSE(Box->isSleeping());
+    Step(300);
+    EXPECT_NEAR(Box->getGlobalPose().p.x, 40.0f, 2.0f);
+}
