@@ -44,6 +44,11 @@ PxReal DriveInertia(const PxD6Joint& Joint, const btVector3* Axis) {
 }
 } // namespace
 
+// A limit's spring must be finite and not negative.
+static bool IsValidSoftness(const PxJointLimitParameters& Limit) {
+    return PxIsFinite(Limit.stiffness) && PxIsFinite(Limit.damping) && Limit.stiffness >= 0 && Limit.damping >= 0;
+}
+
 PxD6Joint* PxD6JointCreate(PxPhysics& Physics, PxRigidActor* Actor0, const PxTransform& LocalFrame0, PxRigidActor* Actor1,
                            const PxTransform& LocalFrame1) {
     if (!Actor0 && !Actor1) {
@@ -143,26 +148,53 @@ void PxD6Joint::ApplySettings() {
         Constraint->setParam(BT_CONSTRAINT_STOP_ERP, 1, Index);
         Constraint->setLimit(Index, At, At);
     };
-    const auto SetAxis = [&](int Index, PxD6Motion::Enum Motion, PxReal Lower, PxReal Upper) {
+    // A soft limit is no stop: once the joint is past it, a spring on that axis pulls it back to
+    // the limit (in place of any drive there), and inside the range the axis is free.
+    struct FSoftPull {
+        bool bActive = false;
+        PxReal At = 0;
+        const PxJointLimitParameters* Limit = nullptr;
+    };
+    FSoftPull Soft[6];
+    const auto PullBack = [&](int Index, PxReal At, const PxJointLimitParameters& Limit) {
+        Soft[Index] = FSoftPull{true, At, &Limit};
+        Constraint->setLimit(Index, 1, -1);
+    };
+    const auto Position = [&](int Index) {
+        return Index < 3 ? PxReal(Constraint->getRelativePivotPosition(Index)) : PxReal(Constraint->getAngle(Index - 3));
+    };
+    const auto SetAxis = [&](int Index, PxD6Motion::Enum Motion, PxReal Lower, PxReal Upper, const PxJointLimitParameters& Limit) {
         if (Motion == PxD6Motion::eFREE) return Constraint->setLimit(Index, 1, -1);
         if (Motion == PxD6Motion::eLOCKED) return Constraint->setLimit(Index, 0, 0);
+        if (Limit.isSoft()) {
+            const PxReal Now = Position(Index);
+            if (Now > Upper) return PullBack(Index, Upper, Limit);
+            if (Now < Lower) return PullBack(Index, Lower, Limit);
+            return Constraint->setLimit(Index, 1, -1);
+        }
         const PxReal To = Next(Index);
         if (To >= Upper) Hold(Index, Upper);
         else if (To <= Lower) Hold(Index, Lower);
         else Constraint->setLimit(Index, 1, -1);
     };
-    for (int Axis = 0; Axis < 3; ++Axis) SetAxis(Axis, Motions[Axis], -LinearExtent * S, LinearExtent * S);
+    const PxReal Extent = LinearLimit.value * S;
+    for (int Axis = 0; Axis < 3; ++Axis) SetAxis(Axis, Motions[Axis], -Extent, Extent, LinearLimit);
     // Bullet measures the rotation of actor 1's frame backwards (its angles of the inverse
     // rotation), so a twist of +a is an angle of -a there: the twist range is mirrored.
-    SetAxis(3, Motions[PxD6Axis::eTWIST], -TwistUpper, -TwistLower);
+    SetAxis(3, Motions[PxD6Axis::eTWIST], -TwistLimit.upper, -TwistLimit.lower, TwistLimit);
+    const PxReal SwingY = SwingLimit.yAngle, SwingZ = SwingLimit.zAngle;
     const bool bCone = Motions[PxD6Axis::eSWING1] == PxD6Motion::eLIMITED && Motions[PxD6Axis::eSWING2] == PxD6Motion::eLIMITED &&
                        SwingY > 1e-4f && SwingZ > 1e-4f;
     if (bCone) {
         // Both swings limited make an elliptical cone: a swing that would leave it is held where
-        // its path crosses the rim.
-        const PxReal Y = Next(4), Z = Next(5);
+        // its path crosses the rim (a soft cone pulls back to where it is outside the rim now).
+        const bool bSoftCone = SwingLimit.isSoft();
+        const PxReal Y = bSoftCone ? Position(4) : Next(4), Z = bSoftCone ? Position(5) : Next(5);
         const PxReal Reach = std::sqrt((Y / SwingY) * (Y / SwingY) + (Z / SwingZ) * (Z / SwingZ));
-        if (Reach >= 1) {
+        if (Reach >= 1 && bSoftCone) {
+            PullBack(4, Y / Reach, SwingLimit);
+            PullBack(5, Z / Reach, SwingLimit);
+        } else if (Reach >= 1) {
             Hold(4, Y / Reach);
             Hold(5, Z / Reach);
         } else {
@@ -170,8 +202,8 @@ void PxD6Joint::ApplySettings() {
             Constraint->setLimit(5, 1, -1);
         }
     } else {
-        SetAxis(4, Motions[PxD6Axis::eSWING1], -SwingY, SwingY);
-        SetAxis(5, Motions[PxD6Axis::eSWING2], -SwingZ, SwingZ);
+        SetAxis(4, Motions[PxD6Axis::eSWING1], -SwingY, SwingY, SwingLimit);
+        SetAxis(5, Motions[PxD6Axis::eSWING2], -SwingZ, SwingZ, SwingLimit);
     }
     // Drives: a spring towards the drive position plus a motor towards the drive velocity.
     const btVector3 Angles = EulerXYZ(DrivePose.q.getConjugate());
@@ -183,6 +215,16 @@ void PxD6Joint::ApplySettings() {
     const bool bSlerp = Drives[PxD6Drive::eSLERP].stiffness > 0 || Drives[PxD6Drive::eSLERP].damping > 0;
     const PxReal Mass = DriveInertia(*this, nullptr);
     for (int Index = 0; Index < 6; ++Index) {
+        if (Soft[Index].bActive) {
+            // Soft-limit springs act on force, not acceleration, in the drives' units.
+            const PxReal Units = Index < 3 ? 1 : S * S;
+            Constraint->enableSpring(Index, Soft[Index].Limit->stiffness > 0);
+            Constraint->setStiffness(Index, Soft[Index].Limit->stiffness * Units, true);
+            Constraint->setDamping(Index, Soft[Index].Limit->damping * Units, true);
+            Constraint->setEquilibriumPoint(Index, Soft[Index].At);
+            Constraint->enableMotor(Index, false);
+            continue;
+        }
         const PxD6JointDrive& Drive = (Index >= 3 && bSlerp) ? Drives[PxD6Drive::eSLERP] : *AxisDrive[Index];
         const bool bActive = Drive.stiffness > 0 || Drive.damping > 0;
         const btVector3 Axis = Index < 3 ? btVector3() : Constraint->getAxis(Index - 3);
@@ -213,30 +255,39 @@ void PxD6Joint::setLocalPose(PxJointActorIndex::Enum Index, const PxTransform& P
     Rebuild();
 }
 
+void PxD6Joint::WakeActors() {
+    if (!Scene) return;
+    for (PxRigidActor* Actor : Actors) {
+        PxRigidDynamic* Dynamic = Actor ? Actor->isRigidDynamic() : nullptr;
+        if (Dynamic && !(Dynamic->BodyFlags & PxRigidBodyFlag::eKINEMATIC)) Dynamic->wakeUp();
+    }
+}
+
 void PxD6Joint::setMotion(PxD6Axis::Enum Axis, PxD6Motion::Enum Motion) {
     Motions[Axis] = Motion;
     ApplySettings();
 }
 
 void PxD6Joint::setTwistLimit(const PxJointAngularLimitPair& Limit) {
-    if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Limit.lower) && PxIsFinite(Limit.upper) && Limit.lower <= Limit.upper, "twist limit")) return;
-    TwistLower = Limit.lower;
-    TwistUpper = Limit.upper;
+    if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Limit.lower) && PxIsFinite(Limit.upper) && Limit.lower <= Limit.upper && IsValidSoftness(Limit),
+                               "twist limit"))
+        return;
+    TwistLimit = Limit;
     ApplySettings();
 }
 
 void PxD6Joint::setSwingLimit(const PxJointLimitCone& Limit) {
-    if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Limit.yAngle) && PxIsFinite(Limit.zAngle) && Limit.yAngle >= 0 && Limit.zAngle >= 0,
+    if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Limit.yAngle) && PxIsFinite(Limit.zAngle) && Limit.yAngle >= 0 && Limit.zAngle >= 0 &&
+                                   IsValidSoftness(Limit),
                                "swing limit"))
         return;
-    SwingY = Limit.yAngle;
-    SwingZ = Limit.zAngle;
+    SwingLimit = Limit;
     ApplySettings();
 }
 
 void PxD6Joint::setLinearLimit(const PxJointLinearLimit& Limit) {
-    if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Limit.value) && Limit.value >= 0, "linear limit")) return;
-    LinearExtent = Limit.value;
+    if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Limit.value) && Limit.value >= 0 && IsValidSoftness(Limit), "linear limit")) return;
+    LinearLimit = Limit;
     ApplySettings();
 }
 
@@ -253,6 +304,7 @@ void PxD6Joint::setDrivePosition(const PxTransform& Pose) {
     if (FW_PX_REFUSE_NONFINITE(Pose.isValid(), "drive position")) return;
     DrivePose = Pose;
     ApplySettings();
+    WakeActors();
 }
 
 void PxD6Joint::setDriveVelocity(const PxVec3& Linear, const PxVec3& Angular) {
@@ -260,6 +312,7 @@ void PxD6Joint::setDriveVelocity(const PxVec3& Linear, const PxVec3& Angular) {
     DriveLinearVelocity = Linear;
     DriveAngularVelocity = Angular;
     ApplySettings();
+    WakeActors();
 }
 
 void PxD6Joint::setBreakForce(PxReal Force, PxReal Torque) {
@@ -273,6 +326,22 @@ void PxD6Joint::setConstraintFlag(PxConstraintFlag::Enum Flag, bool bValue) {
     const PxU32 Old = Flags;
     Flags = bValue ? (Flags | Flag) : (Flags & ~PxU32(Flag));
     if ((Old ^ Flags) & PxConstraintFlag::eCOLLISION_ENABLED) Rebuild();
+}
+
+void PxD6Joint::setConstraintFlags(PxU32 NewFlags) {
+    const PxU32 Old = Flags;
+    Flags = (NewFlags & ~PxU32(PxConstraintFlag::eBROKEN)) | (Old & PxConstraintFlag::eBROKEN);
+    if ((Old ^ Flags) & PxConstraintFlag::eCOLLISION_ENABLED) Rebuild();
+}
+
+void PxD6Joint::setProjectionLinearTolerance(PxReal Tolerance) {
+    if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Tolerance) && Tolerance >= 0, "projection tolerance")) return;
+    ProjectionLinear = Tolerance;
+}
+
+void PxD6Joint::setProjectionAngularTolerance(PxReal Tolerance) {
+    if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Tolerance) && Tolerance >= 0, "projection tolerance")) return;
+    ProjectionAngular = Tolerance;
 }
 
 void PxD6Joint::getConstraintForce(PxVec3& Force, PxVec3& Torque) const {

@@ -130,3 +130,77 @@ TEST_F(PhysXScene, JointNeedsActorsInOneScene) {
     EXPECT_EQ(PxD6JointCreate(TestPhysics(), nullptr, PxTransform(), nullptr, PxTransform()), nullptr);
     Loose->release();
 }
+
+// A hard linear limit stops a thrown box at the limit; a soft one lets it run past, then its
+// spring brings it back to the limit and holds it there.
+TEST_F(PhysXJoint, SoftLinearLimitOvershootsThenSpringsBackToTheLimit) {
+    HoldBox(PxVec3(0, 0, 0), 10);
+    Joint->setMotion(PxD6Axis::eX, PxD6Motion::eLIMITED);
+    PxJointLinearLimit Limit(50);
+    Limit.stiffness = Box->getMass() * 100;
+    Limit.damping = Box->getMass() * 25;  // over-damped: it returns without crossing back
+    Joint->setLinearLimit(Limit);
+    Box->setLinearVelocity(PxVec3(600, 0, 0));
+    PxReal Farthest = 0;
+    for (int Index = 0; Index < 300; ++Index) {
+        Step(1);
+        ASSERT_TRUE(PoseIsFinite(Box->getGlobalPose()));
+        Farthest = std::max(Farthest, Box->getGlobalPose().p.x);
+    }
+    EXPECT_GT(Farthest, 60.0f);
+    EXPECT_NEAR(Box->getGlobalPose().p.x, 50.0f, 2.0f);
+    EXPECT_LT(Box->getLinearVelocity().magnitude(), 5.0f);
+}
+
+// A soft twist limit is the same on a rotation: past the limit, a spring turns the body back.
+TEST_F(PhysXJoint, SoftTwistLimitSpringsBackToTheLimit) {
+    HoldBox(PxVec3(0, 0, 0), 10);
+    Box->setMaxAngularVelocity(100);
+    Joint->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLIMITED);
+    PxJointAngularLimitPair Limit(-0.3f, 0.3f);
+    const PxReal Inertia = Box->getMassSpaceInertiaTensor().x;
+    Limit.stiffness = Inertia * 100;
+    Limit.damping = Inertia * 25;
+    Joint->setTwistLimit(Limit);
+    Box->setAngularVelocity(PxVec3(6, 0, 0));
+    PxReal Widest = 0;
+    for (int Index = 0; Index < 300; ++Index) {
+        Step(1);
+        Widest = std::max(Widest, SplitTwistSwing(Box->getGlobalPose().q).Twist);
+    }
+    EXPECT_GT(Widest, 0.35f);
+    EXPECT_NEAR(SplitTwistSwing(Box->getGlobalPose().q).Twist, 0.3f, 0.03f);
+}
+
+TEST_F(PhysXJoint, LimitsAndFlagsReadBackAndRefuseBadSprings) {
+    HoldBox(PxVec3(0, 0, 0), 10);
+    PxJointLimitCone Cone(0.5f, 0.25f, 0.01f);
+    Cone.stiffness = 10;
+    Joint->setSwingLimit(Cone);
+    EXPECT_EQ(Joint->getSwingLimit().zAngle, 0.25f);
+    EXPECT_EQ(Joint->getSwingLimit().contactDistance, 0.01f);
+    EXPECT_TRUE(Joint->getSwingLimit().isSoft());
+    PxJointLinearLimit Bad(5);
+    Bad.damping = -1;
+    Joint->setLinearLimit(Bad);
+    EXPECT_EQ(Joint->getLinearLimit().value, 0.0f);  // refused, the old limit stays
+    // The broken flag belongs to the simulation: replacing the flags neither sets nor clears it.
+    Joint->setConstraintFlags(PxConstraintFlag::eBROKEN | PxConstraintFlag::ePROJECTION);
+    EXPECT_EQ(Joint->getConstraintFlags(), PxU32(PxConstraintFlag::ePROJECTION));
+    Joint->setProjectionLinearTolerance(0.5f);
+    Joint->setProjectionAngularTolerance(0.1f);
+    EXPECT_EQ(Joint->getProjectionLinearTolerance(), 0.5f);
+    EXPECT_EQ(Joint->getProjectionAngularTolerance(), 0.1f);
+}
+
+// A body resting at its drive target wakes and follows when the target moves.
+TEST_F(PhysXJoint, NewDriveTargetWakesARestingBody) {
+    HoldBox(PxVec3(0, 0, 0), 10);
+    Joint->setMotion(PxD6Axis::eX, PxD6Motion::eFREE);
+    Joint->setDrive(PxD6Drive::eX, PxD6JointDrive(50, 15, PX_MAX_F32, true));
+    Box->putToSleep();
+    Joint->setDrivePosition(PxTransform(PxVec3(40, 0, 0)));
+    EXPECT_FALSE(Box->isSleeping());
+    Step(300);
+    EXPECT_NEAR(Box->getGlobalPose().p.x, 40.0f, 2.0f);
+}

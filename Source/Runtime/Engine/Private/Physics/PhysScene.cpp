@@ -2,10 +2,12 @@
 
 #include "Logging/LogMacros.h"
 #include "Physics/BodyInstance.h"
+#include "Physics/ConstraintInstance.h"
 #include "Physics/PhysSubstepping.h"
 #include "Physics/PhysicsEngine.h"
 #include "Physics/PhysicsSettings.h"
 #include "PhysXConversions.h"
+#include "PxD6Joint.h"
 #include "PxScene.h"
 
 #include <algorithm>
@@ -33,6 +35,23 @@ constexpr uint32 SceneFlagStabilization = 0x40;
 constexpr uint32 SceneFlagPCM = 0x200;
 constexpr uint32 SceneFlagRequireLocks = 0x1000;
 constexpr uint32 SceneFlagAdaptiveForce = 0x10;
+
+// The simulation events of every scene: a joint the step broke is reported to its constraint
+// (found through the joint's user data). Holds no state, so one serves all scenes.
+class FPhysSceneEvents final : public physx::PxSimulationEventCallback {
+public:
+    void onConstraintBreak(physx::PxConstraintInfo* Constraints, physx::PxU32 Count) override {
+        for (physx::PxU32 Index = 0; Index < Count; ++Index) {
+            const auto* UserData = static_cast<const FPhysicsUserData*>(Constraints[Index].joint->userData);
+            if (UserData != nullptr && UserData->Kind == FPhysicsUserData::ConstraintInstance)
+                static_cast<FConstraintInstance*>(UserData->Payload)->NotifyBroken();
+        }
+    }
+    void onWake(physx::PxRigidActor**, physx::PxU32) override {}
+    void onSleep(physx::PxRigidActor**, physx::PxU32) override {}
+    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
+    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
+};
 
 template <class T> void RemoveSwap(TArray<T>& Array, int32 Index) {
     Array[Index] = Array[Array.Num() - 1];
@@ -82,6 +101,8 @@ void FPhysScene::InitPhysicsEngineScene(EPhysicsSceneType SceneType) {
     if (Settings->bWarnMissingLocks) Desc.flags |= SceneFlagRequireLocks;
     if (SceneType == PST_Async) Desc.flags |= SceneFlagAdaptiveForce;
     Desc.userData = this;
+    static FPhysSceneEvents Events;
+    Desc.simulationEventCallback = &Events;
     physx::PxScene* Scene = GPhysXSDK->createScene(Desc);
     if (!Scene) {
         FW_LOG(LogPhysScene, Error, u"The physics engine refused to create physics scene type %d; that scene is off.", int32(SceneType));

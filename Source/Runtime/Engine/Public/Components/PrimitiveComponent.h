@@ -232,6 +232,8 @@ public:
     virtual int32 GetNumMaterials() const { return 0; }
     virtual bool CanCharacterStepUp(class APawn* Pawn) const;
     virtual bool HasValidPhysicsState() const { return BodyInstance.HasPhysicsBody(); }
+    // The body of a bone, or null; components without bones answer their own body for any name.
+    virtual FBodyInstance* GetBodyForBone(FName BoneName, bool bGetWelded = true) { return &BodyInstance; }
 
     // ---- Record ----
     float MinDrawDistance = 0.0f;
