@@ -29,7 +29,7 @@ void SetLimitSoftness(physx::PxJointLimitParameters& Limit, bool bSoft, float Av
     Limit.damping = AverageMass * Damping * PhysicsConsoleFloat(u"p.ConstraintDampingScale", 100000.0f);
 }
 
-physx::PxReal ForceLimitOf(float ForceLimit) { return ForceLimit > 0.0f ? ForceLimit : PX_MAX_F32; }
+physx::PxReal ForceLimitOf(float ForceLimit) { return ForceLimit > 0.0f ? ForceLimit : physx::PX_MAX_F32; }
 
 // The actor a body takes part in joints with (synchronous first), or null.
 physx::PxRigidActor* ActorOf(const FBodyInstance* Body) {
@@ -131,7 +131,7 @@ void FConstraintInstance::InitConstraint(UObject* Owner, FBodyInstance* Body1, F
     ApplyConstraintFlags(*Joint);
     ApplyAngularLimits(*Joint);
     ApplyLinearLimits(*Joint);
-    Joint->setBreakForce(bLinearBreakable ? LinearBreakThreshold : PX_MAX_F32, bAngularBreakable ? AngularBreakThreshold : PX_MAX_F32);
+    Joint->setBreakForce(bLinearBreakable ? LinearBreakThreshold : physx::PX_MAX_F32, bAngularBreakable ? AngularBreakThreshold : physx::PX_MAX_F32);
     SetLinearDriveParams(LinearDriveSpring, LinearDriveDamping, LinearDriveForceLimit);
     SetAngularDriveParams(AngularDriveSpring, AngularDriveDamping, AngularDriveForceLimit);
     ApplyDriveTargets(*Joint);
