@@ -71,15 +71,15 @@ void UGameEngine::Init(IEngineLoop* InEngineLoop) {
     bCheckForMovieCapture = true;
 
     if (ViewportClient) {
-        CreateGameWindowAndViewport(ViewportClient);
+        if (!GameViewportWindow.IsValid()) GameViewportWindow = CreateGameWindow();
+        CreateGameViewport(ViewportClient);
+        ShowGameViewportInWindow();
         FString Error;
         if (!ViewportClient->SetupInitialLocalPlayer(Error)) LowLevelFatalError(__FILE__, __LINE__, u"%s", *Error);
     }
     GameInstance->Start();
     bEngineInitialized = true;
 }
-
-void UGameEngine::CreateGameWindowAndViewport(UGameViewportClient* ViewportClient) { ViewportClient->AttachViewport(); }
 
 void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode) {
     if (DeltaSeconds < 0.0f) {

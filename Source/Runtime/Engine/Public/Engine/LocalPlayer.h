@@ -11,6 +11,7 @@
 #include "Engine/ScriptViewportClient.h"
 
 class APlayerController;
+class FGameViewportFrame;
 class FOutputDevice;
 class UGameInstance;
 class UGameViewportClient;
@@ -74,7 +75,11 @@ public:
     // client and its players.
     bool HasViewport() const { return bHasViewport; }
     void AttachViewport() { bHasViewport = true; }
-    void CloseRequested() { bHasViewport = false; }
+    void CloseRequested() { bHasViewport = false; ViewportFrame = nullptr; }
+    // The game engine hands over the frame the game is shown in (its game window, or none when
+    // headless); the engine owns it. Null takes the viewport away.
+    void SetViewportFrame(FGameViewportFrame* InFrame) { ViewportFrame = InFrame; bHasViewport = InFrame != nullptr; }
+    FGameViewportFrame* GetViewportFrame() const { return ViewportFrame; }
 
     UGameInstance* GetGameInstance() const { return GameInstance; }
     UWorld* GetWorld() const override;
@@ -85,4 +90,5 @@ private:
     FWorldContext* WorldContext = nullptr;
     UGameInstance* GameInstance = nullptr;
     bool bHasViewport = false;
+    FGameViewportFrame* ViewportFrame = nullptr;
 };
