@@ -1,5 +1,6 @@
 #include "Engine/GameEngine.h"
 
+#include "Actors/GameMode.h"
 #include "Engine/GameInstance.h"
 #include "Engine/LocalPlayer.h"
 #include "HAL/ConsoleManager.h"
@@ -187,8 +188,10 @@ bool UGameEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) {
         ToggleConsoleVariable(InWorld, Cursor, Ar);
         return true;
     }
-    // The world's own commands and its game mode's come with the world lifecycle and the game
-    // mode.
+    if (InWorld) {
+        if (InWorld->Exec(InWorld, Cmd, Ar)) return true;
+        if (InWorld->AuthorityGameMode && InWorld->AuthorityGameMode->ExecuteConsoleCommand(Cmd, Ar, nullptr)) return true;
+    }
     if (FParseHelpers::MatchCommand(Cursor, u"SET") || FParseHelpers::MatchCommand(Cursor, u"SETNOPEC")) {
         // Changed variables could give one side of a network game an edge: refused there, and
         // elsewhere the run may not host one afterwards.

@@ -60,11 +60,17 @@ void RequestSystemResolution(int32 Width, int32 Height, EWindowMode::Type Mode) 
 // a windowed game takes the primary display's size.
 TArray<FIntPoint> SupportedScreenResolutions() { return {}; }
 
+// Whether the size needs the display's: the display is only asked when it matters, since asking
+// starts the platform layer's video in runs that may have none.
+bool NeedsDisplaySize(const TCHAR* CommandLine, int32 Width, int32 Height) {
+    FParseHelpers::ValueToInt(CommandLine, u"ResX=", Width);
+    FParseHelpers::ValueToInt(CommandLine, u"ResY=", Height);
+    return Width < 1 || Height < 1;
+}
+
 // The run is headless when no platform application was made (commandlets, servers, tests) or the
 // platform layer sees no display.
-bool CanOpenGameWindow(const FDisplayMetrics& Metrics) {
-    return WindowsApplication != nullptr && Metrics.PrimaryDisplayWidth > 0 && Metrics.PrimaryDisplayHeight > 0;
-}
+bool CanOpenGameWindow(const FDisplayMetrics& Metrics) { return Metrics.PrimaryDisplayWidth > 0 && Metrics.PrimaryDisplayHeight > 0; }
 
 FString GameWindowTitle() {
     FTextNamedArgs Arguments;
@@ -79,7 +85,7 @@ FString GameWindowTitle() {
 
 void UGameEngine::DetermineWindowResolution(int32& InOutWidth, int32& InOutHeight, EWindowMode::Type& InOutMode) {
     FDisplayMetrics Metrics;
-    FDisplayMetrics::Query(Metrics);
+    if (GameEngineWindowDetail::NeedsDisplaySize(FCommandLine::Get(), InOutWidth, InOutHeight)) FDisplayMetrics::Query(Metrics);
     DetermineWindowResolution(FCommandLine::Get(), Metrics, GameEngineWindowDetail::SupportedScreenResolutions(), InOutWidth,
                               InOutHeight, InOutMode);
 }
@@ -126,12 +132,13 @@ TSharedPtr<FGenericWindow> UGameEngine::CreateGameWindow() {
     const FSystemResolution System = ReadSystemResolution();
     int32 Width = System.Width, Height = System.Height;
     EWindowMode::Type Mode = System.Mode;
+    const bool bPlatformWindows = WindowsApplication != nullptr;
     FDisplayMetrics Metrics;
-    FDisplayMetrics::Query(Metrics);
+    if (bPlatformWindows || NeedsDisplaySize(FCommandLine::Get(), Width, Height)) FDisplayMetrics::Query(Metrics);
     DetermineWindowResolution(FCommandLine::Get(), Metrics, SupportedScreenResolutions(), Width, Height, Mode);
     if (Width != System.Width || Height != System.Height || Mode != System.Mode) RequestSystemResolution(Width, Height, Mode);
 
-    if (!CanOpenGameWindow(Metrics)) return nullptr;
+    if (!bPlatformWindows || !CanOpenGameWindow(Metrics)) return nullptr;
 
     const TCHAR* const CommandLine = FCommandLine::Get();
     int32 WinX = 0, WinY = 0;
