@@ -1,5 +1,6 @@
 #include "Engine/GameEngine.h"
 
+#include "Actors/GameMode.h"
 #include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
@@ -72,15 +73,15 @@ void UGameEngine::Init(IEngineLoop* InEngineLoop) {
     bCheckForMovieCapture = true;
 
     if (ViewportClient) {
-        CreateGameWindowAndViewport(ViewportClient);
+        if (!GameViewportWindow.IsValid()) GameViewportWindow = CreateGameWindow();
+        CreateGameViewport(ViewportClient);
+        ShowGameViewportInWindow();
         FString Error;
         if (!ViewportClient->SetupInitialLocalPlayer(Error)) LowLevelFatalError(__FILE__, __LINE__, u"%s", *Error);
     }
     GameInstance->Start();
     bEngineInitialized = true;
 }
-
-void UGameEngine::CreateGameWindowAndViewport(UGameViewportClient* ViewportClient) { ViewportClient->AttachViewport(); }
 
 void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode) {
     if (DeltaSeconds < 0.0f) {
@@ -188,8 +189,10 @@ bool UGameEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) {
         ToggleConsoleVariable(InWorld, Cursor, Ar);
         return true;
     }
-    // The world's own commands and its game mode's come with the world lifecycle and the game
-    // mode.
+    if (InWorld) {
+        if (InWorld->Exec(InWorld, Cmd, Ar)) return true;
+        if (InWorld->AuthorityGameMode && InWorld->AuthorityGameMode->ExecuteConsoleCommand(Cmd, Ar, nullptr)) return true;
+    }
     if (FParseHelpers::MatchCommand(Cursor, u"SET") || FParseHelpers::MatchCommand(Cursor, u"SETNOPEC")) {
         // Changed variables could give one side of a network game an edge: refused there, and
         // elsewhere the run may not host one afterwards.

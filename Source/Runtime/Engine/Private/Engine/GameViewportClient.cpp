@@ -1,4 +1,5 @@
 #include "Engine/GameViewportClient.h"
+#include "Engine/GameViewportFrame.h"
 
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
@@ -64,8 +65,14 @@ void UGameViewportClient::SetViewport(FViewport* InViewport) {
     if (!Previous && InViewport) LayoutPlayers();
 }
 
+void UGameViewportClient::SetViewportFrame(FGameViewportFrame* InFrame) {
+    ViewportFrame = InFrame;
+    SetViewport(InFrame);
+}
+
 void UGameViewportClient::CloseRequested(FViewport*) {
     Viewport = nullptr;
+    ViewportFrame = nullptr;
     bHasViewport = false;
 }
 

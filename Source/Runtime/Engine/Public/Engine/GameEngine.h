@@ -5,8 +5,14 @@
 #pragma once
 
 #include "Engine/Engine.h"
+#include "GenericPlatform/WindowMode.h"
+#include "Templates/SharedPointer.h"
 
+class FGameViewportFrame;
+class FGenericWindow;
 class UGameInstance;
+struct FDisplayMetrics;
+struct FIntPoint;
 
 class UGameEngine : public UEngine {
     DECLARE_OBJECT_CLASS(UGameEngine, UEngine)
@@ -50,11 +56,35 @@ public:
     // The only game instance of the process; null before Init.
     UGameInstance* GameInstance = nullptr;
 
+    // ---- Game window ----
+    // The game window's client size and mode from the command line over the inputs: "Windowed"
+    // or "SimMobile" (windowed), "FullScreen" (full screen, or windowed full screen when
+    // "r.FullScreenMode" is not 0), "ResX=", "ResY=", "Portrait" (swaps the two). A size below 1
+    // takes the primary display's, or for a windowed game the last supported resolution of the
+    // display's shape (the last one when none has it).
+    static void DetermineWindowResolution(int32& InOutWidth, int32& InOutHeight, EWindowMode::Type& InOutMode);
+    static void DetermineWindowResolution(const TCHAR* CommandLine, const FDisplayMetrics& Display,
+                                          const TArray<FIntPoint>& SupportedResolutions, int32& InOutWidth,
+                                          int32& InOutHeight, EWindowMode::Type& InOutMode);
+    // Settles the system resolution ("r.SetRes") from the command line and opens the game window
+    // through the platform application, titled "<game> (64-bit, <shader format>)", at "WinX=",
+    // "WinY=" (both needed) or centred on the primary work area, windowed and shown. Null, with
+    // the resolution still settled, in a headless run: no platform application or no display.
+    TSharedPtr<FGenericWindow> CreateGameWindow();
+    // Makes the frame the game is shown in (around the game window, or without one when headless)
+    // and hands it to ViewportClient (UGameViewportClient::SetViewportFrame).
+    void CreateGameViewport(UGameViewportClient* ViewportClient);
+    // Once: sizes the frame to the system resolution and mode and focuses the game window.
+    void ShowGameViewportInWindow();
+    // The platform layer closed ClosedWindow: when it is the game window, the viewport client is
+    // told its viewport is gone (the next frame drops it) and the frame is released.
+    void HandleGameWindowClosed(const TSharedPtr<FGenericWindow>& ClosedWindow);
+    // The frame of ViewportClient when it is the engine's viewport client, else null.
+    FGameViewportFrame* GetSceneViewportOf(const UGameViewportClient* ViewportClient) const;
+    TSharedPtr<FGenericWindow> GetGameViewportWindow() const { return GameViewportWindow.Pin(); }
+    FGameViewportFrame* GetSceneViewport() const { return SceneViewport.Get(); }
+
 private:
-    // The game window and the scene viewport that renders into it belong to the platform
-    // layer's windows, which the game engine does not open yet: until it does, the game runs
-    // headless and the viewport client gets a viewport without a window.
-    void CreateGameWindowAndViewport(UGameViewportClient* ViewportClient);
     // "TOGGLECVAR Name Value1 Value2"; everything after the command word.
     void ToggleConsoleVariable(UWorld* InWorld, const TCHAR* Args, FOutputDevice& Ar);
     // Keeps TT_Connecting while a local player of World's game has no controller yet, and shows
@@ -62,6 +92,10 @@ private:
     void RefreshTransitionType(UWorld* World);
 
     bool bCheckForMovieCapture = false;
+    // The platform application owns the window; it may destroy it at any time.
+    TWeakPtr<FGenericWindow> GameViewportWindow;
+    TSharedPtr<FGameViewportFrame> SceneViewport;
+    bool bGameViewportShown = false;
 };
 
 // Set while the rendering real-time clock must stand still (the game is paused for a reason

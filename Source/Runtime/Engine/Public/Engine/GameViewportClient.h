@@ -14,6 +14,7 @@
 #include "Math/Vector.h"
 #include "Math/Vector2D.h"
 
+class FGameViewportFrame;
 class FViewport;
 class UEngine;
 class UGameInstance;
@@ -81,6 +82,10 @@ public:
     FViewport* GetViewport() const { return Viewport; }
     bool HasViewport() const { return bHasViewport; }
     void AttachViewport() { bHasViewport = true; }
+    // The game engine's frame (its game window, or none when headless); the engine owns it. It
+    // becomes the client's viewport; null takes the viewport away.
+    void SetViewportFrame(FGameViewportFrame* InFrame);
+    FGameViewportFrame* GetViewportFrame() const { return ViewportFrame; }
     // The window asks to close: the client lets its viewport go.
     void CloseRequested(FViewport* InViewport = nullptr);
 
@@ -141,4 +146,5 @@ private:
     UGameInstance* GameInstance = nullptr;
     FViewport* Viewport = nullptr;
     bool bHasViewport = false;
+    FGameViewportFrame* ViewportFrame = nullptr;
 };

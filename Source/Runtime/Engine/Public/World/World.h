@@ -41,6 +41,7 @@ class ULocalPlayer;
 struct FTransform;
 class UGameInstance;
 class UGameViewportClient;
+class FOutputDevice;
 class UNetDriver;
 class UObjectRedirector;
 class UPackage;
@@ -294,6 +295,17 @@ public:
     bool IsServer() const { return NetMode != NM_Client; }
     // The short name of the world's package ("Level01" for /Game/Maps/Level01).
     FString GetMapName() const;
+
+    // ---- Console commands ----
+    // The world's commands, typed in the context of InWorld (may be null); true when handled:
+    //   TRACETAG [tag]              traces with this tag are drawn (none without a tag)
+    //   FLUSHPERSISTENTDEBUGLINES   removes the world's persistent debug lines
+    //   LOGACTORCOUNTS              "Num Actors: %i": InWorld's actor slots over its levels
+    //   DEMOREC [name], DEMOPLAY file, DEMOSTOP   replays of InWorld's game instance
+    // Everything else goes to the physics commands.
+    bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
+    // Traces whose tag equals it are drawn for debugging; none: no tag.
+    FName DebugDrawTraceTag;
     virtual bool AllowsAudioPlayback() const { return bAllowAudioPlayback; }
     // URL as text.
     virtual FString GetLocalURLText() const;
