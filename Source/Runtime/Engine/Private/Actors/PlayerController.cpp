@@ -309,7 +309,7 @@ APawn* APlayerController::CreateSpectatorPawn() {
     if (!Spawned) return nullptr;
     Spawned->bReplicates = false;
     Spawned->OnPossessed(this);
-    Spawned->RestartPawn();
+    Spawned->PawnClientRestart();
     Spawned->SetActorTickEnabled(true);
     return Spawned;
 }
@@ -427,7 +427,7 @@ void APlayerController::ClientRestart(APawn* NewPawn) {
     }
     AcknowledgePawn(Pawn);
     Pawn->Controller = this;
-    Pawn->RestartPawn();
+    Pawn->PawnClientRestart();
     if (Role < ROLE_Authority) {
         EnterState(NAME_Playing);
         if (bAutoManageActiveCameraTarget) {
