@@ -31,11 +31,14 @@ const FPlacement* FindPlacement(const AActor* Actor) {
 } // namespace
 
 FVector ActorPlacement::GetLocation(const AActor* Actor) {
+    // An actor with a root stands where its root is: the table is only for actors without one.
+    if (Actor && Actor->RootComponent) return Actor->K2_GetActorLocation();
     const FPlacement* Entry = FindPlacement(Actor);
     return Entry ? Entry->Location : FVector::ZeroVector;
 }
 
 FRotator ActorPlacement::GetRotation(const AActor* Actor) {
+    if (Actor && Actor->RootComponent) return Actor->K2_GetActorRotation();
     const FPlacement* Entry = FindPlacement(Actor);
     return Entry ? Entry->Rotation : FRotator::ZeroRotator;
 }
@@ -56,6 +59,10 @@ static void PruneDeadPlacements() {
 
 void ActorPlacement::SetLocationAndRotation(AActor* Actor, const FVector& Location, const FRotator& Rotation) {
     if (!Actor) return;
+    if (Actor->RootComponent) {
+        Actor->RootComponent->SetWorldLocationAndRotation(Location, Rotation);
+        return;
+    }
     if (!Placements().Contains(Actor)) PruneDeadPlacements();
     FPlacement& Entry = Placements().FindOrAdd(Actor);
     Entry.Actor = Actor;

@@ -136,8 +136,7 @@ void APawn::DestroyPlayerInputComponent() {
     UInputComponent* Leaving = InputComponent;
     if (!Leaving) return;
     InputComponent = nullptr;
-    if (Leaving->IsRegistered()) Leaving->UnregisterComponentWorld();
-    Leaving->MarkPendingKill();
+    Leaving->DisposeComponent();
 }
 
 bool APawn::IsLocallyControlled() const { return Controller && Controller->IsLocalController(); }
