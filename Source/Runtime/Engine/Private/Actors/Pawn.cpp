@@ -2,6 +2,7 @@
 
 #include "Actors/Controller.h"
 #include "Components/PawnMovementComponent.h"
+#include "Input/InputComponent.h"
 #include "Actors/PlayerController.h"
 #include "Math/MathUtility.h"
 #include "UObject/BoolProperty.h"
@@ -81,6 +82,8 @@ void APawn::OnUnpossessed() {
     PlayerState = nullptr;
     Owner = nullptr;
     Controller = nullptr;
+    // The bindings were made for the controller that let go.
+    DestroyPlayerInputComponent();
     if (OldController) ReceiveUnpossessed(OldController);
     ConsumeMovementInputVector();
 }
@@ -112,6 +115,32 @@ void APawn::SpawnDefaultController() {
 void APawn::RestartPawn() {
     ConsumeMovementInputVector();
     ResetBaseEyeHeight();
+}
+
+// ---- Player input (owning client) ----
+
+void APawn::PawnClientRestart() {
+    RestartPawn();
+    APlayerController* Player = Controller ? Controller->CastToPlayerController() : nullptr;
+    if (!Player || !Player->IsLocalController()) return;
+    if (Player->bAutoManageActiveCameraTarget) Player->AutoSelectViewTarget(this);
+    // A component placed by hand (or kept from an earlier restart) keeps its bindings.
+    if (InputComponent) return;
+    InputComponent = CreatePlayerInputComponent();
+    if (!InputComponent) return;
+    SetupPlayerInputComponent(InputComponent);
+    InputComponent->RegisterWithOwnerWorld();
+}
+
+UInputComponent* APawn::CreatePlayerInputComponent() {
+    return NewObject<UInputComponent>(this, UInputComponent::StaticClass());
+}
+
+void APawn::DestroyPlayerInputComponent() {
+    UInputComponent* Leaving = InputComponent;
+    if (!Leaving) return;
+    InputComponent = nullptr;
+    Leaving->DisposeComponent();
 }
 
 bool APawn::IsLocallyControlled() const { return Controller && Controller->IsLocalController(); }

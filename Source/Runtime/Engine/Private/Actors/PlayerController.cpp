@@ -300,6 +300,14 @@ APawn* APlayerController::CreateSpectatorPawn() {
     if (SpectatorPawn || !IsLocalController() || !World) return nullptr;
     UClass* SpectatorClass = SpectatorPawnClassOfGame(World);
     if (!SpectatorClass || !SpectatorClass->IsChildOf(APawn::StaticClass())) return nullptr;
+    APawn* Spawned = SpawnSpectatorPawnOfClass(SpectatorClass);
+    if (Spawned) Spawned->bReplicates = false;
+    return Spawned;
+}
+
+APawn* APlayerController::SpawnSpectatorPawnOfClass(UClass* SpectatorClass) {
+    UWorld* World = GetWorld();
+    if (!World || !SpectatorClass) return nullptr;
     FActorSpawnOptions Options;
     Options.Owner = this;
     Options.bNoCollisionFail = true;
@@ -307,9 +315,8 @@ APawn* APlayerController::CreateSpectatorPawn() {
     const FRotator Rotation = GetControlRotation();
     APawn* Spawned = static_cast<APawn*>(World->SpawnActor(SpectatorClass, &SpawnLocation, &Rotation, Options));
     if (!Spawned) return nullptr;
-    Spawned->bReplicates = false;
     Spawned->OnPossessed(this);
-    Spawned->RestartPawn();
+    Spawned->PawnClientRestart();
     Spawned->SetActorTickEnabled(true);
     return Spawned;
 }
@@ -427,7 +434,7 @@ void APlayerController::ClientRestart(APawn* NewPawn) {
     }
     AcknowledgePawn(Pawn);
     Pawn->Controller = this;
-    Pawn->RestartPawn();
+    Pawn->PawnClientRestart();
     if (Role < ROLE_Authority) {
         EnterState(NAME_Playing);
         if (bAutoManageActiveCameraTarget) {

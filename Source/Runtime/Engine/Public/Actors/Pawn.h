@@ -9,6 +9,7 @@
 
 class AController;
 class APlayerState;
+class UInputComponent;
 class UPawnMovementComponent;
 
 // When a pawn gets an AI controller of its own (one byte).
@@ -49,6 +50,19 @@ public:
     virtual bool IsLocallyControlled() const;
     // The controller is a player controller.
     bool IsControlled() const;
+
+    // ---- Player input (owning client) ----
+    // Run by the owning client's player controller when it takes the pawn: RestartPawn, then,
+    // for a local player controller, the pawn becomes its view target (when the controller
+    // manages it) and gets a player input component set up by SetupPlayerInputComponent, unless
+    // it already holds an input component.
+    virtual void PawnClientRestart();
+    // A new input component owned by the pawn; null when none should be made.
+    virtual UInputComponent* CreatePlayerInputComponent();
+    // Drops the pawn's input component (it stops taking part in input at once).
+    virtual void DestroyPlayerInputComponent();
+    // Binds the pawn's own controls on a component made by CreatePlayerInputComponent.
+    virtual void SetupPlayerInputComponent(UInputComponent* PlayerInputComponent) {}
 
     // ---- Movement input ----
     // The pawn's first pawn movement component, or null.

@@ -76,6 +76,9 @@ public:
     // ---- Spectator pawn ----
     // Null when one exists, for a controller that is not local or without a game state.
     virtual APawn* CreateSpectatorPawn();
+    // Spawns a SpectatorClass pawn at the spawn location facing the control rotation (owned by
+    // this controller, transient), possesses and restarts it; null when the spawn fails.
+    APawn* SpawnSpectatorPawnOfClass(UClass* SpectatorClass);
     // False unless spectating.
     virtual bool AssignSpectatorPawn(APawn* NewSpectatorPawn);
     virtual void RemoveSpectatorPawn();
