@@ -5,6 +5,7 @@
 
 #include "Collision/HitResult.h"
 #include "Collision/CollisionQueryParams.h"
+#include "Math/Quat.h"
 #include "PxScene.h"
 
 class FPhysScene;
