@@ -101,6 +101,14 @@ bool UCharacterMovementComponent::IsLandingSpotValid(const FVector& CapsuleLocat
     return FloorResult.IsWalkableFloor();
 }
 
+bool UCharacterMovementComponent::ShouldProbeLandingSpot(const FHitResult& Hit) const {
+    if (Hit.Normal.Z <= KINDA_SMALL_NUMBER || Hit.Normal.Equals(Hit.ImpactNormal, KINDA_SMALL_NUMBER)) return false;
+    float PawnRadius = 0.0f;
+    float PawnHalfHeight = 0.0f;
+    GetPawnCapsuleSize(PawnRadius, PawnHalfHeight);
+    return IsInsideEdgeTolerance(UpdatedComponent->GetComponentLocation(), Hit.ImpactPoint, PawnRadius);
+}
+
 void UCharacterMovementComponent::PhysFalling(float DeltaTime, int32 Iterations) {
     if (DeltaTime < CharacterMovementConstants::MinTickTime) return;
     FVector FallAcceleration = ComputeFallingLateralAccel(DeltaTime);
@@ -162,6 +170,16 @@ void UCharacterMovementComponent::PhysFalling(float DeltaTime, int32 Iterations)
             }
             // The deflection uses the end velocity of the sub-step.
             Adjusted = Velocity * TimeTick;
+            // An edge struck beside the capsule's axis may still have a floor to land on.
+            if (!Hit.bStartPenetrating && ShouldProbeLandingSpot(Hit)) {
+                const FVector PawnLocation = UpdatedComponent->GetComponentLocation();
+                FFindFloorResult FloorResult;
+                FindFloor(PawnLocation, FloorResult, false, nullptr);
+                if (FloorResult.IsWalkableFloor() && IsLandingSpotValid(PawnLocation, FloorResult.HitResult)) {
+                    HandleLanding(FloorResult.HitResult, RemainingTime + SubTimeTickRemaining, Iterations);
+                    return;
+                }
+            }
             OnMoveImpact(Hit, LastMoveTimeSlice, Adjusted);
             if (!IsMovementReady() || MovementMode != MOVE_Falling) return;
 

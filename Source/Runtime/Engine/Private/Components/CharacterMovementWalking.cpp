@@ -15,6 +15,12 @@
 namespace {
 bool IsDynamicBase(const UPrimitiveComponent* Base) { return Base && Base->Mobility == EComponentMobility::Movable; }
 
+// Whether a character without a walkable floor must fall whatever the ledge rules say: it did not
+// move, stood on nothing, or its base stopped colliding while moving.
+bool MustFallFrom(const UPrimitiveComponent* OldBase, bool bZeroDelta) {
+    return bZeroDelta || !OldBase || (!OldBase->IsCollisionEnabled() && IsDynamicBase(OldBase));
+}
+
 // WalkableFloorZ as the hit component's body overrides it.
 float WalkableZForHit(float WalkableFloorZ, const FHitResult& Hit) {
     const UPrimitiveComponent* Component = Hit.GetComponent();
@@ -388,7 +394,7 @@ void UCharacterMovementComponent::PhysWalking(float DeltaTime, int32 Iterations)
                 RemainingTime += TimeTick;
                 continue;
             }
-            const bool bMustJump = bZeroDelta || !OldBase || (!OldBase->IsCollisionEnabled() && IsDynamicBase(OldBase));
+            const bool bMustJump = MustFallFrom(OldBase, bZeroDelta);
             if ((bMustJump || !bCheckedFall) && IsMovementReady() && (bMustJump || MayWalkOffLedges())) {
                 WalkOffLedge(OldFloor, OldLocation, TimeTick, Iterations, RemainingTime, Delta);
                 return;
@@ -414,7 +420,7 @@ void UCharacterMovementComponent::PhysWalking(float DeltaTime, int32 Iterations)
         }
 
         if (!CurrentFloor.IsWalkableFloor() && !CurrentFloor.HitResult.bStartPenetrating) {
-            const bool bMustJump = bJustTeleported || bZeroDelta || !OldBase || (!OldBase->IsCollisionEnabled() && IsDynamicBase(OldBase));
+            const bool bMustJump = bJustTeleported || MustFallFrom(OldBase, bZeroDelta);
             if ((bMustJump || !bCheckedFall) && IsMovementReady() && (bMustJump || MayWalkOffLedges())) {
                 WalkOffLedge(OldFloor, OldLocation, TimeTick, Iterations, RemainingTime, Delta);
                 return;
@@ -602,11 +608,9 @@ bool UCharacterMovementComponent::TryStepUp(const FVector& InGravDir, const FVec
     float StepTravelUpHeight = MaxStepHeight;
     float StepTravelDownHeight = StepTravelUpHeight;
     const float StepSideZ = -1.0f * FVector::DotProduct(InHit.ImpactNormal, GravDir);
-    float PawnInitialFloorBaseZ = OldLocation.Z - PawnHalfHeight;
-    float PawnFloorPointZ = PawnInitialFloorBaseZ;
+    float PawnFloorPointZ = OldLocation.Z - PawnHalfHeight;
     if (IsMovingOnGround() && CurrentFloor.IsWalkableFloor()) {
         const float FloorDist = FMath::Max(0.0f, CurrentFloor.FloorDist);
-        PawnInitialFloorBaseZ -= FloorDist;
         StepTravelUpHeight = FMath::Max(StepTravelUpHeight - FloorDist, 0.0f);
         StepTravelDownHeight = MaxStepHeight + CharacterMovementConstants::MaxFloorDist * 2.0f;
         const bool bHitVerticalFace = !IsInsideEdgeTolerance(InHit.Location, InHit.ImpactPoint, PawnRadius);
@@ -626,7 +630,7 @@ bool UCharacterMovementComponent::TryStepUp(const FVector& InGravDir, const FVec
     FHitResult Hit;
     MoveUpdatedComponentSafely(Delta, PawnRotation, true, Hit);
     if (Hit.bBlockingHit) {
-        if (SweepUpHit.bBlockingHit && !SweepUpHit.bStartPenetrating) OnMoveImpact(SweepUpHit, 0.0f, FVector::ZeroVector);
+        if (SweepUpHit.bBlockingHit) OnMoveImpact(SweepUpHit, 0.0f, FVector::ZeroVector);
         if (Hit.bStartPenetrating) {
             ScopedStepUpMovement.UndoMoves();
             return false;

@@ -161,6 +161,8 @@ public:
     virtual FVector ComputeFallingLateralAccel(float DeltaTime) const;
     // FallAcceleration without its push into a wall that Hit struck.
     virtual FVector LimitAirControlAtHit(const FVector& FallAcceleration, const FHitResult& Hit) const;
+    // An edge hit (contact and surface normals differ) near the capsule's axis: worth a floor search.
+    virtual bool ShouldProbeLandingSpot(const FHitResult& Hit) const;
     virtual bool IsLandingSpotValid(const FVector& CapsuleLocation, const FHitResult& Hit) const;
     virtual void HandleLanding(const FHitResult& Hit, float RemainingTime, int32 Iterations);
     virtual void EnterPostLandingMode(const FHitResult& Hit);

@@ -9,6 +9,40 @@ protected:
     void AddRamp(float Degrees);
 };
 
+TEST_F(CharacterWalkingTest, WalkableSurfacesFollowTheFloorZAndTheHitBodysOverride) {
+    SpawnCharacter(0.0f);
+    UTestBoxComponent* Block = AddBlock(FVector(0, 2000, 0), FVector(10, 10, 10));
+    Block->BodyInstance.bOverrideWalkableSlopeOnInstance = true;
+    struct Case {
+        float NormalZ;
+        uint8 Behavior;
+        float Angle;
+        bool bWalkable;
+    };
+    const float Z60 = FMath::Cos(60.0f * DEGREES_TO_RADIANS);
+    const Case Cases[] = {
+        {0.71f, WalkableSlope_Default, 0.0f, true},         {0.7099f, WalkableSlope_Default, 0.0f, false},
+        {0.00009f, WalkableSlope_Increase, 90.0f, false},   {Z60 + 1e-4f, WalkableSlope_Increase, 60.0f, true},
+        {0.9f, WalkableSlope_Decrease, 10.0f, false},       {1.0f, WalkableSlope_Unwalkable, 0.0f, false},
+    };
+    for (const Case& C : Cases) {
+        Block->BodyInstance.WalkableSlopeOverride.WalkableSlopeBehavior = C.Behavior;
+        Block->BodyInstance.WalkableSlopeOverride.WalkableSlopeAngle = C.Angle;
+        FHitResult Hit;
+        Hit.bBlockingHit = true;
+        Hit.Component = Block;
+        Hit.ImpactNormal = FVector(FMath::Sqrt(1.0f - C.NormalZ * C.NormalZ), 0.0f, C.NormalZ);
+        EXPECT_EQ(Movement->IsWalkable(Hit), C.bWalkable) << C.NormalZ << " behaviour " << int(C.Behavior);
+    }
+
+    Movement->SetWalkableFloorAngle(120.0f);
+    EXPECT_EQ(Movement->WalkableFloorAngle, 90.0f);
+    EXPECT_NEAR(Movement->WalkableFloorZ, 0.0f, 1e-6f);
+    Movement->SetWalkableFloorZ(-1.0f);
+    EXPECT_EQ(Movement->WalkableFloorZ, 0.0f);
+    EXPECT_NEAR(Movement->WalkableFloorAngle, 90.0f, 1e-4f);
+}
+
 TEST_F(CharacterWalkingTest, WalkingAcceleratesHoversOverTheFloorAndBrakesToAStop) {
     SpawnCharacter(-400.0f);
     ASSERT_EQ(Movement->MovementMode, MOVE_Walking);
