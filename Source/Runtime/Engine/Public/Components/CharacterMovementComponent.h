@@ -1,0 +1,244 @@
+// UCharacterMovementComponent: moves a character's capsule through the world with swept moves.
+// Each tick turns the pawn's input into acceleration, then one movement update runs the physics of
+// the current movement mode in sub-steps (walking follows floors, steps up and stops or falls at
+// ledges; falling integrates gravity and lands on walkable floors). Mode changes go through
+// SetMovementMode only. Game thread only; the updated component is the owner's capsule, not owned.
+#pragma once
+
+#include "Collision/HitResult.h"
+#include "Components/PawnMovementComponent.h"
+
+class ACharacter;
+class UCapsuleComponent;
+struct FTraceShape;
+struct FTraceQueryParams;
+struct FTraceResponseParams;
+
+enum EMovementMode : uint8 {
+    MOVE_None = 0,
+    MOVE_Walking = 1,
+    MOVE_NavWalking = 2,
+    MOVE_Falling = 3,
+    MOVE_Swimming = 4,
+    MOVE_Flying = 5,
+    MOVE_Custom = 6,
+    MOVE_MAX = 7,
+};
+
+// Lengths shared by the floor search, the step-up and the floor clearance.
+namespace CharacterMovementConstants {
+inline constexpr float MinTickTime = 0.0002f;     // shorter steps are not simulated
+inline constexpr float MinFloorDist = 1.9f;
+inline constexpr float MaxFloorDist = 2.4f;
+inline constexpr float AvgFloorDist = 2.15f;      // the hover height above the floor
+inline constexpr float SweepEdgeRejectDistance = 0.15f;
+} // namespace CharacterMovementConstants
+
+// The floor under the capsule. Walkable only when both bBlockingHit and bWalkableFloor are set.
+struct FFindFloorResult {
+    uint32 bBlockingHit : 1 = 0;
+    uint32 bWalkableFloor : 1 = 0;
+    uint32 bLineTrace : 1 = 0;  // from the line trace, not the capsule sweep
+    float FloorDist = 0.0f;     // capsule bottom to floor along the sweep
+    float LineDist = 0.0f;
+    FHitResult HitResult;
+
+    bool IsWalkableFloor() const { return bBlockingHit && bWalkableFloor; }
+    void Clear();
+    void SetFromSweep(const FHitResult& InHit, float InSweepFloorDist, bool bIsWalkableFloor);
+    // Applies only when both the stored hit and InHit block; the stored time, location, impact
+    // point and trace ends stay.
+    void SetFromLineTrace(const FHitResult& InHit, float InSweepFloorDist, float InLineDist, bool bIsWalkableFloor);
+};
+
+struct FStepDownInfo {
+    uint32 bComputedFloor : 1 = 0;  // the step-up already found the floor at its end
+    FFindFloorResult FloorResult;
+};
+
+class UCharacterMovementComponent : public UPawnMovementComponent {
+    DECLARE_OBJECT_CLASS(UCharacterMovementComponent, UPawnMovementComponent)
+public:
+    explicit UCharacterMovementComponent(const FObjectInitializer& Initializer);
+
+    // ---- Inherited operations ----
+    void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction& ThisTickFunction) override;
+    float GetGravityZ() const override;
+    float GetMaxSpeed() const override;
+    // Refuses (silently) anything but a character's capsule; deferred while the mode physics run.
+    void SetUpdatedComponent(USceneComponent* NewUpdatedComponent) override;
+    void StopActiveMovement() override;
+    void RequestDirectVelocity(const FVector& MoveVelocity, bool bForceMaxSpeed) override;
+    bool MayStopPathFollowing() const override { return !IsFalling(); }
+    bool IsCrouching() const override;
+    bool IsFalling() const override;
+    bool IsMovingOnGround() const override;
+    bool IsSwimming() const override;
+    bool IsFlying() const override;
+    FVector ComputeSlideDelta(const FVector& Delta, float Time, const FVector& Normal, const FHitResult& Hit) const override;
+    float SlideAlongHitSurface(const FVector& Delta, float Time, const FVector& Normal, FHitResult& Hit, bool bHandleImpact = false) override;
+    void AdjustForTwoWalls(FVector& Delta, const FHitResult& Hit, const FVector& OldHitNormal) const override;
+
+    // ---- State and modes ----
+    // Custom sub-modes are kept only for MOVE_Custom; a change to the current mode does nothing.
+    virtual void SetMovementMode(EMovementMode NewMovementMode, uint8 NewCustomMode = 0);
+    // The single place of a mode change's side effects: floor, base, vertical velocity, owner.
+    virtual void HandleMovementModeChange(EMovementMode PreviousMovementMode, uint8 PreviousCustomMode);
+    virtual void EnterDefaultMovementMode();
+    virtual void DisableMovement();
+    // An updated component and a character owner that is not being destroyed.
+    virtual bool IsMovementReady() const;
+    // Custom modes as 16 + sub-mode; others as the mode with the ground mode in bits 3..4.
+    uint8 PackMovementMode() const;
+    virtual void ApplyPackedMovementMode(uint8 PackedMovementMode);
+    // "NULL", "Walking", ... as shown to people.
+    const TCHAR* GetMovementModeName() const;
+    ACharacter* GetCharacterOwner() const { return CharacterOwner; }
+    // The primitive the owner stands on, or null.
+    UPrimitiveComponent* GetMovementBase() const;
+    // Records the floor's component as the owner's base.
+    virtual void SetBase(UPrimitiveComponent* NewBase, bool bNotifyActor = true);
+    // Standing on moving bases comes with based movement; a floor's own motion is not kept yet.
+    virtual FVector GetImpartedMovementBaseVelocity() const { return FVector::ZeroVector; }
+
+    // ---- The per-frame update ----
+    virtual FVector FilterInputAcceleration(const FVector& InputAcceleration) const;
+    virtual FVector ScaleInputToAcceleration(const FVector& InputAcceleration) const;
+    virtual float CalcAnalogInputModifier() const;
+    virtual float GetMaxAcceleration() const { return MaxAcceleration; }
+    // One movement update of DeltaTime seconds.
+    virtual void PerformMovement(float DeltaTime);
+    // Runs the current mode's physics; a mode that changes part-way calls it again with the rest.
+    virtual void RunPhysicsForMode(float DeltaTime, int32 Iterations);
+    float GetSubstepTime(float RemainingTime, int32 Iterations) const;
+    virtual void CalcVelocity(float DeltaTime, float Friction, bool bFluid, float BrakingDeceleration);
+    virtual void ApplyBraking(float DeltaTime, float Friction, float BrakingDeceleration);
+    virtual bool ApplyRequestedVelocity(float DeltaTime, float MaxAccel, float MaxSpeed, float Friction, float BrakingDeceleration,
+                                        FVector& OutAcceleration, float& OutRequestedSpeed);
+    // Applies a queued launch: velocity and Falling. True when there was one.
+    virtual bool ApplyPendingLaunch();
+    virtual void QueueLaunch(const FVector& LaunchVelocity) { PendingLaunchVelocity = LaunchVelocity; }
+    virtual void Crouch(bool bClientSimulation = false);
+    virtual void UnCrouch(bool bClientSimulation = false);
+    virtual bool CanCrouchNow() const;
+
+    // ---- Walking, floors, steps and ledges ----
+    virtual bool IsWalkable(const FHitResult& Hit) const;
+    void SetWalkableFloorAngle(float InWalkableFloorAngle);
+    void SetWalkableFloorZ(float InWalkableFloorZ);
+    float GetPerchRadiusThreshold() const { return FMath::Max(0.0f, PerchRadiusThreshold); }
+    float GetValidPerchRadius() const;
+    virtual void FindFloor(const FVector& CapsuleLocation, FFindFloorResult& OutFloorResult, bool bZeroDelta,
+                           const FHitResult* DownwardSweepResult = nullptr) const;
+    virtual void ComputeFloorDist(const FVector& CapsuleLocation, float LineDistance, float SweepDistance, FFindFloorResult& OutFloorResult,
+                                  float SweepRadius, const FHitResult* DownwardSweepResult = nullptr) const;
+    virtual bool SweepFloor(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+                            const FTraceShape& Shape, const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParam) const;
+    bool IsInsideEdgeTolerance(const FVector& CapsuleLocation, const FVector& TestImpactPoint, float CapsuleRadius) const;
+    virtual bool ShouldTryPerch(const FHitResult& InHit, bool bCheckRadius) const;
+    virtual bool TestPerch(float TestRadius, const FHitResult& InHit, float InMaxFloorDist, FFindFloorResult& OutPerchFloorResult) const;
+    virtual void AdjustFloorClearance();
+    virtual void PhysWalking(float DeltaTime, int32 Iterations);
+    virtual void MoveOnFloor(const FVector& InVelocity, float DeltaSeconds, FStepDownInfo* OutStepDownResult = nullptr);
+    virtual FVector ComputeRampDelta(const FVector& Delta, const FHitResult& RampHit, bool bHitFromLineTrace) const;
+    virtual bool CanStepUpOnto(const FHitResult& Hit) const;
+    virtual bool TryStepUp(const FVector& GravDir, const FVector& Delta, const FHitResult& Hit, FStepDownInfo* OutStepDownResult = nullptr);
+    virtual void FlattenGroundVelocity();
+    virtual bool MayWalkOffLedges() const;
+    virtual bool CheckLedgeDirection(const FVector& OldLocation, const FVector& SideStep, const FVector& GravDir) const;
+    virtual void RevertWalkStep(const FVector& OldLocation, UPrimitiveComponent* OldBase, const FVector& PreviousBaseLocation,
+                                const FFindFloorResult& OldFloor, bool bFailMove);
+    virtual bool ShouldLeaveWalkableFloor(const FFindFloorResult& OldFloor, const FFindFloorResult& NewFloor) { return false; }
+    virtual void OnStuckInGeometry() { bJustTeleported = true; }
+    virtual FVector LimitSlopeBoost(const FVector& SlideResult, const FVector& Delta, float Time, const FVector& Normal,
+                                    const FHitResult& Hit) const;
+
+    // ---- Falling, jumping and landing ----
+    virtual bool CanAttemptJump() const;
+    virtual bool PerformJump(bool bReplayingMoves);
+    virtual void PhysFalling(float DeltaTime, int32 Iterations);
+    virtual FVector ComputeFallVelocity(const FVector& InitialVelocity, const FVector& Gravity, float DeltaTime) const;
+    virtual FVector ComputeFallingLateralAccel(float DeltaTime) const;
+    // FallAcceleration without its push into a wall that Hit struck.
+    virtual FVector LimitAirControlAtHit(const FVector& FallAcceleration, const FHitResult& Hit) const;
+    // An edge hit (contact and surface normals differ) near the capsule's axis: worth a floor search.
+    virtual bool ShouldProbeLandingSpot(const FHitResult& Hit) const;
+    virtual bool IsLandingSpotValid(const FVector& CapsuleLocation, const FHitResult& Hit) const;
+    virtual void HandleLanding(const FHitResult& Hit, float RemainingTime, int32 Iterations);
+    virtual void EnterPostLandingMode(const FHitResult& Hit);
+    virtual void BeginFallFromLedge(int32 Iterations, float RemainingTime, float TimeTick, const FVector& Delta, const FVector& SubLoc);
+    float GetMaxJumpHeight() const;
+
+    // ---- Record ----
+    ACharacter* CharacterOwner = nullptr;
+    float GravityScale = 1.0f;
+    float MaxStepHeight = 45.0f;
+    float JumpZVelocity = 420.0f;
+    float JumpOffJumpZFactor = 0.5f;
+    float WalkableFloorAngle = 44.765f;  // degrees; kept consistent with WalkableFloorZ
+    float WalkableFloorZ = 0.71f;
+    EMovementMode MovementMode = MOVE_None;
+    uint8 CustomMovementMode = 0;
+    float GroundFriction = 8.0f;
+    float MaxWalkSpeed = 600.0f;
+    float MaxWalkSpeedCrouched = 300.0f;
+    float MaxSwimSpeed = 300.0f;
+    float MaxFlySpeed = 600.0f;
+    float MaxCustomMovementSpeed = 600.0f;
+    float MaxAcceleration = 2048.0f;
+    float BrakingDecelerationWalking = 2048.0f;
+    float BrakingDecelerationFalling = 0.0f;
+    float BrakingDecelerationSwimming = 0.0f;
+    float BrakingDecelerationFlying = 0.0f;
+    float AirControl = 0.05f;
+    float AirControlBoostMultiplier = 2.0f;
+    float AirControlBoostVelocityThreshold = 25.0f;
+    float FallingLateralFriction = 0.0f;
+    float CrouchedHalfHeight = 40.0f;
+    float PerchRadiusThreshold = 0.0f;
+    float PerchAdditionalHeight = 40.0f;
+    uint32 bMovementInProgress : 1 = 0;
+    uint32 bEnableScopedMovementUpdates : 1 = 1;
+    uint32 bForceMaxAccel : 1 = 0;
+    uint32 bRunPhysicsWithNoController : 1 = 0;
+    uint32 bForceNextFloorCheck : 1 = 1;
+    uint32 bCanWalkOffLedges : 1 = 1;
+    uint32 bCanWalkOffLedgesWhenCrouching : 1 = 0;
+    uint32 bDeferUpdateMoveComponent : 1 = 0;
+    uint32 bMaintainHorizontalGroundVelocity : 1 = 1;
+    uint32 bJustTeleported : 1 = 1;
+    uint32 bNotifyApex : 1 = 0;
+    uint32 bCheatFlying : 1 = 0;
+    uint32 bWantsToCrouch : 1 = 0;
+    uint32 bCrouchMaintainsBaseLocation : 1 = 0;
+    uint32 bAlwaysCheckFloor : 1 = 1;
+    uint32 bUseFlatBaseForFloorChecks : 1 = 0;
+    uint32 bRequestedMoveUseAcceleration : 1 = 1;
+    uint32 bHasRequestedVelocity : 1 = 0;
+    uint32 bRequestedMoveWithMaxSpeed : 1 = 0;
+    uint32 bEnablePhysicsInteraction : 1 = 1;
+    USceneComponent* DeferredUpdatedMoveComponent = nullptr;
+    float Mass = 100.0f;
+    float UpperImpactNormalScale = 0.5f;
+    FVector Acceleration = FVector::ZeroVector;  // units per second squared
+    FVector LastUpdateLocation = FVector::ZeroVector;
+    float AnalogInputModifier = 0.0f;  // 0..1 of MaxAcceleration
+    float MaxSimulationTimeStep = 0.05f;
+    int32 MaxSimulationIterations = 8;
+    float LedgeCheckThreshold = 4.0f;
+    FFindFloorResult CurrentFloor;
+    EMovementMode DefaultLandMovementMode = MOVE_Walking;
+    EMovementMode DefaultWaterMovementMode = MOVE_Swimming;
+    EMovementMode GroundMovementMode = MOVE_Walking;  // Walking or NavWalking
+    FVector RequestedVelocity = FVector::ZeroVector;
+    FVector PendingLaunchVelocity = FVector::ZeroVector;
+
+private:
+    // The owner's capsule scaled by its shape scale.
+    void GetPawnCapsuleSize(float& OutRadius, float& OutHalfHeight) const;
+    void WalkOffLedge(const FFindFloorResult& OldFloor, const FVector& OldLocation, float TimeTick, int32 Iterations, float RemainingTime,
+                      const FVector& Delta);
+    // The walking sub-step's sidestep along an edge, or zero.
+    FVector GetLedgeMove(const FVector& OldLocation, const FVector& Delta, const FVector& GravDir) const;
+    void MakeMoveQuery(FName Tag, FTraceQueryParams& OutParams, FTraceResponseParams& OutResponses) const;
+};
