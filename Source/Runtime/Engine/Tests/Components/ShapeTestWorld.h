@@ -7,6 +7,7 @@
 #include "../Physics/PhysicsTestBodies.h"
 #include "Collision/CollisionProfile.h"
 #include "Collision/CollisionQueryParams.h"
+#include "Engine/Engine.h"
 #include "Components/PrimitiveComponent.h"
 #include "Physics/BodySetup.h"
 #include "UObject/GarbageCollection.h"
