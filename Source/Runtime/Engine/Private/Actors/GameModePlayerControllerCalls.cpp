@@ -4,6 +4,7 @@
 #include "Actors/Controller.h"
 #include "Actors/GameMode.h"
 #include "Actors/GameState.h"
+#include "Actors/PlayerController.h"
 #include "Actors/PlayerState.h"
 #include "Engine/LocalPlayer.h"
 #include "Registrations/EngineClasses.h"
@@ -12,19 +13,13 @@
 
 namespace PlayerControllerCalls {
 
-UClass* PlayerControllerBaseClass() {
-    static UClass* const Class = FindEngineClass(u"APlayerController");
-    return Class;
-}
+UClass* PlayerControllerBaseClass() { return APlayerController::StaticClass(); }
 
-// A player controller is a controller (its first and only base), so the addresses are the same;
-// these become static casts once the class is complete here.
 APlayerController* AsPlayerController(AController* Controller) {
-    if (!Controller || !Controller->IsA(PlayerControllerBaseClass())) return nullptr;
-    return reinterpret_cast<APlayerController*>(Controller);
+    return Controller ? Controller->CastToPlayerController() : nullptr;
 }
 
-AController* AsController(APlayerController* Player) { return reinterpret_cast<AController*>(Player); }
+AController* AsController(APlayerController* Player) { return Player; }
 
 void MarkLocalPlayerController(APlayerController*) {}
 
@@ -63,11 +58,13 @@ bool CanRestartPlayer(APlayerController* Player) {
 void ClientSetHUD(APlayerController*, UClass*) {}
 void ClientCapBandwidth(APlayerController*) {}
 void ClientGotoState(APlayerController* Player, FName NewState) {
-    if (AController* Controller = AsController(Player)) Controller->EnterState(NewState);
+    if (Player) Player->ClientGotoState(NewState);
 }
 void ClientVoiceHandshakeComplete(APlayerController*) {}
 void ClientEnableNetworkVoice(APlayerController*, bool) {}
-void ClientReset(APlayerController*) {}
+void ClientReset(APlayerController* Player) {
+    if (Player) Player->ClientReset();
+}
 bool IsLocalOrChildConnection(APlayerController*) { return true; }
 
 } // namespace PlayerControllerCalls

@@ -1,8 +1,6 @@
-// What the game mode asks of a player controller. The player controller class is not part of the
-// engine yet: until it is, a player controller is a controller of the class table's
-// "APlayerController" class (or a class derived from it), the client calls reach nobody, and the
-// answers are those of a local player who has loaded the world. Each call becomes the player
-// controller's own operation of the same name once the class exists. Game thread only.
+// What the game mode asks of a player controller. Calls whose remote side or player state does
+// not exist yet answer as for a local player who has loaded the world; the rest forward to the
+// player controller's own operation of the same name. Game thread only.
 #pragma once
 
 #include "Containers/String.h"
