@@ -21,6 +21,7 @@
 #include "Misc/PackageName.h"
 #include "Physics/BodySetup.h"
 #include "Physics/PhysicalMaterial.h"
+#include "Physics/PhysicsEngine.h"
 #include "Serialization/AsyncLoading.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Linker.h"
@@ -77,6 +78,8 @@ public:
 class FRoomPlay {
 public:
     FRoomPlay() {
+        // As the game's start-up does: the map's worlds get physics scenes and its brushes bodies.
+        InitPhysicsEngine();
         FURL::StaticExit();
         FURL::StaticInit();
         GIsClient = true;

@@ -17,6 +17,7 @@
 #include "Misc/ScopedSlowTask.h"
 #include "Misc/WorkerThreadPool.h"
 #include "Modules/ModuleManager.h"
+#include "Physics/PhysicsEngine.h"
 #include "RHI.h"
 #include "RenderingThread.h"
 #include "Serialization/AsyncIOSystemBase.h"
@@ -110,6 +111,8 @@ void FEngineLoop::Exit() {
     // modules whose classes they were.
     FCoreDelegates::OnExit.Broadcast();
     GEngine = nullptr;
+    // The worlds and their physics scenes went with the objects; the physics engine goes last.
+    TermPhysicsEngine();
     FModuleManager::Get().UnloadModulesAtShutdown();
     ShutdownTaskGraph();
     if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Shutdown();

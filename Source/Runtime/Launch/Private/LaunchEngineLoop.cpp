@@ -30,6 +30,7 @@
 #include "Misc/ProjectDictionary.h"
 #include "Misc/ScopedSlowTask.h"
 #include "Misc/WorkerThreadPool.h"
+#include "Physics/PhysicsEngine.h"
 #include "Modules/ModuleManager.h"
 #include "RHI.h"
 #include "RenderingThread.h"
@@ -223,6 +224,9 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
     FPreInitProgress Progress;
     Progress.Task.EnterProgressFrame(10);
     RHIInit(GRunsCommandlet);
+    // The physics engine is process-wide: every world's physics scene is made in it. A failed
+    // start is logged and leaves physics off; the run goes on.
+    InitPhysicsEngine();
 
     Progress.Task.EnterProgressFrame(30);
     // Script packages are named after the modules that hold the classes.
