@@ -88,7 +88,8 @@ void UEngine::Init(IEngineLoop* InEngineLoop) {
     // The engine object lives for the whole run; nothing else references it.
     AddToRoot();
     LoadConfig();
-    ResolveDefaultObjects();
+    // A commandlet may be the very job that writes the default objects, so it does without them.
+    if (!GIsRunningCommandlet) ResolveDefaultObjects();
     ResetFrameTimeAverage();
     // The engine is the first to hear of every failure; its handlers make the contexts safe.
     OnTravelFailure.AddUObject(this, &UEngine::ReactToTravelFailure);
