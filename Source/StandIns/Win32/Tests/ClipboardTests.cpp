@@ -1,4 +1,5 @@
 #include "Win32Clipboard.h"
+#include "ScopedXServer.h"
 #include "Win32Error.h"
 #include "Win32User.h"
 
@@ -57,42 +58,6 @@ std::string DisplayText() {
     return Result;
 }
 
-// An X server of the test's own, on a display number it picks; none when Xvfb is missing. A
-// death test's child (the program run again) takes over its parent's server.
-struct FScopedXServer {
-    FScopedXServer() {
-        if (const char* Inherited = std::getenv("FW_TEST_XVFB_DISPLAY")) {
-            Display = Inherited;
-            return;
-        }
-        int Pipe[2];
-        if (::pipe(Pipe) != 0) return;
-        const std::string WriteEnd = std::to_string(Pipe[1]);
-        Pid = ::fork();
-        if (Pid == 0) {
-            ::close(Pipe[0]);
-            const int Null = ::open("/dev/null", O_WRONLY);
-            ::dup2(Null, 1);
-            ::dup2(Null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", WriteEnd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(Pipe[1]);
-        char Number[32] = {};
-        // Xvfb writes its display number once it accepts clients; the pipe closes if it fails.
-        const ssize_t Read = Pid > 0 ? ::read(Pipe[0], Number, sizeof(Number) - 1) : -1;
-        ::close(Pipe[0]);
-        if (Read > 0) Display = ":" + std::string(Number, std::strcspn(Number, "\n"));
-    }
-    ~FScopedXServer() {
-        if (Pid > 0) {
-            ::kill(Pid, SIGTERM);
-            ::waitpid(Pid, nullptr, 0);
-        }
-    }
-    pid_t Pid = -1;
-    std::string Display;
-};
 } // namespace
 
 TEST(Win32Clipboard, WithoutADisplayTheTextStaysInTheProcess) {

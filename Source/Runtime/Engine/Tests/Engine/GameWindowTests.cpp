@@ -2,6 +2,7 @@
 // creation through the platform layer when there is a display (a private X server here) and the
 // headless run without one, and the frame handed to the game viewport client.
 #include "GameTestClasses.h"
+#include "../../../../StandIns/Win32/Tests/Programs/ScopedXServer.h"
 
 #include "../../../Core/Tests/StringTestPrinters.h"
 #include "Engine/GameViewportFrame.h"
@@ -46,44 +47,6 @@ struct FScopedResolutionVariables {
     IConsoleVariable* FullScreenMode;
     FString SavedSetRes;
     FString SavedFullScreenMode;
-};
-
-// An X server of the test's own; none when Xvfb is missing. A death test's child (the program
-// run again) takes over its parent's server.
-struct FScopedXServer {
-    FScopedXServer() {
-        if (const char* Inherited = std::getenv("FW_TEST_XVFB_DISPLAY")) {
-            Display = Inherited;
-            return;
-        }
-        int Pipe[2];
-        if (::pipe(Pipe) != 0) return;
-        const std::string WriteEnd = std::to_string(Pipe[1]);
-        Pid = ::fork();
-        if (Pid == 0) {
-            ::close(Pipe[0]);
-            const int Null = ::open("/dev/null", O_WRONLY);
-            ::dup2(Null, 1);
-            ::dup2(Null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", WriteEnd.c_str(), "-nolisten", "tcp", "-screen", "0", "1600x1200x24",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(Pipe[1]);
-        char Number[32] = {};
-        // Xvfb writes its display number once it accepts clients; the pipe closes if it fails.
-        const ssize_t Read = Pid > 0 ? ::read(Pipe[0], Number, sizeof(Number) - 1) : -1;
-        ::close(Pipe[0]);
-        if (Read > 0) Display = ":" + std::string(Number, std::strcspn(Number, "\n"));
-    }
-    ~FScopedXServer() {
-        if (Pid > 0) {
-            ::kill(Pid, SIGTERM);
-            ::waitpid(Pid, nullptr, 0);
-        }
-    }
-    pid_t Pid = -1;
-    std::string Display;
 };
 
 std::string Utf8(const std::u16string& Text) {
@@ -207,7 +170,7 @@ static void OpenGameWindowAndReport(const char* Display) {
 }
 
 TEST(GameWindowDeathTest, WithADisplayTheGameWindowOpensWithTheChosenSizePlaceAndTitle) {
-    FScopedXServer Server;
+    FScopedXServer Server("1600x1200x24");
     if (Server.Display.empty()) GTEST_SKIP() << "Xvfb could not be started";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("FW_TEST_XVFB_DISPLAY", Server.Display.c_str(), 1);
