@@ -14,7 +14,7 @@ PACKAGES=(
   glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross
   libbullet-dev
   libunwind-dev libdw-dev
-  xvfb xauth
+  xvfb xauth xdotool  # xdotool drives the game window in the play test
 )
 
 missing=()
