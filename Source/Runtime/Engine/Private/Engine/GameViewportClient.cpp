@@ -1,17 +1,21 @@
 #include "Engine/GameViewportClient.h"
 #include "Engine/GameViewportFrame.h"
 
+#include "Engine/Console.h"
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/Viewport.h"
 #include "Engine/WorldContext.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/LogRedirector.h"
 #include "UObject/NativeClass.h"
 #include "World/World.h"
 
 IMPLEMENT_OBJECT_CLASS(UScriptViewportClient, u"/Script/Engine", 0) {}
-IMPLEMENT_OBJECT_CLASS(UGameViewportClient, u"/Script/Engine", 0) {}
+IMPLEMENT_OBJECT_CLASS(UGameViewportClient, u"/Script/Engine", 0) {
+    Builder.Property(u"ViewportConsole", &UGameViewportClient::ViewportConsole);
+}
 
 namespace {
 constexpr const TCHAR* MapsSettingsSection = u"/Script/EngineSettings.GameMapsSettings";
@@ -39,6 +43,29 @@ UGameViewportClient::UGameViewportClient(const FObjectInitializer& Initializer) 
 void UGameViewportClient::Init(FWorldContext& InWorldContext, UGameInstance* InOwningGameInstance, bool) {
     WorldContext = &InWorldContext;
     GameInstance = InOwningGameInstance;
+    CreateConsole();
+}
+
+void UGameViewportClient::CreateConsole() {
+    UObject* const Outer = GetOuter();
+    const UClass* const ConsoleClass = Outer && Outer->IsA<UEngine>() ? static_cast<UEngine*>(Outer)->ConsoleClass : nullptr;
+    if (ViewportConsole || !ConsoleClass || !ConsoleClass->IsChildOf(UConsole::StaticClass())) return;
+    ViewportConsole = NewObject<UConsole>(this, const_cast<UClass*>(ConsoleClass));
+    FLogRedirector::Get().AddDevice(ViewportConsole);
+}
+
+FString UGameViewportClient::ConsoleCommand(const FString& Command) {
+    // Longer lines are cut, not refused.
+    const FString Line = Command.Left(1000);
+    FConsoleCommandEcho Output(ViewportConsole);
+    Exec(GetWorld(), *Line, Output);
+    return Output.Collected;
+}
+
+bool UGameViewportClient::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) {
+    if (GameInstance && GameInstance->Exec(InWorld, Cmd, Ar)) return true;
+    UObject* const Outer = GetOuter();
+    return Outer && Outer->IsA<UEngine>() && static_cast<UEngine*>(Outer)->Exec(InWorld, Cmd, Ar);
 }
 
 ULocalPlayer* UGameViewportClient::SetupInitialLocalPlayer(FString& OutError) {

@@ -1,5 +1,6 @@
 // Who sees each input event of the game viewport, and how focus and the cursor follow.
 #include "Actors/Controller.h"
+#include "Engine/Console.h"
 #include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/Viewport.h"
@@ -9,14 +10,6 @@
 #include "Input/Keys.h"
 
 namespace {
-
-// The in-game console takes its keys, axes, characters and touches once it is part of the
-// engine; until then it consumes nothing and is never open.
-bool ConsoleHandlesKey(UObject*, int32, const FKey&, EInputEvent, float, bool) { return false; }
-bool ConsoleHandlesAxis(UObject*, int32, const FKey&, float, float, int32, bool) { return false; }
-bool ConsoleHandlesChar(UObject*, int32, const FString&) { return false; }
-bool ConsoleHandlesTouch(UObject*, int32, uint32, ETouchType::Type, const FVector2D&, uint32) { return false; }
-bool ConsoleIsActive(UObject*) { return false; }
 
 bool IsUIHostedEditorPlay(const FViewport* Viewport) {
     return Viewport && Viewport->IsSlateViewport() && Viewport->IsPlayInEditorViewport();
@@ -47,7 +40,7 @@ bool UGameViewportClient::InputKey(FViewport* InViewport, int32 ControllerId, co
         Settings->bAltEnterTogglesFullscreen) {
         return ToggleFullscreen();
     }
-    if (ViewportConsole && ConsoleHandlesKey(ViewportConsole, ControllerId, Key, Event, AmountDepressed, bGamepad)) return true;
+    if (ViewportConsole && ViewportConsole->HandleKey(ControllerId, Key, Event, AmountDepressed, bGamepad)) return true;
     AController* const Controller = ControllerFor(*this, ControllerId);
     if (Controller && Controller->InputKey(Key, Event, AmountDepressed, bGamepad)) return true;
     // A click nobody wants must not fall through to the window behind the game.
@@ -58,8 +51,8 @@ bool UGameViewportClient::InputAxis(FViewport* InViewport, int32 ControllerId, c
                                     bool bGamepad) {
     if (IsInputBlocked()) return false;
     const bool bEditorPlay = IsUIHostedEditorPlay(InViewport);
-    if (bEditorPlay && ViewportConsole && ConsoleIsActive(ViewportConsole)) return false;
-    bool bHandled = ViewportConsole && ConsoleHandlesAxis(ViewportConsole, ControllerId, Key, Delta, DeltaTime, NumSamples, bGamepad);
+    if (bEditorPlay && ViewportConsole && ViewportConsole->IsActive()) return false;
+    bool bHandled = ViewportConsole && ViewportConsole->HandleAxis(ControllerId, Key, Delta, DeltaTime, NumSamples, bGamepad);
     if (!bHandled) {
         AController* const Controller = ControllerFor(*this, ControllerId);
         bHandled = Controller && Controller->InputAxis(Key, Delta, DeltaTime, NumSamples, bGamepad);
@@ -71,14 +64,14 @@ bool UGameViewportClient::InputChar(FViewport* InViewport, int32 ControllerId, T
     if (IsInputBlocked()) return false;
     FString Text;
     if (Character != 0) Text.AppendChar(Character);
-    const bool bHandled = ViewportConsole && ConsoleHandlesChar(ViewportConsole, ControllerId, Text);
+    const bool bHandled = ViewportConsole && ViewportConsole->HandleChar(ControllerId, Text);
     return bHandled || IsUIHostedEditorPlay(InViewport);
 }
 
 bool UGameViewportClient::InputTouch(FViewport*, int32 ControllerId, uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation,
                                      uint32 TouchpadIndex) {
     if (IsInputBlocked()) return false;
-    if (ViewportConsole && ConsoleHandlesTouch(ViewportConsole, ControllerId, Handle, Type, TouchLocation, TouchpadIndex)) return true;
+    if (ViewportConsole && ViewportConsole->HandleTouch(ControllerId, Handle, Type, TouchLocation, TouchpadIndex)) return true;
     AController* const Controller = ControllerFor(*this, ControllerId);
     return Controller && Controller->InputTouch(Handle, Type, TouchLocation, TouchpadIndex);
 }
@@ -125,7 +118,7 @@ EMouseCursor::Type UGameViewportClient::GetCursor(FViewport* InViewport, int32 X
         bOnTitleBar = Y < 0 && bInWindow;
     }
     if (!InViewport || (!InViewport->HasMouseCapture() && !InViewport->HasFocus())) return EMouseCursor::Default;
-    if (ViewportConsole && ConsoleIsActive(ViewportConsole)) return EMouseCursor::Default;
+    if (ViewportConsole && ViewportConsole->IsActive()) return EMouseCursor::Default;
     if (!InViewport->IsFullscreen() && bOnTitleBar) return EMouseCursor::Default;
     if (const AController* Controller = FirstPlayerController(*this)) return Controller->GetMouseCursor();
     return EMouseCursor::None;
@@ -133,7 +126,7 @@ EMouseCursor::Type UGameViewportClient::GetCursor(FViewport* InViewport, int32 X
 
 bool UGameViewportClient::RequiresUncapturedAxisInput() const {
     if (!Viewport || !Viewport->HasFocus()) return false;
-    if (ViewportConsole && ConsoleIsActive(ViewportConsole)) return true;
+    if (ViewportConsole && ViewportConsole->IsActive()) return true;
     const AController* Controller = FirstPlayerController(*this);
     return Controller && Controller->ShouldShowMouseCursor();
 }

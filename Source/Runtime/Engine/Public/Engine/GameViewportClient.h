@@ -15,6 +15,8 @@
 #include "Math/Vector2D.h"
 
 class FGameViewportFrame;
+class FOutputDevice;
+class UConsole;
 class FViewport;
 class UEngine;
 class UGameInstance;
@@ -53,6 +55,9 @@ public:
     // Binds the client to the context whose world it shows and to the game instance whose
     // players it draws. bCreateNewAudioDevice: the world gets an audio device of its own.
     virtual void Init(FWorldContext& InWorldContext, UGameInstance* InOwningGameInstance, bool bCreateNewAudioDevice = true);
+    // Makes ViewportConsole from the engine's ConsoleClass and adds it to the log; nothing when
+    // the client has one, or the class is missing or not a console class.
+    void CreateConsole();
     // Asks the game instance for the first player (controller 0). Null, with OutError saying
     // why, when none could be made.
     ULocalPlayer* SetupInitialLocalPlayer(FString& OutError);
@@ -128,8 +133,16 @@ public:
     UWorld* GetWorld() const override;
     const TArray<ULocalPlayer*>& GetLocalPlayers() const;
 
-    // The in-game console; it sees input first. Not made by the client.
-    UObject* ViewportConsole = nullptr;
+    // ---- Console commands ----
+    // Runs Command (cut to its first 1000 characters) with the client's world; the text the
+    // command wrote, one "\n"-ended line each, also echoed on the console.
+    FString ConsoleCommand(const FString& Command);
+    // The client's commands: offered to the game instance, then the engine. True when handled.
+    virtual bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
+
+    // The in-game console; it sees input first. Init makes it from the engine's ConsoleClass
+    // (none without one) and adds it to the log.
+    UConsole* ViewportConsole = nullptr;
     TArray<FPlayerScreenRect> SplitscreenLayouts[int32(ESplitscreenLayout::Count)];
     ESplitscreenLayout ActiveSplitscreenLayout = ESplitscreenLayout::None;
     int32 MaxSplitscreenPlayers = 4;
