@@ -425,25 +425,6 @@ bool UCharacterMovementComponent::ClientUpdatePositionAfterServerUpdate() {
 namespace CharacterMoveWire {
 
 namespace {
-FVector QuantizeScaled(const FVector& Value, float Scale) {
-    return FVector(RoundWireValue(Value.X * Scale) / Scale, RoundWireValue(Value.Y * Scale) / Scale, RoundWireValue(Value.Z * Scale) / Scale);
-}
-} // namespace
-
-FVector Quantize10(const FVector& Value) { return QuantizeScaled(Value, 10.0f); }
-FVector Quantize100(const FVector& Value) { return QuantizeScaled(Value, 100.0f); }
-
-FVector QuantizeNormal(const FVector& Value) {
-    FVector Out;
-    for (int32 Axis = 0; Axis < 3; ++Axis) {
-        const float Component = std::isfinite(Value[Axis]) ? FMath::Clamp(Value[Axis], -1.0f, 1.0f) : 0.0f;
-        const int32 Word = int32(RoundWireValue(Component * 32767.0f)) + 32768;
-        Out[Axis] = float(int32(Word) - 32768) / 32767.0f;
-    }
-    return Out;
-}
-
-namespace {
 // The angle is brought into [0, 360) first, so the rounded value fits before it wraps; an angle
 // that is not finite goes as 0.
 int32 CompressAxis(float Angle, float Steps) {

@@ -1,7 +1,6 @@
 // The server's side of networked character movement: accepting client stamps, running client
 // moves, testing the client's position and answering with an acknowledgement or a correction; the
-// client's handling of corrections; watched characters' simulation and mesh smoothing; and the
-// in-process link between a client and a server copy of one character.
+// client's handling of corrections; and watched characters' simulation and mesh smoothing.
 #include "Components/CharacterMovementNet.h"
 
 #include "Actors/Character.h"
@@ -393,77 +392,4 @@ void UCharacterMovementComponent::ApplyMeshSmoothing(float DeltaTime) {
     if (IsMovingOnGround()) ClientData->MeshSmoothingOffset.Z = 0.0f;
     Mesh->SetRelativeLocation(CharacterOwner->K2_GetActorRotation().UnrotateVector(ClientData->MeshSmoothingOffset +
                                                                                     CharacterOwner->BaseTranslationOffset));
-}
-
-// ---- In-process link ----
-
-FInProcessCharacterMoveLink::FInProcessCharacterMoveLink(UCharacterMovementComponent* InClient, UCharacterMovementComponent* InServer)
-    : Client(InClient), Server(InServer) {
-    Client->MoveLink = this;
-    Server->MoveLink = this;
-}
-
-FInProcessCharacterMoveLink::~FInProcessCharacterMoveLink() { Unlink(); }
-
-void FInProcessCharacterMoveLink::Unlink() {
-    if (Client && Client->MoveLink == this) Client->MoveLink = nullptr;
-    if (Server && Server->MoveLink == this) Server->MoveLink = nullptr;
-    Client = Server = nullptr;
-}
-
-void FInProcessCharacterMoveLink::MapComponent(UPrimitiveComponent* ClientSide, UPrimitiveComponent* ServerSide) {
-    Components.Add(TPair<UPrimitiveComponent*, UPrimitiveComponent*>(ClientSide, ServerSide));
-}
-
-UPrimitiveComponent* FInProcessCharacterMoveLink::ToServer(UPrimitiveComponent* Component) const {
-    for (const auto& Pair : Components) {
-        if (Pair.Key == Component) return Pair.Value;
-    }
-    return nullptr;
-}
-
-UPrimitiveComponent* FInProcessCharacterMoveLink::ToClient(UPrimitiveComponent* Component) const {
-    for (const auto& Pair : Components) {
-        if (Pair.Value == Component) return Pair.Key;
-    }
-    return nullptr;
-}
-
-FServerMoveParams FInProcessCharacterMoveLink::OnWire(const FServerMoveParams& Params) const {
-    FServerMoveParams Sent = Params;
-    Sent.InAccel = CharacterMoveWire::Quantize10(Params.InAccel);
-    Sent.ClientLoc = CharacterMoveWire::Quantize100(Params.ClientLoc);
-    Sent.ClientMovementBase = ToServer(Params.ClientMovementBase);
-    return Sent;
-}
-
-void FInProcessCharacterMoveLink::ServerMove(const FServerMoveParams& Params) {
-    if (Server) Server->ServerMove_Implementation(OnWire(Params));
-}
-
-void FInProcessCharacterMoveLink::ServerMoveDual(const FServerMoveDualParams& Params) {
-    if (Server == nullptr) return;
-    FServerMoveDualParams Sent = Params;
-    Sent.InAccel0 = CharacterMoveWire::Quantize10(Params.InAccel0);
-    Sent.NewMove = OnWire(Params.NewMove);
-    Server->ServerMoveDual_Implementation(Sent);
-}
-
-void FInProcessCharacterMoveLink::ServerMoveOld(const FServerMoveOldParams& Params) {
-    if (Server == nullptr) return;
-    FServerMoveOldParams Sent = Params;
-    Sent.OldAccel = CharacterMoveWire::Quantize10(Params.OldAccel);
-    Server->ServerMoveOld_Implementation(Sent);
-}
-
-void FInProcessCharacterMoveLink::ClientAckGoodMove(float TimeStamp) {
-    if (Client) Client->ClientAckGoodMove_Implementation(TimeStamp);
-}
-
-void FInProcessCharacterMoveLink::ClientAdjustPosition(const FClientAdjustParams& Params) {
-    if (Client == nullptr) return;
-    FClientAdjustParams Sent = Params;
-    Sent.NewBase = ToClient(Params.NewBase);
-    if (!Sent.bHasVelocity) Sent.NewVel = FVector::ZeroVector;
-    Client->ClientAdjustPosition_Implementation(Sent);
 }

@@ -140,13 +140,29 @@ public:
 };
 
 // ---- Movement calls ----
-// Fields hold the values as the receiver sees them: ICharacterMoveLink implementations pass them
-// through the network precision of each field (CharacterMoveWire) before delivering.
+// The parameter records travel in the replication layout's remote-call format; object references
+// (bases) are resolved by the link, as a package map would. Vectors carry the precision of their
+// type: acceleration in tenths, client locations in hundredths.
+
+class UPackageMap;
+
+// A vector sent in tenths of a unit (hundredths for the other), at most 20 bits per component
+// after scaling; a larger or non-finite value is clamped (and reported as not fitting).
+struct FVector_NetQuantize10 : FVector {
+    FVector_NetQuantize10() : FVector(0, 0, 0) {}
+    FVector_NetQuantize10(const FVector& V) : FVector(V) {}
+    bool NetSerialize(FArchive& Ar, UPackageMap* Map, bool& bOutSuccess);
+};
+struct FVector_NetQuantize100 : FVector {
+    FVector_NetQuantize100() : FVector(0, 0, 0) {}
+    FVector_NetQuantize100(const FVector& V) : FVector(V) {}
+    bool NetSerialize(FArchive& Ar, UPackageMap* Map, bool& bOutSuccess);
+};
 
 struct FServerMoveParams {
     float TimeStamp = 0.0f;
-    FVector InAccel = FVector::ZeroVector;    // tenths
-    FVector ClientLoc = FVector::ZeroVector;  // hundredths
+    FVector_NetQuantize10 InAccel;
+    FVector_NetQuantize100 ClientLoc;
     uint8 CompressedMoveFlags = 0;
     uint8 ClientRoll = 0;
     uint32 View = 0;  // yaw << 16 | pitch, 16-bit angles
@@ -157,7 +173,7 @@ struct FServerMoveParams {
 
 struct FServerMoveDualParams {
     float TimeStamp0 = 0.0f;
-    FVector InAccel0 = FVector::ZeroVector;
+    FVector_NetQuantize10 InAccel0;
     uint8 PendingFlags = 0;
     uint32 View0 = 0;
     FServerMoveParams NewMove;
@@ -165,7 +181,7 @@ struct FServerMoveDualParams {
 
 struct FServerMoveOldParams {
     float OldTimeStamp = 0.0f;
-    FVector OldAccel = FVector::ZeroVector;
+    FVector_NetQuantize10 OldAccel;
     uint8 OldMoveFlags = 0;
 };
 
@@ -194,7 +210,8 @@ public:
 };
 
 // Two in-process copies of one player's character: the client's (autonomous proxy) and the
-// server's. Each call is reduced to the precision it would have on the wire and delivered at once.
+// server's. Each call's parameters are written in the remote-call format, read back and delivered
+// at once, so the receiver sees exactly what would cross a network.
 // Object references cross through MapComponent pairs; an unmapped one arrives unresolved (null).
 // Neither component is owned; Unlink before either goes away.
 class FInProcessCharacterMoveLink : public ICharacterMoveLink {
@@ -213,18 +230,19 @@ public:
 private:
     UPrimitiveComponent* ToServer(UPrimitiveComponent* Component) const;
     UPrimitiveComponent* ToClient(UPrimitiveComponent* Component) const;
-    FServerMoveParams OnWire(const FServerMoveParams& Params) const;
 
     UCharacterMovementComponent* Client = nullptr;
     UCharacterMovementComponent* Server = nullptr;
+    UPackageMap* PackageMap = nullptr;  // kept from collection while the link lives
     TArray<TPair<UPrimitiveComponent*, UPrimitiveComponent*>> Components;
 };
 
 // The network precision of the movement calls' values.
 namespace CharacterMoveWire {
-FVector Quantize10(const FVector& Value);   // tenths
-FVector Quantize100(const FVector& Value);  // hundredths
-FVector QuantizeNormal(const FVector& Value);
+// The record as the receiver reads it after the remote-call format, names written through Map;
+// false when the bits were refused. Object references are not part of the bits.
+template <typename TParams>
+bool ThroughWire(UPackageMap* Map, const TParams& Sent, TParams& OutReceived);
 // A 16-bit angle: round(Angle * 65536 / 360) & 0xFFFF, halves up.
 uint16 CompressAxisToShort(float Angle);
 uint8 CompressAxisToByte(float Angle);

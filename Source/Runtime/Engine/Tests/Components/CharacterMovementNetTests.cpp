@@ -4,6 +4,7 @@
 
 #include "Components/CharacterMovementNet.h"
 #include "HAL/ConsoleManager.h"
+#include "UObject/CoreNet.h"
 
 #include <cmath>
 #include <limits>
@@ -350,7 +351,42 @@ TEST(CharacterSavedMoveTest, AccelerationAndViewTakeTheirWireForms) {
     EXPECT_FLOAT_EQ(View.Pitch, 90.0f);
     EXPECT_FLOAT_EQ(View.Yaw, 270.0f);
     EXPECT_FLOAT_EQ(View.Roll, 180.0f);
-    EXPECT_EQ(CharacterMoveWire::Quantize100(FVector(1.234f, -1.235f, 0)), FVector(1.23f, -1.23f, 0));
+}
+
+TEST(CharacterSavedMoveTest, ServerMoveCrossesTheWireAtItsPrecision) {
+    FServerMoveParams Sent;
+    Sent.TimeStamp = 12.345f;
+    Sent.InAccel = FVector(1.26f, -2048.04f, 0);
+    Sent.ClientLoc = FVector(1.234f, -1.235f, 70000.0f);
+    Sent.CompressedMoveFlags = FLAG_JumpPressed;
+    Sent.View = 0xC0004000u;
+    Sent.ClientRoll = 128;
+    Sent.ClientBaseBoneName = FName(u"Hand");
+    Sent.ClientMovementMode = 11;
+    UPackageMap* Map = NewObject<UPackageMap>();
+    FServerMoveParams Received;
+    ASSERT_TRUE(CharacterMoveWire::ThroughWire(Map, Sent, Received));
+    EXPECT_EQ(Received.TimeStamp, Sent.TimeStamp);
+    EXPECT_NEAR(Received.InAccel.X, 1.3f, 1e-5f);
+    EXPECT_NEAR(Received.InAccel.Y, -2048.0f, 1e-3f);
+    EXPECT_NEAR(Received.ClientLoc.X, 1.23f, 1e-5f);
+    EXPECT_NEAR(Received.ClientLoc.Y, -1.23f, 1e-5f);
+    EXPECT_NEAR(Received.ClientLoc.Z, 70000.0f, 1e-2f);
+    EXPECT_EQ(Received.CompressedMoveFlags, FLAG_JumpPressed);
+    EXPECT_EQ(Received.View, Sent.View);
+    EXPECT_EQ(Received.ClientRoll, 128);
+    EXPECT_EQ(Received.ClientBaseBoneName, Sent.ClientBaseBoneName);
+    EXPECT_EQ(Received.ClientMovementMode, 11);
+
+    // A value beyond the packed range, or not a number, arrives clamped or as zero, never as garbage.
+    FServerMoveOldParams Wild;
+    Wild.OldTimeStamp = 1.0f;
+    Wild.OldAccel = FVector(NAN, 1e30f, -1e30f);
+    FServerMoveOldParams Tame;
+    ASSERT_TRUE(CharacterMoveWire::ThroughWire(Map, Wild, Tame));
+    EXPECT_EQ(Tame.OldAccel.X, 0.0f);
+    EXPECT_GT(Tame.OldAccel.Y, 1e7f);
+    EXPECT_LT(Tame.OldAccel.Z, -1e7f);
 }
 
 // ---- Watched characters ----
