@@ -105,7 +105,9 @@ void UCharacterMovementComponent::ServerMoveOld_Implementation(const FServerMove
     const float DeltaTime = FMath::Min(Params.OldTimeStamp - ServerData->LastClientTimeStamp,
                                        ServerData->MaxServerMoveTime * GetEffectiveTimeDilation());
     const FVector Accel = IsFiniteMove(Params.OldAccel) ? Params.OldAccel : FVector::ZeroVector;
-    ExecuteClientMove(Params.OldTimeStamp, DeltaTime, Params.OldMoveFlags, Accel);
+    // A restart to a stamp below zero would run backwards in time (and count the jump key's hold
+    // time down): such a move is recorded but not run.
+    if (DeltaTime > 0.0f) ExecuteClientMove(Params.OldTimeStamp, DeltaTime, Params.OldMoveFlags, Accel);
     ServerData->LastClientTimeStamp = Params.OldTimeStamp;
 }
 

@@ -7,6 +7,7 @@
 #include "Serialization/Archive.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/CoreNet.h"
+#include "UObject/CoreUObjectReflection.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NativeStructOps.h"
 #include "UObject/NumericProperty.h"
@@ -95,9 +96,16 @@ DECLARE_SCRIPT_STRUCT(FServerMoveDualParams)
 DECLARE_SCRIPT_STRUCT(FServerMoveOldParams)
 DECLARE_SCRIPT_STRUCT(FClientAdjustParams)
 
+// The core vector struct, as the parent the packed vectors' rows name.
+struct FCoreVectorParent {};
+template <>
+struct TNativeStructOf<FCoreVectorParent> {
+    static UScriptStruct* Get() { return BuildReflectedCoreStruct(u"Vector"); }
+};
+
 // Sent whole by their own serialiser: no members are described.
-IMPLEMENT_SCRIPT_STRUCT(FVector_NetQuantize10, u"/Script/Engine", SF_NoFlags) {}
-IMPLEMENT_SCRIPT_STRUCT(FVector_NetQuantize100, u"/Script/Engine", SF_NoFlags) {}
+IMPLEMENT_SCRIPT_STRUCT_DERIVED(FVector_NetQuantize10, u"/Script/Engine", SF_NoFlags, FCoreVectorParent) {}
+IMPLEMENT_SCRIPT_STRUCT_DERIVED(FVector_NetQuantize100, u"/Script/Engine", SF_NoFlags, FCoreVectorParent) {}
 
 // Object references stay undescribed: the link resolves them, as a package map would.
 IMPLEMENT_SCRIPT_STRUCT(FServerMoveParams, u"/Script/Engine", SF_NoFlags) {

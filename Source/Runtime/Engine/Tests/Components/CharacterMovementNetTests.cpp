@@ -239,6 +239,19 @@ TEST_F(CharacterNetMoveTest, ServerRefusesOldRepeatedAndFarFutureStamps) {
     }
 }
 
+TEST_F(CharacterNetMoveTest, OldMoveRestartingBelowZeroIsRecordedButNotRun) {
+    ServerData().LastClientTimeStamp = 5.0f;
+    const FVector Before = ServerLocation();
+    FServerMoveOldParams Old;
+    Old.OldTimeStamp = -200.0f;
+    Old.OldAccel = FVector(2048, 0, 0);
+    Old.OldMoveFlags = FLAG_JumpPressed;
+    ServerMovement->ServerMoveOld_Implementation(Old);
+    EXPECT_FLOAT_EQ(ServerData().LastClientTimeStamp, -200.0f);
+    EXPECT_EQ(ServerLocation(), Before);
+    EXPECT_GE(ServerCharacter->JumpKeyHoldTime, 0.0f);
+}
+
 TEST_F(CharacterNetMoveTest, ServerRunsAtMostTheLongestMoveTime) {
     // From rest with full acceleration, the distance grows with the time run: a 1 s stamp gap
     // must move exactly as far as 0.125 s.
