@@ -24,16 +24,23 @@ void UCharacterMovementComponent::TickComponent(float DeltaTime, ELevelTick Tick
     if (bSimulating) return;
 
     if (CharacterOwner->Role > ROLE_SimulatedProxy) {
+        const bool bPredictingClient = CharacterOwner->Role == ROLE_AutonomousProxy;
+        // A correction received since the last tick is replayed before the new move.
+        if (bPredictingClient) ClientUpdatePositionAfterServerUpdate();
         const bool bMayMove = CharacterOwner->IsLocallyControlled() ||
                               (!CharacterOwner->GetController() && bRunPhysicsWithNoController);
         if (bMayMove) {
             CharacterOwner->ProcessJumpInput(DeltaTime);
             Acceleration = ScaleInputToAcceleration(FilterInputAcceleration(InputVector));
             AnalogInputModifier = CalcAnalogInputModifier();
-            // Predicting clients hand their moves to networked movement; until that exists only
-            // the authority moves.
-            if (CharacterOwner->Role == ROLE_Authority) PerformMovement(DeltaTime);
+            if (bPredictingClient) {
+                ReplicateMove(DeltaTime, Acceleration);
+            } else {
+                PerformMovement(DeltaTime);
+            }
         }
+    } else if (CharacterOwner->Role == ROLE_SimulatedProxy) {
+        SimulatedTick(DeltaTime);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "UObject/LoadEntryPoints.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectHash.h"
 #include "World/World.h"
 

@@ -81,6 +81,17 @@ public:
     void ClientCheatGhost();
     void ClientCheatWalk();
 
+    // ---- Movement replication ----
+    // Fills ReplicatedMovementMode from the movement component before the character is sent.
+    void PrepareMovementReplication();
+    // Bracket one receipt of the replicated properties: a changed movement mode is flagged to the
+    // movement component of a simulated proxy.
+    void BeforeNetReceive();
+    void AfterNetReceive();
+    // A simulated proxy's receipt of its replicated place; the mesh smooths over the jump.
+    virtual void ApplyReplicatedLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation);
+    virtual void ApplySimulatedPosition(const FVector& NewLocation, const FRotator& NewRotation);
+
     // The bottom of the capsule, as navigation sees the character.
     FVector GetNavAgentLocation() const;
 
@@ -99,6 +110,7 @@ public:
     uint32 bClientWasFalling : 1 = 0;
     uint32 bClientResimulateRootMotion : 1 = 0;
     uint32 bSimGravityDisabled : 1 = 0;
+    uint8 ReplicatedMovementMode = 0;  // the movement component's packed mode, for simulated proxies
     float JumpKeyHoldTime = 0.0f;    // seconds
     float JumpMaxHoldTime = 0.0f;    // seconds
     TMulticastDelegate<void()> OnReachedJumpApex;

@@ -2,14 +2,25 @@
 // Each tick turns the pawn's input into acceleration, then one movement update runs the physics of
 // the current movement mode in sub-steps (walking follows floors, steps up and stops or falls at
 // ledges; falling integrates gravity and lands on walkable floors). Mode changes go through
-// SetMovementMode only. Game thread only; the updated component is the owner's capsule, not owned.
+// SetMovementMode only. Over a network a predicting client saves and sends its moves and the server
+// checks them (CharacterMovementNet.h). Game thread only; the updated component is the owner's capsule, not owned.
 #pragma once
 
 #include "Collision/HitResult.h"
 #include "Components/PawnMovementComponent.h"
+#include "Templates/SharedPointer.h"
 
 class ACharacter;
+class FCharacterClientPredictionData;
+class FCharacterSavedMove;
+class FCharacterServerPredictionData;
+class ICharacterMoveLink;
 class UCapsuleComponent;
+struct FClientAdjustParams;
+struct FServerMoveDualParams;
+struct FServerMoveOldParams;
+struct FServerMoveParams;
+using FSavedMovePtr = TSharedPtr<FCharacterSavedMove>;
 struct FTraceShape;
 struct FTraceQueryParams;
 struct FTraceResponseParams;
@@ -56,7 +67,32 @@ struct FStepDownInfo {
     FFindFloorResult FloorResult;
 };
 
-class UCharacterMovementComponent : public UPawnMovementComponent {
+// The game network manager's settings the movement checks read, with its defaults.
+struct FCharacterNetSettings {
+    float MaxPositionErrorSquared = 3.0f;
+    float ClientAdjustUpdateCost = 180.0f;
+    bool bClientAuthorativePosition = false;
+    float MoveRepSize = 42.0f;
+};
+
+// The network prediction side of a movement component: corrections sent by the server, smoothing
+// of watched characters, and the client and server prediction records. The base bodies are fatal:
+// an implementer overrides every one it can be asked for.
+class INetworkPredictionInterface {
+public:
+    virtual ~INetworkPredictionInterface() = default;
+    virtual void SendClientAdjustment();
+    virtual void ForcePositionUpdate(float DeltaTime);
+    virtual void SmoothCorrection(const FVector& OldLocation);
+    virtual FCharacterClientPredictionData* GetPredictionData_Client() const;
+    virtual FCharacterServerPredictionData* GetPredictionData_Server() const;
+    virtual bool HasPredictionData_Client() const;
+    virtual bool HasPredictionData_Server() const;
+    virtual void ResetPredictionData_Client();
+    virtual void ResetPredictionData_Server();
+};
+
+class UCharacterMovementComponent : public UPawnMovementComponent, public INetworkPredictionInterface {
     DECLARE_OBJECT_CLASS(UCharacterMovementComponent, UPawnMovementComponent)
 public:
     explicit UCharacterMovementComponent(const FObjectInitializer& Initializer);
@@ -233,7 +269,64 @@ public:
     FVector RequestedVelocity = FVector::ZeroVector;
     FVector PendingLaunchVelocity = FVector::ZeroVector;
 
+    // ---- Networked movement (CharacterMovementNet.h) ----
+    ~UCharacterMovementComponent() override;
+    void SendClientAdjustment() override;
+    void ForcePositionUpdate(float DeltaTime) override;
+    void SmoothCorrection(const FVector& OldLocation) override;
+    // Created on first request; owned by the component.
+    FCharacterClientPredictionData* GetPredictionData_Client() const override;
+    FCharacterServerPredictionData* GetPredictionData_Server() const override;
+    bool HasPredictionData_Client() const override { return ClientPredictionData != nullptr; }
+    bool HasPredictionData_Server() const override { return ServerPredictionData != nullptr; }
+    void ResetPredictionData_Client() override;
+    void ResetPredictionData_Server() override;
+    // The predicting client's move of one tick: saved, maybe merged or held back, run, sent.
+    virtual void ReplicateMove(float DeltaTime, const FVector& NewAcceleration);
+    virtual void SendMoveToServer(const FSavedMovePtr& NewMove, const FSavedMovePtr& OldMove);
+    // Replays the unacknowledged moves after a correction; true when it did.
+    virtual bool ClientUpdatePositionAfterServerUpdate();
+    // Rounds each component to 0.1 (halves up), in place.
+    static FVector& QuantizeAcceleration(FVector& InOutAcceleration);
+    virtual bool CanHoldMove(const FSavedMovePtr& NewMove) const { return true; }
+    // Seconds a move may be held back before it must be sent.
+    float GetClientNetSendDeltaTime() const;
+    // The calls arriving from the other side (the server's on the client and the reverse).
+    virtual void ServerMove_Implementation(const FServerMoveParams& Params);
+    virtual void ServerMoveDual_Implementation(const FServerMoveDualParams& Params);
+    virtual void ServerMoveOld_Implementation(const FServerMoveOldParams& Params);
+    virtual void ClientAckGoodMove_Implementation(float TimeStamp);
+    virtual void ClientAdjustPosition_Implementation(const FClientAdjustParams& Params);
+    // The move routine shared by the server and the client's replay.
+    virtual void ExecuteClientMove(float TimeStamp, float DeltaTime, uint8 MoveFlags, const FVector& NewAccel);
+    virtual void ApplyMoveFlags(uint8 Flags);
+    virtual void HandleClientPositionError(float TimeStamp, float DeltaTime, const FVector& Accel, const FVector& ClientLoc,
+                                           UPrimitiveComponent* ClientMovementBase, FName ClientBaseBoneName, uint8 ClientMovementMode);
+    virtual bool IsClientPositionWrong(float TimeStamp, float DeltaTime, const FVector& Accel, const FVector& ClientWorldLocation,
+                                       uint8 ClientMovementMode) const;
+    virtual void RefreshFloorAfterAdjustment();
+    void ExpireCorrectionDelay();
+    // Degrees, the same on client and server for the same move.
+    float GetNetSafeRandomAngle() const;
+    // Watched characters (simulated proxies).
+    virtual void SimulatedTick(float DeltaTime);
+    virtual void SimulateMovement(float DeltaTime);
+    virtual void ApplyMeshSmoothing(float DeltaTime);
+    // The product of the world settings' time dilations (1 without a world).
+    float GetEffectiveTimeDilation() const;
+
+    ICharacterMoveLink* MoveLink = nullptr;  // not owned; null: calls go nowhere
+    FCharacterNetSettings NetSettings;
+    // Bytes per second of the owning player's connection; 0 without one (no send throttling).
+    float ClientNetSpeed = 0.0f;
+    float MinTimeBetweenTimeStampResets = 240.0f;  // seconds
+    uint32 bNetworkUpdateReceived : 1 = 0;
+    uint32 bNetworkMovementModeChanged : 1 = 0;
+
 private:
+    mutable FCharacterClientPredictionData* ClientPredictionData = nullptr;
+    mutable FCharacterServerPredictionData* ServerPredictionData = nullptr;
+
     // The owner's capsule scaled by its shape scale.
     void GetPawnCapsuleSize(float& OutRadius, float& OutHalfHeight) const;
     void WalkOffLedge(const FFindFloorResult& OldFloor, const FVector& OldLocation, float TimeTick, int32 Iterations, float RemainingTime,

@@ -175,7 +175,7 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
         ++StandIns;
         Usual += EngineStructsTest::DerivedFlags(Struct) == SF_NativeCopy ? 1 : 0;
     }
-    EXPECT_EQ(StandIns, 425);
+    EXPECT_EQ(StandIns, 423);
     EXPECT_EQ(Usual, 398);
 }
 
