@@ -5,6 +5,7 @@
 
 #include "CoreTypes.h"
 #include "Containers/Map.h"
+#include "Containers/Array.h"
 #include "Containers/String.h"
 
 // Where the resource member "<buffer>_<member>" of a uniform buffer is bound: its buffer's shader
@@ -23,4 +24,12 @@ public:
     TMap<FString, FResourceTableEntry> ResourceTableMap;
     // Shader variable name → the hash of its uniform buffer's RHI layout.
     TMap<FString, uint32> ResourceTableLayoutHashes;
+    // Preprocessor definitions the shader is compiled with: name → value text.
+    TMap<FString, FString> Definitions;
+    // Compiler flags by number, in the order they were added.
+    TArray<uint32> CompilerFlags;
+    // Render target index → the pixel format the shader writes there, where it is not the default.
+    TMap<uint32, uint8> RenderTargetOutputFormats;
+
+    void SetDefine(const TCHAR* Name, const TCHAR* Value) { Definitions.Add(FString(Name), FString(Value)); }
 };
