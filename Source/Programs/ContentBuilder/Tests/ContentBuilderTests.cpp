@@ -6,6 +6,7 @@
 #include "InMemoryConfigForTests.h"
 #include "TestPaths.h"
 
+#include "Actors/Character.h"
 #include "Actors/Pawn.h"
 #include "Actors/PhysicsVolume.h"
 #include "Actors/PlayerController.h"
@@ -16,6 +17,8 @@
 #include "Collision/CollisionQueryParams.h"
 #include "Collision/HitResult.h"
 #include "Components/BrushComponent.h"
+#include "Components/CapsuleComponent.h"
+#include "Components/CharacterMovementComponent.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/PackageName.h"
@@ -29,6 +32,7 @@
 #include "UObject/Package.h"
 #include "UObject/UObjectArray.h"
 #include "UObject/UObjectGlobals.h"
+#include "World/ActorSpawnOptions.h"
 #include "World/Level.h"
 #include "World/URL.h"
 #include "World/World.h"
@@ -304,4 +308,96 @@ TEST_F(FContentBuilderTest, ATraceDownFromTheStartOfThePlayedMapStopsOnTheFloor)
     ASSERT_TRUE(World->LineTraceSingle(Hit, From, From - FVector(0, 0, 1000), ECC_Pawn, FTraceQueryParams(), FTraceResponseParams()));
     EXPECT_EQ(Hit.GetActor(), Floor);
     EXPECT_NEAR(Hit.ImpactPoint.Z, 0.0f, 0.1f);
+}
+
+// The first playable loop, frame by frame in the played default map: a plain character dropped
+// at the player start lands on the floor and rests, walks up the step, and walks off the ledge,
+// falls and lands on the floor below it.
+TEST_F(FContentBuilderTest, ACharacterInThePlayedMapLandsClimbsTheStepAndWalksOffTheLedge) {
+    FGameEngineConfig GameConfig;
+    FString Error;
+    ASSERT_TRUE(WriteDefaultMap(*GameConfig.Find(GEngineIni, false), Path(Root / "Game"), Error)) << Text(Error);
+    Collect();
+    FRoomPlay Play;
+    ASSERT_TRUE(Play.bLoaded) << Text(Play.Error);
+    UWorld* World = Play.World();
+    AActor* Start = FindActor(World->PersistentLevel, u"PlayerStart");
+    AActor* Floor = FindActor(World->PersistentLevel, u"Floor");
+    AActor* Step = FindActor(World->PersistentLevel, u"Step");
+    AActor* Ledge = FindActor(World->PersistentLevel, u"Ledge");
+    ASSERT_TRUE(Start && Floor && Step && Ledge);
+
+    // The player's own pawn stands at the start: the character takes its place and runs its
+    // physics without a controller.
+    APlayerController* Player = Play.Player->PlayerController;
+    ASSERT_NE(Player, nullptr);
+    if (APawn* Previous = Player->GetPawn()) {
+        Player->UnPossess();
+        Previous->Destroy();
+    }
+    const FVector StartLocation = Start->K2_GetActorLocation();
+    const FRotator StartRotation = Start->K2_GetActorRotation();
+    ACharacter* Character =
+        static_cast<ACharacter*>(World->SpawnActor(ACharacter::StaticClass(), &StartLocation, &StartRotation, FActorSpawnOptions()));
+    ASSERT_NE(Character, nullptr);
+    UCharacterMovementComponent* Movement = Character->CharacterMovement;
+    ASSERT_NE(Movement, nullptr);
+    ASSERT_EQ(Movement->UpdatedComponent, Character->CapsuleComponent);
+    Movement->bRunPhysicsWithNoController = true;
+    Movement->EnterDefaultMovementMode();
+    constexpr float Dt = 1.0f / 60.0f;
+    const float HalfHeight = Character->CapsuleComponent->GetScaledCapsuleHalfHeight();
+    auto FeetZ = [&] { return Character->K2_GetActorLocation().Z - HalfHeight; };
+    auto Frame = [&](const FVector& Input) {
+        if (!Input.IsZero()) Character->AddMovementInput(Input);
+        // Tick functions run once per engine frame; the engine loop is not running here.
+        ++GFrameCounter;
+        World->Tick(LEVELTICK_All, Dt);
+    };
+    auto StandsOn = [&](const AActor* Piece) {
+        return Movement->MovementMode == MOVE_Walking && Movement->CurrentFloor.IsWalkableFloor() &&
+               Movement->CurrentFloor.HitResult.GetActor() == Piece;
+    };
+
+    // The start is a little above the floor, within reach of the floor search: the character
+    // comes down, never rising, and rests on it.
+    float LastZ = FeetZ();
+    int32 Frames = 0;
+    for (; Frames < 120 && !StandsOn(Floor); ++Frames) {
+        Frame(FVector::ZeroVector);
+        EXPECT_LE(FeetZ(), LastZ + 1e-3f) << Frames;
+        LastZ = FeetZ();
+    }
+    ASSERT_TRUE(StandsOn(Floor)) << "mode " << int(Movement->MovementMode) << " feet " << FeetZ();
+    const FVector Rest = Character->K2_GetActorLocation();
+    EXPECT_NEAR(FeetZ(), 2.15f, 0.3f);
+    for (int32 Still = 0; Still < 30; ++Still) Frame(FVector::ZeroVector);
+    EXPECT_TRUE(StandsOn(Floor));
+    EXPECT_EQ(Character->K2_GetActorLocation(), Rest);
+
+    // Up to the step's row, then onto the step: the walk climbs it without leaving the ground.
+    for (Frames = 0; Frames < 180 && Character->K2_GetActorLocation().Y < 0.0f; ++Frames) Frame(FVector(0, 1, 0));
+    for (Frames = 0; Frames < 180 && Character->K2_GetActorLocation().X < 250.0f; ++Frames) {
+        Frame(FVector(1, 0, 0));
+        EXPECT_NE(Movement->MovementMode, MOVE_Falling) << Frames;
+    }
+    for (int32 Settle = 0; Settle < 30; ++Settle) Frame(FVector::ZeroVector);
+    EXPECT_TRUE(StandsOn(Step));
+    EXPECT_NEAR(FeetZ(), 30.0f + 2.15f, 0.3f);
+
+    // The ledge is too high to climb: the character is put on it and walks off its front edge.
+    const FVector OnLedge(0.0f, 400.0f, 120.0f + HalfHeight + 2.15f);
+    ASSERT_TRUE(Character->TeleportToLocation(OnLedge, Character->K2_GetActorRotation()));
+    Movement->NotifyTeleported();
+    for (int32 Settle = 0; Settle < 10; ++Settle) Frame(FVector::ZeroVector);
+    ASSERT_TRUE(StandsOn(Ledge));
+    bool bFell = false;
+    for (Frames = 0; Frames < 240 && !(bFell && StandsOn(Floor)); ++Frames) {
+        Frame(FVector(0, -1, 0));
+        bFell = bFell || Movement->MovementMode == MOVE_Falling;
+    }
+    EXPECT_TRUE(bFell);
+    EXPECT_TRUE(StandsOn(Floor));
+    EXPECT_NEAR(FeetZ(), 2.15f, 0.3f);
+    EXPECT_LT(Character->K2_GetActorLocation().Y, 300.0f - Character->CapsuleComponent->GetScaledCapsuleRadius());
 }

@@ -2,6 +2,7 @@
 
 #include "Components/CapsuleComponent.h"
 #include "Components/CharacterMovementComponent.h"
+#include "Components/PrimitiveComponent.h"
 #include "UObject/NativeClass.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/NumericProperty.h"
@@ -220,3 +221,118 @@ FVector ACharacter::GetNavAgentLocation() const {
     }
     return FVector::ZeroVector;
 }
+
+// ---- Movement base ----
+
+void ACharacter::SetBase(UPrimitiveComponent* NewBase, FName BoneName, bool bNotifyActor) {
+    if (!NewBase) BoneName = FName();
+    if (NewBase == BasedMovement.MovementBase && BoneName == BasedMovement.BoneName) return;
+    // Standing on itself, directly or through a chain of pawns standing on each other, is refused.
+    for (AActor* Loop = NewBase ? NewBase->GetOwner() : nullptr; Loop && Loop->IsA<APawn>();) {
+        if (Loop == this) return;
+        const ACharacter* Standing = Loop->IsA<ACharacter>() ? static_cast<ACharacter*>(Loop) : nullptr;
+        UPrimitiveComponent* Below = Standing ? Standing->GetMovementBase() : nullptr;
+        Loop = Below ? Below->GetOwner() : nullptr;
+    }
+
+    UPrimitiveComponent* const OldBase = BasedMovement.MovementBase;
+    BasedMovement.MovementBase = NewBase;
+    BasedMovement.BoneName = BoneName;
+    if (CharacterMovement) {
+        if (OldBase != NewBase) {
+            MovementBaseUtility::UnlinkBaseTickPrerequisites(CharacterMovement->PrimaryComponentTick, OldBase);
+            MovementBaseUtility::LinkBaseTickPrerequisites(CharacterMovement->PrimaryComponentTick, NewBase);
+        }
+        if (NewBase) {
+            if (!bInBaseReplication) CharacterMovement->RecordBasePosition();
+        } else {
+            BasedMovement.bRelativeRotation = false;
+            BasedMovement.BoneName = FName();
+            CharacterMovement->CurrentFloor.Clear();
+        }
+        if (Role == ROLE_AutonomousProxy || Role == ROLE_Authority) BasedMovement.bServerHasBaseComponent = NewBase != nullptr;
+    }
+    if (bNotifyActor) HandleMovementBaseChange();
+}
+
+void ACharacter::HandleMovementBaseChange() {
+    // Actors that refuse to carry characters push them off; that choice arrives with the actor's
+    // base query, until then every base carries.
+}
+
+void ACharacter::StoreRelativeBasedMovement(const FVector& RelativeLocation, const FRotator& RelativeRotation, bool bRelativeRotation) {
+    BasedMovement.Location = RelativeLocation;
+    BasedMovement.Rotation = RelativeRotation;
+    BasedMovement.bRelativeRotation = bRelativeRotation;
+}
+
+namespace MovementBaseUtility {
+
+bool IsMovingBase(const UPrimitiveComponent* MovementBase) { return MovementBase && MovementBase->Mobility == EComponentMobility::Movable; }
+
+void LinkBaseTickPrerequisites(FTickFunction& TickFunction, UPrimitiveComponent* MovementBase) {
+    if (!IsMovingBase(MovementBase)) return;
+    if (MovementBase->PrimaryComponentTick.bCanEverTick) TickFunction.AddPrerequisite(MovementBase, MovementBase->PrimaryComponentTick);
+    AActor* BaseOwner = MovementBase->GetOwner();
+    if (!BaseOwner) return;
+    if (BaseOwner->PrimaryActorTick.bCanEverTick) TickFunction.AddPrerequisite(BaseOwner, BaseOwner->PrimaryActorTick);
+    for (UActorComponent* Component : BaseOwner->SnapshotOwnedComponents()) {
+        if (Component && Component->PrimaryComponentTick.bCanEverTick) TickFunction.AddPrerequisite(Component, Component->PrimaryComponentTick);
+    }
+}
+
+void UnlinkBaseTickPrerequisites(FTickFunction& TickFunction, UPrimitiveComponent* MovementBase) {
+    if (!IsMovingBase(MovementBase)) return;
+    TickFunction.RemovePrerequisite(MovementBase, MovementBase->PrimaryComponentTick);
+    AActor* BaseOwner = MovementBase->GetOwner();
+    if (!BaseOwner) return;
+    TickFunction.RemovePrerequisite(BaseOwner, BaseOwner->PrimaryActorTick);
+    for (UActorComponent* Component : BaseOwner->SnapshotOwnedComponents()) {
+        if (Component && Component->PrimaryComponentTick.bCanEverTick) TickFunction.RemovePrerequisite(Component, Component->PrimaryComponentTick);
+    }
+}
+
+// Bones come with skeletal bases; until then every base is read as its component.
+bool ReadBaseTransform(const UPrimitiveComponent* MovementBase, FName BoneName, FVector& OutLocation, FQuat& OutQuat) {
+    if (!MovementBase) {
+        OutLocation = FVector::ZeroVector;
+        OutQuat = FQuat::Identity;
+        return false;
+    }
+    OutLocation = MovementBase->GetComponentLocation();
+    OutQuat = MovementBase->GetComponentQuat();
+    return true;
+}
+
+FVector ReadBaseVelocity(const UPrimitiveComponent* MovementBase, FName BoneName) {
+    if (!IsMovingBase(MovementBase)) return FVector::ZeroVector;
+    UPrimitiveComponent* Base = const_cast<UPrimitiveComponent*>(MovementBase);
+    if (!BoneName.IsNone()) {
+        if (const FBodyInstance* Body = Base->GetBodyForBone(BoneName); Body && Body->HasPhysicsBody()) return Body->GetLinearVelocity();
+    }
+    FVector Velocity = MovementBase->GetComponentVelocity();
+    if (Velocity.X != 0.0f) return Velocity;
+    if (Velocity.Y == 0.0f && Velocity.Z == 0.0f) {
+        if (const AActor* BaseOwner = MovementBase->GetOwner()) Velocity = BaseOwner->GetVelocity();
+    }
+    if (Velocity.IsZero()) {
+        const FBodyInstance& Body = Base->BodyInstance;
+        return Body.HasPhysicsBody() ? Body.GetLinearVelocity() : FVector::ZeroVector;
+    }
+    return Velocity;
+}
+
+FVector ReadBaseTangentialVelocity(const UPrimitiveComponent* MovementBase, FName BoneName, const FVector& WorldLocation) {
+    if (!IsMovingBase(MovementBase)) return FVector::ZeroVector;
+    const FBodyInstance* Body = const_cast<UPrimitiveComponent*>(MovementBase)->GetBodyForBone(BoneName);
+    if (!Body || !Body->HasPhysicsBody()) return FVector::ZeroVector;
+    const FVector AngularDegrees = Body->GetAngularVelocity();
+    if (AngularDegrees.IsNearlyZero(KINDA_SMALL_NUMBER)) return FVector::ZeroVector;
+    FVector BaseLocation;
+    FQuat BaseQuat;
+    if (!ReadBaseTransform(MovementBase, BoneName, BaseLocation, BaseQuat)) return FVector::ZeroVector;
+    const FVector AngularRadians = AngularDegrees * 0.017453292f;
+    return FVector::CrossProduct(AngularRadians, WorldLocation - BaseLocation);
+}
+
+} // namespace MovementBaseUtility

@@ -120,6 +120,7 @@ void UCharacterMovementComponent::PhysFalling(float DeltaTime, int32 Iterations)
         Iterations++;
         const float TimeTick = GetSubstepTime(RemainingTime, Iterations);
         RemainingTime -= TimeTick;
+        const FVector OldLocation = UpdatedComponent->GetComponentLocation();
         const FQuat PawnRotation = UpdatedComponent->GetComponentQuat();
         const FVector OldVelocity = Velocity;
         bJustTeleported = false;
@@ -162,6 +163,10 @@ void UCharacterMovementComponent::PhysFalling(float DeltaTime, int32 Iterations)
 
         float LastMoveTimeSlice = TimeTick;
         float SubTimeTickRemaining = TimeTick * (1.0f - Hit.Time);
+        if (IsSwimming()) {
+            EnterSwimming(OldLocation, OldVelocity, TimeTick, RemainingTime + SubTimeTickRemaining, Iterations);
+            return;
+        }
 
         if (Hit.bBlockingHit) {
             if (IsLandingSpotValid(UpdatedComponent->GetComponentLocation(), Hit)) {

@@ -27,4 +27,11 @@ inline FVector ClampToMaxSize(const FVector& V, float MaxSize) {
 
 // Blocking and not started inside what it struck.
 inline bool IsValidBlockingHit(const FHitResult& Hit) { return Hit.bBlockingHit && !Hit.bStartPenetrating; }
+
+// Whether a move blocked in water or in the air may climb the top of what it hit: a steep wall
+// (|normal Z| below 0.2) met while moving neither steeply up nor down (UpDown: the share of the
+// move's direction that points down).
+inline bool MayStepUpOffGround(const FHitResult& Hit, float UpDown) {
+    return FMath::Abs(Hit.ImpactNormal.Z) < 0.2f && UpDown < 0.5f && UpDown > -0.2f;
+}
 } // namespace CharacterMovementMath

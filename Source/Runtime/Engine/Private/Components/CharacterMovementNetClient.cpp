@@ -32,7 +32,7 @@ void RootPlacement(const ACharacter* Character, FVector& OutLocation, FRotator& 
 }
 
 FVector RelativeToBase(const ACharacter* Character) {
-    const UPrimitiveComponent* Base = Character->MovementBase;
+    const UPrimitiveComponent* Base = Character->GetMovementBase();
     return Character->RootComponent->GetComponentLocation() - Base->GetComponentLocation();
 }
 
@@ -100,14 +100,14 @@ void FCharacterSavedMove::RecordStartState(ACharacter* Character) {
     UCharacterMovementComponent* Movement = Character->CharacterMovement;
     RootPlacement(Character, BeginLocation, BeginRotation);
     BeginVelocity = Movement->Velocity;
-    BeginBase = Character->MovementBase;
+    BeginBase = Character->GetMovementBase();
     BeginBaseBone = FName();
     BeginBaseQuat = FQuat::Identity;
     BeginFloor = Movement->CurrentFloor;
     CustomTimeDilation = Character->CustomTimeDilation;
-    if (CharacterNetMove::UsesRelativeLocation(Character->MovementBase)) {
+    if (CharacterNetMove::UsesRelativeLocation(Character->GetMovementBase())) {
         BeginBaseOffset = RelativeToBase(Character);
-        BeginBaseQuat = Character->MovementBase->GetComponentQuat();
+        BeginBaseQuat = Character->GetMovementBase()->GetComponentQuat();
     }
     BeginViewRotation = ViewRotationOf(Character);
     if (const UCapsuleComponent* Capsule = Character->CapsuleComponent) {
@@ -120,9 +120,9 @@ void FCharacterSavedMove::RecordEndState(ACharacter* Character, EPostUpdateMode)
     // Root-motion state joins the record when characters play root-motion montages.
     MovementMode = Character->CharacterMovement->PackMovementMode();
     RootPlacement(Character, EndLocation, EndRotation);
-    EndMovementBase = Character->MovementBase;
+    EndMovementBase = Character->GetMovementBase();
     EndBaseBone = FName();
-    if (CharacterNetMove::UsesRelativeLocation(Character->MovementBase)) EndBaseOffset = RelativeToBase(Character);
+    if (CharacterNetMove::UsesRelativeLocation(Character->GetMovementBase())) EndBaseOffset = RelativeToBase(Character);
     EndViewRotation = ViewRotationOf(Character);
 }
 

@@ -152,7 +152,7 @@ void UCharacterMovementComponent::HandleClientPositionError(float TimeStamp, flo
 
     if (ServerData->bForceCorrection || IsClientPositionWrong(TimeStamp, DeltaTime, Accel, ClientWorldLocation, ClientMovementMode)) {
         FMoveCorrection& Correction = ServerData->PendingCorrection;
-        UPrimitiveComponent* Base = CharacterOwner->MovementBase;
+        UPrimitiveComponent* Base = CharacterOwner->GetMovementBase();
         Correction.NewVel = Velocity;
         Correction.NewBase = Base;
         Correction.NewBaseBoneName = FName();
@@ -232,7 +232,7 @@ void UCharacterMovementComponent::ClientAdjustPosition_Implementation(const FCli
     UpdatedComponent->SetWorldLocation(NewLocation, false);
     Velocity = Params.bHasVelocity ? Params.NewVel : FVector::ZeroVector;
 
-    UPrimitiveComponent* PreviousBase = CharacterOwner->MovementBase;
+    UPrimitiveComponent* PreviousBase = CharacterOwner->GetMovementBase();
     ApplyPackedMovementMode(Params.ServerMovementMode);
     if (!IsMovementReady()) return;
 
@@ -252,7 +252,7 @@ void UCharacterMovementComponent::ClientAdjustPosition_Implementation(const FCli
 
 void UCharacterMovementComponent::RefreshFloorAfterAdjustment() {
     if (!IsMovementReady()) return;
-    if (CharacterOwner->MovementBase) {
+    if (CharacterOwner->GetMovementBase()) {
         FindFloor(UpdatedComponent->GetComponentLocation(), CurrentFloor, false);
     } else {
         CurrentFloor.Clear();

@@ -149,11 +149,7 @@ const TCHAR* UCharacterMovementComponent::GetMovementModeName() const {
     }
 }
 
-UPrimitiveComponent* UCharacterMovementComponent::GetMovementBase() const { return CharacterOwner ? CharacterOwner->MovementBase : nullptr; }
-
-void UCharacterMovementComponent::SetBase(UPrimitiveComponent* NewBase, bool bNotifyActor) {
-    if (CharacterOwner) CharacterOwner->MovementBase = NewBase;
-}
+UPrimitiveComponent* UCharacterMovementComponent::GetMovementBase() const { return CharacterOwner ? CharacterOwner->GetMovementBase() : nullptr; }
 
 // ---- Mode changes ----
 
@@ -234,57 +230,4 @@ void UCharacterMovementComponent::ApplyPackedMovementMode(uint8 PackedMovementMo
     }
     GroundMovementMode = (PackedMovementMode & 8) ? MOVE_Walking : MOVE_NavWalking;
     SetMovementMode(EMovementMode(PackedMovementMode & 7));
-}
-
-// ---- Crouching ----
-
-bool UCharacterMovementComponent::CanCrouchNow() const {
-    return NavAgentProps.bCanCrouch && (IsFalling() || IsMovingOnGround()) && UpdatedComponent && !UpdatedComponent->IsSimulatingPhysics();
-}
-
-void UCharacterMovementComponent::Crouch(bool bClientSimulation) {
-    if (!IsMovementReady() || CharacterOwner->bIsCrouched) return;
-    UCapsuleComponent* Capsule = CharacterOwner->CapsuleComponent;
-    if (!Capsule) return;
-    const float OldHalfHeight = Capsule->GetUnscaledCapsuleHalfHeight();
-    if (OldHalfHeight == CrouchedHalfHeight) return;
-    const float ComponentScale = Capsule->GetShapeScale();
-    Capsule->SetCapsuleSize(Capsule->GetUnscaledCapsuleRadius(), CrouchedHalfHeight);
-    const float HalfHeightAdjust = OldHalfHeight - CrouchedHalfHeight;
-    const float ScaledHalfHeightAdjust = HalfHeightAdjust * ComponentScale;
-    // The smaller capsule keeps its feet where they were.
-    if (!bCrouchMaintainsBaseLocation || IsMovingOnGround()) {
-        UpdatedComponent->SetWorldLocation(UpdatedComponent->GetComponentLocation() - FVector(0.0f, 0.0f, ScaledHalfHeightAdjust));
-    }
-    bForceNextFloorCheck = true;
-    CharacterOwner->bIsCrouched = true;
-    CharacterOwner->HandleCrouchStarted(HalfHeightAdjust, ScaledHalfHeightAdjust);
-}
-
-void UCharacterMovementComponent::UnCrouch(bool bClientSimulation) {
-    if (!IsMovementReady() || !CharacterOwner->bIsCrouched) return;
-    UCapsuleComponent* Capsule = CharacterOwner->CapsuleComponent;
-    const UCapsuleComponent* DefaultCapsule = CharacterOwner->GetClass()->GetDefaultObject<ACharacter>()->CapsuleComponent;
-    if (!Capsule || !DefaultCapsule) return;
-    const float StandingHalfHeight = DefaultCapsule->GetUnscaledCapsuleHalfHeight();
-    const float OldHalfHeight = Capsule->GetUnscaledCapsuleHalfHeight();
-    const float HalfHeightAdjust = StandingHalfHeight - OldHalfHeight;
-    const float ScaledHalfHeightAdjust = HalfHeightAdjust * Capsule->GetShapeScale();
-    const FVector StandLocation = UpdatedComponent->GetComponentLocation() + FVector(0.0f, 0.0f, ScaledHalfHeightAdjust);
-    // Standing up needs room above the head.
-    float Radius = 0.0f;
-    float HalfHeight = 0.0f;
-    GetPawnCapsuleSize(Radius, HalfHeight);
-    FTraceQueryParams Params;
-    FTraceResponseParams Responses;
-    MakeMoveQuery(FName(u"CrouchTrace"), Params, Responses);
-    if (MovementOverlapTest(StandLocation, UpdatedComponent->GetComponentQuat(), UpdatedPrimitive->GetCollisionObjectType(),
-                            FTraceShape::MakeCapsule(Radius, StandingHalfHeight * Capsule->GetShapeScale()), CharacterOwner)) {
-        return;
-    }
-    Capsule->SetCapsuleSize(Capsule->GetUnscaledCapsuleRadius(), StandingHalfHeight);
-    UpdatedComponent->SetWorldLocation(StandLocation);
-    bForceNextFloorCheck = true;
-    CharacterOwner->bIsCrouched = false;
-    CharacterOwner->HandleCrouchEnded(HalfHeightAdjust, ScaledHalfHeightAdjust);
 }

@@ -80,6 +80,7 @@ void UCharacterMovementComponent::PerformMovement(float DeltaTime) {
                                                                                                    : EScopedUpdate::ImmediateUpdates);
         OldVelocity = Velocity;
         OldLocation = UpdatedComponent->GetComponentLocation();
+        FollowBaseOrDefer(DeltaTime);
 
         const bool bAllowedToCrouch = CanCrouchNow();
         if (bWantsToCrouch && bAllowedToCrouch && !IsCrouching()) {
@@ -95,10 +96,12 @@ void UCharacterMovementComponent::PerformMovement(float DeltaTime) {
         if (!IsMovementReady()) return;
 
         if (IsCrouching() && !CanCrouchNow()) UnCrouch(false);
+        RotateTowardsDesired(DeltaTime);
         // A path-following request lasts one update.
         bHasRequestedVelocity = false;
     }
 
+    RecordBasePosition();
     SyncComponentVelocity();
     CharacterOwner->OnCharacterMovementUpdated.Broadcast(DeltaTime, OldLocation, OldVelocity);
     LastUpdateLocation = UpdatedComponent ? UpdatedComponent->GetComponentLocation() : FVector::ZeroVector;
@@ -127,10 +130,9 @@ void UCharacterMovementComponent::RunPhysicsForMode(float DeltaTime, int32 Itera
     case MOVE_Walking:
     case MOVE_NavWalking: PhysWalking(DeltaTime, Iterations); break;
     case MOVE_Falling: PhysFalling(DeltaTime, Iterations); break;
-    // Swimming, flying and custom physics are not built yet: those modes hold still.
-    case MOVE_Swimming:
-    case MOVE_Flying:
-    case MOVE_Custom: break;
+    case MOVE_Swimming: PhysSwimming(DeltaTime, Iterations); break;
+    case MOVE_Flying: PhysFlying(DeltaTime, Iterations); break;
+    case MOVE_Custom: PhysCustom(DeltaTime, Iterations); break;
     default: SetMovementMode(MOVE_None); break;
     }
     bMovementInProgress = bSavedMovementInProgress;

@@ -13,6 +13,34 @@ class UCapsuleComponent;
 class UCharacterMovementComponent;
 class USceneComponent;
 enum EMovementMode : uint8;
+struct FTickFunction;
+
+// What a character stands on and where it is relative to it. An empty record has no base, no
+// bone, zero location and rotation and every flag clear.
+struct FBasedMovementInfo {
+    UPrimitiveComponent* MovementBase = nullptr;
+    FName BoneName;
+    FVector Location = FVector::ZeroVector;  // relative to the base's location, world orientation
+    FRotator Rotation = FRotator::ZeroRotator;  // relative to the base's rotation when bRelativeRotation
+    bool bServerHasBaseComponent = false;
+    bool bRelativeRotation = false;
+    bool bServerHasVelocity = false;
+};
+
+// Questions any primitive can answer as a movement base; a null base is allowed everywhere.
+// Only movable bases are "moving": others add no tick order and have no velocity.
+namespace MovementBaseUtility {
+bool IsMovingBase(const UPrimitiveComponent* MovementBase);
+// The base, its owner actor and the owner's ticking components tick before TickFunction.
+void LinkBaseTickPrerequisites(FTickFunction& TickFunction, UPrimitiveComponent* MovementBase);
+void UnlinkBaseTickPrerequisites(FTickFunction& TickFunction, UPrimitiveComponent* MovementBase);
+// The base's world location and rotation; false (zero and identity) without a base.
+bool ReadBaseTransform(const UPrimitiveComponent* MovementBase, FName BoneName, FVector& OutLocation, FQuat& OutQuat);
+// Linear velocity of the base in units per second.
+FVector ReadBaseVelocity(const UPrimitiveComponent* MovementBase, FName BoneName);
+// Velocity of WorldLocation carried around by the base's spin; zero for a base that does not spin.
+FVector ReadBaseTangentialVelocity(const UPrimitiveComponent* MovementBase, FName BoneName, const FVector& WorldLocation);
+} // namespace MovementBaseUtility
 
 class ACharacter : public APawn {
     DECLARE_OBJECT_CLASS(ACharacter, APawn)
@@ -91,6 +119,17 @@ public:
     // A simulated proxy's receipt of its replicated place; the mesh smooths over the jump.
     virtual void ApplyReplicatedLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation);
     virtual void ApplySimulatedPosition(const FVector& NewLocation, const FRotator& NewRotation);
+    // ---- Movement base ----
+    // Refused (silently) when the base is this character or stands on it through other pawns;
+    // re-orders ticking so that the base moves first.
+    virtual void SetBase(UPrimitiveComponent* NewBase, FName BoneName = FName(), bool bNotifyActor = true);
+    virtual void HandleMovementBaseChange();
+    void StoreRelativeBasedMovement(const FVector& RelativeLocation, const FRotator& RelativeRotation, bool bRelativeRotation);
+    UPrimitiveComponent* GetMovementBase() const { return BasedMovement.MovementBase; }
+    FBasedMovementInfo BasedMovement;
+    bool bInBaseReplication = false;
+    // Script event that moves the character in a custom movement mode; empty by default.
+    virtual void K2_UpdateCustomMovement(float DeltaTime) {}
 
     // The bottom of the capsule, as navigation sees the character.
     FVector GetNavAgentLocation() const;
@@ -100,8 +139,6 @@ public:
     USceneComponent* Mesh = nullptr;
     UCharacterMovementComponent* CharacterMovement = nullptr;
     UCapsuleComponent* CapsuleComponent = nullptr;
-    // The primitive the character stands on, or null.
-    UPrimitiveComponent* MovementBase = nullptr;
     FVector BaseTranslationOffset = FVector::ZeroVector;
     float CrouchedEyeHeight = 0.0f;
     uint32 bIsCrouched : 1 = 0;

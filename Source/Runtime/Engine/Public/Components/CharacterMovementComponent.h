@@ -8,6 +8,7 @@
 
 #include "Collision/HitResult.h"
 #include "Components/PawnMovementComponent.h"
+#include "Math/Rotator.h"
 #include "Templates/SharedPointer.h"
 
 class ACharacter;
@@ -15,6 +16,8 @@ class FCharacterClientPredictionData;
 class FCharacterSavedMove;
 class FCharacterServerPredictionData;
 class ICharacterMoveLink;
+class APhysicsVolume;
+struct FTickFunction;
 class UCapsuleComponent;
 struct FClientAdjustParams;
 struct FServerMoveDualParams;
@@ -132,10 +135,6 @@ public:
     ACharacter* GetCharacterOwner() const { return CharacterOwner; }
     // The primitive the owner stands on, or null.
     UPrimitiveComponent* GetMovementBase() const;
-    // Records the floor's component as the owner's base.
-    virtual void SetBase(UPrimitiveComponent* NewBase, bool bNotifyActor = true);
-    // Standing on moving bases comes with based movement; a floor's own motion is not kept yet.
-    virtual FVector GetImpartedMovementBaseVelocity() const { return FVector::ZeroVector; }
 
     // ---- The per-frame update ----
     virtual FVector FilterInputAcceleration(const FVector& InputAcceleration) const;
@@ -204,6 +203,70 @@ public:
     virtual void EnterPostLandingMode(const FHitResult& Hit);
     virtual void BeginFallFromLedge(int32 Iterations, float RemainingTime, float TimeTick, const FVector& Delta, const FVector& SubLoc);
     float GetMaxJumpHeight() const;
+
+    // ---- Swimming, flying, custom modes, rotation and movement bases ----
+    // Water: entered when the physics volume turns to water, left for Falling at its surface.
+    void PhysicsVolumeChanged(APhysicsVolume* NewVolume) override;
+    // 0..1 of the character's collision cylinder below the water's surface; 0 out of water.
+    virtual float ComputeImmersionDepth() const;
+    virtual void PhysSwimming(float DeltaTime, int32 Iterations);
+    // Moves by Delta; a move that leaves the water is pulled back to the water line. Returns the
+    // fraction of Delta that ended out of the water.
+    float SwimMove(const FVector& Delta, FHitResult& Hit);
+    // The point where the line from OutOfWater to InWater crosses the current water's surface,
+    // nudged 0.1 into the current volume; OutOfWater when no water volume lies on the line.
+    FVector FindWaterLine(const FVector& InWater, const FVector& OutOfWater) const;
+    // Called by the falling loop when a fall ends in water (the mode is already Swimming).
+    void EnterSwimming(const FVector& OldLocation, const FVector& OldVelocity, float TimeTick, float RemainingTime, int32 Iterations);
+    virtual bool ShouldLeapFromWater(FVector& JumpDir) const;
+    virtual void LeapFromWater(const FVector& WallNormal) {}
+    // Whether a ledge at most MaxOutOfWaterStepHeight high lies in front of the swimmer.
+    virtual bool CheckWaterJump(FVector CheckPoint, FVector& WallNormal) const;
+    virtual void PhysFlying(float DeltaTime, int32 Iterations);
+    // Hands the update to the owner's script event; nothing else moves the character.
+    virtual void PhysCustom(float DeltaTime, int32 Iterations);
+    // Moves by InVelocity for DeltaSeconds in the current mode without changing Velocity.
+    virtual void ApplySmoothedMove(const FVector& InVelocity, float DeltaSeconds, FStepDownInfo* OutStepDownResult = nullptr);
+    virtual FRotator GetRotationStep(float DeltaTime) const;
+    virtual FRotator ComputeFacingFromMovement(const FRotator& CurrentRotation, float DeltaTime, FRotator& DeltaRotation) const;
+    // Turns the capsule towards the movement or the controller's desired rotation, at most
+    // RotationRate per second on each axis.
+    virtual void RotateTowardsDesired(float DeltaTime);
+    // Records NewBase (and its bone) as the owner's base; null clears it.
+    virtual void SetBase(UPrimitiveComponent* NewBase, FName BoneName = FName(), bool bNotifyActor = true);
+    virtual void BaseOnFloor(const FFindFloorResult& Floor);
+    // Follows a moving base now, or after physics when the base simulates.
+    virtual void FollowBaseOrDefer(float DeltaTime);
+    virtual void FollowMovementBase(float DeltaTime);
+    virtual void ApplyBaseRotationToController(FRotator& FinalRotation, const FRotator& ReducedRotation);
+    // Stores the base's transform and hands the owner its position relative to the base.
+    virtual void RecordBasePosition();
+    // The work of the after-physics tick: the follow FollowBaseOrDefer put off.
+    virtual void RunDeferredBaseFollow(float DeltaTime, FTickFunction* ThisTickFunction);
+    // The velocity a character leaving its base keeps from it (per the impart flags).
+    virtual FVector GetImpartedMovementBaseVelocity() const;
+    virtual void OnBaseFollowBlocked(const FVector& Delta, const FVector& OldLocation, const FHitResult& MoveOnBaseHit) {}
+    void NotifyTeleported() override;
+    virtual void RefreshFloorAfterAdjustment();
+
+    float Buoyancy = 1.0f;  // share of gravity cancelled when fully immersed; 0 skips the immersion test
+    float MaxOutOfWaterStepHeight = 40.0f;
+    float OutofWaterZ = 420.0f;
+    float JumpOutOfWaterPitch = 11.25f;  // degrees, looking up
+    FRotator RotationRate = FRotator(0.0f, 360.0f, 0.0f);  // degrees per second
+    uint32 bOrientRotationToMovement : 1 = 0;
+    uint32 bUseControllerDesiredRotation : 1 = 0;
+    uint32 bIgnoreBaseRotation : 1 = 0;
+    uint32 bFastAttachedMove : 1 = 0;
+    uint32 bImpartBaseVelocityX : 1 = 1;
+    uint32 bImpartBaseVelocityY : 1 = 1;
+    uint32 bImpartBaseVelocityZ : 1 = 1;
+    uint32 bImpartBaseAngularVelocity : 1 = 1;
+    uint32 bDeferUpdateBasedMovement : 1 = 0;
+    uint32 bShrinkProxyCapsule : 1 = 0;
+    // The base as it was when the relative position was last recorded.
+    FVector SavedBaseLocation = FVector::ZeroVector;
+    FQuat SavedBaseQuat = FQuat::Identity;
 
     // ---- Record ----
     ACharacter* CharacterOwner = nullptr;
