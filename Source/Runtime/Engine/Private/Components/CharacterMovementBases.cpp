@@ -180,6 +180,7 @@ FVector UCharacterMovementComponent::GetImpartedMovementBaseVelocity() const {
 // ---- Teleports ----
 
 void UCharacterMovementComponent::RefreshFloorAfterAdjustment() {
+    if (!IsMovementReady()) return;
     if (GetMovementBase()) {
         FindFloor(UpdatedComponent->GetComponentLocation(), CurrentFloor, false, nullptr);
     } else {

@@ -250,16 +250,6 @@ void UCharacterMovementComponent::ClientAdjustPosition_Implementation(const FCli
     ClientData->bReplayPending = true;
 }
 
-void UCharacterMovementComponent::RefreshFloorAfterAdjustment() {
-    if (!IsMovementReady()) return;
-    if (CharacterOwner->GetMovementBase()) {
-        FindFloor(UpdatedComponent->GetComponentLocation(), CurrentFloor, false);
-    } else {
-        CurrentFloor.Clear();
-    }
-    bForceNextFloorCheck = true;
-}
-
 void UCharacterMovementComponent::ForcePositionUpdate(float DeltaTime) {
     if (!IsMovementReady() || MovementMode == MOVE_None || UpdatedComponent->Mobility != EComponentMobility::Movable || Velocity.IsZero()) {
         return;

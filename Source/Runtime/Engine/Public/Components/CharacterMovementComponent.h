@@ -367,7 +367,6 @@ public:
                                            UPrimitiveComponent* ClientMovementBase, FName ClientBaseBoneName, uint8 ClientMovementMode);
     virtual bool IsClientPositionWrong(float TimeStamp, float DeltaTime, const FVector& Accel, const FVector& ClientWorldLocation,
                                        uint8 ClientMovementMode) const;
-    virtual void RefreshFloorAfterAdjustment();
     void ExpireCorrectionDelay();
     // Degrees, the same on client and server for the same move.
     float GetNetSafeRandomAngle() const;
