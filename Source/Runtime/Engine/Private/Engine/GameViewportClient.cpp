@@ -1,5 +1,5 @@
 #include "Engine/GameViewportClient.h"
-#include "Engine/GameViewportFrame.h"
+#include "Engine/VovirSceneViewport.h"
 
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
@@ -65,7 +65,7 @@ void UGameViewportClient::SetViewport(FViewport* InViewport) {
     if (!Previous && InViewport) LayoutPlayers();
 }
 
-void UGameViewportClient::SetViewportFrame(FGameViewportFrame* InFrame) {
+void UGameViewportClient::SetViewportFrame(FVovirSceneViewport* InFrame) {
     ViewportFrame = InFrame;
     SetViewport(InFrame);
 }
