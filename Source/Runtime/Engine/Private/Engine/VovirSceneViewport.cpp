@@ -45,6 +45,9 @@ using namespace VovirSceneViewportDetail;
 FVovirSceneViewport::FVovirSceneViewport(UGameViewportClient* InClient, const TSharedPtr<SViewport>& InWidget,
                                          const TSharedPtr<FGenericWindow>& InWindow)
     : ViewportClient(InClient), ViewportWidget(InWidget), Window(InWindow) {
+    // Platform key codes become keys through the key table and its code mapper; nothing else in
+    // a game run builds them before the first key arrives.
+    EKeys::BuildKeyTable();
     // The game's own window, hosted by the UI.
     bUIHosted = true;
     MousePosition = FIntPoint(-1, -1);
