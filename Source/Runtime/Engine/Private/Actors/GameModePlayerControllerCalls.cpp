@@ -37,6 +37,9 @@ void InitPlayerState(AController* Controller, AGameMode* GameMode) {
 void AssignPlayer(APlayerController* Player, UPlayer* NewPlayer) {
     if (!Player || !NewPlayer || !NewPlayer->IsA(ULocalPlayer::StaticClass())) return;
     static_cast<ULocalPlayer*>(NewPlayer)->PlayerController = Player;
+    // The controller must know its player before the match restarts it: only a controller of a
+    // local player sets up the pawn's input bindings when it takes the pawn.
+    Player->AttachPlayer(NewPlayer);
 }
 
 void MakeSpectatorOnly(APlayerController* Player) {

@@ -3,8 +3,10 @@
 // client.
 #include "Engine/GameEngine.h"
 
-#include "Engine/GameViewportFrame.h"
+#include "Engine/VovirSceneViewport.h"
+#include "Framework/Application/VovirApplication.h"
 #include "Engine/LocalPlayer.h"
+#include "Widgets/SViewport.h"
 #include "GenericPlatform/GenericApplication.h"
 #include "GenericPlatform/GenericWindow.h"
 #include "GenericPlatform/GenericWindowDefinition.h"
@@ -171,8 +173,16 @@ TSharedPtr<FGenericWindow> UGameEngine::CreateGameWindow() {
 }
 
 void UGameEngine::CreateGameViewport(UGameViewportClient* ViewportClient) {
-    SceneViewport = MakeShared<FGameViewportFrame>(GameViewportWindow.Pin());
+    const TSharedPtr<FGenericWindow> Window = GameViewportWindow.Pin();
+    // A headless run has no window to route input from, so no widget either.
+    GameViewportWidget.Reset();
+    if (Window) GameViewportWidget = MakeShared<SViewport>();
+    SceneViewport = MakeShared<FVovirSceneViewport>(ViewportClient, GameViewportWidget, Window);
     ViewportClient->SetViewportFrame(SceneViewport.Get());
+    if (GameViewportWidget) {
+        GameViewportWidget->SetViewportInterface(SceneViewport.ToSharedRef());
+        if (FVovirApplication::IsInitialized()) FVovirApplication::Get().RegisterGameViewport(GameViewportWidget.ToSharedRef(), Window.ToSharedRef());
+    }
 }
 
 void UGameEngine::ShowGameViewportInWindow() {
@@ -186,29 +196,14 @@ void UGameEngine::ShowGameViewportInWindow() {
 void UGameEngine::HandleGameWindowClosed(const TSharedPtr<FGenericWindow>& ClosedWindow) {
     if (!ClosedWindow || ClosedWindow != GameViewportWindow.Pin()) return;
     if (GameViewport) GameViewport->CloseRequested();
+    if (SceneViewport) SceneViewport->Destroy();
+    if (FVovirApplication::IsInitialized() && GameViewportWidget && FVovirApplication::Get().GetGameViewportWidget() == GameViewportWidget) {
+        FVovirApplication::Get().UnregisterGameViewport();
+    }
+    GameViewportWidget.Reset();
     SceneViewport.Reset();
 }
 
-FGameViewportFrame* UGameEngine::GetSceneViewportOf(const UGameViewportClient* ViewportClient) const {
+FVovirSceneViewport* UGameEngine::GetSceneViewportOf(const UGameViewportClient* ViewportClient) const {
     return ViewportClient && ViewportClient == GameViewport ? SceneViewport.Get() : nullptr;
-}
-
-void FGameViewportFrame::ResizeFrame(int32 Width, int32 Height, EWindowMode::Type Mode) {
-    if (Width > 0 && Height > 0) {
-        SizeX = Width;
-        SizeY = Height;
-        SizeXY = FIntPoint(Width, Height);
-    }
-    WindowMode = Mode;
-    bFullscreen = Mode != EWindowMode::Windowed && Mode != EWindowMode::WindowedMirror;
-    bHasWindow = HasWindow();
-    // The game's own window, not a viewport hosted by the UI.
-    bUIHosted = false;
-    const TSharedPtr<FGenericWindow> Target = Window.Pin();
-    if (!Target) return;
-    if (Target->GetWindowMode() != Mode) Target->SetWindowMode(Mode);
-    if (Mode == EWindowMode::Windowed || Mode == EWindowMode::WindowedMirror) {
-        const FGenericWindowDefinition& Definition = Target->GetDefinition();
-        Target->ReshapeWindow(int32(Definition.XPosition), int32(Definition.YPosition), SizeX, SizeY);
-    }
 }

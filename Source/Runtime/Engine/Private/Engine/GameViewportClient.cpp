@@ -1,5 +1,5 @@
 #include "Engine/GameViewportClient.h"
-#include "Engine/GameViewportFrame.h"
+#include "Engine/VovirSceneViewport.h"
 
 #include "Engine/Console.h"
 #include "Engine/Engine.h"
@@ -92,7 +92,7 @@ void UGameViewportClient::SetViewport(FViewport* InViewport) {
     if (!Previous && InViewport) LayoutPlayers();
 }
 
-void UGameViewportClient::SetViewportFrame(FGameViewportFrame* InFrame) {
+void UGameViewportClient::SetViewportFrame(FVovirSceneViewport* InFrame) {
     ViewportFrame = InFrame;
     SetViewport(InFrame);
 }

@@ -8,7 +8,8 @@
 #include "GenericPlatform/WindowMode.h"
 #include "Templates/SharedPointer.h"
 
-class FGameViewportFrame;
+class FVovirSceneViewport;
+class SViewport;
 class FGenericWindow;
 class UGameInstance;
 struct FDisplayMetrics;
@@ -80,9 +81,9 @@ public:
     // told its viewport is gone (the next frame drops it) and the frame is released.
     void HandleGameWindowClosed(const TSharedPtr<FGenericWindow>& ClosedWindow);
     // The frame of ViewportClient when it is the engine's viewport client, else null.
-    FGameViewportFrame* GetSceneViewportOf(const UGameViewportClient* ViewportClient) const;
+    FVovirSceneViewport* GetSceneViewportOf(const UGameViewportClient* ViewportClient) const;
     TSharedPtr<FGenericWindow> GetGameViewportWindow() const { return GameViewportWindow.Pin(); }
-    FGameViewportFrame* GetSceneViewport() const { return SceneViewport.Get(); }
+    FVovirSceneViewport* GetSceneViewport() const { return SceneViewport.Get(); }
 
 private:
     // "TOGGLECVAR Name Value1 Value2"; everything after the command word.
@@ -94,7 +95,10 @@ private:
     bool bCheckForMovieCapture = false;
     // The platform application owns the window; it may destroy it at any time.
     TWeakPtr<FGenericWindow> GameViewportWindow;
-    TSharedPtr<FGameViewportFrame> SceneViewport;
+    TSharedPtr<FVovirSceneViewport> SceneViewport;
+    // The widget that shows the scene viewport in the game window; the UI application routes the
+    // window's input to it.
+    TSharedPtr<SViewport> GameViewportWidget;
     bool bGameViewportShown = false;
 };
 

@@ -10,13 +10,14 @@
 #include "Containers/String.h"
 #include "Engine/ScriptViewportClient.h"
 #include "GenericPlatform/ICursor.h"
+#include "Input/FocusCause.h"
 #include "Input/InputMappings.h"
 #include "Math/Vector.h"
 #include "Math/Vector2D.h"
 
-class FGameViewportFrame;
 class FOutputDevice;
 class UConsole;
+class FVovirSceneViewport;
 class FViewport;
 class UEngine;
 class UGameInstance;
@@ -45,7 +46,6 @@ struct FPlayerScreenRect {
 
 // What decides which widgets show their focus.
 enum class ERenderFocusRule : uint8 { Always = 0, NonPointer = 1, NavigationOnly = 2, Never = 3 };
-enum class EFocusCause : uint8 { Mouse = 0, Navigation = 1, SetDirectly = 2, Cleared = 3, WindowActivate = 4, OtherWidgetLostFocus = 5 };
 
 class UGameViewportClient : public UScriptViewportClient {
     DECLARE_OBJECT_CLASS_WITHIN(UGameViewportClient, UScriptViewportClient, UEngine)
@@ -89,8 +89,8 @@ public:
     void AttachViewport() { bHasViewport = true; }
     // The game engine's frame (its game window, or none when headless); the engine owns it. It
     // becomes the client's viewport; null takes the viewport away.
-    void SetViewportFrame(FGameViewportFrame* InFrame);
-    FGameViewportFrame* GetViewportFrame() const { return ViewportFrame; }
+    void SetViewportFrame(FVovirSceneViewport* InFrame);
+    FVovirSceneViewport* GetViewportFrame() const { return ViewportFrame; }
     // The window asks to close: the client lets its viewport go.
     void CloseRequested(FViewport* InViewport = nullptr);
 
@@ -159,5 +159,5 @@ private:
     UGameInstance* GameInstance = nullptr;
     FViewport* Viewport = nullptr;
     bool bHasViewport = false;
-    FGameViewportFrame* ViewportFrame = nullptr;
+    FVovirSceneViewport* ViewportFrame = nullptr;
 };

@@ -246,6 +246,13 @@ TEST_F(FGameModeTest, ALocalPlayerJoinsThroughTheGameModeLogin) {
     ASSERT_NE(Local->PlayerController, nullptr);
     EXPECT_EQ(AsController(Local->PlayerController)->PlayerState->PlayerName, FString(u"Cal"));
     EXPECT_EQ(GameMode->NumPlayers, 1);
+    // The controller knows its player before the match gives it a pawn, so it counts as local
+    // and the pawn gets its input bindings when taken.
+    EXPECT_EQ(Local->PlayerController->GetLocalPlayer(), Local);
+    EXPECT_TRUE(Local->PlayerController->IsLocalController());
+    GameMode->StartMatch();
+    ASSERT_NE(Local->PlayerController->GetPawn(), nullptr);
+    EXPECT_NE(Local->PlayerController->GetPawn()->InputComponent, nullptr);
 
     UWorld* Empty = UWorld::CreateInPackage(EWorldType::Game, false);
     EXPECT_FALSE(Local->SpawnPlayActor(FString(), Error, Empty));

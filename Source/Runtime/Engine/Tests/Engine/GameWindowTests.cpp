@@ -5,7 +5,7 @@
 #include "../../../../StandIns/Win32/Tests/Programs/ScopedXServer.h"
 
 #include "../../../Core/Tests/StringTestPrinters.h"
-#include "Engine/GameViewportFrame.h"
+#include "Engine/VovirSceneViewport.h"
 #include "GenericPlatform/GenericApplication.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
@@ -160,7 +160,7 @@ static void OpenGameWindowAndReport(const char* Display) {
                       int(Client.bottom - Client.top), int(Origin.x), int(Origin.y));
         Report = Line;
     }
-    const FGameViewportFrame* Frame = Client ? Client->GetViewportFrame() : nullptr;
+    const FVovirSceneViewport* Frame = Client ? Client->GetViewportFrame() : nullptr;
     Report += Frame && Frame->GetWindow() == Window ? " frame" : " noframe";
     Engine->HandleGameWindowClosed(Window);
     if (Window && (Client->HasViewport() || Engine->GetSceneViewport())) Report += " stillopen";
