@@ -5,6 +5,7 @@
 #include "GlobalShaderType.h"
 #include "PixelFormat.h"
 #include "Misc/CString.h"
+#include "UObject/NameTypes.h"
 #include "ShaderCompilerEnvironment.h"
 #include "UniformBuffer.h"
 #include "VertexFactory.h"
