@@ -17,10 +17,13 @@
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
 #include "Serialization/AsyncLoading.h"
+#include "UObject/Class.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Linker.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/LoadEntryPoints.h"
 #include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 #include "World/World.h"
 
