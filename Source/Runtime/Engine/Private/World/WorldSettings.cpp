@@ -2,6 +2,7 @@
 
 #include "Physics/PhysicsSettings.h"
 #include "Serialization/Archive.h"
+#include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/Class.h"
 #include "UObject/NativeClass.h"
