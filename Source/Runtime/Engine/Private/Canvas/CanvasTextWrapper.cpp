@@ -26,12 +26,14 @@ FCharMeasure MeasureChar(const ICanvasFont& Font, const TCHAR* Text, int32 Index
     float Width = 0.0f, Height = 0.0f;
     Font.GetCharSize(Ch, Width, Height);
     if (Height == 0.0f && Ch == u'\n') Height = ZeroHeight;
-    float Spacing = SpacingX * ScaleX;
-    if (Index > 0) Spacing += float(Font.GetCharKerning(Text[Index - 1], Ch)) * ScaleX;
+    // Kerning belongs to the pair ending at this character, so it counts even for the last
+    // letter of a word (dropping it there would measure "AB" narrower than it draws); only the
+    // extra spacing stops before white space and the end.
+    const float Kerning = Index > 0 ? float(Font.GetCharKerning(Text[Index - 1], Ch)) * ScaleX : 0.0f;
     Height *= ScaleY;
     Width *= ScaleX;
     const bool bLastOfWord = Index + 1 >= Length || Text[Index + 1] == 0 || IsCWhitespace(Text[Index + 1]);
-    return {bLastOfWord ? Width : Width + Spacing, Height};
+    return {Width + Kerning + (bLastOfWord ? 0.0f : SpacingX * ScaleX), Height};
 }
 
 // The height of '0' (or of 'A' when '0' has no width) stands in for line feeds the font gives

@@ -33,8 +33,9 @@ struct FCanvasWrappedLine {
 bool IsCanvasLineTerminator(TCHAR Ch);
 
 // Measures Text[0, Length): W is the sum of every advance (line breaks do not start new lines),
-// H the tallest character plus the scaled line spacing. A character's spacing and kerning are
-// added only when the next character is neither white space nor the end. (0, 0) without a font.
+// H the tallest character plus the scaled line spacing. Each character advances by its width plus
+// the kerning of the pair it ends, plus the extra spacing when the next character is neither
+// white space nor the end. (0, 0) without a font.
 void MeasureCanvasText(const ICanvasFont* Font, const TCHAR* Text, int32 Length, float ScaleX, float ScaleY, const FVector2D& Spacing,
                        float& OutWidth, float& OutHeight);
 // The rule at the given scales, no spacing, truncated toward zero; 0 and 0 without a font.
