@@ -20,10 +20,10 @@
 #include "UObject/Class.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Linker.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/LoadEntryPoints.h"
-#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
-#include "UObject/ObjectInitializer.h"
+#include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"
 #include "World/World.h"
 

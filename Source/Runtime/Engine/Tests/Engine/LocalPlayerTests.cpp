@@ -6,6 +6,7 @@
 #include "HAL/ConsoleManager.h"
 #include "HAL/PlatformMisc.h"
 #include "UObject/GarbageCollection.h"
+#include "UObject/NativeClass.h"
 
 // A controller whose camera manager decides the view.
 class ACameraOwningController : public AInputRecordingController {
