@@ -181,6 +181,11 @@ bool AGameMode::PausingAllowed(APlayerController*, const FCanUnpause&) const {
     return bPauseable || (World && World->GetNetMode() == NM_Standalone);
 }
 
+bool AGameMode::AllowCheats(APlayerController*) {
+    UWorld* World = GetWorld();
+    return World && World->GetNetMode() == NM_Standalone;
+}
+
 bool AGameMode::RequestPause(APlayerController* Player, const FCanUnpause& CanUnpause) {
     if (!PausingAllowed(Player, CanUnpause)) return false;
     PauseRequests.Add(CanUnpause);
