@@ -28,13 +28,17 @@ constexpr int32 PawnSweepRecordCount = 10;
 // Volumes farther than this all look equally far to TestCollisionDistance.
 constexpr float CollisionDistanceRange = 1000.0f;
 
-// "A,B,C": the first number at the start, the next ones after each comma; missing ones are 0.
-FVector ReadCommaTriple(const FString& Text) {
+// Three numbers of a bookmark text, missing ones 0: "A,B,C" (each after the previous comma), or
+// the labelled form the bookmark strings are written in ("X=A Y=B Z=C", "P=A Y=B R=C"), whose
+// numbers follow the equals signs. Read only as commas, the written form would send every player
+// to the origin.
+FVector ReadBookmarkTriple(const FString& Text) {
+    const TCHAR Separator = FCString::Strchr(*Text, u'=') ? u'=' : u',';
     float Values[3] = {0.0f, 0.0f, 0.0f};
-    const TCHAR* Cursor = *Text;
+    const TCHAR* Cursor = Separator == u'=' ? FCString::Strchr(*Text, u'=') + 1 : *Text;
     for (int32 Index = 0; Index < 3 && Cursor; ++Index) {
         Values[Index] = FCString::Atof(Cursor);
-        Cursor = FCString::Strchr(Cursor, u',');
+        Cursor = FCString::Strchr(Cursor, Separator);
         if (Cursor) ++Cursor;
     }
     return FVector(Values[0], Values[1], Values[2]);
@@ -201,8 +205,8 @@ void UCheatManager::BugItGo(float X, float Y, float Z, float Pitch, float Yaw, f
 }
 
 void UCheatManager::BugItGoFromText(const FString& TheLocation, const FString& TheRotation) {
-    const FVector Location = ReadCommaTriple(TheLocation);
-    const FVector Angles = ReadCommaTriple(TheRotation);
+    const FVector Location = ReadBookmarkTriple(TheLocation);
+    const FVector Angles = ReadBookmarkTriple(TheRotation);
     BugItApply(Location, FRotator(Angles.X, Angles.Y, Angles.Z));
 }
 

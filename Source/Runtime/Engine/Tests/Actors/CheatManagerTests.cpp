@@ -215,9 +215,26 @@ TEST_F(CheatManagerTest, BookmarksPutTheGhostedPawnBackInPlace) {
     Controller->CheatManager->BugItGoFromText(u"10,20,400", u"0,45");
     EXPECT_EQ(Location(), FVector(10, 20, 400));
     EXPECT_EQ(Controller->GetControlRotation(), FRotator(0, 45, 0));
+    // The form the bookmark strings are written in reads back to the same place.
+    Controller->CheatManager->BugItGoFromText(u"X=30.000 Y=-20.500 Z=350.000", u"P=5.000000 Y=90.000000 R=0.000000");
+    EXPECT_EQ(Location(), FVector(30, -20.5f, 350));
+    EXPECT_EQ(Controller->GetControlRotation(), FRotator(5, 90, 0));
 
     EXPECT_EQ(Run(u"BugItGo 1 2"), FString(u"'BugItGo': Bad or missing property 'Z'\n"));
-    EXPECT_EQ(Location(), FVector(10, 20, 400));
+    EXPECT_EQ(Location(), FVector(30, -20.5f, 350));
+}
+
+TEST_F(CheatManagerTest, ABookmarkedMapURLPutsThePlayerBackWhenTheMatchStarts) {
+    PlaceCharacter(FVector(120, -40, 260), FRotator(0, 30, 0));
+    FString GoString;
+    FString LocString;
+    Controller->CheatManager->BugItStringCreator(FVector(120, -40, 260), FRotator(0, 30, 0), GoString, LocString);
+    PlaceCharacter(FVector(0, 0, 200), FRotator(0, 0, 0));
+    AGameMode* GameMode = World->AuthorityGameMode;
+    GameMode->OptionsString = LocString;
+    GameMode->SetMatchState(MatchState::InProgress());
+    EXPECT_TRUE(Location().Equals(FVector(120, -40, 260), 0.01f));
+    EXPECT_EQ(Controller->GetControlRotation().Yaw, 30.0f);
 }
 
 TEST_F(CheatManagerTest, TeleportGoesWhereTheViewHitsOrToTheOriginWithoutAHit) {
@@ -266,6 +283,8 @@ TEST_F(CheatManagerTest, SummonSpawnsOnlyForAcceptedClassNames) {
     EXPECT_EQ(CountLiveCheatActors(World, ADefaultPawn::StaticClass()), Before);
     Run(u"Summon DefaultPawn");
     EXPECT_EQ(CountLiveCheatActors(World, ADefaultPawn::StaticClass()), Before + 1);
+    Run(u"DestroyAll DefaultPawn");
+    EXPECT_EQ(CountLiveCheatActors(World, ADefaultPawn::StaticClass()), 0);
 }
 
 TEST_F(CheatManagerTest, PlayersOnlyAsksTheWorldAndASecondCallUndoes) {
@@ -289,6 +308,17 @@ TEST_F(CheatManagerTest, ViewCommandsChangeTheViewTarget) {
     Run(u"ViewPlayer Nobody");
     EXPECT_EQ(Controller->GetViewTarget(), Character);
     EXPECT_EQ(TakeMessage(), u"<none>");
+}
+
+TEST_F(CheatManagerTest, ViewClassCyclesThroughTheActorsOfTheClassAndWraps) {
+    AActor* First = World->SpawnActor<ACheatTestAnchorPawn>();
+    AActor* Second = World->SpawnActor<ACheatTestAnchorPawn>();
+    std::vector<AActor*> Seen;
+    for (int32 Step = 0; Step < 3; ++Step) {
+        Run(u"ViewClass CheatTestAnchorPawn");
+        Seen.push_back(Controller->GetViewTarget());
+    }
+    EXPECT_EQ(Seen, (std::vector<AActor*>{First, Second, First}));
 }
 
 TEST_F(CheatManagerTest, ProbeListsKeepOneRecordPerActiveSweep) {
