@@ -142,8 +142,13 @@ void AGameMode::OnMatchStarted() {
         Settings->NotifyBeginPlay();
         Settings->NotifyMatchStarted();
     }
-    // The cheat manager's teleport for "BugLoc"/"BugRot" and replay recording come with the player
-    // controller's cheat manager and the game instance's replays.
+    // A map URL made from a bookmark puts every player with cheats back at the recorded place.
+    const FString BugLoc = FindOptionValue(OptionsString, u"BugLoc");
+    const FString BugRot = FindOptionValue(OptionsString, u"BugRot");
+    if (!BugLoc.IsEmpty() || !BugRot.IsEmpty()) {
+        for (AController* Controller : GatherPlayerControllers(GetWorld())) BugItGoFromText(AsPlayerController(Controller), BugLoc, BugRot);
+    }
+    // Replay recording comes with the game instance's replays.
 }
 
 void AGameMode::OnMatchEnded() {
@@ -179,6 +184,11 @@ void AGameMode::Reset() {
 bool AGameMode::PausingAllowed(APlayerController*, const FCanUnpause&) const {
     UWorld* World = GetWorld();
     return bPauseable || (World && World->GetNetMode() == NM_Standalone);
+}
+
+bool AGameMode::AllowCheats(APlayerController*) {
+    UWorld* World = GetWorld();
+    return World && World->GetNetMode() == NM_Standalone;
 }
 
 bool AGameMode::RequestPause(APlayerController* Player, const FCanUnpause& CanUnpause) {

@@ -1,6 +1,7 @@
 #include "GameModePlayerControllerCalls.h"
 #include "GameModeInfoActors.h"
 
+#include "Actors/CheatManager.h"
 #include "Actors/Controller.h"
 #include "Actors/GameMode.h"
 #include "Actors/GameState.h"
@@ -62,6 +63,9 @@ void ClientSetHUD(APlayerController*, UClass*) {}
 void ClientCapBandwidth(APlayerController*) {}
 void ClientGotoState(APlayerController* Player, FName NewState) {
     if (Player) Player->ClientGotoState(NewState);
+}
+void BugItGoFromText(APlayerController* Player, const FString& Location, const FString& Rotation) {
+    if (Player && Player->CheatManager) Player->CheatManager->BugItGoFromText(Location, Rotation);
 }
 void ClientVoiceHandshakeComplete(APlayerController*) {}
 void ClientEnableNetworkVoice(APlayerController*, bool) {}

@@ -37,6 +37,8 @@ bool CanRestartPlayer(APlayerController* Player);
 void ClientSetHUD(APlayerController* Player, UClass* HUDClass);
 void ClientCapBandwidth(APlayerController* Player);
 void ClientGotoState(APlayerController* Player, FName NewState);
+// A bookmarked map URL's "BugLoc" and "BugRot" texts, for a controller with a cheat manager.
+void BugItGoFromText(APlayerController* Player, const FString& Location, const FString& Rotation);
 void ClientVoiceHandshakeComplete(APlayerController* Player);
 void ClientEnableNetworkVoice(APlayerController* Player, bool bEnable);
 void ClientReset(APlayerController* Player);

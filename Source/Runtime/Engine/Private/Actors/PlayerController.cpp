@@ -1,5 +1,6 @@
 #include "Actors/PlayerController.h"
 
+#include "Actors/CheatManager.h"
 #include "Actors/Pawn.h"
 #include "Camera/PlayerCameraManager.h"
 #include "Components/SceneComponent.h"
@@ -51,6 +52,9 @@ IMPLEMENT_OBJECT_CLASS_EX(APlayerController, u"/Script/Engine", CLF_Config, CAST
     Builder.Property(u"bIsLocalPlayerController", &APlayerController::bIsLocalPlayerController);
     Builder.Property(u"SeamlessTravelCount", &APlayerController::SeamlessTravelCount);
     Builder.Property(u"LastCompletedSeamlessTravelCount", &APlayerController::LastCompletedSeamlessTravelCount);
+    Builder.Property(u"CheatManager", &APlayerController::CheatManager);
+    Builder.Property(u"CheatClass", &APlayerController::CheatClass);
+    Builder.Function<&APlayerController::EnableCheats>(u"EnableCheats", FNF_Exec | FNF_ScriptCallable);
 }
 
 namespace {
@@ -84,6 +88,7 @@ APlayerController::APlayerController(const FObjectInitializer& Initializer) : AC
     PrimaryActorTick.TickGroup = TG_PrePhysics;
     PrimaryActorTick.bTickEvenWhenPaused = true;
     if (TransformComponent) TransformComponent->bAbsoluteRotation = true;
+    CheatClass = UCheatManager::StaticClass();
 }
 
 // ---- Remote calls ----
@@ -123,6 +128,7 @@ void APlayerController::PostInitializeComponents() {
     AController::PostInitializeComponents();
     CreateCameraManager();
     RestoreCameraMode();
+    InstallCheatManager(false);
     // The spectator pawn needs a player (or the game's spectator class): it comes with
     // OnPlayerAssigned, so the state is stored without running its entry.
     bPlayerIsWaiting = true;
@@ -171,6 +177,7 @@ void APlayerController::Destroyed() {
     PlayerCameraManager = nullptr;
     if (UWorld* World = GetWorld(); World && RespawnDelayTimer.IsValid()) World->ResolveTimerManager().ClearTimer(RespawnDelayTimer);
     PlayerInput = nullptr;
+    CheatManager = nullptr;
     AController::Destroyed();
 }
 

@@ -22,6 +22,7 @@
 #include "UObject/Linker.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/LoadEntryPoints.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UObjectHash.h"

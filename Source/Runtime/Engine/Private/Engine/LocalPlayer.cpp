@@ -78,7 +78,15 @@ void ULocalPlayer::ChangeControllerId(int32 NewId) {
     ControllerId = NewId;
 }
 
-bool ULocalPlayer::Exec(UWorld*, const TCHAR* Cmd, FOutputDevice&) {
+bool ULocalPlayer::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) {
+    if (ExecOwnCommand(Cmd)) return true;
+    if (PlayerController && PlayerController->ExecOnPlayerObjects(InWorld, Cmd, Ar)) return true;
+    // The engine's commands come last: a word of the game's objects wins over a console variable
+    // of the same name.
+    return GEngine && GEngine->Exec(InWorld, Cmd, Ar);
+}
+
+bool ULocalPlayer::ExecOwnCommand(const TCHAR* Cmd) {
     const TCHAR* Cursor = Cmd;
     if (FParseHelpers::MatchCommand(Cursor, u"LISTMOVEBODY") || FParseHelpers::MatchCommand(Cursor, u"MOVECOMPTIMES")) return true;
     if (FParseHelpers::MatchCommand(Cursor, u"r.LockView")) {

@@ -166,6 +166,8 @@ public:
     // A leaving player's requests are dropped and its Pauser role passed to another player.
     virtual void DropPauseRequestsOf(AActor* LeavingActor);
     int32 GetNumPauseRequests() const { return PauseRequests.Num(); }
+    // Whether Player's controller may have a cheat manager: in a standalone game only.
+    virtual bool AllowCheats(APlayerController* Player);
 
     // ---- Login (GameModeLogin.cpp) ----
     // The session's approval of Options: empty when accepted, else the refusal.

@@ -19,6 +19,8 @@
 #include "UObject/WeakObjectPtr.h"
 
 class APlayerCameraManager;
+class FOutputDevice;
+class UCheatManager;
 class UInputComponent;
 class ULocalPlayer;
 class UPlayer;
@@ -220,6 +222,35 @@ public:
     void GetInputMouseDelta(float& DeltaX, float& DeltaY) const;
     // Fingers 0 to 10; for another index the location is left as it is and the flag is false.
     void GetInputTouchState(int32 FingerIndex, float& LocationX, float& LocationY, bool& bIsCurrentlyPressed) const;
+
+    // ---- Console commands and cheats (PlayerControllerCommands.cpp) ----
+    // Runs the lines of Cmd (split at line breaks and at "|" outside quotes, "//" remarks
+    // dropped) through the player, in turn; a line nobody takes writes "Command not recognized:
+    // <line>". Answers the collected output when !bWriteToLog, else the empty string; nothing
+    // runs without a player.
+    virtual FString ConsoleCommand(const FString& Cmd, bool bWriteToLog = true);
+    virtual void ConsoleKey(FKey Key) {}
+    // A cheat manager only when the game mode allows cheats for this controller.
+    virtual void EnableCheats() { InstallCheatManager(false); }
+    // With bForce, or without a cheat manager when the game mode allows cheats: a new CheatClass
+    // object with this controller as its outer becomes CheatManager (none when CheatClass is not
+    // a cheat manager class).
+    virtual void InstallCheatManager(bool bForce);
+    virtual void ServerToggleAILogging();
+    // Offers one command line, until one takes it, to the world, the player input, this
+    // controller, its pawn (or spectator pawn), the game instance, the game mode, the cheat
+    // manager, the game state and the camera manager. True when one took it.
+    bool ExecOnPlayerObjects(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
+    // A message for the player (Type none: "Event"); written to the log until the HUD's message
+    // list exists. Nothing on a dedicated server.
+    virtual void ClientMessage(const FString& S, FName Type = FName(), float MsgLifeTime = 0.0f);
+    // The streaming level of PackageName takes the wishes; nothing for an unknown package.
+    virtual void ClientUpdateLevelStreamingStatus(FName PackageName, bool bNewShouldBeLoaded, bool bNewShouldBeVisible,
+                                                  bool bNewShouldBlockOnLoad, int32 LODIndex);
+    // Made by InstallCheatManager (outer: this controller); null while cheats are off.
+    UCheatManager* CheatManager = nullptr;
+    // UCheatManager unless configured otherwise.
+    UClass* CheatClass = nullptr;
 
     // ---- Reflected record ----
     // The local player or network connection served; null until attached; not owned.

@@ -78,10 +78,13 @@ public:
     virtual void AssignPlayerController(AController* Controller);
     // Extra URL options ("?Key=Value") the game adds when the player logs in; none here.
     virtual FString ExtraLoginOptions() const { return FString(); }
+    // Runs one console line: the player's own commands, then the objects of its controller
+    // (APlayerController::ExecOnPlayerObjects), then the engine. True when one took it.
+    virtual bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
     // The player's own console commands; true when handled:
     //   r.LockView [args]                    locks or frees this player's view (see LockedViews)
     //   LISTMOVEBODY, MOVECOMPTIMES          accepted, nothing else
-    virtual bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
+    bool ExecOwnCommand(const TCHAR* Cmd);
 
     UWorld* GetWorld() const override;
     UGameInstance* GetGameInstance() const;
