@@ -6,6 +6,7 @@
 #include "Misc/PackageName.h"
 #include "Serialization/AsyncLoading.h"
 #include "Actors/GameMode.h"
+#include "Engine/GameViewportClient.h"
 #include "UObject/GarbageCollection.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectHash.h"
@@ -166,4 +167,13 @@ void UEngine::AbandonPendingMapChange(FWorldContext& WorldContext) {
 bool UEngine::IsMapChangeCommitRequested(const UWorld* World) {
     const FWorldContext* Context = FindWorldContext(World);
     return Context && Context->bCommitMapChange;
+}
+
+void UEngine::FinishPendingLevelStreaming(UWorld* World) {
+    // Streaming volumes and world composition take their part here once the engine has them.
+    World->UpdateLevelStreaming();
+    if (!World->IsVisibilityRequestPending() && !IsLoadingAsync()) return;
+    if (GameViewport && BeginStreamingPauseHandler.IsBound()) BeginStreamingPauseHandler.Execute(GameViewport->GetViewport());
+    World->FlushLevelStreaming(UWorld::FullFlush);
+    EndStreamingPauseHandler.ExecuteIfBound();
 }

@@ -7,6 +7,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "Delegates/Delegate.h"
 #include "Delegates/MulticastDelegate.h"
 #include "Engine/EngineStats.h"
 #include "Engine/WorldContext.h"
@@ -16,6 +17,7 @@
 #include "Registrations/EngineEnums.h"
 
 class IEngineLoop;
+class FViewport;
 class UWorld;
 class UFont;
 class UPhysicalMaterial;
@@ -186,6 +188,13 @@ public:
     bool HasMapChangeInPreparation(const FWorldContext& WorldContext) const { return WorldContext.MapChangeLevelNames.Num() > 0; }
     // bCommitMapChange of World's context; false when no context holds World.
     bool IsMapChangeCommitRequested(const UWorld* World);
+    // Once per frame per world: updates its level streaming and, while a level is becoming
+    // visible or packages are loading, completes it at once, bracketed by the streaming-pause
+    // handlers (the begin handler only with a game viewport).
+    void FinishPendingLevelStreaming(UWorld* World);
+    // Set by start-up movies and rendering pauses to cover a blocking streaming flush; optional.
+    TDelegate<void(FViewport*)> BeginStreamingPauseHandler;
+    TDelegate<void()> EndStreamingPauseHandler;
     // Spawns the actors of ServerActors then RuntimeServerActors ("Class Key=Value ...") in a
     // server's world, setting their configurable properties.
     virtual void SpawnConfiguredServerActors(UWorld* World);

@@ -8,6 +8,7 @@
 #include "HAL/IConsoleManager.h"
 #include "Misc/CoreGlobals.h"
 #include "Tick/TickFunction.h"
+#include "UObject/LoadEntryPoints.h"
 #include "World/LevelStreaming.h"
 
 namespace {
@@ -106,6 +107,40 @@ TEST_F(FEngineCommandsTest, StreamMapMakesTheMapAPersistentStreamingLevelAtOnce)
     EXPECT_TRUE(Streaming->bShouldBeLoaded && Streaming->bShouldBeVisible);
     EXPECT_TRUE(GameWorld()->ContainsLevel(Streaming->LoadedLevel));
     EXPECT_EQ(GameWorld()->VolumeStreamingSkipFrames, 3);
+}
+
+TEST_F(FEngineCommandsTest, ALevelAPendingStatusUpdateWantsSurvivesTheCommitsCollections) {
+    FWeakObjectPtr Home;
+    {
+        UPackage* const Package = LoadPackage(nullptr, u"/Plug/Home", 0);
+        ASSERT_NE(Package, nullptr);
+        UWorld* const HomeWorld = UWorld::FindWorldInPackage(Package);
+        ASSERT_NE(HomeWorld, nullptr);
+        Home = FWeakObjectPtr(HomeWorld->PersistentLevel);
+    }
+    Engine->AddPendingLevelStreamingStatus(GameWorld(), FName(u"/Plug/Home"), true, false, -1);
+    EXPECT_TRUE(Run(u"STREAMMAP Attic"));
+    ASSERT_NE(Home.Get(), nullptr);
+    EXPECT_FALSE(Home.Get()->IsRooted()) << "kept only for the commit";
+    EXPECT_TRUE(Context->PendingLevelStreamingStatusUpdates.IsEmpty());
+}
+
+TEST_F(FEngineCommandsTest, FinishingPendingStreamingCompletesLoadsBetweenThePauseHandlers) {
+    TArray<FString> Calls;
+    Engine->EndStreamingPauseHandler.BindLambda([&Calls] { Calls.Add(u"end"); });
+    Engine->FinishPendingLevelStreaming(GameWorld());
+    EXPECT_TRUE(Calls.IsEmpty()) << "nothing to wait for";
+
+    ULevelStreaming* const Attic = NewObject<ULevelStreaming>(GameWorld(), ULevelStreamingDerore::StaticClass());
+    Attic->PointWorldAssetAtPackage(FName(u"/Plug/Attic"));
+    Attic->bShouldBeLoaded = true;
+    Attic->bShouldBeVisible = true;
+    GameWorld()->StreamingLevels.Add(Attic);
+    Engine->FinishPendingLevelStreaming(GameWorld());
+    ASSERT_EQ(Calls.Num(), 1);
+    ASSERT_NE(Attic->LoadedLevel, nullptr);
+    EXPECT_TRUE(GameWorld()->ContainsLevel(Attic->LoadedLevel));
+    Engine->EndStreamingPauseHandler.Unbind();
 }
 
 TEST_F(FEngineCommandsTest, MapChangeRefusalsSayWhy) {
