@@ -91,6 +91,7 @@ void UEngine::Init(IEngineLoop* InEngineLoop) {
     // A commandlet may be the very job that writes the default objects, so it does without them.
     if (!GIsRunningCommandlet) ResolveDefaultObjects();
     ResetFrameTimeAverage();
+    InitializeEngineStats();
     // The engine is the first to hear of every failure; its handlers make the contexts safe.
     OnTravelFailure.AddUObject(this, &UEngine::ReactToTravelFailure);
     OnNetworkFailure.AddUObject(this, &UEngine::ReactToNetworkFailure);
@@ -278,27 +279,7 @@ UFont* UEngine::GetMediumFont() { return GEngine->MediumFont; }
 UFont* UEngine::GetLargeFont() { return GEngine->LargeFont; }
 UFont* UEngine::GetSubtitleFont() { return GEngine->SubtitleFont; }
 
-// ---- Console commands and garbage collection ----
-
-void UEngine::TickDeferredCommands() {
-    const int32 Count = DeferredCommands.Num();
-    for (int32 Index = 0; Index < Count; ++Index) {
-        // Copied: a command may defer others, which may move the array.
-        const FString Command = DeferredCommands[Index];
-        Exec(nullptr, *Command, FLogRedirector::Get());
-    }
-    DeferredCommands.RemoveAt(0, Count);
-}
-
-bool UEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) {
-    const TCHAR* Cursor = Cmd;
-    if (FParseHelpers::MatchCommand(Cursor, u"DEFER")) {
-        DeferredCommands.Add(FString(Cursor));
-        return true;
-    }
-    if (FRegisteredExec::StaticExec(InWorld, Cmd, Ar)) return true;
-    return FConsoleManager::Get().ProcessUserConsoleInput(Cmd, Ar, InWorld);
-}
+// ---- Garbage collection ----
 
 void UEngine::RequestGarbageCollection(bool bFullPurge) {
     for (FWorldContext* Context : WorldContexts) {

@@ -516,19 +516,6 @@ private:
 
 namespace {
 
-// "dumpticks [ENABLED|DISABLED]", offered every console line through the engine's handlers.
-class FDumpTicksExec : public FRegisteredExec {
-public:
-    bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override {
-        const TCHAR* Cursor = Cmd;
-        if (!FParseHelpers::MatchCommand(Cursor, TEXT("dumpticks"))) return false;
-        const bool bEnabledOnly = FParseHelpers::MatchCommand(Cursor, TEXT("ENABLED"));
-        const bool bDisabledOnly = !bEnabledOnly && FParseHelpers::MatchCommand(Cursor, TEXT("DISABLED"));
-        FTickTaskManager::Get().DumpTickFunctions(Ar, InWorld, !bDisabledOnly, !bEnabledOnly);
-        return true;
-    }
-};
-
 // A tick function that does nothing, for measuring the cost of ticking itself.
 struct FTestTickFunction : public FTickFunction {
     FTestTickFunction() {
@@ -628,8 +615,6 @@ FTickTaskManager& FTickTaskManager::Get() {
 FTickTaskManager::FTickTaskManager() : Sequencer(FTickGroupSequencer::Get()) {
     FConsoleManager::Get().RegisterExecCommand(TEXT("dumpticks"), TEXT("Dumps all tick functions registered with FTickTaskManager to log."),
                                                CF_Default);
-    static FDumpTicksExec* const DumpTicks = new FDumpTicksExec();
-    (void)DumpTicks;
 }
 
 FTickTaskManager::~FTickTaskManager() = default;

@@ -7,7 +7,9 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "Delegates/Delegate.h"
 #include "Delegates/MulticastDelegate.h"
+#include "Engine/EngineStats.h"
 #include "Engine/WorldContext.h"
 #include "Math/FloatRange.h"
 #include "Misc/Exec.h"
@@ -15,6 +17,7 @@
 #include "Registrations/EngineEnums.h"
 
 class IEngineLoop;
+class FViewport;
 class UWorld;
 class UFont;
 class UPhysicalMaterial;
@@ -174,15 +177,24 @@ public:
     bool PrepareMapChange(FWorldContext& WorldContext, const TArray<FName>& LevelNames);
     // Commits a change the context asked for (bCommitMapChange), waiting for the loads first.
     void CommitMapChangeIfRequested(FWorldContext& WorldContext);
-    // Makes the prepared levels the world's. False, with MapChangeFailure saying why, when none is
-    // prepared, not every level has arrived, or the levels cannot join the world: they join as
-    // streaming levels, which the engine does not have yet, so a ready change is refused too.
+    // Makes the prepared levels the world's: the world's streaming levels are dropped, the first
+    // level joins as a persistent streaming level with the new map's own streaming levels, and
+    // every prepared level is loaded and shown. False, with MapChangeFailure saying why, when none
+    // is prepared, not every level has arrived, or the first level's load failed (the current
+    // levels then stay).
     bool CommitMapChange(FWorldContext& WorldContext);
     // Forgets the map change the context was preparing.
     void AbandonPendingMapChange(FWorldContext& WorldContext);
     bool HasMapChangeInPreparation(const FWorldContext& WorldContext) const { return WorldContext.MapChangeLevelNames.Num() > 0; }
     // bCommitMapChange of World's context; false when no context holds World.
     bool IsMapChangeCommitRequested(const UWorld* World);
+    // Once per frame per world: updates its level streaming and, while a level is becoming
+    // visible or packages are loading, completes it at once, bracketed by the streaming-pause
+    // handlers (the begin handler only with a game viewport).
+    void FinishPendingLevelStreaming(UWorld* World);
+    // Set by start-up movies and rendering pauses to cover a blocking streaming flush; optional.
+    TDelegate<void(FViewport*)> BeginStreamingPauseHandler;
+    TDelegate<void()> EndStreamingPauseHandler;
     // Spawns the actors of ServerActors then RuntimeServerActors ("Class Key=Value ...") in a
     // server's world, setting their configurable properties.
     virtual void SpawnConfiguredServerActors(UWorld* World);
@@ -273,10 +285,60 @@ public:
     // then removes exactly those; commands deferred meanwhile wait for the next frame.
     void TickDeferredCommands();
 
-    // ---- Console commands ----
-    // The engine's own command words are few here: unknown words go to the console variables
-    // and commands. True when the line was handled.
+    // ---- Console commands (Engine/EngineCommands.cpp, Engine/MapCommands.cpp) ----
+    // Offers the line to the object system, the allocator, then the engine's own words (FLUSHLOG,
+    // GAMEVER, STAT, CRACKURL, DEFER, OPEN, STREAMMAP, SERVERTRAVEL, SAY, DISCONNECT, RECONNECT,
+    // TRAVEL, CE, GAMMA, SCALABILITY), the console variables and commands, DUMPTICKS and
+    // CANCELASYNCLOAD. The first that recognises the line decides the answer: an engine word that
+    // answers false is not offered further. True when handled.
     bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) override;
+    // The map commands; each gets the text after its word. OPEN and TRAVEL record a client travel
+    // (a missing local map is reported, nothing recorded); STREAMMAP prepares and commits a map
+    // change at once; SERVERTRAVEL is handled only on a server, SAY only on a dedicated server.
+    virtual bool ExecOpen(const TCHAR* Cmd, FOutputDevice& Ar, UWorld* InWorld);
+    virtual bool ExecTravel(const TCHAR* Cmd, FOutputDevice& Ar, UWorld* InWorld);
+    virtual bool ExecStreamMap(const TCHAR* Cmd, FOutputDevice& Ar, UWorld* InWorld);
+    virtual bool ExecServerTravel(const TCHAR* Cmd, FOutputDevice& Ar, UWorld* InWorld);
+    virtual bool ExecSay(const TCHAR* Cmd, FOutputDevice& Ar, UWorld* InWorld);
+    virtual bool ExecDisconnect(const TCHAR* Cmd, FOutputDevice& Ar, UWorld* InWorld);
+    virtual bool ExecReconnect(const TCHAR* Cmd, FOutputDevice& Ar, UWorld* InWorld);
+    // Prints the parts of the URL in Cmd, one per line, or "BAD URL". Always handled.
+    bool ExecCrackURL(const TCHAR* Cmd, FOutputDevice& Ar);
+    // The line "GameVersion Branch: ..., Configuration: ..., Version: ..., CommandLine: ...".
+    static FString GameVersionLine();
+    // Display gamma of every viewport ("GAMMA", clamped to [0.5, 5]).
+    float DisplayGamma = 2.2f;
+    // Movie capture was asked for at start-up; only then are STARTMOVIECAPTURE and
+    // STOPMOVIECAPTURE recognised.
+    bool bStartWithMatineeCapture = false;
+
+    // ---- Engine statistics (Engine/EngineStats.cpp) ----
+    // Fills EngineStatTable (called by Init).
+    void InitializeEngineStats();
+    // "STAT <name> ...": the engine stat whose command name starts Cmd flips its shown state on
+    // ViewportClient (when given) and runs its toggle. False when no engine stat matches, or the
+    // toggle (or the missing client) says so.
+    bool HandleEngineStatCommand(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Cmd);
+    // Whether Name is the command name of an engine stat (ignoring case).
+    bool IsEngineStat(const FString& Name) const;
+    // Makes ViewportClient the stat viewport client and runs "STAT <Name>" (replies to the log).
+    void ExecEngineStat(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Name);
+    // Executes the stat when ViewportClient's shown state of it differs from bShow.
+    void SetEngineStat(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Name, bool bShow);
+    // SetEngineStat for each name: in order when showing, in reverse when hiding.
+    void SetEngineStats(UWorld* World, UGameViewportClient* ViewportClient, const TArray<FString>& Names, bool bShow);
+    // The viewport client every STAT command runs for (null when there is none): the game
+    // viewport at the first console line, replaced only by ExecEngineStat.
+    static UGameViewportClient* GetStatViewportClient();
+    static void SetStatViewportClient(UGameViewportClient* ViewportClient);
+    // The stats' toggles (EngineStatTable); each answers the STAT command.
+    bool ToggleStatNamedEvents(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Stream);
+    bool ToggleStatFPS(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Stream);
+    bool ToggleStatUnit(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Stream);
+    bool ToggleStatDetailed(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Stream);
+    bool ToggleStatHitches(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Stream);
+    bool ToggleStatSounds(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Stream);
+    TArray<FEngineStatEntry> EngineStatTable;
 
     // ---- Garbage collection ----
     // Makes the next tick of every world collect (with a full purge when bFullPurge).
@@ -377,6 +439,8 @@ extern bool GAreScreenMessagesEnabled;
 // The keep flags of the collections a frame asks for: objects with any of them are kept even
 // when nothing references them.
 inline constexpr uint32 GARBAGE_COLLECTION_KEEPFLAGS = 0x00800804;
+// Requests for named profiling events (STAT NAMEDEVENTS); never below 0.
+extern int32 GCycleStatsShouldEmitNamedEvents;
 // Set by a platform that runs only cooked content: a map package without PackageFlag_Cooked is
 // then fatal to load.
 extern bool GUseSeekFreeLoading;

@@ -151,6 +151,8 @@ public:
     bool bAudioFocused = false;
     // Which widgets show their focus; the UI settings' rule.
     ERenderFocusRule RenderFocusRule = ERenderFocusRule::NavigationOnly;
+    // How the sound list of STAT SOUNDS is drawn (EStatSoundFlags bits); 0: not drawn.
+    int32 SoundShowFlags = 0;
 
 private:
     static TArray<FString>& ActiveStatNames();

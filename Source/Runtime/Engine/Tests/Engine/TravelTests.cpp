@@ -5,6 +5,7 @@
 #include "Engine/GameInstance.h"
 #include "Misc/OutputDevice.h"
 #include "UObject/NativeClass.h"
+#include "World/LevelStreaming.h"
 
 namespace {
 
@@ -350,12 +351,14 @@ TEST_F(FTravelTest, AMapChangeLoadsItsLevelsInTheBackgroundAndWaitsForAllOfThem)
     EXPECT_TRUE(Engine->IsMapChangeCommitRequested(GameWorld()));
     Engine->CommitMapChangeIfRequested(*Context);
     EXPECT_FALSE(Context->bCommitMapChange);
-    ASSERT_EQ(Context->LoadedLevelsForPendingMapChange.Num(), 3);
-    int32 LevelsFound = 0;
-    for (ULevel* Level : Context->LoadedLevelsForPendingMapChange) LevelsFound += Level != nullptr;
-    EXPECT_EQ(LevelsFound, 2);
+    EXPECT_FALSE(Engine->HasMapChangeInPreparation(*Context));
+    EXPECT_TRUE(Context->MapChangeFailure.IsEmpty());
+    EXPECT_EQ(GameWorld()->PreparingLevelNames.Num(), 0);
+    ASSERT_EQ(GameWorld()->StreamingLevels.Num(), 1);
+    EXPECT_EQ(GameWorld()->StreamingLevels[0]->WorldPackageNameAsName(), FName(u"/Plug/Attic"));
 
-    // A map load drops the change.
+    // A map load drops a change in preparation.
+    ASSERT_TRUE(Engine->PrepareMapChange(*Context, Levels));
     FString Error;
     ASSERT_EQ(BrowseTo(u"/Plug/Attic", Error), EBrowseResult::Success);
     EXPECT_FALSE(Engine->HasMapChangeInPreparation(*Context));

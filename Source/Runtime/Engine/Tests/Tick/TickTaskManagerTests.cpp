@@ -452,7 +452,7 @@ TEST_F(TickTaskManagerTest, DumpListsTheChosenSetsAndCountsBoth) {
     RunFrame();
 
     FCaptureOutput Output;
-    ASSERT_TRUE(FRegisteredExec::StaticExec(World(), TEXT("dumpticks DISABLED"), Output));
+    Manager().DumpTickFunctions(Output, World(), false, true);
     const std::vector<std::string> Expected = {
         "",
         "============================ Tick Functions (Disabled) ============================",
@@ -464,7 +464,7 @@ TEST_F(TickTaskManagerTest, DumpListsTheChosenSetsAndCountsBoth) {
     EXPECT_EQ(Output.Lines, Expected);
 
     Output.Lines.clear();
-    ASSERT_TRUE(FRegisteredExec::StaticExec(World(), TEXT("dumpticks"), Output));
+    Manager().DumpTickFunctions(Output, World(), true, true);
     ASSERT_GE(Output.Lines.size(), 5u);
     EXPECT_EQ(Output.Lines[1], "============================ Tick Functions (All) ============================");
     EXPECT_EQ(Output.Lines[2], "On, Enabled, ActualTickGroup: TG_PrePhysics, Prerequesities: 1");
