@@ -6,15 +6,6 @@
 #include "Engine/EngineStats.h"
 #include "Misc/OutputDevice.h"
 
-namespace {
-
-class FNullOutput : public FOutputDevice {
-public:
-    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
-};
-
-} // namespace
-
 class FEngineStatsTest : public FEngineTest {
 protected:
     void SetUp() override {

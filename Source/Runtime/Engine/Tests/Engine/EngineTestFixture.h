@@ -8,6 +8,7 @@
 #include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Misc/CommandLine.h"
+#include "Misc/OutputDevice.h"
 #include "UObject/ObjectInitializer.h"
 #include "World/World.h"
 
@@ -34,6 +35,12 @@ T* MakeObject() {
 
 // A world of Type played by a game instance with NumLocalPlayers players (controllers 0, 1, ...)
 // and, when NumPlayers >= 0, an authority game mode.
+// Swallows what a console command answers.
+class FNullOutput : public FOutputDevice {
+public:
+    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
+};
+
 struct FGameSetup {
     UWorld* World;
     UGameInstance* GameInstance;

@@ -9,12 +9,6 @@
 
 namespace {
 
-// Swallows what a console command answers.
-class FNullOutput : public FOutputDevice {
-public:
-    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
-};
-
 // A game instance that notes the failures the engine tells it about.
 class UFailureNotedGameInstance : public UGameInstance {
     DECLARE_OBJECT_CLASS(UFailureNotedGameInstance, UGameInstance)
