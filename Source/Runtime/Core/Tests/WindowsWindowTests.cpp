@@ -212,7 +212,9 @@ TEST_F(FWindowsWindowTest, CreationFailureLeavesANullHandle) {
     Made->Minimize();
     EXPECT_FALSE(Made->IsMinimized());
     // Put the class back for the other tests (a new application registers it).
+    // Destroyed the way an exit does, so the system's accessibility keys are given back first.
     Window->Destroy();
+    Application->DestroyApplication();
     delete Application;
     Application = CreateWindowsApplication();
     Application->SetMessageHandler(Handler);
