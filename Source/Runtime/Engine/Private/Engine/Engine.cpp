@@ -76,27 +76,6 @@ void UEngine::FinishDestroy() {
     Super::FinishDestroy();
 }
 
-void UEngine::ParseCommandline() {
-    const TCHAR* CmdLine = FCommandLine::Get();
-    if (FParseHelpers::HasParam(CmdLine, u"nosound")) bSoundAllowed = false;
-    if (FParseHelpers::HasParam(CmdLine, u"noailogging")) bDisableAILogging = true;
-    if (FParseHelpers::HasParam(CmdLine, u"enableailogging")) bDisableAILogging = false;
-}
-
-void UEngine::Init(IEngineLoop* InEngineLoop) {
-    EngineLoop = InEngineLoop;
-    // The engine object lives for the whole run; nothing else references it.
-    AddToRoot();
-    LoadConfig();
-    // A commandlet may be the very job that writes the default objects, so it does without them.
-    if (!GIsRunningCommandlet) ResolveDefaultObjects();
-    ResetFrameTimeAverage();
-    InitializeEngineStats();
-    // The engine is the first to hear of every failure; its handlers make the contexts safe.
-    OnTravelFailure.AddUObject(this, &UEngine::ReactToTravelFailure);
-    OnNetworkFailure.AddUObject(this, &UEngine::ReactToNetworkFailure);
-}
-
 void UEngine::Tick(float, bool) {
     LowLevelFatalError(__FILE__, __LINE__, u"Pure virtual not implemented (%s)", u"UEngine::Tick");
 }

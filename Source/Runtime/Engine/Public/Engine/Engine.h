@@ -78,6 +78,28 @@ public:
     // background and should do as little as it can. The engine object itself cannot tick: the
     // game engine does (calling this version is fatal).
     virtual void Tick(float DeltaSeconds, bool bIdleMode);
+    // ---- Engine services (Engine/EngineInit.cpp) ----
+    // Starts the audio back end named by [Audio] AudioDeviceModuleName; true when an audio
+    // device manager exists afterwards. A missing module or a device that does not start leaves
+    // the engine silent, without a message.
+    virtual bool StartAudioDevices();
+    virtual void StopAudioDevices();
+    // Made by StartAudioDevices; owned by the engine; null while there is no audio.
+    class FAudioDeviceRegistry* GetAudioDeviceManager() const { return AudioDeviceManager; }
+    // At process shutdown: the scalability sink, the analytics and the audio devices go, in that
+    // order.
+    virtual void ReleaseEngineServices();
+    // ---- Hardware survey (Engine/HardwareSurvey.cpp) ----
+    // Marks a survey pending when enabled and due (called once at the end of start-up).
+    void StartHardwareSurvey();
+    // While pending, asks the platform for its record without waiting and reports it once ready.
+    void PollHardwareSurvey();
+    // False without analytics; else due when the stored date is missing, malformed or more than
+    // 30 days old.
+    virtual bool IsHardwareSurveyDue();
+    // Stores today's date and sends the three survey events; nothing without analytics.
+    virtual void ReportHardwareSurvey(const struct FHardwareSurveyRecord& Record);
+
     // The exit hook of the engine loop, before the modules unload: the game engine ends play
     // in every world here.
     virtual void ShutdownWorlds() {}
@@ -418,6 +440,8 @@ protected:
     IEngineLoop* EngineLoop = nullptr;
 
 private:
+    class FAudioDeviceRegistry* AudioDeviceManager = nullptr;
+    class IAudioDeviceModule* AudioDeviceModule = nullptr;
     // Owned, in creation order; records never move, so references to them stay valid.
     TArray<FWorldContext*> WorldContexts;
     double LastRealTime = 0.0;

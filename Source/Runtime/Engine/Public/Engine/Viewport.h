@@ -4,7 +4,9 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/String.h"
 #include "Math/IntPoint.h"
+#include "GenericPlatform/WindowMode.h"
 #include "Math/IntRect.h"
 
 class FViewport {
@@ -31,6 +33,20 @@ public:
     }
     // Either Alt key is held, as the hosting UI last saw the modifier keys.
     virtual bool IsAltDown() const { return bAltDown; }
+
+    // ---- Engine side (Engine/Viewport.cpp) ----
+    // Width over height; 1 while either is 0.
+    virtual float GetDesiredAspectRatio() const;
+    // The engine's display gamma (2.2 when unset or without an engine).
+    float GetDisplayGamma() const;
+    // ViewRect narrowed, centred from 0, to AspectRatio (corrected by how the desired aspect ratio
+    // differs from the actual one); unchanged when it is within 0.01 already. Never below 1 pixel.
+    FIntRect CalculateViewExtents(float AspectRatio, const FIntRect& ViewRect) const;
+    // "<W>x<H><suffix>" with the suffix "f", "wf", "w" or "wm" of Mode, none for an unknown mode.
+    static FString ResolutionText(int32 Width, int32 Height, EWindowMode::Type Mode);
+    // Sets "r.SetRes" to ResolutionText with the set-by-code priority (so a value typed at the
+    // console stays); the scalability sink applies it.
+    static void RequestResolutionChange(int32 Width, int32 Height, EWindowMode::Type Mode);
 
     FIntPoint SizeXY{0, 0};
     FIntPoint MousePosition{-1, -1};

@@ -1,0 +1,94 @@
+// The engine object's start-up and its release at shutdown: switches, the order in which Init
+// brings up what the engine owns, and the audio devices.
+#include "Engine/Engine.h"
+
+#include "Audio/AudioDevice.h"
+#include "Audio/AudioDeviceRegistry.h"
+#include "Engine/HardwareSurvey.h"
+#include "Engine/ScalabilitySink.h"
+#include "Engine/Screenshots.h"
+#include "HAL/FileManager.h"
+#include "Misc/App.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/Parse.h"
+#include "Misc/Paths.h"
+#include "Misc/ThumbnailImage.h"
+#include "Modules/ModuleManager.h"
+
+// The process-wide near clipping plane (the "r.SetNearClipPlane" command also sets it).
+extern float GNearClippingPlane;
+
+void UEngine::ParseCommandline() {
+    const TCHAR* CmdLine = FCommandLine::Get();
+    if (FParseHelpers::HasParam(CmdLine, u"nosound") || GIsRunningCommandlet) bSoundAllowed = false;
+    if (FParseHelpers::HasParam(CmdLine, u"noailogging")) bDisableAILogging = true;
+    if (FParseHelpers::HasParam(CmdLine, u"enableailogging")) bDisableAILogging = false;
+}
+
+void UEngine::Init(IEngineLoop* InEngineLoop) {
+    EngineLoop = InEngineLoop;
+    ResetFrameTimeAverage();
+    // The engine object lives for the whole run; nothing else references it.
+    AddToRoot();
+    // Thumbnails of saved packages are stored as PNG.
+    static FPngImageCompressor ThumbnailCompressor;
+    FThumbnailImage::ThumbnailCompressor = &ThumbnailCompressor;
+    LoadConfig();
+    // A commandlet may be the very job that writes the default objects, so it does without them.
+    if (!GIsRunningCommandlet) ResolveDefaultObjects();
+    if (GConfig) {
+        bool bScreenMessages = true;
+        GConfig->GetBool(u"/Script/Engine.Engine", u"bEnableOnScreenDebugMessages", bScreenMessages, GEngineIni);
+        bEnableOnScreenDebugMessages = bEnableOnScreenDebugMessagesDisplay = bScreenMessages;
+    }
+    GNearClippingPlane = NearClipPlane;
+    StartAudioDevices();
+    // A crash video belongs to the run that crashed; a new run must not send an old one.
+    const FString CrashVideo = FPaths::GameLogDir() + u"CrashVideo.avi";
+    GetFileManager().Delete(*CrashVideo);
+    // The engine is the first to hear of every failure; its handlers make the contexts safe.
+    OnTravelFailure.AddUObject(this, &UEngine::ReactToTravelFailure);
+    OnNetworkFailure.AddUObject(this, &UEngine::ReactToNetworkFailure);
+    InitializeEngineStats();
+}
+
+bool UEngine::StartAudioDevices() {
+    if (!AudioDeviceManager && bSoundAllowed) {
+        FString ModuleName;
+        if (GConfig) GConfig->GetString(u"Audio", u"AudioDeviceModuleName", ModuleName, GEngineIni);
+        if (ModuleName.IsEmpty()) return false;
+        IModuleInterface* const Module = FModuleManager::LoadModuleAndGet<IModuleInterface>(FName(*ModuleName));
+        // An audio back end is a module that also makes devices; any other module is no back end.
+        AudioDeviceModule = dynamic_cast<IAudioDeviceModule*>(Module);
+        if (!AudioDeviceModule) return false;
+        AudioDeviceManager = new FAudioDeviceRegistry(AudioDeviceModule);
+        uint32 Handle = FAudioDeviceRegistry::NoDevice;
+        FAudioDevice* const Device = AudioDeviceManager->AcquireDevice(Handle, false);
+        if (!Device) {
+            StopAudioDevices();
+        } else if (Device->StartDevice()) {
+            MainAudioDeviceHandle = Handle;
+            AudioDeviceManager->MakeActive(Handle);
+        } else {
+            AudioDeviceManager->ReleaseDevice(Handle);
+            StopAudioDevices();
+        }
+    }
+    return AudioDeviceManager != nullptr;
+}
+
+void UEngine::StopAudioDevices() {
+    if (!AudioDeviceManager) return;
+    AudioDeviceManager->ReleaseAll();
+    delete AudioDeviceManager;
+    AudioDeviceManager = nullptr;
+    AudioDeviceModule = nullptr;
+    MainAudioDeviceHandle = FAudioDeviceRegistry::NoDevice;
+}
+
+void UEngine::ReleaseEngineServices() {
+    UnregisterScalabilitySink();
+    FEngineAnalytics::Shutdown();
+    StopAudioDevices();
+}
