@@ -124,7 +124,10 @@ void InstallSuspendHandlers() {
         Action.sa_handler = OnSuspendSignal;
         sigemptyset(&Action.sa_mask);
         sigaddset(&Action.sa_mask, ResumeSignal());
-        Action.sa_flags = SA_RESTART;
+        // A suspend that follows a resume at once may arrive while the thread is still inside the
+        // earlier handler, before it saw the count drop; without SA_NODEFER that signal would
+        // wait behind the handler and its caller would wait forever for the acknowledgement.
+        Action.sa_flags = SA_RESTART | SA_NODEFER;
         sigaction(SuspendSignal(), &Action, nullptr);
         Action.sa_handler = OnResumeSignal;
         sigemptyset(&Action.sa_mask);

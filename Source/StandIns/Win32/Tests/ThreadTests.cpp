@@ -108,6 +108,19 @@ TEST(Win32Threads, SuspendStopsTheThreadUntilResumedAndCountsNest) {
     CloseHandle(Thread);
 }
 
+TEST(Win32Threads, ASuspendRightAfterAResumeIsAcknowledged) {
+    FThreadProbe Probe;
+    HANDLE Thread = CreateThread(nullptr, 0, SpinUntilStopped, &Probe, 0, nullptr);
+    while (Probe.Spins.load() == 0) std::this_thread::yield();
+    for (int Round = 0; Round < 200; ++Round) {
+        EXPECT_EQ(SuspendThread(Thread), 0u);
+        EXPECT_EQ(ResumeThread(Thread), 1u);
+    }
+    Probe.bStop = true;
+    EXPECT_EQ(WaitForSingleObject(Thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(Thread);
+}
+
 TEST(Win32Threads, NamingExceptionKeepsTheFullNameAndCutsTheSystemName) {
     FThreadProbe Probe;
     DWORD ThreadId = 0;

@@ -8,7 +8,14 @@
 #include "Engine/ScalabilitySink.h"
 #include "Engine/Screenshots.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/Runnable.h"
+#include "HAL/RunnableThread.h"
+#include "HAL/ThreadingBase.h"
+#include "Misc/CString.h"
 #include "Misc/App.h"
+#include "Misc/CoreGlobals.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Parse.h"
@@ -16,8 +23,32 @@
 #include "Misc/ThumbnailImage.h"
 #include "Modules/ModuleManager.h"
 
+#include <atomic>
+
 // The process-wide near clipping plane (the "r.SetNearClipPlane" command also sets it).
 extern float GNearClippingPlane;
+
+// Wakes every 50 seconds to keep the system from starting its screen saver. Controlled only by
+// suspend, resume and kill from the game thread; bRunning is its one shared state.
+class FScreenSaverInhibitorRunnable : public FRunnable {
+public:
+    uint32 Run() override {
+        while (bRunning) {
+            // Short sleeps, so that a kill does not wait out the whole period.
+            for (int32 Second = 0; Second < 50 && bRunning; ++Second) FPlatformProcess::Sleep(1.0f);
+            if (bRunning) SendScreenSaverPreventionInput();
+        }
+        return 0;
+    }
+    void Stop() override { bRunning = false; }
+
+private:
+    // The platform layer offers no screen-saver prevention input yet (a relative mouse move of zero
+    // distance): once it does, the nudge is sent here.
+    static void SendScreenSaverPreventionInput() {}
+
+    std::atomic<bool> bRunning{true};
+};
 
 void UEngine::ParseCommandline() {
     const TCHAR* CmdLine = FCommandLine::Get();
@@ -31,6 +62,7 @@ void UEngine::Init(IEngineLoop* InEngineLoop) {
     ResetFrameTimeAverage();
     // The engine object lives for the whole run; nothing else references it.
     AddToRoot();
+    if (GIsClient) EnableScreenSaver(false);
     // Thumbnails of saved packages are stored as PNG.
     static FPngImageCompressor ThumbnailCompressor;
     FThumbnailImage::ThumbnailCompressor = &ThumbnailCompressor;
@@ -51,6 +83,29 @@ void UEngine::Init(IEngineLoop* InEngineLoop) {
     OnTravelFailure.AddUObject(this, &UEngine::ReactToTravelFailure);
     OnNetworkFailure.AddUObject(this, &UEngine::ReactToNetworkFailure);
     InitializeEngineStats();
+}
+
+void UEngine::EnableScreenSaver(bool bEnable) {
+    TCHAR Disallow[33] = {};
+    FPlatformMisc::GetEnvironmentVariable(u"VT-DisallowScreenSaverInhibitor", Disallow, 33);
+    if (FCString::ToBool(Disallow) || !SupportsMultithreading()) return;
+    if (!ScreenSaverInhibitor) {
+        ScreenSaverInhibitorRunnable = new FScreenSaverInhibitorRunnable();
+        ScreenSaverInhibitor = FRunnableThread::Create(ScreenSaverInhibitorRunnable, u"ScreenSaverInhibitor", 16 * 1024);
+        if (!ScreenSaverInhibitor) {
+            delete ScreenSaverInhibitorRunnable;
+            ScreenSaverInhibitorRunnable = nullptr;
+            return;
+        }
+        ScreenSaverInhibitor->Suspend(true);
+        ScreenSaverInhibitorSemaphore = 0;
+    }
+    if (bEnable) {
+        if (ScreenSaverInhibitorSemaphore < 1) return;
+        if (--ScreenSaverInhibitorSemaphore == 0) ScreenSaverInhibitor->Suspend(true);
+    } else if (ScreenSaverInhibitorSemaphore++ == 0) {
+        ScreenSaverInhibitor->Suspend(false);
+    }
 }
 
 bool UEngine::StartAudioDevices() {
@@ -90,5 +145,14 @@ void UEngine::StopAudioDevices() {
 void UEngine::ReleaseEngineServices() {
     UnregisterScalabilitySink();
     FEngineAnalytics::Shutdown();
+    if (ScreenSaverInhibitor) {
+        ScreenSaverInhibitor->Suspend(false);
+        ScreenSaverInhibitor->Kill(true);
+        delete ScreenSaverInhibitor;
+        ScreenSaverInhibitor = nullptr;
+        delete ScreenSaverInhibitorRunnable;
+        ScreenSaverInhibitorRunnable = nullptr;
+        ScreenSaverInhibitorSemaphore = 0;
+    }
     StopAudioDevices();
 }

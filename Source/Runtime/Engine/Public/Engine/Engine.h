@@ -79,6 +79,14 @@ public:
     // game engine does (calling this version is fatal).
     virtual void Tick(float DeltaSeconds, bool bIdleMode);
     // ---- Engine services (Engine/EngineInit.cpp) ----
+    // Keeps the screen saver off while at least one disable request is outstanding, through a
+    // thread that nudges the system every 50 seconds. Never made when the environment sets
+    // "VT-DisallowScreenSaverInhibitor" to a true word or the platform has no threads; an enable
+    // without an outstanding disable does nothing.
+    void EnableScreenSaver(bool bEnable);
+    // Disable requests outstanding; the inhibitor thread runs while it is above 0.
+    int32 ScreenSaverInhibitorSemaphore = 0;
+    bool HasScreenSaverInhibitor() const { return ScreenSaverInhibitor != nullptr; }
     // Starts the audio back end named by [Audio] AudioDeviceModuleName; true when an audio
     // device manager exists afterwards. A missing module or a device that does not start leaves
     // the engine silent, without a message.
@@ -86,8 +94,8 @@ public:
     virtual void StopAudioDevices();
     // Made by StartAudioDevices; owned by the engine; null while there is no audio.
     class FAudioDeviceRegistry* GetAudioDeviceManager() const { return AudioDeviceManager; }
-    // At process shutdown: the scalability sink, the analytics and the audio devices go, in that
-    // order.
+    // At process shutdown: the scalability sink, the analytics, the screen-saver inhibitor and the
+    // audio devices go, in that order.
     virtual void ReleaseEngineServices();
     // ---- Hardware survey (Engine/HardwareSurvey.cpp) ----
     // Marks a survey pending when enabled and due (called once at the end of start-up).
@@ -440,6 +448,8 @@ protected:
     IEngineLoop* EngineLoop = nullptr;
 
 private:
+    class FRunnableThread* ScreenSaverInhibitor = nullptr;
+    class FScreenSaverInhibitorRunnable* ScreenSaverInhibitorRunnable = nullptr;
     class FAudioDeviceRegistry* AudioDeviceManager = nullptr;
     class IAudioDeviceModule* AudioDeviceModule = nullptr;
     // Owned, in creation order; records never move, so references to them stay valid.

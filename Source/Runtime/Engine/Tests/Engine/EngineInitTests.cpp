@@ -6,8 +6,7 @@
 #include "Misc/LogRedirector.h"
 #include "World/WorldSettings.h"
 
-#include <string>
-#include <vector>
+#include <cstdlib>
 
 namespace {
 
@@ -71,6 +70,31 @@ TEST_F(FEngineInitTest, OnScreenMessagesStayOnWithoutTheKeyAndAudioNeedsAModuleN
     Engine->Init(nullptr);
     EXPECT_TRUE(Engine->bEnableOnScreenDebugMessages);
     EXPECT_EQ(Engine->GetAudioDeviceManager(), nullptr);
+    Engine->ReleaseEngineServices();
+}
+
+TEST_F(FEngineInitTest, TheScreenSaverStaysOffWhileADisableRequestIsOutstanding) {
+    unsetenv("VT-DisallowScreenSaverInhibitor");
+    Engine->EnableScreenSaver(false);
+    Engine->EnableScreenSaver(false);
+    Engine->EnableScreenSaver(true);
+    EXPECT_TRUE(Engine->HasScreenSaverInhibitor());
+    EXPECT_EQ(Engine->ScreenSaverInhibitorSemaphore, 1);
+    Engine->EnableScreenSaver(true);
+    EXPECT_EQ(Engine->ScreenSaverInhibitorSemaphore, 0);
+    Engine->EnableScreenSaver(true);
+    EXPECT_EQ(Engine->ScreenSaverInhibitorSemaphore, 0) << "an enable without a disable does nothing";
+    Engine->EnableScreenSaver(false);
+    Engine->ReleaseEngineServices();
+    EXPECT_FALSE(Engine->HasScreenSaverInhibitor());
+
+    for (const char* TrueWord : {"1", "true", "yes", "on"}) {
+        setenv("VT-DisallowScreenSaverInhibitor", TrueWord, 1);
+        Engine->EnableScreenSaver(false);
+        EXPECT_FALSE(Engine->HasScreenSaverInhibitor()) << TrueWord;
+        EXPECT_EQ(Engine->ScreenSaverInhibitorSemaphore, 0) << TrueWord;
+    }
+    unsetenv("VT-DisallowScreenSaverInhibitor");
 }
 
 TEST_F(FEngineInitTest, SwitchesTurnSoundAndAILoggingOff) {
