@@ -22,7 +22,9 @@ TEST(VectorNatives, DivisionsAndProjectionsFallBackToZero) {
     EXPECT_EQ(MathLib::Normal(FVector(0, 0, 0)), FVector(0, 0, 0));
     ExpectVectorNear(MathLib::Normal(FVector(0, 0, 5)), FVector(0, 0, 1));
     const FVector Unit(0.6f, 0.8f, 0.0f);
-    if (Unit.SizeSquared() == 1.0f) EXPECT_EQ(MathLib::Normal(Unit), Unit);
+    if (Unit.SizeSquared() == 1.0f) {
+        EXPECT_EQ(MathLib::Normal(Unit), Unit);
+    }
     ExpectVectorNear(MathLib::ClampVectorSize(FVector(3, 4, 0), 10.0f, 20.0f), FVector(6, 8, 0));
     EXPECT_EQ(MathLib::ClampVectorSize(FVector(0, 0, 0), 1.0f, 2.0f), FVector(0, 0, 0));
 }
