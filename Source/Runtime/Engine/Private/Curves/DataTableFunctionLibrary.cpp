@@ -13,8 +13,6 @@
 
 UEnum* TNativeEnumOf<EEvaluateCurveTableResult::Type>::Get() { return FindEngineEnum(TEXT("EEvaluateCurveTableResult")); }
 
-IMPLEMENT_OBJECT_CLASS(UBlueprintFunctionLibrary, u"/Script/Engine", CLF_Abstract) {}
-
 IMPLEMENT_OBJECT_CLASS(UDataTableFunctionLibrary, u"/Script/Engine", CLF_None) {
     constexpr uint32 Flags = FNF_ScriptCallable | FNF_Public;
     Builder.Function<&UDataTableFunctionLibrary::EvaluateCurveTableRow>(u"EvaluateCurveTableRow", Flags, u"CurveTable",

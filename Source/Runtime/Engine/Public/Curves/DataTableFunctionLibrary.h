@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Containers/Array.h"
+#include "ScriptLibraries/BlueprintFunctionLibrary.h"
 #include "UObject/NameTypes.h"
 #include "UObject/NativeClassMacros.h"
 #include "UObject/Object.h"
@@ -15,12 +16,6 @@ namespace EEvaluateCurveTableResult {
 enum Type : uint8 { FW_EVALUATE_CURVE_TABLE_RESULTS(FW_SCRIPT_ENUMERATOR) };
 }
 DECLARE_SCRIPT_ENUM(EEvaluateCurveTableResult::Type)
-
-// The base of script function libraries: classes whose functions are all static. Declared here
-// until the libraries' own home exists.
-class UBlueprintFunctionLibrary : public UObject {
-    DECLARE_OBJECT_CLASS(UBlueprintFunctionLibrary, UObject)
-};
 
 class UDataTableFunctionLibrary : public UBlueprintFunctionLibrary {
     DECLARE_OBJECT_CLASS(UDataTableFunctionLibrary, UBlueprintFunctionLibrary)
