@@ -100,6 +100,17 @@ IMPLEMENT_OBJECT_CLASS(AActor, u"/Script/Engine", CLF_None) {
     Builder.Function<&AActor::GetComponentsByClass>(u"GetComponentsByClass", FNF_ScriptCallable, u"ComponentClass");
     Builder.Function<&AActor::GetComponentsByTag>(u"GetComponentsByTag", FNF_ScriptCallable, u"ComponentClass", u"Tag");
     Builder.Function<&AActor::K2_DestroyComponent>(u"K2_DestroyComponent", FNF_ScriptCallable, u"Component");
+    Builder.Function<&AActor::SetLifeSpan>(u"SetLifeSpan", FNF_ScriptCallable, u"InLifespan");
+    Builder.Function<&AActor::GetLifeSpan>(u"GetLifeSpan", FNF_ScriptCallable);
+    Builder.Function<&AActor::SetTickableWhenPaused>(u"SetTickableWhenPaused", FNF_ScriptCallable, u"bTickableWhenPaused");
+    Builder.Function<&AActor::GetActorTimeDilation>(u"GetActorTimeDilation", FNF_ScriptCallable);
+    Builder.Function<&AActor::SetActorEnableCollision>(u"SetActorEnableCollision", FNF_ScriptCallable, u"bNewActorEnableCollision");
+    Builder.Function<&AActor::GetActorEnableCollision>(u"GetActorEnableCollision", FNF_ScriptCallable);
+    Builder.Function<&AActor::HasAuthority>(u"HasAuthority", FNF_ScriptCallable);
+    Builder.Function<&AActor::SetReplicates>(u"SetReplicates", FNF_ScriptCallable, u"bInReplicates");
+    Builder.Function<&AActor::SetOwner>(u"SetOwner", FNF_ScriptCallable, u"NewOwner");
+    Builder.Function<&AActor::FlushNetDormancy>(u"FlushNetDormancy", FNF_ScriptCallable);
+    Builder.Function<&AActor::ForceNetUpdate>(u"ForceNetUpdate", FNF_ScriptCallable);
 }
 IMPLEMENT_OBJECT_CLASS(AInfo, u"/Script/Engine", CLF_None) {}
 

@@ -40,9 +40,6 @@ void ForwardLookInput(APlayerController* Player, ELookAxis Axis, float Value) {
 }
 bool PlayerControllerIgnoresMoveInput(APlayerController* Player) { return Player->IsMoveInputIgnored(); }
 bool PlayerControllerUsesFreeCamera(APlayerController* Player) { return Player->UsesFreeCamera(); }
-
-// Where a net update of the pawn is forced; network replication is not part of the engine yet.
-void ForceNetUpdate(APawn*) {}
 } // namespace
 
 APawn::APawn(const FObjectInitializer& Initializer) : AActor(Initializer) {
@@ -62,7 +59,7 @@ APawn::APawn(const FObjectInitializer& Initializer) : AActor(Initializer) {
 void APawn::OnPossessed(AController* NewController) {
     AController* const OldController = Controller;
     Controller = NewController;
-    ForceNetUpdate(this);
+    ForceNetUpdate();
     if (NewController->PlayerState) PlayerState = NewController->PlayerState;
     if (NewController->IsPlayerController()) {
         const UWorld* World = GetWorld();
@@ -78,7 +75,7 @@ void APawn::OnPossessed(AController* NewController) {
 
 void APawn::OnUnpossessed() {
     AController* const OldController = Controller;
-    ForceNetUpdate(this);
+    ForceNetUpdate();
     PlayerState = nullptr;
     Owner = nullptr;
     Controller = nullptr;

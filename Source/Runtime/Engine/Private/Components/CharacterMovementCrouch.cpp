@@ -5,6 +5,7 @@
 #include "Collision/CollisionQueryParams.h"
 #include "Components/CapsuleComponent.h"
 #include "Components/PrimitiveComponent.h"
+#include "UObject/Class.h"
 #include "World/World.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "UObject/NativeStructOps.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectInitializer.h"
+#include "UObject/StrProperty.h"
 #include "UObject/StructProperty.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 #include "Components/PawnMovementComponent.h"
 
 #include "Actors/Pawn.h"
+#include "Components/SceneComponent.h"
 #include "UObject/NativeClass.h"
 
 IMPLEMENT_OBJECT_CLASS(UPawnMovementComponent, u"/Script/Engine", CLF_Abstract) {}

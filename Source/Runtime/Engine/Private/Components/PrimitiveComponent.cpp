@@ -292,12 +292,13 @@ void UPrimitiveComponent::BeginOverlapWith(const FOverlapInfo& OtherOverlap, boo
         OtherComp->OnComponentBeginOverlap.InvokeAll(&Params);
     }
     if (bNotifyActors) {
-        // The actors' own begin-overlap notifications run here once the actor has them.
-        if (IsValidActor(MyActor)) {
+        if (AActor::IsValidForNotify(MyActor)) MyActor->HandleBeginOverlap(OtherActor);
+        if (AActor::IsValidForNotify(MyActor)) {
             FActorParams Params{OtherActor};
             MyActor->OnActorBeginOverlap.InvokeAll(&Params);
         }
-        if (IsValidActor(OtherActor)) {
+        if (AActor::IsValidForNotify(OtherActor)) OtherActor->HandleBeginOverlap(MyActor);
+        if (AActor::IsValidForNotify(OtherActor)) {
             FActorParams Params{MyActor};
             OtherActor->OnActorBeginOverlap.InvokeAll(&Params);
         }
@@ -331,11 +332,13 @@ void UPrimitiveComponent::EndOverlapWith(const FOverlapInfo& OtherOverlap, bool 
         }
     }
     if (bDoNotifies && MyActor != nullptr && OtherActor != nullptr && !ActorOverlapsActor(MyActor, OtherActor)) {
-        if (IsValidActor(MyActor)) {
+        if (AActor::IsValidForNotify(MyActor)) MyActor->HandleEndOverlap(OtherActor);
+        if (AActor::IsValidForNotify(MyActor)) {
             FActorParams Params{OtherActor};
             MyActor->OnActorEndOverlap.InvokeAll(&Params);
         }
-        if (IsValidActor(OtherActor)) {
+        if (AActor::IsValidForNotify(OtherActor)) OtherActor->HandleEndOverlap(MyActor);
+        if (AActor::IsValidForNotify(OtherActor)) {
             FActorParams Params{MyActor};
             OtherActor->OnActorEndOverlap.InvokeAll(&Params);
         }

@@ -85,20 +85,12 @@ void FillComponentHit(FHitResult& OutHit, const UPrimitiveComponent& Component, 
     OutHit.Item = Component.BodyInstance.BodyIndex;
 }
 
-// The parameter block of OnComponentHit, laid out as its signature lists the arguments.
-struct FComponentHitParams {
-    AActor* OtherActor;
-    UPrimitiveComponent* OtherComp;
-    FVector NormalImpulse;
-    FHitResult Hit;
-};
-
-// One side of a blocking hit. The actor-level hit notification joins here once actors carry it;
-// the component's event is what listeners bind today.
-void DispatchBlockingHitThroughActor(AActor& Actor, UPrimitiveComponent& MyComp, UPrimitiveComponent* OtherComp, const FHitResult& Hit) {
+// One side of a blocking hit: the actor's handler, its hit event and the component's. The actor
+// reverses the normals for the side that did not move.
+void DispatchBlockingHitThroughActor(AActor& Actor, UPrimitiveComponent& MyComp, UPrimitiveComponent* OtherComp, bool bSelfMoved,
+                                     const FHitResult& Hit) {
     if (Actor.IsPendingKill() || MyComp.IsPendingKill()) return;
-    FComponentHitParams Params{OtherComp ? OtherComp->GetOwner() : nullptr, OtherComp, FVector::ZeroVector, Hit};
-    MyComp.OnComponentHit.InvokeAll(&Params);
+    Actor.RouteBlockingHit(&MyComp, OtherComp, bSelfMoved, Hit);
 }
 
 } // namespace PrimitiveMovementDetail
@@ -274,16 +266,14 @@ bool UPrimitiveComponent::IsMoveHitIgnored(UWorld*, const FHitResult& Hit, const
 
 void UPrimitiveComponent::DispatchMoveBlockingHit(AActor& Owner, const FHitResult& BlockingHit) {
     UPrimitiveComponent* const OtherComp = BlockingHit.GetComponent();
-    DispatchBlockingHitThroughActor(Owner, *this, OtherComp, BlockingHit);
+    DispatchBlockingHitThroughActor(Owner, *this, OtherComp, true, BlockingHit);
     AActor* const OtherActor = BlockingHit.GetActor();
     if (OtherActor != nullptr && OtherComp != nullptr) {
-        // The struck side sees the surface it was struck from.
-        FHitResult Mirrored = BlockingHit;
-        Mirrored.Normal = BlockingHit.Normal * -1.0f;
-        Mirrored.ImpactNormal = BlockingHit.ImpactNormal * -1.0f;
-        Mirrored.Actor = &Owner;
-        Mirrored.Component = this;
-        DispatchBlockingHitThroughActor(*OtherActor, *OtherComp, this, Mirrored);
+        // The struck side names the mover as what it hit; its actor turns the normals round.
+        FHitResult Struck = BlockingHit;
+        Struck.Actor = &Owner;
+        Struck.Component = this;
+        DispatchBlockingHitThroughActor(*OtherActor, *OtherComp, this, false, Struck);
     }
 }
 

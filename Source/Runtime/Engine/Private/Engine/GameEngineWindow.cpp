@@ -5,6 +5,7 @@
 
 #include "Engine/VovirSceneViewport.h"
 #include "Framework/Application/VovirApplication.h"
+#include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Widgets/SViewport.h"
 #include "GenericPlatform/GenericApplication.h"

@@ -19,6 +19,8 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Math/Box.h"
+#include "Math/Color.h"
+#include "Delegates/Delegate.h"
 #include "Math/Rotator.h"
 #include "Math/Transform.h"
 #include "Math/Vector.h"
@@ -39,6 +41,7 @@ struct FTransform;
 struct FVector;
 class FReferenceCollector;
 class UActorComponent;
+class UCanvas;
 class UClass;
 class USceneComponent;
 struct FHitResult;
@@ -107,13 +110,33 @@ enum Type : uint8 {
 } // namespace EEndPlayReason
 DECLARE_SCRIPT_ENUM(EEndPlayReason::Type)
 
-// The actor's tick function: runs TickActor of Target with the delta scaled by the target's
-// CustomTimeDilation.
-// A plain damage event: the damage type (a damage-type class; null for the plain one).
+// A plain damage event: the damage type (a damage-type class; null for the plain one). Point and
+// radial events (Actors/ActorDamageEvents.h) derive from it and report their own kind.
 struct FDamageEvent {
+    static constexpr int32 ClassID = 0;
+    FDamageEvent() = default;
+    explicit FDamageEvent(UClass* InDamageTypeClass) : DamageTypeClass(InDamageTypeClass) {}
+    FDamageEvent(const FDamageEvent&) = default;
+    FDamageEvent& operator=(const FDamageEvent&) = default;
+    virtual ~FDamageEvent() = default;
+    // 0 plain, 1 point, 2 radial.
+    virtual int32 GetTypeID() const { return ClassID; }
+    bool IsOfType(int32 InID) const { return GetTypeID() == InID; }
+
     UClass* DamageTypeClass = nullptr;
 };
+struct FPointDamageEvent;
+struct FRadialDamageEvent;
+class AController;
+class APlayerController;
+class UPrimitiveComponent;
+class UNetDriver;
+enum ENetMode : uint8;
+enum ECollisionChannel : uint8;
+enum ECollisionResponse : uint8;
 
+// The actor's tick function: runs TickActor of Target with the delta scaled by the target's
+// CustomTimeDilation.
 struct FActorTickFunction : FTickFunction {
     void ExecuteTick(float DeltaTime, ELevelTick TickType, int32 CurrentThread,
                      const FTaskGraphEventRef& MyCompletionGraphEvent) override;
@@ -145,11 +168,55 @@ private:
     int32 Count = 0;
 };
 
+// The actor's replicated movement: where its root is and how it moves.
+struct FRepMovement {
+    FVector LinearVelocity = FVector(0.0f, 0.0f, 0.0f);
+    FVector AngularVelocity = FVector(0.0f, 0.0f, 0.0f);
+    FVector Location = FVector(0.0f, 0.0f, 0.0f);
+    FRotator Rotation = FRotator(0.0f, 0.0f, 0.0f);
+    uint8 bSimulatedPhysicSleep : 1 = 0;
+    // The record carries rigid-body state.
+    uint8 bRepPhysics : 1 = 0;
+};
+
+// The actor's replicated attachment: its root's parent and place under it.
+struct FRepAttachment {
+    AActor* AttachParent = nullptr;
+    FVector LocationOffset = FVector(0.0f, 0.0f, 0.0f);
+    FVector RelativeScale3D = FVector(0.0f, 0.0f, 0.0f);
+    FRotator RotationOffset = FRotator(0.0f, 0.0f, 0.0f);
+    FName AttachSocket;
+    // Null: the parent actor's root component.
+    USceneComponent* AttachComponent = nullptr;
+};
+
+// Which optional sections of the actors' debug blocks the HUD shows: a section appears when its
+// name ("net", "physics", "collision", "Animation", "Bones") is displayed.
+struct FDebugDisplaySelection {
+    TArray<FName> DisplayNames;
+    TArray<FName> ToggledCategories;
+    bool IsDisplayOn(FName Name) const { return DisplayNames.Contains(Name); }
+};
+
+// One line of an actor's debug block, as drawn.
+struct FDebugTextLine {
+    FString Text;
+    FColor Color;
+    float Y = 0.0f;
+};
+
 // Script events of the actor, by their argument lists.
 using FActorOverlapEvent = TMulticastScriptDelegate<void(AActor* OtherActor)>;
 using FActorNotifyEvent = TMulticastScriptDelegate<void()>;
 using FActorTouchEvent = TMulticastScriptDelegate<void(uint8 FingerIndex)>;
 using FActorEndPlayEvent = TMulticastScriptDelegate<void(EEndPlayReason::Type EndPlayReason)>;
+using FActorHitEvent = TMulticastScriptDelegate<void(AActor* SelfActor, AActor* OtherActor, FVector NormalImpulse, const FHitResult& Hit)>;
+using FActorTakeAnyDamageEvent =
+    TMulticastScriptDelegate<void(AActor* DamagedActor, float Damage, const UObject* DamageType, AController* InstigatedBy, AActor* DamageCauser)>;
+using FActorTakePointDamageEvent =
+    TMulticastScriptDelegate<void(AActor* DamagedActor, float Damage, AController* InstigatedBy, FVector HitLocation,
+                                  UPrimitiveComponent* FHitComponent, FName BoneName, FVector ShotFromDirection, const UObject* DamageType,
+                                  AActor* DamageCauser)>;
 
 class AActor : public UObject {
     DECLARE_OBJECT_CLASS(AActor, UObject)
@@ -195,7 +262,11 @@ public:
     bool IsActorInitialized() const { return bActorInitDone; }
 
     // The actor's start of play, once; an override calls its super first.
-    virtual void BeginPlay() { bPlayBegun = true; }
+    // Starts the life span the class or instance gives the actor.
+    virtual void BeginPlay() {
+        bPlayBegun = true;
+        SetLifeSpan(InitialLifeSpan);
+    }
     bool HasActorBegunPlay() const { return bPlayBegun; }
     // The actor's end of play; an override calls its super last.
     virtual void EndPlay(EEndPlayReason::Type Reason) { bPlayBegun = false; }
@@ -224,8 +295,9 @@ public:
     virtual void TickActor(float DeltaSeconds, ELevelTick TickType, FActorTickFunction& ThisTickFunction);
     // Hook, empty; called during post-spawn initialisation.
     virtual void AfterActorCreated() {}
-    // The per-frame body; the actor's own does nothing yet. DeltaSeconds is already dilated.
-    virtual void PerFrameTick(float DeltaSeconds) {}
+    // The per-frame body: destroys an actor with bAutoDestroyWhenFinished once none of its
+    // components is still busy. DeltaSeconds is already dilated.
+    virtual void PerFrameTick(float DeltaSeconds);
     // Whether the actor also ticks in frames that tick viewports only.
     virtual bool WantsViewportOnlyTick() const { return false; }
     virtual AActor* GetOwner() const { return Owner; }
@@ -399,13 +471,154 @@ public:
     // The pawn responsible for what this actor does (damage, noise); not owned.
     APawn* Instigator = nullptr;
 
-    // ---- Damage ----
-    // The actor takes DamageAmount; returns the damage actually taken. The actor's own damage
-    // handling (events, health) is not here yet: it takes none.
-    virtual float TakeDamage(float DamageAmount, const FDamageEvent& DamageEvent, class AController* EventInstigator,
-                             AActor* DamageCauser) {
-        return 0.0f;
+    // ---- Tick and life span (Actors/ActorTick.cpp) ----
+    // Nothing for templates; the primary tick, and with bIncludeComponents every registered
+    // component's ticks, join or leave the tick lists.
+    void SetTickRegistration(bool bRegister, bool bIncludeComponents);
+    void SetTickableWhenPaused(bool bTickableWhenPaused) { PrimaryActorTick.bTickEvenWhenPaused = bTickableWhenPaused; }
+    bool GetTickableWhenPaused() const { return PrimaryActorTick.bTickEvenWhenPaused; }
+    // Makes this actor's tick wait for Other's (or Component's) primary tick. Nothing for null or
+    // when either side can never tick; removing one that is not there changes nothing.
+    void AddTickPrerequisiteActor(AActor* Other);
+    void AddTickPrerequisiteComponent(UActorComponent* Component);
+    void RemoveTickPrerequisiteActor(AActor* Other);
+    void RemoveTickPrerequisiteComponent(UActorComponent* Component);
+    // The world's, cinematic and replay dilation times CustomTimeDilation; CustomTimeDilation
+    // alone without world settings.
+    float GetActorTimeDilation() const;
+    // Sets InitialLifeSpan and, on authority or a torn-off copy, (re)arms or (for <= 0) clears the
+    // one-shot timer that destroys the actor.
+    virtual void SetLifeSpan(float InLifespan);
+    // Seconds left before the life span ends; -1 without an armed life span.
+    virtual float GetLifeSpan() const;
+    // The life-span timer's callback: the actor asks to be destroyed.
+    virtual void OnLifeSpanExpired() { Destroy(); }
+
+    // ---- Input, view target and world limits (Actors/ActorInput.cpp) ----
+    // Creates InputComponent on first use and puts it on top of Controller's input stack.
+    virtual void EnableInput(APlayerController* Controller);
+    // Takes InputComponent off Controller's stack, or off every player controller's with null.
+    virtual void DisableInput(APlayerController* Controller);
+    // 0 (or the zero vector) without an input component.
+    float GetInputAxisValue(FName InputAxisName) const;
+    float GetInputAxisKeyValue(const struct FKey& InputAxisKey) const;
+    FVector GetInputVectorAxisValue(const struct FKey& InputAxisKey) const;
+    virtual void OnViewTargetGained(APlayerController* Controller) {}
+    virtual void OnViewTargetLost(APlayerController* Controller) {}
+    // The root's world location and rotation; zero without a root.
+    virtual void GetActorEyesViewPoint(FVector& OutLocation, FRotator& OutRotation) const;
+    // Once per frame: false (and the actor is on its way out) below the world settings' KillZ or
+    // with root bounds outside the world cube of half size 2^20.
+    virtual bool CheckStillInWorld();
+    // DamageTypeObject is the class default of a damage-type class; pawns use it.
+    virtual void OnBelowKillHeight(UObject* DamageTypeObject);
+    virtual void OnOutsideWorldBounds() { Destroy(); }
+    void DisableComponentsPhysics();
+    // An unattached root applies Offset; attached roots move with their parents.
+    virtual void ShiftForWorldOrigin(const FVector& Offset, bool bWorldShift);
+    static constexpr float WorldBoundsHalfSize = 1048576.0f;
+
+    // ---- Collision, overlaps and hits (Actors/ActorCollision.cpp) ----
+    // Notification handlers; the actor's own do nothing, derived classes react.
+    virtual void HandleBeginOverlap(AActor* OtherActor) {}
+    virtual void HandleEndOverlap(AActor* OtherActor) {}
+    virtual void HandleHit(UPrimitiveComponent* MyComp, AActor* Other, UPrimitiveComponent* OtherComp, bool bSelfMoved,
+                           FVector HitLocation, FVector HitNormal, FVector NormalImpulse, const FHitResult& Hit) {}
+    // Tells every owned component when the switch changes.
+    void SetActorEnableCollision(bool bNewActorEnableCollision);
+    bool GetActorEnableCollision() const { return bActorEnableCollision; }
+    // Largest radius and half height over the registered (colliding unless bIncludeNonColliding)
+    // primitive components, offsets between them ignored; 0 and 0 without any.
+    virtual void ComputeComponentsBoundingCylinder(float& OutRadius, float& OutHalfHeight, bool bIncludeNonColliding = false) const;
+    // The root's cylinder while root collision is active, else the colliding components'.
+    virtual void ComputeCollisionCylinder(float& OutRadius, float& OutHalfHeight) const;
+    virtual bool IsRootCollisionActive() const;
+    // ECR_Ignore without colliding primitive components.
+    virtual ECollisionResponse MaxCollisionResponseToChannel(ECollisionChannel Channel) const;
+    virtual bool AcceptsCharacterBase(UPrimitiveComponent* Component) const { return true; }
+    // Over the attachment tree below the root; never this actor, each other actor once.
+    void GetOverlappingActors(TArray<AActor*>& OutOverlappingActors, UClass* ClassFilter = nullptr) const;
+    void GetOverlappingComponents(TArray<UPrimitiveComponent*>& OutOverlappingComponents) const;
+    // A sweep of MyComp stopped at OtherComp: HandleHit, OnActorHit and MyComp's hit event, with
+    // the hit seen from this side (normals reversed unless MyComp moved itself).
+    void RouteBlockingHit(UPrimitiveComponent* MyComp, UPrimitiveComponent* OtherComp, bool bSelfMoved, const FHitResult& Hit);
+    // Ends every overlap of the owned primitive components; stops once the actor is pending kill.
+    void EndAllComponentOverlaps();
+    void RefreshOverlaps(bool bDoNotifies);
+    // False for null, pending-kill and superseded-class actors.
+    static bool IsValidForNotify(const AActor* Actor);
+
+    // ---- Damage and noise (Actors/ActorDamage.cpp) ----
+    // The actor takes DamageAmount (scaled for point and radial events), tells its events, the
+    // hit components and the instigator; returns the damage actually taken.
+    virtual float TakeDamage(float DamageAmount, const FDamageEvent& DamageEvent, AController* EventInstigator, AActor* DamageCauser);
+    virtual float ScalePointDamage(float DamageAmount, const FPointDamageEvent& DamageEvent, AController* EventInstigator,
+                                   AActor* DamageCauser) {
+        return DamageAmount;
     }
+    // Falls off with the distance from the origin to the nearest component hit, down to MinimumDamage.
+    virtual float ScaleRadialDamage(float DamageAmount, const FRadialDamageEvent& DamageEvent, AController* EventInstigator,
+                                    AActor* DamageCauser);
+    // Hands a noise to the process-wide noise handler; nothing on a client or without instigator.
+    // A zero NoiseLocation means the actor's own location.
+    void MakeNoise(float Loudness = 1.0f, APawn* NoiseInstigator = nullptr, FVector NoiseLocation = FVector(0.0f, 0.0f, 0.0f));
+    using FNoiseHandler = TDelegate<void(AActor* NoiseMaker, float Loudness, APawn* NoiseInstigator, const FVector& NoiseLocation)>;
+    // An unbound handler is ignored.
+    static void SetNoiseHandler(const FNoiseHandler& NewHandler);
+    // Tells the instigator's noise emitter component, when it has one (for now: none exists).
+    static void DefaultNoiseHandler(AActor* NoiseMaker, float Loudness, APawn* NoiseInstigator, const FVector& NoiseLocation);
+
+    // ---- Network ownership, relevancy, priority and dormancy (Actors/ActorNetwork.cpp) ----
+    // Whether a connection whose viewer is RealViewer looking through ViewTarget at SrcLocation
+    // should receive this actor.
+    virtual bool IsNetRelevantFor(const AActor* RealViewer, const AActor* ViewTarget, const FVector& SrcLocation) const;
+    virtual bool IsOwnerForRelevancy(const AActor* ReplicatedActor, const AActor* ActorOwner, const AActor* ConnectionActor) const {
+        return ActorOwner == this;
+    }
+    // NetPriority scaled by how long since the last update and where the actor is in the view.
+    virtual float ComputeNetPriority(const FVector& ViewPos, const FVector& ViewDir, APlayerController* Viewer, AActor* ViewTarget,
+                                     float Time, bool bLowBandwidth);
+    virtual bool WantsDormancy(const FVector& ViewPos, const FVector& ViewDir, APlayerController* Viewer, AActor* ViewTarget, float Time,
+                               bool bLowBandwidth) {
+        return false;
+    }
+    // Standalone without world or driver.
+    ENetMode GetActorNetMode() const;
+    UNetDriver* GetActorNetDriver() const;
+    void FlushNetDormancy();
+    // Makes the next replication pass consider the actor.
+    void ForceNetUpdate();
+    void ForceNetRelevant();
+    void ScheduleNetUpdateAt(float Time) { NetUpdateTime = Time; }
+    // Whether Other is this actor or one of its owners.
+    bool IsInOwnerChainOf(const AActor* Other) const;
+
+    // ---- Replicated state (Actors/ActorReplication.cpp) ----
+    // Refused on a non-authority copy asked to replicate.
+    void SetReplicates(bool bInReplicates);
+    // Only for a replicating actor.
+    void SetAutonomousProxy(bool bInAutonomousProxy);
+    void CopyRemoteRoleFrom(const AActor* Template);
+    ENetRole ReadRemoteRole() const { return RemoteRole; }
+    bool IsStartupNetActor() const { return bNetStartup; }
+    // Fills ReplicatedMovement (or the attachment offsets of an attached root) before a send.
+    virtual void CaptureReplicatedMovement();
+    // Receiving side: puts the root where ReplicatedMovement says.
+    virtual void OnRep_ReplicatedMovement();
+    virtual void ApplyReplicatedLocationAndRotation();
+    virtual void ApplyReplicatedVelocity(const FVector& Velocity) {}
+    // Bracket a receipt: a received change of bHidden or Owner runs the same side effects as a
+    // local one. One receipt at a time (the previous values sit in one process-wide pair).
+    virtual void BeforeNetReceive();
+    virtual void AfterNetReceive();
+    virtual void OnTornOff() {}
+
+    // ---- Debug display (Actors/ActorDebug.cpp) ----
+    // The HUD's debug block for this actor: name, roles, location, velocity, collision, owner.
+    // Draws on Canvas with the engine's small font when there is one; each line also goes to
+    // OutLines when given (a canvas-less caller reads them there). YPos advances by YL per line.
+    virtual void WriteDebugLines(UCanvas* Canvas, const FDebugDisplaySelection& Selection, float& YL, float& YPos,
+                                 TArray<FDebugTextLine>* OutLines = nullptr);
 
     // ---- Record ----
     FActorTickFunction PrimaryActorTick;
@@ -476,6 +689,13 @@ public:
     USceneComponent* RootComponent = nullptr;
     // The actor whose child-actor component spawned this one.
     FWeakObjectPtr ParentComponentActor;
+
+    FRepMovement ReplicatedMovement;
+    FRepAttachment AttachmentReplication;
+    // Called when the actor's components hit something.
+    FActorHitEvent OnActorHit;
+    FActorTakeAnyDamageEvent OnTakeAnyDamage;
+    FActorTakePointDamageEvent OnTakePointDamage;
 
     // Post-initialisation of components has run.
     uint32 bActorInitDone : 1 = 0;
