@@ -40,6 +40,10 @@ read -r XVFB_PID <&3
 read -r -t 30 DISPLAY_NUMBER <&3 || fail "Xvfb did not start: $(cat "$WORK/xvfb.err")"
 export DISPLAY=":$DISPLAY_NUMBER"
 
+# With a display, the platform layer's window system connects to the desktop bus, whose library
+# keeps a block for the life of the process; the leak checker of a sanitizer build is told so.
+echo "leak:libdbus-1.so" >"$WORK/leaks.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$WORK/leaks.supp"
 XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy "$GAME" >"$OUT" 2>&1 &
 GAME_PID=$!
 
@@ -126,10 +130,11 @@ is "$Y > 400" || fail "the pawn did not slide up to the north wall: Y $Y"
 
 # Rise above the ledge's top (so that moving over it does not run into its side) but stay below
 # the walls' top at 300.
+# A slow frame may carry it further than a short press would: it comes down again in that case.
 for _ in $(seq 40); do
-  hold e 0.1
+  if is "$Z > 250"; then hold c 0.05; else hold e 0.1; fi
   where
-  is "$Z > 170" && break
+  is "$Z > 170 && $Z < 250" && break
 done
 is "$Z > 170 && $Z < 260" || fail "the pawn did not rise above the ledge and below the walls' top: Z $Z"
 
