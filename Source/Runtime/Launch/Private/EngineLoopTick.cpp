@@ -100,10 +100,23 @@ void BeginFrame() {
     });
 }
 
+// The log file is written through a buffer: flushing the devices a few times a second keeps it
+// readable while the game runs (by a person following it, or a test driving the game) at the cost
+// of one write per interval, not one per line.
+void FlushLogPeriodically() {
+    constexpr double FlushIntervalSeconds = 0.2;
+    static double LastFlushSeconds = 0.0;
+    const double Now = FPlatformTime::Seconds();
+    if (Now - LastFlushSeconds < FlushIntervalSeconds) return;
+    LastFlushSeconds = Now;
+    FLogRedirector::Get().Flush();
+}
+
 // Lines logged by other threads are written out, the engine's clock advances (waiting out the
 // maximum tick rate); answers the frame's delta time.
 float AdvanceFrameTime() {
     FLogRedirector::Get().FlushBufferedLines();
+    FlushLogPeriodically();
     GEngine->UpdateTimeAndFrameRate();
     UpdateFrameTimeAverage();
     return float(FApp::DeltaTime);

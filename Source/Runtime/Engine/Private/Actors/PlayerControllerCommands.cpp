@@ -6,7 +6,9 @@
 #include "Actors/Pawn.h"
 #include "Actors/PlayerController.h"
 #include "Camera/PlayerCameraManager.h"
+#include "Engine/Console.h"
 #include "Engine/GameInstance.h"
+#include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Input/PlayerInput.h"
 #include "Logging/LogMacros.h"
@@ -20,17 +22,6 @@
 DEFINE_LOG_CATEGORY_STATIC(LogPlayerController, Log, All);
 
 namespace {
-// Gathers what a console command writes: each line is kept for the caller and also logged.
-class FConsoleCommandOutput : public FOutputDevice {
-public:
-    void Serialize(const TCHAR* Text, EVerbosityLevel::Type Verbosity, const FName& Category) override {
-        Collected += Text;
-        Collected += u"\n";
-        FLogRedirector::Get().Serialize(Text, Verbosity, Category);
-    }
-    FString Collected;
-};
-
 bool OfferTo(UObject* Object, const TCHAR* Cmd, FOutputDevice& Ar, UObject* Executor) {
     return Object && Object->ExecuteConsoleCommand(Cmd, Ar, Executor);
 }
@@ -38,9 +29,9 @@ bool OfferTo(UObject* Object, const TCHAR* Cmd, FOutputDevice& Ar, UObject* Exec
 
 FString APlayerController::ConsoleCommand(const FString& Cmd, bool bWriteToLog) {
     if (!Player) return FString();
-    // The in-game console shows command output once it exists; until then output goes to the
-    // log and to the caller.
-    FConsoleCommandOutput Output;
+    // Output goes to the log, to the player's in-game console when it has one, and to the caller.
+    ULocalPlayer* const OwningPlayer = GetLocalPlayer();
+    FConsoleCommandEcho Output(OwningPlayer && OwningPlayer->ViewportClient ? OwningPlayer->ViewportClient->ViewportConsole : nullptr);
     const TCHAR* Cursor = *Cmd;
     FString Line;
     while (FParseHelpers::Line(Cursor, Line)) {

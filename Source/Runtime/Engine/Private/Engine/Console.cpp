@@ -289,28 +289,6 @@ bool UConsole::HandleControlKey(const FKey& Key, EInputEvent Event) {
 
 // ---- Running a command ----
 
-namespace {
-
-// What the controller's own command entry will do once controllers have one: the player's
-// commands (which offer the line to the viewport client, the game instance and the engine),
-// and "Command not recognized" when nobody takes the line. A controller without a player runs
-// nothing.
-void RunAsPlayer(APlayerController& Controller, const FString& Command, UConsole* Console) {
-    if (!Controller.Player) return;
-    FConsoleCommandEcho Output(Console);
-    UWorld* const World = Controller.GetWorld();
-    bool bHandled = false;
-    if (ULocalPlayer* LocalPlayer = Controller.GetLocalPlayer()) {
-        bHandled = LocalPlayer->Exec(World, *Command, Output) ||
-                   (LocalPlayer->ViewportClient && LocalPlayer->ViewportClient->Exec(World, *Command, Output));
-    } else if (GEngine) {
-        bHandled = GEngine->Exec(World, *Command, Output);
-    }
-    if (!bHandled) Output.LogFormat(u"Command not recognized: %s", *Command);
-}
-
-} // namespace
-
 void UConsole::RunCommand(const FString& Command) {
     HistoryBuffer.Add(Command);
     if (HistoryBuffer.Num() > MaxHistory) HistoryBuffer.RemoveAt(0, HistoryBuffer.Num() - MaxHistory);
@@ -321,7 +299,7 @@ void UConsole::RunCommand(const FString& Command) {
     if (ConsoleTargetPlayer) {
         // A target player without a controller has nobody to run the command: it is dropped,
         // as it is when no controller of the world has a player.
-        if (ConsoleTargetPlayer->PlayerController) RunAsPlayer(*ConsoleTargetPlayer->PlayerController, Command, this);
+        if (ConsoleTargetPlayer->PlayerController) ConsoleTargetPlayer->PlayerController->ConsoleCommand(Command);
         return;
     }
     UGameViewportClient* const Client = GetViewportClient();
@@ -332,7 +310,7 @@ void UConsole::RunCommand(const FString& Command) {
             bWorldHasControllers = true;
             auto* const Controller = static_cast<APlayerController*>(*It);
             if (Controller->Player) {
-                RunAsPlayer(*Controller, Command, this);
+                Controller->ConsoleCommand(Command);
                 return;
             }
         }

@@ -1,13 +1,16 @@
 // The default pawn flown by a local player: keys and mouse travel the whole input path (player
 // input, the controller's stack, the pawn's own bindings, movement input, the floating movement
-// sweep) in a world with a wall, plus the pawn's construction and its bindings' switch.
+// sweep) in a world with a wall, plus the pawn's construction and its bindings' switch; and a
+// walking character possessed the same way.
 #include "PlayerControllerTestFixture.h"
 
 #include "../Physics/PhysicsTestBodies.h"
+#include "Actors/Character.h"
 #include "Actors/DefaultPawn.h"
 #include "Actors/GameMode.h"
 #include "Collision/CollisionProfile.h"
 #include "Components/BoxComponent.h"
+#include "Components/CapsuleComponent.h"
 #include "Components/FloatingPawnMovement.h"
 #include "Components/SphereComponent.h"
 #include "World/URL.h"
@@ -56,17 +59,19 @@ protected:
                                         bInScene ? World->PhysicsScene : nullptr);
         BodiesMade.push_back(&Component);
     }
-    // A blocking wall whose near face is at X = FaceX, far wider and taller than the pawn.
-    void AddWallAtX(float FaceX) {
-        AActor* Wall = World->SpawnActor<AActor>();
-        UBoxComponent* Box = NewObject<UBoxComponent>(Wall, UBoxComponent::StaticClass());
-        Box->BoxExtent = FVector(10, 1000, 1000);
+    // A blocking box of Half extents at Center.
+    void AddBlock(const FVector& Center, const FVector& Half) {
+        AActor* Block = World->SpawnActor<AActor>();
+        UBoxComponent* Box = NewObject<UBoxComponent>(Block, UBoxComponent::StaticClass());
+        Box->BoxExtent = Half;
         Box->SetCollisionProfileName(FName(u"BlockAll"));
-        Wall->AssignRootComponent(Box);
-        Box->SetWorldLocation(FVector(FaceX + 10, 0, 0));
+        Block->AssignRootComponent(Box);
+        Box->SetWorldLocation(Center);
         Box->RegisterComponentWithWorld(World);
         EnsureBody(*Box, true);
     }
+    // A blocking wall whose near face is at X = FaceX, far wider and taller than the pawn.
+    void AddWallAtX(float FaceX) { AddBlock(FVector(FaceX + 10, 0, 0), FVector(10, 1000, 1000)); }
     // A local player's controller possessing a fresh default pawn at the origin.
     void Fly() {
         Controller = SpawnLocalController();
@@ -203,4 +208,34 @@ TEST_F(DefaultPawnTest, BindingsFollowPossessionAndTheirSwitch) {
     EXPECT_EQ(Quiet->GetPendingMovementInputVector(), FVector::ZeroVector);
     Quiet->MoveForward(0.5f);
     EXPECT_EQ(Quiet->GetPendingMovementInputVector(), FVector(0.5f, 0.0f, 0.0f));
+}
+
+TEST_F(DefaultPawnTest, ACharacterPossessedByALocalPlayerWalksFromABoundAxis) {
+    // A floor whose top is at Z = 0; the character stands just above it.
+    AddBlock(FVector(0, 0, -50), FVector(2000, 2000, 50));
+    Controller = SpawnLocalController();
+    ACharacter* Character = World->SpawnActor<ACharacter>();
+    ASSERT_NE(Character, nullptr);
+    ASSERT_NE(Character->CapsuleComponent, nullptr);
+    Character->CapsuleComponent->SetWorldLocation(FVector(0, 0, Character->CapsuleComponent->GetScaledCapsuleHalfHeight() + 5.0f));
+    EnsureBody(*Character->CapsuleComponent, false);
+    Controller->Possess(Character);
+    // Only a locally controlled character moves from its own input.
+    ASSERT_TRUE(Character->IsLocallyControlled());
+    ASSERT_NE(Character->InputComponent, nullptr);
+    UInputComponent* const Input = Character->InputComponent;
+    FInputAxisKeyBinding& Forward = Input->AxisKeyBindings[Input->AxisKeyBindings.Emplace(EKeys::W)];
+    Forward.AxisDelegate.BindNative(
+        FInputAxisUnifiedDelegate::FNative::CreateLambda([Character](float Value) { Character->AddMovementInput(FVector(1, 0, 0), Value); }));
+    for (int32 Frame = 0; Frame < 5; ++Frame) Tick();
+    const FVector Start = Character->K2_GetActorLocation();
+
+    Press(EKeys::W);
+    for (int32 Frame = 0; Frame < 5; ++Frame) Tick();
+    Release(EKeys::W);
+    const FVector Moved = Character->K2_GetActorLocation() - Start;
+    EXPECT_GT(Moved.X, 50.0f);
+    // Walked on the floor, not flown or fallen.
+    EXPECT_NEAR(Moved.Z, 0.0f, 1.0f);
+    EXPECT_NEAR(Moved.Y, 0.0f, 1.0f);
 }

@@ -68,6 +68,15 @@ protected:
         Console->InsertText(Text);
         Press(EKeys::Enter);
     }
+    // The player's controller in the world, or null when it cannot be spawned. A client's
+    // controller takes its seat when the server admits it; the test seats it.
+    APlayerController* SeatPlayer(ULocalPlayer* Player) {
+        Player->PendingLevelPlayerControllerClass = APlayerController::StaticClass();
+        FString Error;
+        if (!Player->SpawnPlayActor(FString(), Error, Setup.World) || !Player->PlayerController) return nullptr;
+        Player->PlayerController->AttachPlayer(Player);
+        return Player->PlayerController;
+    }
     void SetMaxScrollback(int32 Size) {
         GConfig->SetInt(u"/Script/EngineSettings.ConsoleSettings", u"MaxScrollbackSize", Size, GInputIniFile);
     }
@@ -138,13 +147,8 @@ TEST_F(FConsoleTest, EnterRunsTheTypedLineAsAConsoleCommand) {
 TEST_F(FConsoleTest, CommandsGoThroughAPlayersControllerOrAreDropped) {
     FRecordedCommand Recorded(u"ctest.Record");
     ULocalPlayer* const Player = Setup.GameInstance->GetLocalPlayers()[0];
-    Player->PendingLevelPlayerControllerClass = APlayerController::StaticClass();
-    FString Error;
-    ASSERT_TRUE(Player->SpawnPlayActor(FString(), Error, Setup.World));
-    APlayerController* const Controller = Player->PlayerController;
+    APlayerController* const Controller = SeatPlayer(Player);
     ASSERT_NE(Controller, nullptr);
-    // A client's controller takes its seat when the server admits it; this test seats it.
-    Controller->AttachPlayer(Player);
 
     RunTyped(u"ctest.Record first");
     EXPECT_EQ(Recorded.Runs, TArray<FString>({u"first"}));
@@ -163,6 +167,29 @@ TEST_F(FConsoleTest, CommandsGoThroughAPlayersControllerOrAreDropped) {
     Console->ConsoleTargetPlayer = Player;
     RunTyped(u"ctest.Record third");
     EXPECT_EQ(Recorded.Runs, TArray<FString>({u"first", u"third"}));
+}
+
+TEST_F(FConsoleTest, TypedLinesReachThePlayersCheatManagerAndTheEngine) {
+    APlayerController* const Controller = SeatPlayer(Setup.GameInstance->GetLocalPlayers()[0]);
+    ASSERT_NE(Controller, nullptr);
+    Controller->InstallCheatManager(true);
+
+    struct FLogLines : FOutputDevice {
+        void Serialize(const TCHAR* Text, EVerbosityLevel::Type, const FName&) override { Lines.Add(FString(Text)); }
+        TArray<FString> Lines;
+    } Log;
+    FLogRedirector::Get().AddDevice(&Log);
+    RunTyped(u"LogLoc");
+    FLogRedirector::Get().FlushBufferedLines();
+    FLogRedirector::Get().RemoveDevice(&Log);
+    EXPECT_TRUE(Log.Lines.ContainsByPredicate([](const FString& Line) { return Line.StartsWith(u"BugItGo "); }));
+
+    const bool bSavedRequestingExit = bRequestingExit;
+    bRequestingExit = false;
+    RunTyped(u"exit");
+    EXPECT_TRUE(bRequestingExit);
+    EXPECT_EQ(Console->OutputLines.Last(), FString(u"Closing by request"));
+    bRequestingExit = bSavedRequestingExit;
 }
 
 TEST_F(FConsoleTest, LineEditingKeys) {
