@@ -6,6 +6,7 @@
 #include "UObject/ArrayProperty.h"
 #include "UObject/Class.h"
 #include "UObject/NativeClass.h"
+#include "UObject/ObjectProperty.h"
 
 #include <utility>
 
