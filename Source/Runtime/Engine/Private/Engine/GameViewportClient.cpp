@@ -63,6 +63,8 @@ FString UGameViewportClient::ConsoleCommand(const FString& Command) {
 }
 
 bool UGameViewportClient::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar) {
+    if (ExecViewportCommand(InWorld, Cmd, Ar)) return true;
+    if (CallFunctionByNameWithArguments(Cmd, Ar, this, false)) return true;
     if (GameInstance && GameInstance->Exec(InWorld, Cmd, Ar)) return true;
     UObject* const Outer = GetOuter();
     return Outer && Outer->IsA<UEngine>() && static_cast<UEngine*>(Outer)->Exec(InWorld, Cmd, Ar);

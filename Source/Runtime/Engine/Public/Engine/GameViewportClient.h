@@ -13,9 +13,15 @@
 #include "Input/FocusCause.h"
 #include "Input/InputMappings.h"
 #include "Math/Vector.h"
+#include "Math/IntRect.h"
 #include "Math/Vector2D.h"
+#include "UObject/NameTypes.h"
 
+class APlayerController;
+class FCanvas;
 class FOutputDevice;
+class ICanvasFont;
+class UCanvas;
 class UConsole;
 class FVovirSceneViewport;
 class FViewport;
@@ -24,6 +30,33 @@ class UGameInstance;
 class ULocalPlayer;
 class UWorld;
 struct FWorldContext;
+struct FLocalPlayerProjection;
+
+// The engine's display flags the SHOW command toggles, by name (case-insensitive).
+struct FEngineShowFlags {
+    static constexpr int32 Count = 135;
+    static const TCHAR* GetName(int32 Index);
+    // INDEX_NONE for a name of no flag.
+    static int32 FindIndex(const FString& Name);
+    bool Get(int32 Index) const { return Flags[Index]; }
+    void Set(int32 Index, bool bOn) { Flags[Index] = bOn; }
+    bool Get(const TCHAR* Name) const { return Flags[FindIndex(Name)]; }
+    // The flags a view mode switches (wireframe, lighting, complexity and buffer displays).
+    void ApplyViewMode(int32 ViewMode);
+    // The game's defaults: everything on but the debug and editor displays.
+    FEngineShowFlags();
+
+    bool Flags[Count];
+};
+
+// View modes by value, as VIEWMODE names them; 3 (Lit) is the game's.
+namespace EViewModeIndex {
+constexpr int32 Lit = 3;
+constexpr int32 StationaryLightOverlap = 14;
+constexpr int32 Max = 17;
+// The display name; empty for 7, 13 and values out of range, "Unknown" for 255.
+const TCHAR* GetDisplayName(int32 ViewMode);
+} // namespace EViewModeIndex
 
 // The players' share of the screen, chosen from the number of players and the split-screen settings.
 enum class ESplitscreenLayout : uint8 {
@@ -139,6 +172,54 @@ public:
     FString ConsoleCommand(const FString& Command);
     // The client's commands: offered to the game instance, then the engine. True when handled.
     virtual bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
+
+    // ---- Frame drawing (GameViewportClientDraw.cpp) ----
+    // One frame: every local player's view, black where no view covers the viewport, the HUDs
+    // through their canvas objects, then the client's overlays and the console on DebugCanvas
+    // (may be null: the scene canvas then serves the overlays too).
+    virtual void Draw(FViewport* InViewport, FCanvas* SceneCanvas, FCanvas* DebugCanvas = nullptr);
+    // Title-safe frames (bDrawSafeFrames) and the transition message.
+    virtual void PostRender(UCanvas* Canvas);
+    void DrawTitleSafeArea(UCanvas* Canvas);
+    void DrawTransition(UCanvas* Canvas);
+    void DrawTransitionMessage(UCanvas* Canvas, const FString& Message);
+    // The process-wide canvas object of that name, made in the transient package and rooted once.
+    static UCanvas* CanvasObjectNamed(FName Name);
+    // The views a frame draws: one per local player that has a view in InViewport.
+    struct FPlayerView {
+        ULocalPlayer* Player = nullptr;
+        FIntRect ViewRect;
+        FVector ViewOrigin = FVector::ZeroVector;
+    };
+    // The renderer draws the views of the frame here; nothing until a renderer is attached.
+    virtual void RenderScene(FCanvas& SceneCanvas, const TArray<FPlayerView>& Views) {}
+    // Controller's HUD draws on Canvas (Controller's view) and DebugCanvas; the HUD class comes later.
+    virtual void DrawPlayerHUD(APlayerController& Controller, UCanvas& Canvas, UCanvas& DebugCanvas) {}
+    // The console draws its lines; its drawing comes with the console's output display.
+    virtual void DrawConsole(UCanvas& Canvas) {}
+
+    FEngineShowFlags ClientShowFlags;
+    int32 CurrentViewMode = EViewModeIndex::Lit;
+    bool bSuppressWorldRendering = false;
+    bool bDrawSafeFrames = false;
+    bool bHideTransitionText = true;
+    // Outer (max) and inner (recommended) title-safe fractions of the screen.
+    float SafeFrameMaxFractionX = 0.9f, SafeFrameMaxFractionY = 0.9f;
+    float SafeFrameRecommendedFractionX = 0.8f, SafeFrameRecommendedFractionY = 0.8f;
+    // The font of the transition message; none draws no message.
+    const ICanvasFont* TransitionFont = nullptr;
+
+    // ---- Viewport commands (GameViewportClientCommands.cpp) ----
+    // Handles the viewport's own commands; false when Cmd is none of them.
+    bool ExecViewportCommand(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar);
+    // What DISPLAY and its kin ask the statistics display to show.
+    struct FDebugDisplayProperty {
+        UObject* Obj = nullptr;
+        UClass* WithinClass = nullptr;
+        FName PropertyName;
+        bool bSpecialDisplay = false;
+    };
+    TArray<FDebugDisplayProperty> DebugProperties;
 
     // The in-game console; it sees input first. Init makes it from the engine's ConsoleClass
     // (none without one) and adds it to the log.

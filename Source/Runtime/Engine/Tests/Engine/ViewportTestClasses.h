@@ -51,7 +51,7 @@ protected:
         Setup.World->OwningGameInstance = Setup.GameInstance;
         FWorldContext& Context = *Setup.GameInstance->GetWorldContext();
         Context.SetCurrentWorld(Setup.World);
-        Client = NewObject<UGameViewportClient>(Engine);
+        Client = NewObject<UGameViewportClient>(Engine, ClientClass);
         Client->Init(Context, Setup.GameInstance);
         Context.GameViewport = Client;
         for (int32 Index = 0; Index < NumPlayers; ++Index) {
@@ -86,5 +86,7 @@ protected:
                                    u"ViewportTestGame.ini", u""};
     EngineTest::FGameSetup Setup{};
     UGameViewportClient* Client = nullptr;
+    // The class MakeClientGame makes the client of.
+    UClass* ClientClass = UGameViewportClient::StaticClass();
     FViewport Viewport;
 };

@@ -1,0 +1,149 @@
+// UGameplayStatics: the library of world operations scripts and the game call: finding players,
+// reading clocks, pausing, spawning in two steps, dealing damage and streaming or opening levels.
+// Stateless. An operation taking WorldContextObject finds its world through the engine; without
+// one it changes nothing and returns its neutral result (null, 0, false, 1.0 for the time
+// dilation). Failures are silent. Game thread only.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Actors/Actor.h"
+#include "Collision/HitResult.h"
+#include "Containers/Array.h"
+#include "Containers/String.h"
+#include "Curves/DataTableFunctionLibrary.h"
+#include "Math/Vector.h"
+
+class ACharacter;
+class AGameMode;
+class AGameState;
+class APawn;
+class APlayerCameraManager;
+class APlayerController;
+class AController;
+class UGameInstance;
+class ULevelStreaming;
+class UWorld;
+struct FTransform;
+enum ECollisionChannel : uint8;
+
+// How far a radial blast reaches and how its damage falls off between the radii.
+struct FRadialDamageParams {
+    float BaseDamage = 0.0f;
+    float MinimumDamage = 0.0f;
+    float InnerRadius = 0.0f;
+    float OuterRadius = 0.0f;
+    float DamageFalloff = 1.0f;
+
+    // The share of (BaseDamage - MinimumDamage) an actor takes at Distance from the origin: 1 up to
+    // the inner radius (or always, with no falloff), 0 from the outer radius on, and in between
+    // (1 - (d - inner) / (outer - inner)) ^ DamageFalloff.
+    float GetDamageScale(float Distance) const;
+    // MinimumDamage plus the scaled rest.
+    float GetDamageAt(float Distance) const;
+};
+
+// Damage at a point: what hit and from where. The actor receiving it knows the kind by the
+// operation that sent it (the event records carry no kind of their own yet).
+struct FPointDamageEvent : FDamageEvent {
+    float Damage = 0.0f;
+    FVector ShotDirection = FVector::ZeroVector;
+    FHitResult HitInfo;
+};
+
+// Damage of a blast: one hit record per component of the actor the blast reached.
+struct FRadialDamageEvent : FDamageEvent {
+    FRadialDamageParams Params;
+    FVector Origin = FVector::ZeroVector;
+    TArray<FHitResult> ComponentHits;
+    // The distance from Origin to the nearest impact point of ComponentHits; 0 without hits.
+    float NearestHitDistance() const;
+};
+
+// Identifies one latent action of a script graph: (CallbackTarget, UUID).
+struct FLatentActionInfo {
+    int32 Linkage = -1;
+    int32 UUID = -1;
+    FName ExecutionFunction;
+    UObject* CallbackTarget = nullptr;
+};
+
+class UGameplayStatics : public UBlueprintFunctionLibrary {
+    DECLARE_OBJECT_CLASS(UGameplayStatics, UBlueprintFunctionLibrary)
+public:
+    explicit UGameplayStatics(const FObjectInitializer& Initializer) : UBlueprintFunctionLibrary(Initializer) {}
+
+    // ---- Players and the game ----
+    // The PlayerIndex-th player controller of the world, counted in the world's actor order.
+    static APlayerController* GetPlayerController(const UObject* WorldContextObject, int32 PlayerIndex);
+    // The controller's pawn, else its spectator pawn.
+    static APawn* GetPlayerPawn(const UObject* WorldContextObject, int32 PlayerIndex);
+    // The controller's pawn when it is a character (the spectator pawn never is).
+    static ACharacter* GetPlayerCharacter(const UObject* WorldContextObject, int32 PlayerIndex);
+    static APlayerCameraManager* GetPlayerCameraManager(const UObject* WorldContextObject, int32 PlayerIndex);
+    // The new local player's controller; null when the game instance refused the player.
+    static APlayerController* CreatePlayer(const UObject* WorldContextObject, int32 ControllerId, bool bSpawnPawn);
+    static UGameInstance* GetGameInstance(const UObject* WorldContextObject);
+    // Null on clients.
+    static AGameMode* GetGameMode(const UObject* WorldContextObject);
+    static AGameState* GetGameState(const UObject* WorldContextObject);
+    static UClass* GetObjectClass(const UObject* Object);
+    static FString GetPlatformName() { return FString(u"Windows"); }
+
+    // ---- Time (seconds) ----
+    static float GetRealTimeSeconds(const UObject* WorldContextObject);
+    static float GetAudioTimeSeconds(const UObject* WorldContextObject);
+    static float GetWorldDeltaSeconds(const UObject* WorldContextObject);
+    // The platform clock as whole seconds and the fraction left; the world is not consulted.
+    static void GetAccurateRealTime(const UObject* WorldContextObject, int32& Seconds, float& PartialSeconds);
+    // Splits a clock reading as GetAccurateRealTime does (out of 32-bit range: the integer minimum).
+    static void SplitAccurateTime(double Time, int32& Seconds, float& PartialSeconds);
+    static float GetGlobalTimeDilation(const UObject* WorldContextObject);
+    // Stored clamped to [0.0001, 20]; NaN becomes 0.0001.
+    static void SetGlobalTimeDilation(const UObject* WorldContextObject, float TimeDilation);
+    static bool IsGamePaused(const UObject* WorldContextObject);
+    // Asked of the world's first player controller, with no unpause condition; its answer.
+    static bool SetGamePaused(const UObject* WorldContextObject, bool bPaused);
+
+    // ---- Actor queries ----
+    // OutActors is emptied first, also when nothing else happens.
+    static void GetAllActorsOfClass(const UObject* WorldContextObject, UClass* ActorClass, TArray<AActor*>& OutActors);
+    // Mean location of the live actors with a root component; zero without one.
+    static FVector GetActorArrayAverageLocation(const TArray<AActor*>& Actors);
+    // Union of the actors' component boxes; both zero without a valid box.
+    static void GetActorArrayBounds(const TArray<AActor*>& Actors, bool bOnlyCollidingComponents, FVector& Center, FVector& BoxExtent);
+
+    // ---- Spawning in two steps ----
+    // Spawns with construction deferred; FinishSpawningActor completes it. The instigator is the
+    // context when it is a pawn, else the context actor's instigator. The scale is not used here.
+    static AActor* BeginSpawningActorFromClass(const UObject* WorldContextObject, UClass* ActorClass, const FTransform& SpawnTransform,
+                                               bool bNoCollisionFail = false, AActor* Owner = nullptr);
+    // Runs the deferred construction with the full transform; returns Actor.
+    static AActor* FinishSpawningActor(AActor* Actor, const FTransform& SpawnTransform);
+
+    // ---- Damage ----
+    // Zero (or NaN) damage and a missing actor do nothing; negative damage is passed on. A damage
+    // type class that is not a UDamageType class becomes UDamageType.
+    static void ApplyDamage(AActor* DamagedActor, float BaseDamage, AController* EventInstigator, AActor* DamageCauser, UClass* DamageTypeClass);
+    static void ApplyPointDamage(AActor* DamagedActor, float BaseDamage, const FVector& HitFromDirection, const FHitResult& HitInfo,
+                                 AController* EventInstigator, AActor* DamageCauser, UClass* DamageTypeClass);
+    // Full damage over the radius, or linear falloff to 0 at its edge.
+    static bool ApplyRadialDamage(const UObject* WorldContextObject, float BaseDamage, const FVector& Origin, float DamageRadius,
+                                  UClass* DamageTypeClass, const TArray<AActor*>& IgnoreActors, AActor* DamageCauser,
+                                  AController* InstigatedByController, bool bDoFullDamage, ECollisionChannel DamagePreventionChannel);
+    // Damages each damageable actor overlapping the outer sphere once, with one hit record per
+    // component seen from Origin on DamagePreventionChannel (ECC_MAX: no visibility test); the
+    // causer is never damaged. True when some actor was reached.
+    static bool ApplyRadialDamageWithFalloff(const UObject* WorldContextObject, float BaseDamage, float MinimumDamage, const FVector& Origin,
+                                             float DamageInnerRadius, float DamageOuterRadius, float DamageFalloff, UClass* DamageTypeClass,
+                                             const TArray<AActor*>& IgnoreActors, AActor* DamageCauser, AController* InstigatedByController,
+                                             ECollisionChannel DamagePreventionChannel);
+
+    // ---- Levels ----
+    // The first streaming level whose world package name ends with PackageName (without case).
+    static ULevelStreaming* GetStreamingLevel(const UObject* WorldContextObject, FName PackageName);
+    static void FlushLevelStreaming(const UObject* WorldContextObject);
+    // Travels the world's client to LevelName (with "?" + Options when given).
+    static void OpenLevel(const UObject* WorldContextObject, FName LevelName, bool bAbsolute = true, const FString& Options = FString());
+
+    static UWorld* WorldOf(const UObject* WorldContextObject);
+};
