@@ -12,6 +12,11 @@
 #include "Engine/Viewport.h"
 #include "Input/PlayerInput.h"
 #include "UObject/NativeClass.h"
+#include "UObject/NumericProperty.h"
+#include "UObject/ObjectProperty.h"
+
+#include <string>
+#include <vector>
 
 // Looks from the world origin along +X, with no camera manager in the way.
 class AFixedViewPlayerController : public APlayerController {
@@ -25,6 +30,29 @@ public:
     }
 };
 IMPLEMENT_OBJECT_CLASS(AFixedViewPlayerController, u"/Script/EngineTest", CLF_None) {}
+
+// Notes the pointer events a primitive raises.
+class UPointerEventListener : public UObject {
+    DECLARE_OBJECT_CLASS(UPointerEventListener, UObject)
+public:
+    void Clicked(UPrimitiveComponent*) { Events.push_back("clicked"); }
+    void Released(UPrimitiveComponent*) { Events.push_back("released"); }
+    void TouchBegin(uint8 Finger, UPrimitiveComponent*) { Events.push_back("touch-begin " + std::to_string(Finger)); }
+    void TouchEnd(uint8 Finger, UPrimitiveComponent*) { Events.push_back("touch-end " + std::to_string(Finger)); }
+    void TouchEnter(uint8 Finger, UPrimitiveComponent*) { Events.push_back("enter " + std::to_string(Finger)); }
+    void TouchLeave(uint8 Finger, UPrimitiveComponent*) { Events.push_back("leave " + std::to_string(Finger)); }
+    void CursorBegin(UPrimitiveComponent*) { Events.push_back("cursor-begin"); }
+    std::vector<std::string> Events;
+};
+IMPLEMENT_OBJECT_CLASS(UPointerEventListener, u"/Script/EngineTest", CLF_None) {
+    Builder.Function<&UPointerEventListener::Clicked>(u"Clicked", FNF_None, u"TouchedComponent");
+    Builder.Function<&UPointerEventListener::Released>(u"Released", FNF_None, u"TouchedComponent");
+    Builder.Function<&UPointerEventListener::TouchBegin>(u"TouchBegin", FNF_None, u"FingerIndex", u"TouchedComponent");
+    Builder.Function<&UPointerEventListener::TouchEnd>(u"TouchEnd", FNF_None, u"FingerIndex", u"TouchedComponent");
+    Builder.Function<&UPointerEventListener::TouchEnter>(u"TouchEnter", FNF_None, u"FingerIndex", u"TouchedComponent");
+    Builder.Function<&UPointerEventListener::TouchLeave>(u"TouchLeave", FNF_None, u"FingerIndex", u"TouchedComponent");
+    Builder.Function<&UPointerEventListener::CursorBegin>(u"CursorBegin", FNF_None, u"TouchedComponent");
+}
 
 class PlayerControllerPointerTest : public ShapeWorldTest {
 protected:
@@ -140,4 +168,43 @@ TEST_F(PlayerControllerPointerTest, TheHitUnderTheCursorOrAFingerIsTheBoxInFront
     EXPECT_EQ(Hit.GetComponent(), Box);
     EXPECT_FALSE(Controller->GetHitResultUnderFinger(ETouchIndex::Touch2, ECC_Visibility, false, Hit)) << "that finger is up";
     EXPECT_EQ(Hit.Time, 1.0f);
+}
+
+TEST_F(PlayerControllerPointerTest, ClicksAndTouchesReachThePrimitiveUnderThem) {
+    UBoxComponent* Box = PlaceBox(FVector(500, 0, 0), 50.0f);
+    ShowPlayer();
+    UPointerEventListener* Listener = NewObject<UPointerEventListener>(GetTransientPackageObject(), UPointerEventListener::StaticClass());
+    Box->OnClicked.InvocationList.Add(FScriptBinding(Listener, FName(u"Clicked")));
+    Box->OnReleased.InvocationList.Add(FScriptBinding(Listener, FName(u"Released")));
+    Box->OnInputTouchBegin.InvocationList.Add(FScriptBinding(Listener, FName(u"TouchBegin")));
+    Box->OnInputTouchEnd.InvocationList.Add(FScriptBinding(Listener, FName(u"TouchEnd")));
+    Box->OnInputTouchEnter.InvocationList.Add(FScriptBinding(Listener, FName(u"TouchEnter")));
+    Box->OnInputTouchLeave.InvocationList.Add(FScriptBinding(Listener, FName(u"TouchLeave")));
+    Box->OnBeginCursorOver.InvocationList.Add(FScriptBinding(Listener, FName(u"CursorBegin")));
+    Viewport.MousePosition = FIntPoint(400, 300);
+
+    Controller->InputKey(EKeys::LeftMouseButton, IE_Pressed, 1.0f, false);
+    EXPECT_TRUE(Listener->Events.empty()) << "click events are off";
+    Controller->bEnableClickEvents = true;
+    EXPECT_TRUE(Controller->InputKey(EKeys::LeftMouseButton, IE_Pressed, 1.0f, false));
+    Controller->InputKey(EKeys::LeftMouseButton, IE_Released, 0.0f, false);
+    EXPECT_EQ(Listener->Events, (std::vector<std::string>{"clicked", "released"}));
+
+    // With mouse-over events the click goes to the primitive hovered in the last input frame.
+    Listener->Events.clear();
+    Controller->bEnableMouseOverEvents = true;
+    Controller->RunInputFrame(0.016f, false);
+    EXPECT_EQ(Controller->HoveredPrimitive.Get(), Box);
+    Viewport.MousePosition = FIntPoint(790, 10);
+    Controller->InputKey(EKeys::LeftMouseButton, IE_Pressed, 1.0f, false);
+    EXPECT_EQ(Listener->Events, (std::vector<std::string>{"cursor-begin", "clicked"}));
+
+    // A touch that begins and ends on the box: begin, enter, end, one leave, and the finger forgets it.
+    Listener->Events.clear();
+    Controller->bEnableTouchOverEvents = true;
+    Controller->InputTouch(2, ETouchType::Began, FVector2D(400, 300));
+    EXPECT_EQ(Controller->TouchedPrimitives[2].Get(), Box);
+    Controller->InputTouch(2, ETouchType::Ended, FVector2D(400, 300));
+    EXPECT_EQ(Listener->Events, (std::vector<std::string>{"touch-begin 2", "enter 2", "touch-end 2", "leave 2"}));
+    EXPECT_EQ(Controller->TouchedPrimitives[2].Get(), nullptr);
 }

@@ -84,7 +84,9 @@ TEST_F(InputTest, AShortFastStrokeIsAFlickInItsScreenDirection) {
         Input->InputTouch(0, ETouchType::Ended, Case.End);
         Frame(Input, {}, Case.Seconds);
         EXPECT_EQ(Input->WasKeyJustPressed(EKeys::Gesture_Flick), Case.bFlick);
-        if (Case.bFlick) EXPECT_NEAR(Input->GetKeyValue(EKeys::Gesture_Flick), Case.Degrees, 1e-3f);
+        if (Case.bFlick) {
+            EXPECT_NEAR(Input->GetKeyValue(EKeys::Gesture_Flick), Case.Degrees, 1e-3f);
+        }
         EXPECT_EQ(Input->GestureRecognizer.GestureValues.Num(), 0) << "a flick lasts one update";
     }
 }
