@@ -122,6 +122,8 @@ void APlayerController::RunInputFrame(float DeltaTime, bool bGamePaused) {
     if (!PlayerInput) return;
     PlayerInput->Tick(DeltaTime);
     RunInputStack(DeltaTime, bGamePaused);
+    if (GetLocalPlayer()) UpdateCursorAndTouchOver();
+    UpdateForceFeedback(DeltaTime, bGamePaused);
 }
 
 void APlayerController::EnableInput(APlayerController* ForController) {
@@ -135,7 +137,8 @@ void APlayerController::DisableInput(APlayerController* ForController) {
 // ---- Raw input ----
 
 bool APlayerController::InputKey(const FKey& Key, EInputEvent EventType, float AmountDepressed, bool bGamepad) {
-    return PlayerInput && PlayerInput->InputKey(Key, EventType, AmountDepressed, bGamepad);
+    const bool bTaken = PlayerInput && PlayerInput->InputKey(Key, EventType, AmountDepressed, bGamepad);
+    return DispatchClick(Key, EventType) || bTaken;
 }
 
 bool APlayerController::InputAxis(const FKey& Key, float Delta, float DeltaTime, int32 NumSamples, bool bGamepad) {
@@ -143,7 +146,10 @@ bool APlayerController::InputAxis(const FKey& Key, float Delta, float DeltaTime,
 }
 
 bool APlayerController::InputTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation, uint32) {
-    return PlayerInput && PlayerInput->InputTouch(Handle, Type, TouchLocation);
+    if (!PlayerInput) return false;
+    const bool bTaken = PlayerInput->InputTouch(Handle, Type, TouchLocation);
+    DispatchTouch(Handle, Type, TouchLocation);
+    return bTaken;
 }
 
 bool APlayerController::InputMotion(const FVector& Tilt, const FVector& RotationRate, const FVector& Gravity,

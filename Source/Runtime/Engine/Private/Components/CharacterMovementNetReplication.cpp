@@ -3,6 +3,9 @@
 #include "Components/CharacterMovementNet.h"
 
 #include "Actors/Character.h"
+#include "Components/CapsuleComponent.h"
+#include "Components/CharacterMovementComponent.h"
+#include "Components/SceneComponent.h"
 #include "World/World.h"
 
 namespace {

@@ -4,16 +4,12 @@
 #include "Camera/PlayerCameraManager.h"
 #include "Input/InputComponent.h"
 #include "Input/InputSettings.h"
-#include "Math/MathUtility.h"
 #include "Templates/Sort.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/Class.h"
 #include "UObject/NativeClass.h"
 #include "UObject/StructProperty.h"
 #include "World/World.h"
-#include "World/WorldSettings.h"
-
-#include <cmath>
 
 IMPLEMENT_OBJECT_CLASS_EX(UPlayerInput, u"/Script/Engine", CLF_Config, CASTCLASS_None, u"Input") {
     Builder.Property(u"DebugExecBindings", &UPlayerInput::DebugExecBindings, CPF_Config);
@@ -49,13 +45,6 @@ TArray<FInputAxisKeyMapping>& BuiltInAxisMappings() {
     static TArray<FInputAxisKeyMapping> Mappings;
     return Mappings;
 }
-
-// The debug display's two cursors, shared by every player input.
-FVector2D GRawDebugCursor(0.0f, 0.0f);
-FVector2D GSmoothedDebugCursor(0.0f, 0.0f);
-
-// Seconds per frame at and above which mouse smoothing starts over.
-constexpr float SmoothingResetDeltaTime = 0.25f;
 
 bool DispatchOrder(const FInputDispatchEntry& A, const FInputDispatchEntry& B) {
     return A.EventIndex < B.EventIndex || (A.EventIndex == B.EventIndex && A.DiscoveryIndex < B.DiscoveryIndex);
@@ -268,9 +257,9 @@ void UPlayerInput::ReleaseAllKeys() {
     }
 }
 
-void UPlayerInput::Tick(float) {
+void UPlayerInput::Tick(float DeltaTime) {
     BuildAxisPropertiesIfEmpty();
-    // The touch gesture recognizer's per-frame update goes here once it exists.
+    GestureRecognizer.Update(Touches, this, DeltaTime);
 }
 
 // ---- Frame promotion and the stack run ----
@@ -591,133 +580,4 @@ void UPlayerInput::AddBuiltInAxisMapping(const FInputAxisKeyMapping& Mapping) {
     }
     if (!bListed) List.Add(Mapping);
     ++GBuiltInAxisGeneration;
-}
-
-// ---- Axis shaping and mouse smoothing ----
-
-void UPlayerInput::BuildAxisPropertiesIfEmpty() {
-    if (AxisPropertiesMap.Num() != 0) return;
-    for (const FInputAxisConfigEntry& Entry : AxisConfig) {
-        const FKey Key(Entry.AxisKeyName);
-        if (Key.IsValid()) AxisPropertiesMap.Add(Key, Entry.AxisProperties);
-    }
-}
-
-bool UPlayerInput::FindAxisProperties(const FKey& Key, FInputAxisProperties& OutProperties) {
-    BuildAxisPropertiesIfEmpty();
-    const FInputAxisProperties* Found = AxisPropertiesMap.Find(Key);
-    if (Found == nullptr) return false;
-    OutProperties = *Found;
-    return true;
-}
-
-void UPlayerInput::StoreAxisProperties(const FKey& Key, const FInputAxisProperties& Properties) {
-    for (FInputAxisConfigEntry& Entry : AxisConfig) {
-        if (Entry.AxisKeyName == Key.KeyName) Entry.AxisProperties = Properties;
-    }
-    AxisPropertiesMap.Empty(AxisPropertiesMap.Num());
-}
-
-float UPlayerInput::ShapeAxisValue(const FKey& Key, float Value, float DeltaTime) {
-    BuildAxisPropertiesIfEmpty();
-    if (const FInputAxisProperties* Properties = AxisPropertiesMap.Find(Key)) {
-        const float DeadZone = Properties->DeadZone;
-        if (DeadZone > 0.0f) {
-            Value = Value > 0.0f ? FMath::Max(Value - DeadZone, 0.0f) / (1.0f - DeadZone)
-                                 : -(FMath::Max(-Value - DeadZone, 0.0f) / (1.0f - DeadZone));
-        }
-        if (Properties->Exponent != 1.0f) {
-            const float Sign = Value > 0.0f ? 1.0f : Value < 0.0f ? -1.0f : 0.0f;
-            Value = Sign * std::pow(std::fabs(Value), Properties->Exponent);
-        }
-        Value *= Properties->Sensitivity;
-        if (Properties->bInvert) Value = -Value;
-    }
-    const bool bMouseX = Key == EKeys::MouseX;
-    if (bMouseX || Key == EKeys::MouseY) {
-        const UInputSettings* Settings = UInputSettings::Get();
-        float FOVDegrees = 0.0f;
-        if (Settings->bEnableFOVScaling && GetCameraFOV(FOVDegrees)) Value *= FOVDegrees * Settings->FOVScale;
-        if (bMouseX) {
-            GRawDebugCursor.X += 8.0f * Value;
-        } else {
-            GRawDebugCursor.Y -= 8.0f * Value;
-        }
-        if (Settings->bEnableMouseSmoothing) {
-            if (FInputKeyState* State = KeyStates.Find(Key)) {
-                Value = SmoothMouseAxis(Value, DeltaTime, State->PendingSampleCount, bMouseX ? 0 : 1);
-            }
-        }
-        if (bMouseX) {
-            GSmoothedDebugCursor.X += 8.0f * Value;
-        } else {
-            GSmoothedDebugCursor.Y -= 8.0f * Value;
-        }
-    }
-    return Value;
-}
-
-float UPlayerInput::SmoothMouseAxis(float Value, float DeltaTime, uint8& SampleCount, int32 Index) {
-    if (UWorld* World = GetWorld()) {
-        if (const AWorldSettings* WorldSettings = World->GetWorldSettings()) {
-            const float Dilation = WorldSettings->MatineeTimeDilation * WorldSettings->TimeDilation * WorldSettings->DemoPlayTimeDilation;
-            if (Dilation != LastTimeDilation) {
-                LastTimeDilation = Dilation;
-                ClearSmoothing();
-            }
-        }
-    }
-    if (DeltaTime >= SmoothingResetDeltaTime) {
-        ClearSmoothing();
-    } else {
-        const float SampleTime = MouseSampleTime / float(MouseSampleCount);
-        if (Value != 0.0f) {
-            ZeroTime[Index] = 0.0f;
-            if (SmoothedMouse[Index] != 0.0f) {
-                if (DeltaTime >= float(SampleCount + 1) * SampleTime) {
-                    SampleCount = uint8(int32(DeltaTime / SampleTime));
-                } else if (SampleCount != 0) {
-                    Value = Value * DeltaTime / (float(SampleCount) * SampleTime);
-                }
-            }
-            // A count that wrapped to 0 after 256 samples in one frame counts as one sample, so
-            // the smoothed rate stays finite.
-            SmoothedMouse[Index] = Value / float(SampleCount != 0 ? SampleCount : 1);
-        } else {
-            ZeroTime[Index] += DeltaTime;
-            if (ZeroTime[Index] >= SampleTime) {
-                SmoothedMouse[Index] = 0.0f;
-            } else {
-                Value = DeltaTime * SmoothedMouse[Index] / SampleTime;
-            }
-        }
-    }
-    SampleCount = 0;
-    return Value;
-}
-
-void UPlayerInput::ClearSmoothing() {
-    ZeroTime[0] = ZeroTime[1] = 0.0f;
-    SmoothedMouse[0] = SmoothedMouse[1] = 0.0f;
-    const UPlayerInput* Defaults = GetClass()->GetDefaultObject<UPlayerInput>();
-    MouseSampleCount = Defaults->MouseSampleCount;
-    MouseSampleTime = Defaults->MouseSampleTime;
-}
-
-void UPlayerInput::SetMouseSensitivity(float Sensitivity) {
-    for (const FKey* Key : {&EKeys::MouseX, &EKeys::MouseY}) {
-        FInputAxisProperties Properties;
-        if (FindAxisProperties(*Key, Properties)) {
-            Properties.Sensitivity = Sensitivity;
-            StoreAxisProperties(*Key, Properties);
-        }
-    }
-}
-
-void UPlayerInput::InvertAxisKey(const FKey& AxisKey) {
-    BuildAxisPropertiesIfEmpty();
-    if (FInputAxisProperties* Properties = AxisPropertiesMap.Find(AxisKey)) {
-        Properties->bInvert = !Properties->bInvert;
-        SaveInputConfig();
-    }
 }

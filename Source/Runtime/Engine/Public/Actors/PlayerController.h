@@ -11,6 +11,8 @@
 #include "Actors/Controller.h"
 #include "Camera/CameraTypes.h"
 #include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Input/ForceFeedbackEffect.h"
 #include "Input/InputMappings.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
@@ -19,6 +21,9 @@
 #include "UObject/WeakObjectPtr.h"
 
 class APlayerCameraManager;
+class USceneComponent;
+enum ECollisionChannel : uint8;
+struct FHitResult;
 class FOutputDevice;
 class UCheatManager;
 class UInputComponent;
@@ -85,7 +90,10 @@ public:
     virtual bool AssignSpectatorPawn(APawn* NewSpectatorPawn);
     virtual void RemoveSpectatorPawn();
     APawn* GetSpectatorPawn() const { return SpectatorPawn; }
-    virtual void StoreSpawnLocation(const FVector& Location) { SpawnLocation = Location; }
+    virtual void StoreSpawnLocation(const FVector& Location) {
+        SpawnLocation = Location;
+        LastSpectatorSyncLocation = Location;
+    }
     // Enters spectating while waiting without a spectator pawn.
     virtual void OnPlayerAssigned();
     virtual void OnSpectatorClassReceived() { OnPlayerAssigned(); }
@@ -145,6 +153,81 @@ public:
     // The camera manager's style is one of the free-camera styles.
     bool UsesFreeCamera() const;
     virtual FVector GetFocalLocation() const;
+
+    // ---- Pointer, touch and screen queries (PlayerControllerPointer.cpp) ----
+    // Each needs a local player with a viewport client and a viewport; without them the
+    // queries answer false (hit results in their default state, sizes 0 by 0).
+    // The mouse in viewport pixels; false when the mouse is not over the viewport.
+    bool GetMousePosition(float& LocationX, float& LocationY) const;
+    void GetViewportSize(int32& SizeX, int32& SizeY) const;
+    // A world point on the near plane under the screen point and the unit direction into the view.
+    bool DeprojectScreenPositionToWorld(float ScreenX, float ScreenY, FVector& WorldLocation, FVector& WorldDirection) const;
+    bool DeprojectMousePositionToWorld(FVector& WorldLocation, FVector& WorldDirection) const;
+    // False for a point behind the view.
+    bool ProjectWorldLocationToScreen(const FVector& WorldLocation, FVector2D& ScreenLocation) const;
+    // Line traces of HitResultTraceDistance from the screen point into the view, tagged "ClickableTrace".
+    bool HitAtScreenByChannel(const FVector2D& ScreenPosition, ECollisionChannel Channel, bool bTraceComplex, FHitResult& HitResult) const;
+    // ObjectTypes: collision channels; each adds its bit to the object query.
+    bool HitAtScreenForObjects(const FVector2D& ScreenPosition, const TArray<ECollisionChannel>& ObjectTypes, bool bTraceComplex,
+                               FHitResult& HitResult) const;
+    bool GetHitResultUnderCursor(ECollisionChannel TraceChannel, bool bTraceComplex, FHitResult& HitResult) const;
+    bool GetHitResultUnderCursorForObjects(const TArray<ECollisionChannel>& ObjectTypes, bool bTraceComplex, FHitResult& HitResult) const;
+    // Fingers 0 to 10 that are down.
+    bool GetHitResultUnderFinger(ETouchIndex::Type FingerIndex, ECollisionChannel TraceChannel, bool bTraceComplex,
+                                 FHitResult& HitResult) const;
+    // With click events on, a left-button event over the viewport reaches the primitive under
+    // the cursor (the hovered one with mouse-over events); true when it was such an event.
+    bool DispatchClick(const FKey& Key, EInputEvent EventType);
+    // A touch reaches the primitive under the finger; enter and leave follow the finger.
+    void DispatchTouch(uint32 Handle, ETouchType::Type Type, const FVector2D& TouchLocation);
+    // Once per input frame: cursor-over and touch-over enter and leave events.
+    void UpdateCursorAndTouchOver();
+    // The primitive under the cursor after the last input frame (mouse-over events only).
+    FWeakObjectPtr HoveredPrimitive;
+    // Per finger 0 to 10, the primitive it is over (touch-over events only).
+    FWeakObjectPtr TouchedPrimitives[11];
+
+    // ---- Force feedback (PlayerControllerForceFeedback.cpp) ----
+    // Starts Effect; a Tag other than none first stops the effects playing under that tag.
+    virtual void ClientPlayForceFeedback(UForceFeedbackEffect* Effect, bool bLooping, FName Tag);
+    // Stops the effects matching Effect (null: any) and Tag (none: any); null and none stop all.
+    virtual void ClientStopForceFeedback(UForceFeedbackEffect* Effect, FName Tag);
+    // Once per input frame: combines the effects into ForceFeedbackValues and sends them (zeros
+    // while paused or disabled) to the platform for the local player's controller id.
+    virtual void UpdateForceFeedback(float DeltaTime, bool bGamePaused);
+    // The motors stop when play ends.
+    void EndPlay(EEndPlayReason::Type Reason) override;
+    struct FDynamicForceFeedbackDetails {
+        uint32 bAffectsLeftLarge : 1 = 1;
+        uint32 bAffectsLeftSmall : 1 = 1;
+        uint32 bAffectsRightLarge : 1 = 1;
+        uint32 bAffectsRightSmall : 1 = 1;
+        float Intensity = 0.0f;
+    };
+    TArray<FActiveForceFeedbackEffect> ActiveForceFeedbackEffects;
+    // Latent action id to the details it refreshes every frame; the action adds and removes it.
+    TMap<int32, FDynamicForceFeedbackDetails> DynamicForceFeedbackEffects;
+    // This frame's motor values (shown by the debug display even when not sent).
+    FForceFeedbackMotorValues ForceFeedbackValues;
+
+    // ---- View target, camera and audio listener (PlayerControllerView.cpp) ----
+    void SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime = 0.0f, EViewTargetBlendFunction BlendFunc = VTBlend_Linear,
+                                float BlendExp = 0.0f, bool bLockOutgoing = false);
+    // Sets the camera manager's field of view (degrees); nothing without one.
+    virtual void FOV(float NewFOV);
+    // Eases SmoothedTargetViewRotation toward TargetViewRotation the short way round each axis;
+    // a gap above 22.57 degrees snaps.
+    virtual void SmoothReplicatedViewRotation(APawn* TargetPawn, float DeltaTime);
+    // The listener follows AttachToComponent (null: stays at Location and Rotation themselves).
+    void SetAudioListenerOverride(USceneComponent* AttachToComponent, FVector Location, FRotator Rotation);
+    void ClearAudioListenerOverride();
+    // Where the player hears from, and the listener's forward and right axes.
+    virtual void GetListenerPosition(FVector& OutLocation, FVector& OutFrontDir, FVector& OutRightDir) const;
+    FRotator SmoothedTargetViewRotation;
+    uint32 bListenerOverridden : 1 = 0;
+    FWeakObjectPtr ListenerComponent;
+    FVector ListenerLocationOffset = FVector::ZeroVector;
+    FRotator ListenerRotationOffset;
 
     // ---- Input system (PlayerControllerInput.cpp) ----
     // The player input and the controller's own input component; resets cursor and trace channel.

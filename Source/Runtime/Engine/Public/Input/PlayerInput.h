@@ -13,7 +13,9 @@
 #include "UObject/Object.h"
 
 class APlayerController;
+class UCanvas;
 class UInputComponent;
+class UPlayerInput;
 class UWorld;
 struct FInputActionBinding;
 struct FInputAxisBinding;
@@ -54,6 +56,27 @@ struct FAxisKeyDetails {
     // At most one mapping per key: the first listed wins.
     TArray<FInputAxisKeyMapping> KeyMappings;
     uint32 bInverted : 1 = 0;
+};
+
+// Turns the player input's touches into the gesture keys once per frame: Gesture_Pinch (the
+// distance of touches 0 and 1 over their starting distance) and Gesture_Flick (the direction in
+// degrees, Y up, of a short fast one-finger stroke). Lives inside its player input.
+struct FTouchGestureRecognizer {
+    // Touches: per slot X, Y and Z non-zero while down.
+    void Update(const FVector Touches[11], UPlayerInput* PlayerInput, float DeltaTime);
+    // Sends the gesture's value as pressed (bStarted), released (bEnded) or repeat, then forgets
+    // an ended gesture. A gesture not in progress sends nothing.
+    void SendGestureEvent(UPlayerInput* PlayerInput, const FKey& Gesture, bool bStarted, bool bEnded);
+
+    // Gestures in progress and their last value.
+    TMap<FKey, float> GestureValues;
+    // Where each touch slot came down.
+    FVector2D AnchorPoints[11] = {};
+    float StartingPinchDistance = 0.0f;
+    FVector2D LastSingleTouchPosition{0.0f, 0.0f};
+    // Seconds the current one-finger touch has lasted.
+    float SingleTouchTime = 0.0f;
+    int32 PreviousTouchCount = 0;
 };
 
 class UPlayerInput : public UObject {
@@ -127,6 +150,18 @@ public:
     void InvertAxisKey(const FKey& AxisKey);
     // Does nothing; kept for the script interface.
     void SetBind(FName, const FString&) {}
+
+    // ---- Touch gestures (TouchGestureRecognizer.cpp) ----
+    // Records Value as the gesture key's value and Event as its event of the frame. Always true.
+    bool InputGesture(const FKey& Gesture, EInputEvent Event, float Value);
+    FTouchGestureRecognizer GestureRecognizer;
+
+    // ---- Debug display (PlayerInputShaping.cpp) ----
+    // Lines of key states and smoothing from YPos down (YL: the last line's height), then the
+    // raw (white) and smoothed (yellow) debug cursors.
+    void DrawInputDebug(UCanvas* Canvas, float& YL, float& YPos);
+    // Where the debug display's raw or smoothed cursor is (canvas pixels); shared by all players.
+    static FVector2D GetDebugCursor(bool bSmoothed);
 
     // Per touch handle 0..10: X, Y = last location; Z = 1 while down.
     FVector Touches[11];

@@ -7,6 +7,7 @@
 #include "Actors/PhysicsVolume.h"
 #include "Components/BrushComponent.h"
 #include "Physics/BodySetup.h"
+#include "UObject/NativeClass.h"
 
 #include <vector>
 
