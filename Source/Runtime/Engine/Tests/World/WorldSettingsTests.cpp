@@ -6,6 +6,7 @@
 #include "Physics/PhysicsSettings.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
+#include "UObject/Property.h"
 #include "UObject/UObjectGlobals.h"
 #include "World/WorldSettings.h"
 
