@@ -96,6 +96,31 @@ TEST_F(ChildActorComponentTest, InAnEditorWorldTheDyingChildFreesItsNameAtOnce) 
     EditorWorld->RemoveFromRoot();
 }
 
+TEST_F(ChildActorComponentTest, ARebuiltComponentKeepsTheChildsNameAndWhatWasAttachedToIt) {
+    UChildActorComponent* Holder = MakeHolder(World, Actor);
+    AActor* OldChild = Holder->ChildActor;
+    ASSERT_NE(OldChild, nullptr);
+    const FName OldName = OldChild->GetFName();
+    AChildTestActor* Rider = World->SpawnActor<AChildTestActor>();
+    Rider->RootComponent->AttachTo(OldChild->RootComponent, FName(), EAttachLocation::KeepRelativeOffset);
+    Rider->RootComponent->SetRelativeLocation(FVector(0, 0, 50));
+
+    // The old component's child goes (out of the way of its own name) and leaves its data.
+    Holder->DestroyChildActor(true);
+    std::unique_ptr<FChildActorComponentInstanceData> Saved = Holder->GetComponentInstanceData();
+    ASSERT_NE(Saved, nullptr);
+    EXPECT_EQ(Holder->CachedInstanceData, nullptr);
+    EXPECT_EQ(Saved->ChildActorName, OldName);
+    ASSERT_EQ(Saved->AttachedActors.Num(), 1);
+
+    UChildActorComponent* Rebuilt = MakeHolder(World, Actor);
+    ASSERT_NE(Rebuilt->ChildActor, nullptr);
+    Saved->ApplyToComponent(*Rebuilt);
+    EXPECT_EQ(Rebuilt->ChildActor->GetFName(), OldName);
+    EXPECT_EQ(Rider->RootComponent->AttachParent, Rebuilt->ChildActor->RootComponent);
+    EXPECT_EQ(Rider->RootComponent->GetComponentLocation(), FVector(10, 20, 80));
+}
+
 TEST_F(ChildActorComponentTest, ClassesThatSpawnEachOtherStopAfterOneLevel) {
     AChildCycleA* Top = World->SpawnActor<AChildCycleA>();
     ASSERT_NE(Top, nullptr);

@@ -175,6 +175,42 @@ TEST_F(ProjectileMovementTest, StopsOnTheFirstHitWithoutBouncingAndWhenABounceLe
     EXPECT_EQ(Projectile->Velocity, FVector::ZeroVector);
 }
 
+TEST_F(ProjectileMovementTest, AGrazingBounceSlidesAlongTheFloorWithFriction) {
+    SetGravity(-1000.0f);
+    AddFloor();
+    Shell->SetWorldLocation(FVector(0, 0, 6));
+    Projectile->bShouldBounce = true;
+    Projectile->Bounciness = 0.0f;
+    Projectile->Velocity = FVector(500, 0, 0);
+    for (int32 Frame = 0; Frame < 5; ++Frame) Tick(0.05f);
+
+    EXPECT_EQ(Recorder->Stops, 0);
+    EXPECT_TRUE(Projectile->bIsSliding);
+    EXPECT_GT(Location().X, 50.0f);
+    EXPECT_NEAR(Location().Z, 5.0f, 1.5f);
+    // Friction slows the slide but never turns it round.
+    EXPECT_GT(Projectile->Velocity.X, 0.0f);
+    EXPECT_LT(Projectile->Velocity.X, 500.0f);
+}
+
+TEST_F(ProjectileMovementTest, LeavingTheWorldBoundsStopsTheProjectileAndDisarmsItsOwner) {
+    Shell->SetWorldLocation(FVector(1048570, 0, 0));
+    Projectile->Velocity = FVector(0, 0, 0);
+    EXPECT_TRUE(Projectile->VerifyInsideWorld());
+
+    Projectile->Velocity = FVector(1000, 0, 0);
+    Tick(0.1f);
+    Tick(0.1f);
+    EXPECT_EQ(Recorder->Stops, 1);
+    EXPECT_EQ(Projectile->UpdatedComponent, nullptr);
+    EXPECT_FALSE(Shooter->bActorEnableCollision);
+
+    // With the checks off, anywhere is inside.
+    World->GetWorldSettings()->bEnableWorldBoundsChecks = false;
+    Projectile->SetUpdatedComponent(Shell);
+    EXPECT_TRUE(Projectile->VerifyInsideWorld());
+}
+
 TEST_F(ProjectileMovementTest, HomingPullsTowardsALiveTargetOnly) {
     AActor* TargetActor = World->SpawnActor<AActor>();
     UTestBoxComponent* Target = AddBox(TargetActor, FVector(1000, 0, 500), FVector(5, 5, 5), false);
