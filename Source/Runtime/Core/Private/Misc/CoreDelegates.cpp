@@ -7,3 +7,4 @@ FPakUnmountRequest GPakUnmountRequest;
 TMulticastDelegate<void()> FCoreDelegates::OnInit;
 TMulticastDelegate<void()> FCoreDelegates::OnExit;
 TDelegate<void()> FCoreDelegates::OnGameLoopStalled;
+TMulticastDelegate<void(int32)> FCoreDelegates::OnPlatformChangedLaptopMode;

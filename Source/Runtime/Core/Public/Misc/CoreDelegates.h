@@ -23,6 +23,9 @@ struct FCoreDelegates {
     // Executed by the UI application from its tick when it finds the game loop stalled; one
     // binding, made by the engine loop's initialisation (a later binding replaces it).
     static TDelegate<void()> OnGameLoopStalled;
+    // Broadcast by the application layer when the system reports a convertible-laptop mode change,
+    // with the new mode (1 laptop, 2 tablet). Game thread.
+    static TMulticastDelegate<void(int32 NewMode)> OnPlatformChangedLaptopMode;
 };
 
 // Mounts the pak archive (file name, order) and answers whether it was mounted; unbound until the

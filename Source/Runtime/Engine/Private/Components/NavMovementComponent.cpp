@@ -2,6 +2,7 @@
 #include "Components/NavMovementComponent.h"
 
 #include "Actors/Actor.h"
+#include "Components/CapsuleComponent.h"
 #include "Components/SceneComponent.h"
 #include "UObject/BoolProperty.h"
 #include "UObject/NativeClass.h"
@@ -47,4 +48,11 @@ void UNavMovementComponent::RefreshNavAgentSize(const AActor* Owner) {
     Owner->RootComponent->ComputeBoundingCylinder(Radius, HalfHeight);
     NavAgentProps.AgentRadius = Radius;
     NavAgentProps.AgentHeight = HalfHeight * 2.0f;
+}
+
+void UNavMovementComponent::RefreshNavAgentSize(const UCapsuleComponent* Capsule) {
+    if (!bUpdateNavAgentWithOwnersCollision || Capsule == nullptr) return;
+    const float Scale = Capsule->GetShapeScale();
+    NavAgentProps.AgentRadius = Capsule->GetUnscaledCapsuleRadius() * Scale;
+    NavAgentProps.AgentHeight = Capsule->GetUnscaledCapsuleHalfHeight() * Scale * 2.0f;
 }

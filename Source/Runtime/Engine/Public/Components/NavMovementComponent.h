@@ -6,6 +6,7 @@
 #include "Components/MovementComponent.h"
 #include "UObject/WeakObjectPtr.h"
 
+class UCapsuleComponent;
 class USceneComponent;
 
 // Movement abilities, one flag word (bit 0 crouch ... bit 4 fly).
@@ -53,6 +54,9 @@ public:
     // With bUpdateNavAgentWithOwnersCollision: radius and full height from Owner's root bounding
     // cylinder.
     void RefreshNavAgentSize(const AActor* Owner);
+    // With bUpdateNavAgentWithOwnersCollision: radius and full height of Capsule, both scaled by
+    // the smallest absolute component of its world scale.
+    void RefreshNavAgentSize(const UCapsuleComponent* Capsule);
 
     // ---- Record ----
     FNavAgentProperties NavAgentProps;

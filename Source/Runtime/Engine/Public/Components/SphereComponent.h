@@ -18,6 +18,10 @@ public:
     void RebuildShapeBodySetup() override;
     FTraceShape GetCollisionShape(float Inflation = 0.0f) const override;
     bool HasZeroExtent() const override { return SphereRadius == 0.0f; }
+    // Radius and half height both SphereRadius x the largest absolute scale component.
+    void ComputeBoundingCylinder(float& OutRadius, float& OutHalfHeight) const override;
+    // Any two rotations under a uniform scale; otherwise only equal (or negated) quaternions.
+    bool IsRotationSymmetric(const FQuat& A, const FQuat& B, const FVector& Scale3D) const override;
 
     float SphereRadius = 32.0f;  // unscaled
 };

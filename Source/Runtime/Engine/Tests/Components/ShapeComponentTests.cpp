@@ -188,6 +188,27 @@ TEST(SphereComponent, StaysRoundUnderNonUniformScale) {
     Sphere->UpdateComponentToWorld();
     EXPECT_EQ(Sphere->GetScaledSphereRadius(), 64.0f);
     EXPECT_EQ(Sphere->GetBodySetup()->AggGeom.SphereElems[0].Radius, 32.0f);
+
+    // Bounds and the bounding cylinder take the largest scale, collision the smallest.
+    float Radius = 0.0f, HalfHeight = 0.0f;
+    Sphere->ComputeBoundingCylinder(Radius, HalfHeight);
+    EXPECT_EQ(Radius, 128.0f);
+    EXPECT_EQ(HalfHeight, 128.0f);
+
+    // Only a round scale makes every rotation look the same.
+    const FQuat Turned = FRotator(0, 90, 0).Quaternion();
+    EXPECT_FALSE(Sphere->IsRotationSymmetric(FQuat::Identity, Turned, FVector(2, 3, 4)));
+    EXPECT_TRUE(Sphere->IsRotationSymmetric(Turned, Turned * -1.0f, FVector(2, 3, 4)));
+    EXPECT_TRUE(Sphere->IsRotationSymmetric(FQuat::Identity, Turned, FVector(-2, 2, 2)));
+}
+
+TEST(SphereComponent, AVanishingRadiusStillGetsASolidCollisionSphere) {
+    StartPhysicsForTests();
+    USphereComponent* Sphere = NewComponent<USphereComponent>();
+    Sphere->SetSphereRadius(0.0f, true);
+    EXPECT_TRUE(Sphere->HasZeroExtent());
+    EXPECT_EQ(Sphere->GetBodySetup()->AggGeom.SphereElems[0].Radius, 0.1f);
+    EXPECT_EQ(Sphere->ComputeBounds(FTransform::Identity).SphereRadius, 0.0f);
 }
 
 TEST_F(ShapeWorldTest, ArrowBoundsRunAlongTheArrowFromItsBase) {
