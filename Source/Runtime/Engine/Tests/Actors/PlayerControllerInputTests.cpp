@@ -3,6 +3,8 @@
 // state's component and the input queries.
 #include "PlayerControllerTestFixture.h"
 
+#include "UObject/NativeClass.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -14,6 +14,12 @@
 
 #include <gtest/gtest.h>
 
+// Swallows what a console command answers.
+class FNullOutput : public FOutputDevice {
+public:
+    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
+};
+
 namespace EngineTest {
 
 // The object system as the engine loop starts it, once per test program.
@@ -35,12 +41,6 @@ T* MakeObject() {
 
 // A world of Type played by a game instance with NumLocalPlayers players (controllers 0, 1, ...)
 // and, when NumPlayers >= 0, an authority game mode.
-// Swallows what a console command answers.
-class FNullOutput : public FOutputDevice {
-public:
-    void Serialize(const TCHAR*, EVerbosityLevel::Type, const FName&) override {}
-};
-
 struct FGameSetup {
     UWorld* World;
     UGameInstance* GameInstance;

@@ -92,7 +92,7 @@ TEST_F(FTravelTest, ClientTravelToABrokenMapEndsOnTheDefaultMap) {
 // travels, and the engine's failure handling sends the game home; it always ends on a map of
 // its own content, never with a world missing or anything loaded from outside the content.
 TEST_F(FTravelTest, OpenAndClientTravelWithHostileNamesEndOnAMapOfTheContent) {
-    EngineTest::FNullOutput Output;
+    FNullOutput Output;
     for (const TCHAR* Command : {u"OPEN ../../../../etc/passwd", u"OPEN /Plug/../../etc/passwd", u"OPEN C:\\Windows\\win.ini",
                                  u"OPEN None", u"OPEN /Plug//Cellar", u"OPEN /Plug/Nowhere", u"OPEN", u"OPEN ?restart?listen",
                                  u"OPEN /Plug/Home?Mutator=../../x,,/etc/y"}) {
