@@ -59,6 +59,8 @@ class UStructProperty : public UProperty {
 // one of these types is a struct property of that description.
 struct FVector;
 struct FRotator;
+struct FLinearColor;
+struct FGuid;
 UScriptStruct* BuildReflectedCoreStruct(const TCHAR* StructName);
 template <typename T>
 struct TCoreStructPropertyKind {
@@ -73,6 +75,12 @@ template <>
 struct TPropertyKindOf<FVector> : TCoreStructPropertyKind<FCoreVectorName> {};
 template <>
 struct TPropertyKindOf<FRotator> : TCoreStructPropertyKind<FCoreRotatorName> {};
+struct FCoreLinearColorName { static constexpr const TCHAR* ReflectedName = u"LinearColor"; };
+template <>
+struct TPropertyKindOf<FLinearColor> : TCoreStructPropertyKind<FCoreLinearColorName> {};
+struct FCoreGuidName { static constexpr const TCHAR* ReflectedName = u"Guid"; };
+template <>
+struct TPropertyKindOf<FGuid> : TCoreStructPropertyKind<FCoreGuidName> {};
 
 // A struct declared with DECLARE_SCRIPT_STRUCT (its description is built first).
 template <typename T>

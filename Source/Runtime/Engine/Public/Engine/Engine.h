@@ -6,6 +6,7 @@
 
 #include "CoreTypes.h"
 #include "Containers/Array.h"
+#include "Containers/Map.h"
 #include "Containers/String.h"
 #include "Delegates/Delegate.h"
 #include "Delegates/MulticastDelegate.h"
@@ -369,6 +370,29 @@ public:
     bool ToggleStatHitches(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Stream);
     bool ToggleStatSounds(UWorld* World, UGameViewportClient* ViewportClient, const TCHAR* Stream);
     TArray<FEngineStatEntry> EngineStatTable;
+
+    // ---- Copying properties between unrelated objects (Engine/EngineCopyProperties.cpp) ----
+    struct FCopyPropertiesParams {
+        // Also redirects the old class's parent's default subobject of each matched name.
+        bool bReplaceDefaultSubobjectsAggressively = false;
+        // Values are written as differences from the defaults; when false every value is.
+        bool bCopyOnlyChangedValues = true;
+        bool bReplaceClassReferences = true;
+        // The property writer and reader also get port flag 0x8000000.
+        bool bExtraPortFlag = false;
+        // An actor keeps the RootComponent it had before the copy.
+        bool bKeepRootComponent = true;
+    };
+    // Moves OldObject's state into NewObject, as a rule an object of another class: properties
+    // by name and type, subobjects by name, instanced subobjects only the old object owns are
+    // duplicated into the new one, and every reference NewObject and its subobjects held to the
+    // old object, its subobjects or (as the options say) its class now points at their
+    // counterparts; old subobjects without a counterpart are cleared. Game thread.
+    static void CopyPropertiesForUnrelatedObjects(UObject* OldObject, UObject* NewObject, const FCopyPropertiesParams& Params);
+    // With the default options.
+    static void CopyPropertiesForUnrelatedObjects(UObject* OldObject, UObject* NewObject);
+    // The notification that objects were replaced (old -> new, null: cleared); nothing here.
+    virtual void NotifyToolsOfObjectReplacement(const TMap<UObject*, UObject*>& ReplacementMap) {}
 
     // ---- Garbage collection ----
     // Makes the next tick of every world collect (with a full purge when bFullPurge).

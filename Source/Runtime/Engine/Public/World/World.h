@@ -48,6 +48,7 @@ class UPackage;
 class AGameMode;
 class APlayerController;
 class UPlayer;
+class IInterface_PostProcessVolume;
 class FTimerManager;
 
 // The kind of a world and of its world context (one byte, stored as such).
@@ -516,6 +517,16 @@ public:
     // Head of the registered audio volumes, highest priority first, linked through their
     // NextLowerPriorityVolume.
     FWeakObjectPtr HighestPriorityAudioVolume;
+
+    // ---- Post-process contributors (World/PostProcessContributors.cpp) ----
+    // Everything registered that contributes post-process settings, in ascending priority; not
+    // owned (each contributor leaves the list when it is unregistered).
+    TArray<IInterface_PostProcessVolume*> PostProcessVolumes;
+    // Inserts Contributor after every entry of lower or equal priority (equal priorities keep
+    // their registration order); nothing when the walk meets it already listed.
+    static void AddPostProcessContributor(IInterface_PostProcessVolume* Contributor, TArray<IInterface_PostProcessVolume*>& List);
+    // Removes the first occurrence; the others keep their order.
+    static void RemovePostProcessContributor(IInterface_PostProcessVolume* Contributor, TArray<IInterface_PostProcessVolume*>& List);
 
     // ---- World state ----
     // The map is the game's default map.
