@@ -55,12 +55,8 @@ class UStructProperty : public UProperty {
     UScriptStruct* Struct = nullptr;
 };
 
-// The math structs the object system describes itself ("/Script/CoreUObject"): a member of
-// one of these types is a struct property of that description.
-struct FVector;
-struct FRotator;
-struct FLinearColor;
-struct FGuid;
+// The core value structs the object system describes itself ("/Script/CoreUObject"): a member
+// or parameter of one of these types is a struct property of that description.
 UScriptStruct* BuildReflectedCoreStruct(const TCHAR* StructName);
 template <typename T>
 struct TCoreStructPropertyKind {
@@ -69,18 +65,25 @@ struct TCoreStructPropertyKind {
                                    BuildReflectedCoreStruct(T::ReflectedName));
     }
 };
-struct FCoreVectorName { static constexpr const TCHAR* ReflectedName = u"Vector"; };
-struct FCoreRotatorName { static constexpr const TCHAR* ReflectedName = u"Rotator"; };
-template <>
-struct TPropertyKindOf<FVector> : TCoreStructPropertyKind<FCoreVectorName> {};
-template <>
-struct TPropertyKindOf<FRotator> : TCoreStructPropertyKind<FCoreRotatorName> {};
-struct FCoreLinearColorName { static constexpr const TCHAR* ReflectedName = u"LinearColor"; };
-template <>
-struct TPropertyKindOf<FLinearColor> : TCoreStructPropertyKind<FCoreLinearColorName> {};
-struct FCoreGuidName { static constexpr const TCHAR* ReflectedName = u"Guid"; };
-template <>
-struct TPropertyKindOf<FGuid> : TCoreStructPropertyKind<FCoreGuidName> {};
+#define FW_CORE_STRUCT_PROPERTY_KIND(ClassKey, TCpp, Reflected)                       \
+    ClassKey TCpp;                                                                      \
+    struct FCoreStructName_##Reflected {                                              \
+        static constexpr const TCHAR* ReflectedName = u"" #Reflected;                 \
+    };                                                                                \
+    template <>                                                                       \
+    struct TPropertyKindOf<TCpp> : TCoreStructPropertyKind<FCoreStructName_##Reflected> {};
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FVector, Vector)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FRotator, Rotator)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FVector2D, Vector2D)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FLinearColor, LinearColor)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FColor, Color)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FPlane, Plane)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FTransform, Transform)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FRandomStream, RandomStream)
+FW_CORE_STRUCT_PROPERTY_KIND(class, FDateTime, DateTime)
+FW_CORE_STRUCT_PROPERTY_KIND(class, FTimespan, Timespan)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FGuid, Guid)
+#undef FW_CORE_STRUCT_PROPERTY_KIND
 
 // A struct declared with DECLARE_SCRIPT_STRUCT (its description is built first).
 template <typename T>
