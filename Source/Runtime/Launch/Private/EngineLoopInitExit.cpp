@@ -80,6 +80,7 @@ int32 FEngineLoop::Init() {
         return 1;
     }
     GIsRunning = true;
+    GEngine->StartHardwareSurvey();
     FCoreDelegates::OnGameLoopStalled.BindStatic(&HandleStalledGameLoop);
     return 0;
 }
@@ -97,7 +98,10 @@ void FEngineLoop::Exit() {
 
     FlushAsyncLoading();
     if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().BlockTillAllRequestsFinished();
-    if (GEngine) GEngine->ShutdownWorlds();
+    if (GEngine) {
+        GEngine->ShutdownWorlds();
+        GEngine->ReleaseEngineServices();
+    }
     FVovirApplication::Shutdown();
     LaunchStartupDetail::PreExitShutdown();
 

@@ -203,4 +203,5 @@ void FEngineLoop::Tick() {
     SyncWithRenderingThread(PreviousCleanupObjects);
     TickDeferredWork(DeltaSeconds);
     EndFrame();
+    GEngine->PollHardwareSurvey();
 }

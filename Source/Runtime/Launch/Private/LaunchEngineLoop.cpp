@@ -5,6 +5,7 @@
 #include "Async/TaskGraphInterfaces.h"
 #include "ContentStreaming.h"
 #include "Engine/Engine.h"
+#include "Engine/ScalabilitySink.h"
 #include "Framework/Application/VovirApplication.h"
 #include "HAL/ConsoleManager.h"
 #include "GenericPlatform/GenericPlatformFile.h"
@@ -181,6 +182,7 @@ int32 FEngineLoop::PreInit(const TCHAR* CmdLine) {
 
     // The object system, the task graph and its workers, then the engine modules.
     LaunchStartupDetail::LoadCoreObjectModule();
+    RegisterScalabilitySink();
     StartupTaskGraph(FPlatformMisc::NumberOfCores());
     GetTaskGraph()->AttachCurrentThread(ENamedThreads::GameThread);
     if (SupportsMultithreading()) {
