@@ -18,31 +18,39 @@ void Escape(void* Ptr) { asm volatile("" : : "g"(Ptr) : "memory"); }
 
 bool IsAligned(const void* Ptr, SIZE_T Alignment) { return (reinterpret_cast<UPTRINT>(Ptr) & (Alignment - 1)) == 0; }
 
-// Forwards to another allocator and records what reached it, so a test can see which calls the
-// entry points make.
+// Forwards to another allocator and records what reached it from the test's own thread, so a
+// test can see which calls the entry points make; threads left running by earlier tests allocate
+// through it too and are not counted.
 class FRecordingMalloc final : public FMalloc {
 public:
     explicit FRecordingMalloc(FMalloc* InInner) : Inner(InInner) {}
 
     void* Malloc(SIZE_T Count, uint32 Alignment) override {
-        ++Mallocs;
-        LastAlignment = Alignment;
+        if (IsTestThread()) {
+            ++Mallocs;
+            LastAlignment = Alignment;
+        }
         return Inner->Malloc(Count, Alignment);
     }
     void* Realloc(void* Original, SIZE_T NewCount, uint32 Alignment) override {
-        ++Reallocs;
-        LastAlignment = Alignment;
+        if (IsTestThread()) {
+            ++Reallocs;
+            LastAlignment = Alignment;
+        }
         return Inner->Realloc(Original, NewCount, Alignment);
     }
     void Free(void* Original) override {
-        ++Frees;
+        if (IsTestThread()) ++Frees;
         Inner->Free(Original);
     }
     bool IsInternallyThreadSafe() const override { return Inner->IsInternallyThreadSafe(); }
     bool GetAllocationSize(void* Original, SIZE_T& SizeOut) override { return Inner->GetAllocationSize(Original, SizeOut); }
     const TCHAR* GetDescriptiveName() override { return u"Recording"; }
 
+    bool IsTestThread() const { return std::this_thread::get_id() == TestThread; }
+
     FMalloc* Inner;
+    const std::thread::id TestThread = std::this_thread::get_id();
     int32 Mallocs = 0;
     int32 Reallocs = 0;
     int32 Frees = 0;
