@@ -40,6 +40,20 @@ void UWorld::RemovePostProcessContributor(IInterface_PostProcessVolume* Contribu
 
 // ---- Contributors ----
 
+namespace PostProcessContributorDetail {
+// The component and the volume carry the same blend settings under the same names.
+template <typename TContributor>
+FPostProcessVolumeProperties PropertiesOf(const TContributor& Contributor) {
+    FPostProcessVolumeProperties Properties;
+    Properties.Priority = Contributor.Priority;
+    Properties.BlendRadius = Contributor.BlendRadius;
+    Properties.BlendWeight = Contributor.BlendWeight;
+    Properties.bIsEnabled = Contributor.bEnabled;
+    Properties.bIsUnbound = Contributor.bUnbound;
+    return Properties;
+}
+} // namespace PostProcessContributorDetail
+
 void UPostProcessComponent::OnRegister() {
     USceneComponent::OnRegister();
     if (UWorld* OwnWorld = GetWorld()) UWorld::AddPostProcessContributor(this, OwnWorld->PostProcessVolumes);
@@ -51,13 +65,7 @@ void UPostProcessComponent::OnUnregister() {
 }
 
 FPostProcessVolumeProperties UPostProcessComponent::GetProperties() const {
-    FPostProcessVolumeProperties Properties;
-    Properties.Priority = Priority;
-    Properties.BlendRadius = BlendRadius;
-    Properties.BlendWeight = BlendWeight;
-    Properties.bIsEnabled = bEnabled;
-    Properties.bIsUnbound = bUnbound;
-    return Properties;
+    return PostProcessContributorDetail::PropertiesOf(*this);
 }
 
 void APostProcessVolume::AfterAllComponentsRegistered() {
@@ -71,11 +79,5 @@ void APostProcessVolume::AfterAllComponentsUnregistered() {
 }
 
 FPostProcessVolumeProperties APostProcessVolume::GetProperties() const {
-    FPostProcessVolumeProperties Properties;
-    Properties.Priority = Priority;
-    Properties.BlendRadius = BlendRadius;
-    Properties.BlendWeight = BlendWeight;
-    Properties.bIsEnabled = bEnabled;
-    Properties.bIsUnbound = bUnbound;
-    return Properties;
+    return PostProcessContributorDetail::PropertiesOf(*this);
 }

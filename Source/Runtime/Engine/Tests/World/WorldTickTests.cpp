@@ -1,7 +1,7 @@
 // A world's frame tick on real worlds: clocks with dilation and clamp, pause, the frame's order
 // (network receive, tick groups, timers, post-update work, network send), what a time-only or
 // paused frame leaves out, and garbage collection with actor list compaction.
-#include "../Engine/EngineTestFixture.h"
+#include "../Actors/ActorTestWorld.h"
 
 #include "Actors/Actor.h"
 #include "HAL/ConsoleManager.h"
@@ -36,19 +36,9 @@ public:
 };
 IMPLEMENT_OBJECT_CLASS(ATickJournalActor, u"/Script/EngineTests", CLF_None) {}
 
-class WorldTickTest : public ::testing::Test {
+class WorldTickTest : public ActorWorldTest {
 protected:
-    void SetUp() override {
-        EngineTest::StartObjectSystem();
-        World = UWorld::CreateInPackage(EWorldType::Game, false);
-        Settings = World->GetWorldSettings();
-        ASSERT_NE(Settings, nullptr);
-    }
-    void TearDown() override {
-        World->RemoveFromRoot();
-        CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
-    }
-    // One engine frame: the engine loop counts frames before it ticks the worlds.
+    // One engine frame of the given kind: the engine loop counts frames before it ticks the worlds.
     void Frame(ELevelTick Type, float Delta) {
         ++GFrameCounter;
         World->Tick(Type, Delta);
@@ -60,8 +50,6 @@ protected:
         Actor->PrimaryActorTick.TickGroup = Group;
         return Actor;
     }
-    UWorld* World = nullptr;
-    AWorldSettings* Settings = nullptr;
     std::vector<std::string> Journal;
 };
 
