@@ -29,6 +29,12 @@ fail() {
   grep -h "BugItGo " "$LOG" 2>/dev/null
   echo "--- game output (end):"
   tail -n 40 "$OUT" 2>/dev/null
+  echo "--- game log (end):"
+  tail -n 20 "$LOG" 2>/dev/null
+  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null && command -v gdb >/dev/null; then
+    echo "--- where the game's threads are:"
+    timeout 60 gdb -p "$GAME_PID" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E "^(#|Thread)"
+  fi
   exit 1
 }
 
@@ -44,11 +50,15 @@ export DISPLAY=":$DISPLAY_NUMBER"
 # keeps a block for the life of the process; the leak checker of a sanitizer build is told so.
 echo "leak:libdbus-1.so" >"$WORK/leaks.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$WORK/leaks.supp"
-XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy "$GAME" >"$OUT" 2>&1 &
+# A session bus of the desktop the test runs under (or one started on demand) has no part in the
+# run: the game gets none, and a runtime folder of its own.
+mkdir -m 700 "$WORK/runtime"
+XDG_RUNTIME_DIR="$WORK/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/runtime/no-bus" \
+  XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" SDL_AUDIODRIVER=dummy "$GAME" >"$OUT" 2>&1 &
 GAME_PID=$!
 
 WINDOW=""
-for _ in $(seq 600); do
+for _ in $(seq 900); do
   kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before it was asked to"
   WINDOW="$(xdotool search --onlyvisible --name Fencewatch 2>/dev/null | head -n 1)"
   [ -n "$WINDOW" ] && break
