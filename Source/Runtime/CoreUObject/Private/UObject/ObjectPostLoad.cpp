@@ -1,6 +1,7 @@
 // Post-load of loaded objects, subobject instancing after load, the default-subobject queries and
 // checks, and the spreading of flags over the subobjects an object references.
 #include "UObject/Object.h"
+#include "UObject/Package.h"
 
 #include "Misc/CString.h"
 #include "UObject/Class.h"
@@ -147,6 +148,11 @@ UObject* UObject::FindDefaultSubobjectByName(FName Name) const {
         if (Subobject->GetFName() == Name) return Subobject;
     }
     return nullptr;
+}
+
+bool UObject::IsAsset() const {
+    return !HasAnyFlags(RF_ClassDefaultObject | RF_Transient | RF_PendingKill) && GetOuter() &&
+           dynamic_cast<const UPackage*>(GetOuter()) != nullptr;
 }
 
 bool UObject::VerifyDefaultSubobjects() {

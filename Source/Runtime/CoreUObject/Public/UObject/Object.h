@@ -182,6 +182,9 @@ public:
     virtual void* GetNativeInterfaceAddress();                                            // 51
     virtual void PostEditUndo();                                                          // 52
     virtual bool VerifyDefaultSubobjects();                                               // 53
+    // Whether the object is an asset of its package: directly inside the package, neither a
+    // default object, transient nor pending kill. Kinds that are never assets answer false.
+    virtual bool IsAsset() const;                                                         // 54
 
     // ---- Post-load and default subobjects ----
     // Post-loads the object once (RF_NeedPostLoad): its archetype first, then subobject

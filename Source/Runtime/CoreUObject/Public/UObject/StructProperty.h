@@ -83,6 +83,7 @@ FW_CORE_STRUCT_PROPERTY_KIND(struct, FRandomStream, RandomStream)
 FW_CORE_STRUCT_PROPERTY_KIND(class, FDateTime, DateTime)
 FW_CORE_STRUCT_PROPERTY_KIND(class, FTimespan, Timespan)
 FW_CORE_STRUCT_PROPERTY_KIND(struct, FGuid, Guid)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FFloatRange, FloatRange)
 #undef FW_CORE_STRUCT_PROPERTY_KIND
 
 // A struct declared with DECLARE_SCRIPT_STRUCT (its description is built first).

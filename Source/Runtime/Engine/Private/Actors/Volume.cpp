@@ -19,10 +19,13 @@ IMPLEMENT_OBJECT_CLASS(AAudioVolume, u"/Script/Engine", CLF_None) {
 // Volumes are regions things enter and leave, so their brush overlaps and reports it.
 AVolume::AVolume(const FObjectInitializer& Initializer) : ABrush(Initializer) {
     if (BrushComponent) {
+        BrushComponent->AlwaysLoadOnClient = true;
+        BrushComponent->AlwaysLoadOnServer = true;
         BrushComponent->SetCollisionProfileName(FName(u"OverlapAll"));
         BrushComponent->bGenerateOverlapEvents = true;
     }
     bReplicateMovement = false;
+    bCanBeDamaged = false;
 }
 
 bool AVolume::EncompassesPoint(const FVector& Point, float SphereRadius, float* OutDistanceToPoint) const {

@@ -72,7 +72,7 @@ bool FCollisionResponseTemplate::IsEqual(ECollisionEnabled InCollisionEnabled, E
 }
 
 UCollisionProfile::UCollisionProfile(const FObjectInitializer& Initializer) : UDeveloperSettings(Initializer) {
-    SectionName = FName(u"Collision");
+    SettingsSection = FName(u"Collision");
 }
 
 UCollisionProfile* UCollisionProfile::Get() {

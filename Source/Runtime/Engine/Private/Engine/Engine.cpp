@@ -34,6 +34,16 @@ UEngine* GEngine = nullptr;
 bool GIsDemoMode = false;
 bool GAreScreenMessagesEnabled = true;
 
+IMPLEMENT_SCRIPT_STRUCT(FRigidBodyErrorCorrection, u"/Script/Engine", SF_NoFlags) {
+    Builder.Property(u"LinearDeltaThresholdSq", &FRigidBodyErrorCorrection::LinearDeltaThresholdSq);
+    Builder.Property(u"LinearInterpAlpha", &FRigidBodyErrorCorrection::LinearInterpAlpha);
+    Builder.Property(u"LinearRecipFixTime", &FRigidBodyErrorCorrection::LinearRecipFixTime);
+    Builder.Property(u"AngularDeltaThreshold", &FRigidBodyErrorCorrection::AngularDeltaThreshold);
+    Builder.Property(u"AngularInterpAlpha", &FRigidBodyErrorCorrection::AngularInterpAlpha);
+    Builder.Property(u"AngularRecipFixTime", &FRigidBodyErrorCorrection::AngularRecipFixTime);
+    Builder.Property(u"BodySpeedThresholdSq", &FRigidBodyErrorCorrection::BodySpeedThresholdSq);
+}
+
 IMPLEMENT_OBJECT_CLASS(UEngine, u"/Script/Engine", CLF_Abstract | CLF_Config) {
     Builder.GetClass()->ReferenceCollectorFn = &UEngine::ReportReferencedObjects;
     Builder.Property(u"TimeBetweenPurgingPendingKillObjects", &UEngine::TimeBetweenPurgingPendingKillObjects, CPF_Config);
@@ -45,6 +55,29 @@ IMPLEMENT_OBJECT_CLASS(UEngine, u"/Script/Engine", CLF_Abstract | CLF_Config) {
     Builder.Property(u"NearClipPlane", &UEngine::NearClipPlane, CPF_Config);
     Builder.Property(u"MaximumLoopIterationCount", &UEngine::MaximumLoopIterationCount, CPF_Config);
     Builder.Property(u"NextWorldContextHandle", &UEngine::NextWorldContextHandle);
+    Builder.Property(u"SmoothedFrameRateRange", &UEngine::SmoothedFrameRateRange, CPF_Config);
+    Builder.Property(u"AsyncLoadingTimeLimit", &UEngine::AsyncLoadingTimeLimit, CPF_Config);
+    Builder.Property(u"bAsyncLoadingUseFullTimeLimit", &UEngine::bAsyncLoadingUseFullTimeLimit, CPF_Config);
+    Builder.Property(u"PriorityAsyncLoadingExtraTime", &UEngine::PriorityAsyncLoadingExtraTime, CPF_Config);
+    Builder.Property(u"bCanBlueprintsTickByDefault", &UEngine::bCanBlueprintsTickByDefault, CPF_Config);
+    Builder.Property(u"SelectionHighlightIntensity", &UEngine::SelectionHighlightIntensity, CPF_Config);
+    Builder.Property(u"BSPSelectionHighlightIntensity", &UEngine::BSPSelectionHighlightIntensity, CPF_Config);
+    Builder.Property(u"HoverHighlightIntensity", &UEngine::HoverHighlightIntensity, CPF_Config);
+    Builder.Property(u"SelectionHighlightIntensityBillboards", &UEngine::SelectionHighlightIntensityBillboards, CPF_Config);
+    Builder.Property(u"PhysicErrorCorrection", &UEngine::PhysicErrorCorrection, CPF_Config);
+    Builder.Property(u"C_WorldBox", &UEngine::C_WorldBox, CPF_Config);
+    Builder.Property(u"C_BrushWire", &UEngine::C_BrushWire, CPF_Config);
+    Builder.Property(u"C_AddWire", &UEngine::C_AddWire, CPF_Config);
+    Builder.Property(u"C_SubtractWire", &UEngine::C_SubtractWire, CPF_Config);
+    Builder.Property(u"C_SemiSolidWire", &UEngine::C_SemiSolidWire, CPF_Config);
+    Builder.Property(u"C_NonSolidWire", &UEngine::C_NonSolidWire, CPF_Config);
+    Builder.Property(u"C_WireBackground", &UEngine::C_WireBackground, CPF_Config);
+    Builder.Property(u"C_ScaleBoxHi", &UEngine::C_ScaleBoxHi, CPF_Config);
+    Builder.Property(u"C_VolumeCollision", &UEngine::C_VolumeCollision, CPF_Config);
+    Builder.Property(u"C_BSPCollision", &UEngine::C_BSPCollision, CPF_Config);
+    Builder.Property(u"C_OrthoBackground", &UEngine::C_OrthoBackground, CPF_Config);
+    Builder.Property(u"C_Volume", &UEngine::C_Volume, CPF_Config);
+    Builder.Property(u"C_BrushShape", &UEngine::C_BrushShape, CPF_Config);
     DescribeEngineDefaultObjectProperties(Builder);
 }
 

@@ -13,6 +13,7 @@
 #include "Misc/PackageName.h"
 #include "Misc/Parse.h"
 #include "UObject/ArrayProperty.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/NativeClass.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/ObjectProperty.h"
@@ -20,7 +21,19 @@
 #include "World/World.h"
 
 IMPLEMENT_OBJECT_CLASS_EX(UGameInstance, u"/Script/Engine", 0, CASTCLASS_None, u"Game") {
+    Builder.GetClass()->ReferenceCollectorFn = &UGameInstance::ReportReferencedObjects;
     Builder.Property(u"LocalPlayers", &UGameInstance::LocalPlayers);
+}
+
+// The local players live as long as their game instance. The collector gets copies: it may clear
+// what it is handed, but a player slot changes only through the instance's own add and remove.
+void UGameInstance::ReportReferencedObjects(UObject* Object, FReferenceCollector& Collector) {
+    const TArray<ULocalPlayer*>& Players = static_cast<UGameInstance*>(Object)->LocalPlayers;
+    const int32 Count = Players.Num();
+    for (int32 Index = 0; Index < Count; ++Index) {
+        ULocalPlayer* Player = Players[Index];
+        Collector.AddReferencedObject(Player, Object);
+    }
 }
 
 FString GetGameMapsSetting(const TCHAR* Key) {

@@ -5,8 +5,6 @@
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 
-IMPLEMENT_OBJECT_CLASS(UDeveloperSettings, u"/Script/Engine", CLF_Abstract) {}
-
 IMPLEMENT_OBJECT_CLASS(UPhysicsSettings, u"/Script/Engine", CLF_Config | CLF_DefaultConfig) {
     Builder.Property(u"DefaultGravityZ", &UPhysicsSettings::DefaultGravityZ, CPF_Config);
     Builder.Property(u"DefaultTerminalVelocity", &UPhysicsSettings::DefaultTerminalVelocity, CPF_Config);
@@ -35,7 +33,9 @@ IMPLEMENT_OBJECT_CLASS(UPhysicsSettings, u"/Script/Engine", CLF_Config | CLF_Def
     Builder.Property(u"InitialAverageFrameRate", &UPhysicsSettings::InitialAverageFrameRate, CPF_Config);
 }
 
-UPhysicsSettings::UPhysicsSettings() { SectionName = FName(u"Physics"); }
+UPhysicsSettings::UPhysicsSettings(const FObjectInitializer& Initializer) : UDeveloperSettings(Initializer) {
+    SettingsSection = FName(u"Physics");
+}
 
 UPhysicsSettings* UPhysicsSettings::Get() { return StaticClass()->GetDefaultObject<UPhysicsSettings>(); }
 

@@ -12,8 +12,10 @@
 #include "Delegates/MulticastDelegate.h"
 #include "Engine/EngineStats.h"
 #include "Engine/WorldContext.h"
+#include "Math/Color.h"
 #include "Math/FloatRange.h"
 #include "Misc/Exec.h"
+#include "UObject/NativeClassMacros.h"
 #include "UObject/Object.h"
 #include "Registrations/EngineEnums.h"
 
@@ -41,6 +43,19 @@ enum ETransitionType : uint8 {
     TT_Precaching = 5,
     TT_WaitingToConnect = 6,
 };
+
+// How a client corrects a replicated rigid body towards the server's state: past the thresholds
+// it moves by the interpolation fractions, or fixes the whole error over 1/RecipFixTime seconds.
+struct FRigidBodyErrorCorrection {
+    float LinearDeltaThresholdSq = 5.0f;
+    float LinearInterpAlpha = 0.2f;
+    float LinearRecipFixTime = 1.0f;
+    float AngularDeltaThreshold = 0.6283185f;  // pi / 5
+    float AngularInterpAlpha = 0.1f;
+    float AngularRecipFixTime = 1.0f;
+    float BodySpeedThresholdSq = 0.2f;
+};
+DECLARE_SCRIPT_STRUCT(FRigidBodyErrorCorrection)
 
 // What UEngine::Browse answers.
 namespace EBrowseResult {
@@ -405,8 +420,9 @@ public:
     bool bUseFixedFrameRate = false;
     float FixedFrameRate = 30.0f;
     bool bSmoothFrameRate = true;
-    // Bounds of the smoothed frame rate; an open bound does not limit it.
-    FFloatRange SmoothedFrameRateRange{FFloatRangeBound::Inclusive(22.0f), FFloatRangeBound::Exclusive(62.0f)};
+    // Bounds of the smoothed frame rate; an open bound does not limit it. The engine ini sets the
+    // shipped range; without it nothing limits the rate.
+    FFloatRange SmoothedFrameRateRange{FFloatRangeBound::Open(), FFloatRangeBound::Open()};
     float AverageFrameTime = 0.01f;
     // Cleared by "nosound" and in commandlets; audio starts only while set.
     bool bSoundAllowed = true;
@@ -442,7 +458,29 @@ public:
     bool bAsyncLoadingUseFullTimeLimit = true;
     // Milliseconds of extra loading a world tick pumps while its settings ask for high-priority
     // loading.
-    float PriorityAsyncLoadingExtraTime = 15.0f;
+    float PriorityAsyncLoadingExtraTime = 20.0f;
+    bool bCanBlueprintsTickByDefault = true;
+    // How strongly the editor tints selected and hovered things.
+    float SelectionHighlightIntensity = 0.0f;
+    float BSPSelectionHighlightIntensity = 0.0f;
+    float HoverHighlightIntensity = 10.0f;
+    float SelectionHighlightIntensityBillboards = 0.25f;
+    // How a client pulls a replicated rigid body towards the server's state.
+    FRigidBodyErrorCorrection PhysicErrorCorrection;
+    // Colours of the editor's and debug views' world box, brush wires, scale boxes and volumes.
+    FColor C_WorldBox{0, 0, 40};
+    FColor C_BrushWire{192, 0, 0};
+    FColor C_AddWire{127, 127, 255};
+    FColor C_SubtractWire{255, 127, 127};
+    FColor C_SemiSolidWire{127, 255, 0};
+    FColor C_NonSolidWire{63, 192, 32};
+    FColor C_WireBackground{0, 0, 0};
+    FColor C_ScaleBoxHi{223, 149, 157};
+    FColor C_VolumeCollision{149, 223, 157};
+    FColor C_BSPCollision{149, 157, 223};
+    FColor C_OrthoBackground{30, 30, 30};
+    FColor C_Volume{255, 196, 255};
+    FColor C_BrushShape{128, 255, 128};
     // Level streaming: loads wait for the world's streaming update instead of blocking; a level's
     // association with its world may take this many milliseconds a frame, registering this many
     // components per batch.

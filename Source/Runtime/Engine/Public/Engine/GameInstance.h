@@ -18,6 +18,8 @@ class ULocalPlayer;
 class UWorld;
 struct FWorldContext;
 
+class FReferenceCollector;
+
 class UGameInstance : public UObject, public FExec {
     DECLARE_OBJECT_CLASS(UGameInstance, UObject)
 public:
@@ -63,6 +65,8 @@ public:
     APlayerController* GetFirstLocalPlayerController() const;
     const TArray<ULocalPlayer*>& GetLocalPlayers() const { return LocalPlayers; }
     int32 GetNumLocalPlayers() const { return LocalPlayers.Num(); }
+    // Garbage collection's view of the instance: its local players, in order.
+    static void ReportReferencedObjects(UObject* Object, FReferenceCollector& Collector);
 
     // ---- Console commands ----
     // "OPEN <url>": travels the world's client to the URL (relative to the context's last URL,

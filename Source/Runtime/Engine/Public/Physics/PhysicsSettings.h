@@ -2,16 +2,7 @@
 // the class default object is used (UPhysicsSettings::Get); read on the game thread.
 #pragma once
 
-#include "UObject/Object.h"
-
-// Base of the project settings objects. Only the member the physics settings set is here so
-// far; the settings objects' own work comes with the settings editor.
-class UDeveloperSettings : public UObject {
-    DECLARE_OBJECT_CLASS(UDeveloperSettings, UObject)
-public:
-    // The settings section the object is shown under.
-    FName SectionName;
-};
+#include "Engine/DeveloperSettings.h"
 
 // Older single-axis lock, moved into DefaultDegreesOfFreedom when the settings are made.
 namespace ESettingsLockedAxis {
@@ -24,7 +15,7 @@ enum Type : uint8 { Full3D = 0, YZPlane = 1, XZPlane = 2, XYPlane = 3 };
 class UPhysicsSettings : public UDeveloperSettings {
     DECLARE_OBJECT_CLASS(UPhysicsSettings, UDeveloperSettings)
 public:
-    UPhysicsSettings();
+    explicit UPhysicsSettings(const FObjectInitializer& Initializer);
     // The class default object, made (with its config loaded) on first use.
     static UPhysicsSettings* Get();
     void OnPropertiesInitialized() override;

@@ -30,6 +30,8 @@ protected:
         SavedTimes[1] = FApp::LastTime;
         SavedTimes[2] = FApp::DeltaTime;
         Engine->bSmoothFrameRate = false;
+        // The range the shipped engine ini sets.
+        Engine->SmoothedFrameRateRange = {FFloatRangeBound::Inclusive(22.0f), FFloatRangeBound::Exclusive(62.0f)};
     }
     void TearDown() override {
         FApp::CurrentTime = SavedTimes[0];
