@@ -1,4 +1,5 @@
 #include "Collision/CollisionProfile.h"
+#include "Collision/CollisionQueryParams.h"
 
 #include "Physics/BodyInstance.h"
 #include "UObject/ArrayProperty.h"
@@ -87,6 +88,16 @@ UCollisionProfile* UCollisionProfile::Get() {
 FName UCollisionProfile::CustomCollisionProfileName() { return FName(u"Custom"); }
 
 int32 UCollisionProfile::GetAllObjectTypesMask() { return GAllObjectTypesMask; }
+
+FTraceObjectParams::FTraceObjectParams(EObjectTypeMaskPreset Preset) {
+    switch (Preset) {
+    case EObjectTypeMaskPreset::AllTypes: ObjectTypesMask = uint32(GAllObjectTypesMask); break;
+    case EObjectTypeMaskPreset::StaticTypes: ObjectTypesMask = uint32(GStaticObjectTypesMask); break;
+    case EObjectTypeMaskPreset::DynamicTypes:
+        ObjectTypesMask = uint32(GAllObjectTypesMask) & ~uint32(GStaticObjectTypesMask);
+        break;
+    }
+}
 int32 UCollisionProfile::GetStaticObjectTypesMask() { return GStaticObjectTypesMask; }
 
 void UCollisionProfile::LoadProfileConfig() {

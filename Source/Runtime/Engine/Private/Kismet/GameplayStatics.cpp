@@ -314,9 +314,8 @@ bool UGameplayStatics::ApplyRadialDamageWithFalloff(const UObject* WorldContextO
     FTraceQueryParams Params(FName(u"ApplyRadialDamage"), false, DamageCauser);
     Params.IgnoreActorsComponents(IgnoreActors);
     // Static geometry never takes damage; only the movable object types are asked for.
-    const uint32 DynamicTypes = uint32(UCollisionProfile::GetAllObjectTypesMask()) & ~uint32(UCollisionProfile::GetStaticObjectTypesMask());
     TArray<FOverlapResult> Overlaps;
-    World->OverlapMulti(Overlaps, Origin, FQuat::Identity, FTraceObjectParams(DynamicTypes), FTraceShape::MakeSphere(DamageOuterRadius), Params);
+    World->OverlapMulti(Overlaps, Origin, FQuat::Identity, FTraceObjectParams(EObjectTypeMaskPreset::DynamicTypes), FTraceShape::MakeSphere(DamageOuterRadius), Params);
 
     // Insertion order: each actor is damaged once, in the order the overlaps first reached it.
     TArray<AActor*> HitActors;

@@ -69,10 +69,15 @@ struct FTraceResponseParams {
     static const FTraceResponseParams& Default();  // all block
 };
 
+// The object types a preset asks for: every object type, the static ones, or the rest.
+enum class EObjectTypeMaskPreset : uint8 { AllTypes = 0, StaticTypes = 1, DynamicTypes = 2 };
+
 struct FTraceObjectParams {
     uint32 ObjectTypesMask = 0;  // bit n: objects of channel n; zero makes a channel query
     FTraceObjectParams() = default;
     explicit FTraceObjectParams(uint32 Mask) : ObjectTypesMask(Mask) {}
+    // A copy of the collision profile's object-type masks as they stand now.
+    explicit FTraceObjectParams(EObjectTypeMaskPreset Preset);
     void AddObjectTypesToQuery(ECollisionChannel Channel) { ObjectTypesMask |= 1u << Channel; }
     bool IsValid() const { return ObjectTypesMask != 0; }
     static const FTraceObjectParams& Default();

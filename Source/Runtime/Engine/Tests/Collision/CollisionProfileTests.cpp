@@ -1,6 +1,7 @@
 // Collision profiles read from configuration text: channel names and kinds, the default response
 // container, profile resolution with redirects and edits, and applying a profile to a body.
 #include "Collision/CollisionProfile.h"
+#include "Collision/CollisionQueryParams.h"
 
 #include "EngineObjectSystemForTests.h"
 #include "InMemoryConfigForTests.h"
@@ -75,6 +76,12 @@ TEST_F(CollisionProfileTest, CustomChannelsTakeNamesKindsAndDefaultResponses) {
     EXPECT_EQ(Profile->ConvertToObjectType(ECC_GameTraceChannel3), ObjectTypeQuery_MAX);
     EXPECT_EQ(UCollisionProfile::GetAllObjectTypesMask() & (1 << ECC_GameTraceChannel1), 0);
     EXPECT_EQ(UCollisionProfile::GetStaticObjectTypesMask(), (1 << ECC_WorldStatic) | (1 << ECC_GameTraceChannel2));
+    // Presets copy the masks as they stand: dynamic queries skip trace channels and static types.
+    const uint32 TraceOnly = (1u << ECC_Visibility) | (1u << ECC_Camera) | (1u << ECC_GameTraceChannel1);
+    const uint32 Static = (1u << ECC_WorldStatic) | (1u << ECC_GameTraceChannel2);
+    EXPECT_EQ(FTraceObjectParams(EObjectTypeMaskPreset::AllTypes).ObjectTypesMask, ~TraceOnly);
+    EXPECT_EQ(FTraceObjectParams(EObjectTypeMaskPreset::StaticTypes).ObjectTypesMask, Static);
+    EXPECT_EQ(FTraceObjectParams(EObjectTypeMaskPreset::DynamicTypes).ObjectTypesMask, ~(TraceOnly | Static));
 
     const FCollisionResponseContainer& Defaults = FCollisionResponseContainer::GetDefaultResponseContainer();
     EXPECT_EQ(Defaults.GetResponse(ECC_GameTraceChannel1), ECR_Ignore);
