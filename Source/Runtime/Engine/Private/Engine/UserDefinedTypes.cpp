@@ -1,9 +1,7 @@
-// Enumerations, structs and exporters made as content rather than in native code.
-#include "Engine/Exporter.h"
+// Enumerations and structs made as content rather than in native code.
 #include "Engine/UserDefinedEnum.h"
 #include "Engine/UserDefinedStruct.h"
 
-#include "Serialization/Archive.h"
 #include "UObject/Linker.h"
 #include "UObject/LinkerLoad.h"
 #include "UObject/NativeClass.h"
@@ -11,7 +9,6 @@
 
 IMPLEMENT_OBJECT_CLASS(UUserDefinedEnum, u"/Script/Engine", CLF_None) {}
 IMPLEMENT_OBJECT_CLASS(UUserDefinedStruct, u"/Script/Engine", CLF_None) {}
-IMPLEMENT_OBJECT_CLASS(UExporter, u"/Script/Engine", CLF_Abstract) {}
 
 // ---- User-defined enumerations ----
 
@@ -48,20 +45,4 @@ void UUserDefinedStruct::PreloadAndLink() {
     for (UObject* Object : Inner) Linker->Preload(Object);
     Linker->Preload(this);
     if (!PropertyChain) LinkProperties(true);
-}
-
-// ---- Exporters ----
-
-bool UExporter::SupportsObject(const UObject* Object) const {
-    return SupportedClass && Object && Object->IsA(SupportedClass);
-}
-
-void UExporter::SerializeToArchive(FArchive& Ar) {
-    Super::SerializeToArchive(Ar);
-    UObject* Class = SupportedClass;
-    Ar << Class;
-    if (Ar.IsLoading()) SupportedClass = dynamic_cast<UClass*>(Class);
-    Ar << FormatExtension;
-    Ar << FormatDescription;
-    Ar << PreferredFormatIndex;
 }

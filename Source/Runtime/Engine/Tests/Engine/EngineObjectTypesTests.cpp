@@ -8,6 +8,8 @@
 #include "Actors/DocumentationActor.h"
 #include "Actors/Volume.h"
 #include "Curves/CurveFloat.h"
+#include "Curves/CurveVector.h"
+#include "Misc/OutputDevice.h"
 #include "Engine/AssetsUnderPath.h"
 #include "Engine/DeveloperSettings.h"
 #include "Engine/Exporter.h"
@@ -222,6 +224,63 @@ TEST(ExporterTest, SupportsOnlyItsClassAndStoresItsFormats) {
     EXPECT_EQ(Copy->FormatExtension, Exporter->FormatExtension);
     EXPECT_EQ(Copy->FormatDescription, Exporter->FormatDescription);
     EXPECT_EQ(Copy->PreferredFormatIndex, 1);
+}
+
+// Exporters of curves: one for every curve (only the "copy" type), one for float curves (any type).
+class UTestCurveExporter : public UExporter {
+    DECLARE_OBJECT_CLASS(UTestCurveExporter, UExporter)
+public:
+    explicit UTestCurveExporter(const FObjectInitializer& Initializer) : UExporter(Initializer) {
+        SupportedClass = UCurveBase::StaticClass();
+        FormatExtension = {FString(u"COPY")};
+        TextIndent = 3;
+    }
+    bool ExportText(const FExportObjectInnerContext* Context, UObject* Object, const TCHAR* Type, FOutputDevice& Out,
+                    FOutputDevice*, uint32 PortFlags) override {
+        EXPECT_EQ(TextIndent, 0);
+        EXPECT_EQ(PortFlags, 0x200A00u);
+        EXPECT_NE(Context, nullptr);
+        Out.LogFormat(u"Curve %s as %s", *Object->GetFName().ToString(), Type);
+        return true;
+    }
+};
+class UTestFloatCurveExporter : public UTestCurveExporter {
+    DECLARE_OBJECT_CLASS(UTestFloatCurveExporter, UTestCurveExporter)
+public:
+    explicit UTestFloatCurveExporter(const FObjectInitializer& Initializer) : UTestCurveExporter(Initializer) {
+        SupportedClass = UCurveFloat::StaticClass();
+        FormatExtension = {FString(u"*")};
+    }
+};
+IMPLEMENT_OBJECT_CLASS(UTestCurveExporter, u"/Script/EngineTests", CLF_None) {}
+IMPLEMENT_OBJECT_CLASS(UTestFloatCurveExporter, u"/Script/EngineTests", CLF_None) {}
+
+TEST(ExporterTest, TheMostDerivedSupportedClassChoosesANewExporter) {
+    EngineTest::StartObjectSystem();
+    UTestCurveExporter::StaticClass()->EnsureDefaultObject();
+    UTestFloatCurveExporter::StaticClass()->EnsureDefaultObject();
+    UObject* Float = NewNamedObject<UCurveFloat>(GetTransientPackageObject(), FName(u"Lift"));
+    UObject* Vector = NewNamedObject<UCurveVector>(GetTransientPackageObject(), FName(u"Path"));
+
+    UExporter* First = UExporter::FindExporter(Float, u"copy");
+    UExporter* Second = UExporter::FindExporter(Float, u"t3d");
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(First->GetClass(), UTestFloatCurveExporter::StaticClass());
+    EXPECT_NE(First, Second);
+    EXPECT_EQ(Second->GetClass(), UTestFloatCurveExporter::StaticClass());
+    UExporter* ForVector = UExporter::FindExporter(Vector, u"Copy");
+    ASSERT_NE(ForVector, nullptr);
+    EXPECT_EQ(ForVector->GetClass(), UTestCurveExporter::StaticClass());
+    EXPECT_EQ(UExporter::FindExporter(Vector, u"t3d"), nullptr);
+
+    EXPECT_EQ(ExportObjectToText(Vector), FString(u"Curve Path as copy"));
+    EXPECT_EQ(ExportObjectToText(NewObject<UObject>(GetTransientPackageObject())), FString());
+
+    const FExportObjectInnerContext Context;
+    const TArray<UObject*>* Inner = Context.ObjectToInnerMap.Find(GetTransientPackageObject());
+    ASSERT_NE(Inner, nullptr);
+    EXPECT_TRUE(Inner->Contains(Float));
+    EXPECT_TRUE(Inner->Contains(Vector));
 }
 
 TEST_F(FMapTest, LoadsTheAssetsBelowAFolderButNeverItsMaps) {
