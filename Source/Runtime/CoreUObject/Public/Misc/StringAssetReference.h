@@ -32,6 +32,12 @@ public:
     FString AssetLongPathname;
 };
 
+// A soft reference whose path names a class.
+class FStringClassReference : public FStringAssetReference {
+public:
+    using FStringAssetReference::FStringAssetReference;
+};
+
 class FAssetPtr {
 public:
     FAssetPtr() = default;

@@ -84,6 +84,8 @@ FW_CORE_STRUCT_PROPERTY_KIND(class, FDateTime, DateTime)
 FW_CORE_STRUCT_PROPERTY_KIND(class, FTimespan, Timespan)
 FW_CORE_STRUCT_PROPERTY_KIND(struct, FGuid, Guid)
 FW_CORE_STRUCT_PROPERTY_KIND(struct, FFloatRange, FloatRange)
+FW_CORE_STRUCT_PROPERTY_KIND(class, FStringAssetReference, StringAssetReference)
+FW_CORE_STRUCT_PROPERTY_KIND(class, FStringClassReference, StringClassReference)
 #undef FW_CORE_STRUCT_PROPERTY_KIND
 
 // A struct declared with DECLARE_SCRIPT_STRUCT (its description is built first).

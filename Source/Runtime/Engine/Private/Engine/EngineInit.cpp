@@ -1,6 +1,7 @@
 // The engine object's start-up and its release at shutdown: switches, the order in which Init
 // brings up what the engine owns, and the audio devices.
 #include "Engine/Engine.h"
+#include "Engine/UserInterfaceSettings.h"
 
 #include "Audio/AudioDevice.h"
 #include "Audio/AudioDeviceRegistry.h"
@@ -69,6 +70,8 @@ void UEngine::Init(IEngineLoop* InEngineLoop) {
     LoadConfig();
     // A commandlet may be the very job that writes the default objects, so it does without them.
     if (!GIsRunningCommandlet) ResolveDefaultObjects();
+    // The UI settings' cursors and scale rule stay loaded for the run.
+    UUserInterfaceSettings::StaticClass()->GetDefaultObject<UUserInterfaceSettings>()->LoadResources();
     if (GConfig) {
         bool bScreenMessages = true;
         GConfig->GetBool(u"/Script/Engine.Engine", u"bEnableOnScreenDebugMessages", bScreenMessages, GEngineIni);

@@ -5,6 +5,7 @@
 // Game thread only.
 #pragma once
 
+#include "Engine/RenderFocusRule.h"
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/String.h"
@@ -76,9 +77,6 @@ struct FPlayerScreenRect {
     float OriginX = 0.0f;
     float OriginY = 0.0f;
 };
-
-// What decides which widgets show their focus.
-enum class ERenderFocusRule : uint8 { Always = 0, NonPointer = 1, NavigationOnly = 2, Never = 3 };
 
 class UGameViewportClient : public UScriptViewportClient {
     DECLARE_OBJECT_CLASS_WITHIN(UGameViewportClient, UScriptViewportClient, UEngine)

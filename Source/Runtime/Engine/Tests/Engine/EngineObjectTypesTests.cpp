@@ -15,6 +15,8 @@
 #include "Engine/Exporter.h"
 #include "Engine/UserDefinedEnum.h"
 #include "Engine/UserDefinedStruct.h"
+#include "Engine/UserInterfaceSettings.h"
+#include "../Components/SceneTestFixture.h"
 #include "Physics/PhysicsSettings.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
@@ -318,4 +320,63 @@ TEST_F(FMapTest, LoadsTheAssetsBelowAFolderButNeverItsMaps) {
     ASSERT_TRUE(LoadAssetsUnderPath(FString(u"/Plug/Props"), Found, 5));
     EXPECT_EQ(Found.Num(), 2);
     std::filesystem::remove_all(ContentDir / "Props");
+}
+
+// A project's own scale rule: the width in thousands of pixels.
+class UTestWidthScalingRule : public UDPICustomScalingRule {
+    DECLARE_OBJECT_CLASS(UTestWidthScalingRule, UDPICustomScalingRule)
+public:
+    float GetDPIScaleBasedOnSize(FIntPoint Size) const override { return float(Size.X) / 1000.0f; }
+};
+IMPLEMENT_OBJECT_CLASS(UTestWidthScalingRule, u"/Script/EngineTests", CLF_None) {}
+
+TEST(UserInterfaceSettingsTest, ScaleFollowsTheRuleTheCurveAndTheApplicationScale) {
+    EngineTest::StartObjectSystem();
+    UUserInterfaceSettings* Settings = EngineTest::MakeObject<UUserInterfaceSettings>();
+    EXPECT_EQ(Settings->GetSettingsSection(), FName(u"UI"));
+    EXPECT_EQ(Settings->RenderFocusRule, uint8(ERenderFocusRule::NavigationOnly));
+    // No keys: the application scale alone.
+    EXPECT_FLOAT_EQ(Settings->GetScaleForViewportSize(FIntPoint(1920, 1080)), 1.0f);
+    Settings->ApplicationScale = 0.0f;
+    EXPECT_FLOAT_EQ(Settings->GetScaleForViewportSize(FIntPoint(1920, 1080)), 0.01f);
+    Settings->ApplicationScale = 2.0f;
+
+    // The curve maps pixels to scale one to one between its keys.
+    Settings->UIScaleCurve.EditorCurveData.AddKey(0.0f, 0.0f);
+    Settings->UIScaleCurve.EditorCurveData.AddKey(4000.0f, 4000.0f);
+    struct FCase {
+        uint8 Rule;
+        float Expected;
+    };
+    const FCase Cases[] = {{EUIScalingRule::ShortestSide, 2160.0f},
+                           {EUIScalingRule::LongestSide, 3840.0f},
+                           {EUIScalingRule::Horizontal, 3840.0f},
+                           {EUIScalingRule::Vertical, 2160.0f},
+                           {9, 0.01f}};
+    for (const FCase& Case : Cases) {
+        Settings->UIScaleRule = Case.Rule;
+        EXPECT_NEAR(Settings->GetScaleForViewportSize(FIntPoint(1920, 1080)), Case.Expected, 0.01f) << int32(Case.Rule);
+    }
+    Settings->RemoveFromRoot();
+}
+
+TEST(UserInterfaceSettingsTest, ACustomRuleAnswersAndAMissingOneIsAnErrorWithScaleOne) {
+    EngineTest::StartObjectSystem();
+    UUserInterfaceSettings* Settings = EngineTest::MakeObject<UUserInterfaceSettings>();
+    Settings->UIScaleRule = EUIScalingRule::Custom;
+    Settings->ApplicationScale = 3.0f;
+    {
+        FLogCapture Log(u"MapCheck");
+        EXPECT_FLOAT_EQ(Settings->GetScaleForViewportSize(FIntPoint(1920, 1080)), 1.0f);
+        ASSERT_EQ(Log.Texts().Num(), 1);
+        EXPECT_TRUE(Log.Texts()[0].Contains(FString(u"Custom Scaling Rule '' could not be found.")));
+    }
+    // Not a rule class: refused the same way.
+    Settings->CustomScalingRuleClass = FStringClassReference(UObject::StaticClass()->GetPathString());
+    EXPECT_FLOAT_EQ(Settings->GetScaleForViewportSize(FIntPoint(1920, 1080)), 1.0f);
+
+    Settings->CustomScalingRuleClass = FStringClassReference(UTestWidthScalingRule::StaticClass()->GetPathString());
+    EXPECT_FLOAT_EQ(Settings->GetScaleForViewportSize(FIntPoint(1920, 1080)), 1.92f * 3.0f);
+    EXPECT_EQ(Settings->CustomScalingRuleClassInstance, UTestWidthScalingRule::StaticClass());
+    Settings->RemoveFromRoot();
 }
