@@ -2,6 +2,7 @@
 
 #include "Animation/AnimUpdateRateTracker.h"
 #include "Async/TaskGraphInterfaces.h"
+#include "HAL/IConsoleManager.h"
 #include "Misc/App.h"
 
 using namespace SkeletalTest;
@@ -40,10 +41,14 @@ TEST_F(SkeletalMeshTest, EvaluatedPoseComposesIntoTheReadBuffer) {
     ExpectBoneVector(Component->GetSpaceBases()[Hand].GetTranslation(), FVector(-5.0f, 5.0f, 10.0f));
     EXPECT_FALSE(Component->bPendingSpaceBasesSwap);
 
-    // A hidden bone collapses its subtree onto it.
+    // Hiding zeroes the bone's local scale (the renderer collapses the subtree) and asks for new
+    // required bones; unhiding restores scale 1 whatever the reference scale.
     Component->HideBoneIndex(Arm, PBO_None);
-    Component->RefreshBoneTransforms();
-    ExpectBoneVector(Component->GetSpaceBases()[Hand].GetTranslation(), FVector(0.0f, 5.0f, 10.0f));
+    EXPECT_EQ(Component->LocalAtoms[Arm].GetScale3D(), FVector::ZeroVector);
+    EXPECT_FALSE(Component->bRequiredBonesUpToDate);
+    EXPECT_TRUE(Component->IsBoneIndexHidden(Hand));
+    Component->UnHideBoneIndex(Arm);
+    EXPECT_EQ(Component->LocalAtoms[Arm].GetScale3D(), FVector(1.0f, 1.0f, 1.0f));
 }
 
 TEST_F(SkeletalMeshTest, PlaybackControlsOnlyDriveASingleNodeInstance) {
@@ -146,14 +151,25 @@ TEST_F(ParallelPoseTest, WorkerEvaluationMatchesTheGameThreadPath) {
         Component->AdvanceAnimation(0.7f);
     }
     Serial->RefreshBoneTransforms();
-    // A tick that waits for the component's gives the component's tick a completion event, which
-    // the parallel path needs to hold the tick open.
+    // A worker tick that waits for the component's gives the component's tick a completion event,
+    // which the parallel path needs to hold the tick open.
+    IConsoleVariable* AsyncTicks = FConsoleManager::Get().FindConsoleVariable(u"tick.AllowAsyncComponentTicks");
+    ASSERT_NE(AsyncTicks, nullptr);
+    const int32 OldAsyncTicks = AsyncTicks->GetInt();
+    AsyncTicks->Set(1, EConsoleSetBy::Console);
+    FTickTaskManager::Get().OverrideCoreCount(4);
     UJournalComponent* Dependent = Make("dependent");
+    Dependent->Journal = nullptr;
     Dependent->PrimaryComponentTick.bCanEverTick = true;
+    Dependent->PrimaryComponentTick.bMayRunOnWorker = true;
+    Dependent->PrimaryComponentTick.TickGroup = Parallel->PrimaryComponentTick.TickGroup;
     Dependent->RegisterComponentWithWorld(World);
     Dependent->AddTickPrerequisiteComponent(Parallel);
     const int32 WorkerEvaluationsBefore = Swing(Parallel)->WorkerEvaluations;
     Frame();
+    FTickTaskManager::Get().OverrideCoreCount(0);
+    AsyncTicks->Set(OldAsyncTicks, EConsoleSetBy::Console);
+    EXPECT_EQ(Dependent->Ticks, 1);
     EXPECT_GT(Swing(Parallel)->WorkerEvaluations, WorkerEvaluationsBefore);
     EXPECT_FALSE(Parallel->IsEvaluationPending());
     ExpectSamePose(Parallel->GetSpaceBases(), Serial->GetSpaceBases());
