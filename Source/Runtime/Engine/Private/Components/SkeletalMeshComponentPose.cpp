@@ -56,8 +56,6 @@ private:
 
 } // namespace SkeletalPoseDetail
 
-using namespace SkeletalPoseDetail;
-
 // ---- Tick ----
 
 void USkeletalMeshComponent::TickComponent(float DeltaSeconds, ELevelTick TickType, FActorComponentTickFunction& ThisTickFunction) {
@@ -231,10 +229,10 @@ TArray<FActiveVertexAnim> USkeletalMeshComponent::BuildActiveVertexAnims(const U
                                                                          const TArray<FActiveVertexAnim>& InVertexAnims) const {
     TArray<FActiveVertexAnim> Result;
     for (const FActiveVertexAnim& Anim : InVertexAnims) {
-        if (FMath::Abs(Anim.Weight) > MinVertexAnimWeight && Anim.VertAnim && Anim.VertAnim->BaseSkelMesh == InMesh) Result.Add(Anim);
+        if (FMath::Abs(Anim.Weight) > SkeletalPoseDetail::MinVertexAnimWeight && Anim.VertAnim && Anim.VertAnim->BaseSkelMesh == InMesh) Result.Add(Anim);
     }
     for (const auto& Entry : Weights) {
-        if (FMath::Abs(Entry.Value) <= MinVertexAnimWeight) continue;
+        if (FMath::Abs(Entry.Value) <= SkeletalPoseDetail::MinVertexAnimWeight) continue;
         UMorphTarget* Target = InMesh ? InMesh->FindMorphTarget(Entry.Key) : nullptr;
         if (!Target) continue;
         bool bMerged = false;
@@ -266,7 +264,7 @@ void USkeletalMeshComponent::RefreshBoneTransforms(FActorComponentTickFunction* 
     const bool bEvaluate = !bDoURO || bInvalidCache || !Tracker->bSkipEvaluation;
     // Work a tick starts on the task graph can only hold the tick open when the tick has an event.
     const bool bParallel = PoseEvaluation.bDoEvaluation && TickFunction && TickFunction->GetCompletionEvent().IsValid() &&
-                           ParallelEvaluationAllowed();
+                           SkeletalPoseDetail::ParallelEvaluationAllowed();
 
     if (SettlePendingEvaluation(!bParallel, true)) return;
 
@@ -286,11 +284,11 @@ void USkeletalMeshComponent::RefreshBoneTransforms(FActorComponentTickFunction* 
             PoseEvaluation.SpaceBases = GetSpaceBases();
             PoseEvaluation.VertexAnims = ActiveVertexAnims;
         }
-        PendingEvaluationEvent = TGraphTask<FPoseEvaluationTask>::CreateTask().ConstructAndDispatchWhenReady(this);
+        PendingEvaluationEvent = TGraphTask<SkeletalPoseDetail::FPoseEvaluationTask>::CreateTask().ConstructAndDispatchWhenReady(this);
         FTaskGraphEventArray Prerequisites;
         Prerequisites.Add(PendingEvaluationEvent);
         const FTaskGraphEventRef Completion =
-            TGraphTask<FPoseCompletionTask>::CreateTask(&Prerequisites, ENamedThreads::GameThread)
+            TGraphTask<SkeletalPoseDetail::FPoseCompletionTask>::CreateTask(&Prerequisites, ENamedThreads::GameThread)
                 .ConstructAndDispatchWhenReady(this, PendingEvaluationEvent);
         TickFunction->GetCompletionEvent()->DontCompleteUntil(Completion);
         return;

@@ -77,8 +77,6 @@ FBoxSphereBounds MovedBounds(const FBoxSphereBounds& Bounds, const FVector& Offs
 
 } // namespace SkinnedMeshDetail
 
-using namespace SkinnedMeshDetail;
-
 USkinnedMeshComponent::USkinnedMeshComponent(const FObjectInitializer& Initializer) : UMeshComponent(Initializer) {
     PrimaryComponentTick.bCanEverTick = true;
     PrimaryComponentTick.TickGroup = TG_PrePhysics;
@@ -128,7 +126,7 @@ void USkinnedMeshComponent::DestroyRenderState_Concurrent() {
     UMeshComponent::DestroyRenderState_Concurrent();
     if (RenderMeshObject) {
         RenderMeshObject->ReleaseResources();
-        BeginCleanup(new FMeshObjectCleanup(RenderMeshObject));
+        BeginCleanup(new SkinnedMeshDetail::FMeshObjectCleanup(RenderMeshObject));
         RenderMeshObject = nullptr;
     }
 }
@@ -158,7 +156,7 @@ void USkinnedMeshComponent::SendRenderDynamicData() {
 void USkinnedMeshComponent::TickComponent(float DeltaSeconds, ELevelTick TickType, FActorComponentTickFunction& ThisTickFunction) {
     UMeshComponent::TickComponent(DeltaSeconds, TickType, ThisTickFunction);
     const UWorld* ComponentWorld = GetWorld();
-    bRecentlyRendered = ComponentWorld && LastRenderTime > ComponentWorld->GetTimeSeconds() - RecentlyRenderedSeconds;
+    bRecentlyRendered = ComponentWorld && LastRenderTime > ComponentWorld->GetTimeSeconds() - SkinnedMeshDetail::RecentlyRenderedSeconds;
     if (WantsPoseTick()) TickPoseStep(DeltaSeconds, false);
     const bool bLODChanged = UpdatePredictedLOD();
     if (!WantsBoneRefresh(bLODChanged)) return;
@@ -562,15 +560,15 @@ FBoxSphereBounds USkinnedMeshComponent::CalcMeshBound(const FVector& RootOffset,
     const bool bWouldBeDrawn = (bVisible && !bHiddenInGame) || bCastHiddenShadow;
     const USkinnedMeshComponent* Master = GetMasterPoseComponent();
     if (SkeletalMesh && (!bWouldBeDrawn || bComponentUseFixedSkelBounds)) {
-        Result = MovedBounds(SkeletalMesh->ImportedBounds, RootOffset).TransformBy(LocalToWorld);
+        Result = SkinnedMeshDetail::MovedBounds(SkeletalMesh->ImportedBounds, RootOffset).TransformBy(LocalToWorld);
     } else if (Master && Master->SkeletalMesh && bComponentUseFixedSkelBounds) {
-        Result = MovedBounds(Master->SkeletalMesh->ImportedBounds, RootOffset).TransformBy(LocalToWorld);
-    } else if (SkeletalMesh && Master && bUseBoundsFromMasterPoseComponent && IsUniformScale(LocalToWorld.GetScale3D()) &&
+        Result = SkinnedMeshDetail::MovedBounds(Master->SkeletalMesh->ImportedBounds, RootOffset).TransformBy(LocalToWorld);
+    } else if (SkeletalMesh && Master && bUseBoundsFromMasterPoseComponent && SkinnedMeshDetail::IsUniformScale(LocalToWorld.GetScale3D()) &&
                (SkeletalMesh->RefSkeleton.GetNum() == GetSpaceBases().Num() || Master->GetPhysicsAssetOf())) {
         Result = Master->Bounds;
     } else if (SkeletalMesh) {
         // Physics-asset bounds join once physics assets report the bounds of their bodies.
-        Result = MovedBounds(SkeletalMesh->ImportedBounds, RootOffset).TransformBy(LocalToWorld);
+        Result = SkinnedMeshDetail::MovedBounds(SkeletalMesh->ImportedBounds, RootOffset).TransformBy(LocalToWorld);
     }
     Result.BoxExtent = Result.BoxExtent * BoundsScale;
     Result.SphereRadius *= BoundsScale;
@@ -608,7 +606,7 @@ FVector USkinnedMeshComponent::GetVertexSkinnedPosition(int32 VertexIndex) const
     if (!SkeletalMesh || !RenderMeshObject || SkeletalMesh->Resource.LODModels.Num() == 0 || VertexIndex < 0) return FVector::ZeroVector;
     const TArray<int32>* IndexMap = nullptr;
     const TArray<FTransform>& PoseSource = GetPoseSourceSpaceBases(IndexMap);
-    const auto MatrixOf = [&](int32 MeshBone) { return SkinningMatrix(*SkeletalMesh, PoseSource, IndexMap, MeshBone); };
+    const auto MatrixOf = [&](int32 MeshBone) { return SkinnedMeshDetail::SkinningMatrix(*SkeletalMesh, PoseSource, IndexMap, MeshBone); };
     int32 Remaining = VertexIndex;
     for (const FSkelMeshSection& Section : SkeletalMesh->Resource.LODModels[0].Sections) {
         if (Remaining < Section.RigidVertices.Num()) {
@@ -616,7 +614,7 @@ FVector USkinnedMeshComponent::GetVertexSkinnedPosition(int32 VertexIndex) const
             return MatrixOf(Section.BoneMap[Vertex.Bone]).TransformPosition(Vertex.Position);
         }
         Remaining -= Section.RigidVertices.Num();
-        if (Remaining < Section.SoftVertices.Num()) return SkinSoftVertex(Section.SoftVertices[Remaining], Section, MatrixOf);
+        if (Remaining < Section.SoftVertices.Num()) return SkinnedMeshDetail::SkinSoftVertex(Section.SoftVertices[Remaining], Section, MatrixOf);
         Remaining -= Section.SoftVertices.Num();
     }
     return FVector::ZeroVector;
@@ -631,7 +629,7 @@ void USkinnedMeshComponent::ComputeAllSkinnedPositions(TArray<FVector>& OutPosit
     // Each bone's matrix once, rather than once per influence.
     TArray<FMatrix> Matrices;
     Matrices.SetNum(SkeletalMesh->RefBasesInvMatrix.Num());
-    for (int32 Bone = 0; Bone < Matrices.Num(); ++Bone) Matrices[Bone] = SkinningMatrix(*SkeletalMesh, PoseSource, IndexMap, Bone);
+    for (int32 Bone = 0; Bone < Matrices.Num(); ++Bone) Matrices[Bone] = SkinnedMeshDetail::SkinningMatrix(*SkeletalMesh, PoseSource, IndexMap, Bone);
     const auto MatrixOf = [&](int32 MeshBone) -> const FMatrix& {
         return Matrices.IsValidIndex(MeshBone) ? Matrices[MeshBone] : FMatrix::Identity;
     };
@@ -640,7 +638,7 @@ void USkinnedMeshComponent::ComputeAllSkinnedPositions(TArray<FVector>& OutPosit
         for (const FRigidSkinVertex& Vertex : Section.RigidVertices) {
             OutPositions.Add(MatrixOf(Section.BoneMap[Vertex.Bone]).TransformPosition(Vertex.Position));
         }
-        for (const FSoftSkinVertex& Vertex : Section.SoftVertices) OutPositions.Add(SkinSoftVertex(Vertex, Section, MatrixOf));
+        for (const FSoftSkinVertex& Vertex : Section.SoftVertices) OutPositions.Add(SkinnedMeshDetail::SkinSoftVertex(Vertex, Section, MatrixOf));
     }
 }
 

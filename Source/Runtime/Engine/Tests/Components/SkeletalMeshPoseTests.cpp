@@ -221,3 +221,25 @@ TEST_F(SkeletalMeshTest, UpdateRateOptimisationSkipsAndCatchesUpUnseenMeshes) {
     EXPECT_NEAR(Alpha, 0.25f + 1.0f / 8.0f, 1e-6f);
     ExpectBoneVector(Component->GetSpaceBases()[Hand].GetTranslation(), Before + FVector(4.0f * Alpha, 0.0f, 0.0f));
 }
+
+TEST_F(SkeletalMeshTest, ComponentsOfOneOwnerShareOneDecisionPerFrame) {
+    USkeletalMeshComponent* Body = AddComponent<USkeletalMeshComponent>();
+    USkeletalMeshComponent* Head = AddComponent<USkeletalMeshComponent>();
+    FAnimUpdateRateTracker* Tracker = FindUpdateRateTracker(Actor);
+    ASSERT_NE(Tracker, nullptr);
+    EXPECT_EQ(Body->UpdateRateTracker, Tracker);
+    EXPECT_EQ(Head->UpdateRateTracker, Tracker);
+    Body->bEnableUpdateRateOptimizations = Head->bEnableUpdateRateOptimizations = true;
+
+    ++GFrameCounter;
+    Body->TickUpdateRateOptimization(0.1f, false);
+    EXPECT_EQ(Tracker->UpdateRate, 4);
+    Tracker->UpdateRate = 7;
+    Head->TickUpdateRateOptimization(0.1f, false);
+    EXPECT_EQ(Tracker->UpdateRate, 7);
+
+    Body->UnregisterComponentWorld();
+    EXPECT_EQ(FindUpdateRateTracker(Actor), Tracker);
+    Head->UnregisterComponentWorld();
+    EXPECT_EQ(FindUpdateRateTracker(Actor), nullptr);
+}
