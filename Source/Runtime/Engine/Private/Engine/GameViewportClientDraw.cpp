@@ -12,6 +12,7 @@
 #include "Engine/Viewport.h"
 #include "HAL/ConsoleManager.h"
 #include "Math/Matrix.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "World/ActorIterator.h"

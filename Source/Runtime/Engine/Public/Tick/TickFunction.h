@@ -89,6 +89,9 @@ struct FTickFunction {
     // Removes every listed pair equal to (TargetObject, TargetFunction); answers how many went.
     int32 RemovePrerequisite(UObject* TargetObject, FTickFunction& TargetFunction);
     const TArray<FTickPrerequisite>& GetPrerequisites() const { return Prerequisites; }
+    // The event of this frame's task; null when the function runs directly without one. Work a
+    // tick starts elsewhere can hold it open with DontCompleteUntil.
+    const FTaskGraphEventRef& GetCompletionEvent() const { return CompletionEvent; }
 
     // The group the owner asks for.
     ETickingGroup TickGroup = TG_PrePhysics;
