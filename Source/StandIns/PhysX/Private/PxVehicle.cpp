@@ -346,6 +346,10 @@ void UpdateVehicle(PxVehicleWheels& Vehicle, PxReal Timestep, const PxVec3& Grav
     const PxReal Dt = Timestep / PxReal(std::max<PxU32>(SubSteps, 1));
     const PxReal MinDenominator = std::max(Sim.getMinLongSlipDenominator(), 1e-3f);
     std::vector<FWheelStep> Steps(NbWheels);
+    // The damper reads each wheel's jounce speed once per update: the scene applies gravity once
+    // per step but the suspension in every sub-step, so the velocity seen between sub-steps swings
+    // upwards each step and a damper following it would let the springs sag.
+    std::vector<PxReal> JounceSpeeds(NbWheels, 0.0f);
     PxReal Shares[4];
     if (Drive) DriveShares(Drive->mDriveSimData.getDiffData(), NbWheels, Shares);
     const PxReal Accel = Drive ? Drive->mDriveDynData.AnalogInputs[PxVehicleDrive4WControl::eANALOG_INPUT_ACCEL] : 0;
@@ -394,7 +398,8 @@ void UpdateVehicle(PxVehicleWheels& Vehicle, PxReal Timestep, const PxVec3& Grav
             Step.LatDir = (Step.LatDir - Normal * Step.LatDir.dot(Normal)).getNormalized();
             const PxVec3 Velocity = PxRigidBodyExt::getVelocityAtPos(*Actor, Step.ContactPoint);
             // Suspension: the sprung mass's weight at rest, plus spring and damper about it.
-            const PxReal JounceSpeed = Velocity.dot(Dir);
+            if (SubStep == 0) JounceSpeeds[Wheel] = Velocity.dot(Dir);
+            const PxReal JounceSpeed = JounceSpeeds[Wheel];
             const PxReal RestLoad = Susp.mSprungMass * G;
             Step.SpringForce = std::max(0.0f, RestLoad + Susp.mSpringStrength * Jounce + Susp.mSpringDamperRate * JounceSpeed);
             // Tire: loads normalised by the rest load and filtered.

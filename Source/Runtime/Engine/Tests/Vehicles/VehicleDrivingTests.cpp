@@ -17,7 +17,7 @@ TEST_F(VehicleWorldTest, AVehicleSettlesOnItsSuspensionAtTheRideHeightOfItsWheel
     StepSeconds(3.0f);
     const FVector Location = LocationOf(*Vehicle);
     // Springs carry the chassis weight at zero compression: wheel centres one radius up.
-    EXPECT_NEAR(Location.Z, 70.0f, 2.0f);
+    EXPECT_NEAR(Location.Z, 70.0f, 0.5f);
     EXPECT_NEAR(Location.X, 0.0f, 1.0f);
     EXPECT_NEAR(Location.Y, 0.0f, 1.0f);
     EXPECT_NEAR(Vehicle->Movement->GetForwardSpeed(), 0.0f, 1.0f);
@@ -25,9 +25,9 @@ TEST_F(VehicleWorldTest, AVehicleSettlesOnItsSuspensionAtTheRideHeightOfItsWheel
     ASSERT_NE(Results, nullptr);
     for (int32 Wheel = 0; Wheel < 4; ++Wheel) {
         EXPECT_FALSE(Results[Wheel].isInAir) << Wheel;
-        EXPECT_NEAR(Vehicle->Movement->Wheels[Wheel]->GetSuspensionOffset(), 0.0f, 2.0f) << Wheel;
+        EXPECT_NEAR(Vehicle->Movement->Wheels[Wheel]->GetSuspensionOffset(), 0.0f, 0.5f) << Wheel;
         // The wheel objects follow their shapes on the chassis.
-        EXPECT_NEAR(Vehicle->Movement->Wheels[Wheel]->Location.Z, 30.0f, 2.0f) << Wheel;
+        EXPECT_NEAR(Vehicle->Movement->Wheels[Wheel]->Location.Z, 30.0f, 0.5f) << Wheel;
     }
 }
 
