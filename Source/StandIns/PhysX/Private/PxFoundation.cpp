@@ -1,6 +1,7 @@
 // The foundation, error reports, byte streams, the SDK object, materials and geometry records.
 #include "PxInternal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,7 @@ PxMaterial* PxPhysics::createMaterial(PxReal StaticFriction, PxReal DynamicFrict
         return nullptr;
     }
     PxMaterial* Material = new PxMaterial();
+    Materials.push_back(Material);
     Material->StaticFriction = StaticFriction;
     Material->DynamicFriction = DynamicFriction;
     Material->Restitution = Restitution;
@@ -135,7 +137,19 @@ void PxMaterial::setRestitution(PxReal Value) {
     if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Value) && Value >= 0 && Value <= 1, "restitution")) return;
     Restitution = Value;
 }
-void PxMaterial::release() { delete this; }
+void PxMaterial::release() {
+    if (GPhysics) {
+        auto& List = GPhysics->Materials;
+        List.erase(std::remove(List.begin(), List.end(), this), List.end());
+    }
+    delete this;
+}
+
+PxU32 PxPhysics::getMaterials(PxMaterial** Buffer, PxU32 BufferSize, PxU32 StartIndex) const {
+    PxU32 Written = 0;
+    for (PxU32 Index = StartIndex; Index < Materials.size() && Written < BufferSize; ++Index) Buffer[Written++] = Materials[Index];
+    return Written;
+}
 
 // --- Geometry --------------------------------------------------------------------------------
 

@@ -420,6 +420,10 @@ public:
     const PxTolerancesScale& getTolerancesScale() const { return Scale; }
     PxScene* createScene(const PxSceneDesc& Desc);
     PxMaterial* createMaterial(PxReal StaticFriction, PxReal DynamicFriction, PxReal Restitution);
+    // The live materials in creation order: copies up to BufferSize from StartIndex and returns
+    // the count written.
+    PxU32 getNbMaterials() const { return PxU32(Materials.size()); }
+    PxU32 getMaterials(PxMaterial** Buffer, PxU32 BufferSize, PxU32 StartIndex = 0) const;
     // Null (with an error) for invalid geometry, a material missing, or a non-finite pose.
     PxShape* createShape(const PxGeometry& Geometry, PxMaterial* const* Materials, PxU16 MaterialCount,
                          bool bExclusive = false, PxU8 Flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eVISUALIZATION);
@@ -435,6 +439,7 @@ public:
 
     PxTolerancesScale Scale;
     PxReal LengthScale = 1;  // simulation units per caller unit: 1 / Scale.length
+    std::vector<PxMaterial*> Materials;
 };
 
 // Null with an error for a wrong version, no foundation or an invalid scale. One per process.

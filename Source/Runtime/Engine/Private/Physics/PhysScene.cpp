@@ -9,6 +9,7 @@
 #include "PhysXConversions.h"
 #include "PxD6Joint.h"
 #include "PxScene.h"
+#include "Vehicles/PhysXVehicleManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,11 +114,19 @@ void FPhysScene::InitPhysicsEngineScene(EPhysicsSceneType SceneType) {
     SceneMap().Add(Index, Scene);
     SceneIndex[SceneType] = Index;
     if (SceneType != PST_Cloth) SubSteppers[SceneType] = new FSceneSubstepper(Scene);
+    if (SceneType == PST_Sync) {
+        VehicleManager = new FPhysXVehicleManager(Scene);
+        SubSteppers[SceneType]->SetVehicleManager(VehicleManager);
+    }
 }
 
 void FPhysScene::TermPhysicsEngineScene(EPhysicsSceneType SceneType) {
     physx::PxScene* Scene = GetPhysicsEngineScene(SceneType);
     if (!Scene) return;
+    if (SceneType == PST_Sync) {
+        delete VehicleManager;
+        VehicleManager = nullptr;
+    }
     delete SubSteppers[SceneType];
     SubSteppers[SceneType] = nullptr;
     // A step's work may still refer to the scene until the next safe point.
@@ -197,10 +206,13 @@ bool FPhysScene::TickPhysScene(EPhysicsSceneType SceneType) {
 
     bool bStarted = false;
     if (physx::PxScene* Scene = GetPhysicsEngineScene(SceneType)) {
+        // Vehicles take their inputs once per frame and step with every (sub-)step.
+        if (SceneType == PST_Sync && VehicleManager) VehicleManager->PrepareVehicles(Step);
         if (bSubstepType && SubSteppers[SceneType]) {
             SubSteppers[SceneType]->UpdateSubstepTime(Step);
             bStarted = SubSteppers[SceneType]->RunSubsteps();
         } else {
+            if (SceneType == PST_Sync && VehicleManager) VehicleManager->StepVehicles(SmoothedStepTime[SceneType]);
             Scene->simulate(SmoothedStepTime[SceneType]);
             bStarted = true;
         }

@@ -5,6 +5,7 @@
 #include "Physics/PhysicsSettings.h"
 #include "PhysXConversions.h"
 #include "PxScene.h"
+#include "Vehicles/PhysXVehicleManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,7 @@ bool FSceneSubstepper::RunSubsteps() {
             Alpha = 1.0f;
         }
         ApplyBufferedTargets(Alpha, StepSeconds);
+        if (VehicleManager) VehicleManager->StepVehicles(StepSeconds);
         LastSubstepTimes.Add(StepSeconds);
         Scene->simulate(StepSeconds);
         if (Started < SubstepCount) Scene->fetchResults(true);

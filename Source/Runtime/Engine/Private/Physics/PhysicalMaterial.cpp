@@ -7,6 +7,7 @@
 #include "UObject/Class.h"
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
+#include "Vehicles/PhysXVehicleManager.h"
 
 IMPLEMENT_OBJECT_CLASS(UPhysicalMaterial, u"/Script/Engine", CLF_None) {
     Builder.Property(u"Friction", &UPhysicalMaterial::Friction);
@@ -44,6 +45,8 @@ physx::PxMaterial* UPhysicalMaterial::GetEngineMaterial() {
 
 void UPhysicalMaterial::UpdateEngineMaterial() {
     if (EngineMaterial == nullptr) return;
+    // Vehicles' tire friction per surface is derived from the materials.
+    FPhysXVehicleManager::RequestFrictionTableRebuild();
     const UPhysicsSettings* Settings = UPhysicsSettings::Get();
     EngineMaterial->setStaticFriction(Friction);
     EngineMaterial->setDynamicFriction(Friction);

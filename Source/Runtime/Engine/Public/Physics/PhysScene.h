@@ -19,6 +19,7 @@ class PxRigidDynamic;
 class PxScene;
 } // namespace physx
 
+class FPhysXVehicleManager;
 class FSceneSubstepper;
 
 enum EPhysicsSceneType : int32 { PST_Sync = 0, PST_Cloth = 1, PST_Async = 2, PST_MAX = 3 };
@@ -100,6 +101,9 @@ public:
     // The scene registered under an index, or null.
     static physx::PxScene* FindPhysicsEngineSceneByIndex(int32 Index);
 
+    // The wheeled vehicles of the synchronous scene (null without that scene). Owned here.
+    FPhysXVehicleManager* GetVehicleManager() const { return VehicleManager; }
+
 private:
     void InitPhysicsEngineScene(EPhysicsSceneType SceneType);
     void TermPhysicsEngineScene(EPhysicsSceneType SceneType);
@@ -138,6 +142,7 @@ private:
     float SyncStepDeltaSeconds = 0.0f;
     FPendingMembership PendingMembership[PST_MAX];
     FSceneSubstepper* SubSteppers[PST_MAX] = {};
+    FPhysXVehicleManager* VehicleManager = nullptr;
     FNoCollisionTables NoCollisionTables;
     TArray<FNoCollisionTableChange> NoCollisionTableChanges;
 };

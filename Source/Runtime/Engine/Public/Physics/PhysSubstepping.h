@@ -20,6 +20,8 @@ class PxRigidDynamic;
 class PxScene;
 } // namespace physx
 
+class FPhysXVehicleManager;
+
 // A force on one rigid body, at Position (a world point) when given, else at its centre of mass
 // as a force or, with bAccelChange, an acceleration; wakes the body.
 void AddForceToPxRigidBody(physx::PxRigidDynamic& Body, const FVector& Force, const FVector* Position, bool bAccelChange);
@@ -50,6 +52,8 @@ public:
                            ERadialImpulseFalloff Falloff, bool bAccelChange);
     // Nothing for a body that simulates physics (it is not driven by targets).
     void BufferKinematicTarget(FBodyInstance& Body, physx::PxRigidDynamic& Actor, const FTransform& Target);
+    // Vehicles to step before every sub-step (the synchronous scene's), or null.
+    void SetVehicleManager(FPhysXVehicleManager* InVehicleManager) { VehicleManager = InVehicleManager; }
     void ForgetBody(FBodyInstance& Body) { TargetBuffers[WriteBufferIndex.load()].Remove(&Body); }
     void FlipTargetBuffers() { WriteBufferIndex.exchange(1 - WriteBufferIndex.load()); }
 
@@ -87,6 +91,7 @@ private:
     };
 
     FBodyStepTargets& TargetsFor(FBodyInstance& Body, physx::PxRigidDynamic& Actor);
+    FPhysXVehicleManager* VehicleManager = nullptr;
     void ApplyBufferedTargets(float Alpha, float DeltaSeconds);
 
     TMap<FBodyInstance*, FBodyStepTargets> TargetBuffers[2];
