@@ -13,6 +13,7 @@
 #include "Engine/Engine.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
+#include "UObject/GarbageCollection.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "World/World.h"
@@ -402,6 +403,23 @@ void FAudioDevice::ShutDownDevice() {
     VoicePool.Empty();
     CloseHardware();
     bStarted = false;
+}
+
+void FAudioDevice::ReportReferencedObjects(FReferenceCollector& Collector) const {
+    auto Report = [&Collector](UObject* Object) {
+        if (Object) Collector.AddReferencedObject(Object);
+    };
+    for (const auto& Pair : MixStates) Report(Pair.Key);
+    for (USoundMix* Mix : LastPassiveMixes) Report(Mix);
+    if (EffectsUnit) Report(EffectsUnit->GetActiveReverbEffect());
+    for (const FPlayingSound* Sound : PlayingSounds) {
+        Report(Sound->Sound);
+        Report(Sound->SoundClassOverride);
+        for (const FWavePlayback* Playback : Sound->Playbacks) {
+            Report(Playback->SoundWave);
+            Report(Playback->SoundClass);
+        }
+    }
 }
 
 UAudioComponent* FAudioDevice::SpawnSoundComponent(USoundBase* Sound, UWorld* World, AActor* Actor, bool bPlay,

@@ -16,6 +16,7 @@
 class FAudioEffectsManager;
 class FAudioVoice;
 class AActor;
+class FReferenceCollector;
 class ICompressedAudioInfo;
 class USoundAttenuation;
 class USoundBase;
@@ -130,6 +131,10 @@ public:
     bool IsAudibleFromAnyListener(const FVector& Location, float MaxDistance) const;
     // Ends every sound, closes the hardware and deletes the voices.
     void ShutDownDevice();
+    // Keeps alive what the device plays and applies: the sounds, their classes and waves, the
+    // known mixes and the active reverb effect. Reported slots are copies: the device's own
+    // pointers are never cleared by the collector.
+    void ReportReferencedObjects(FReferenceCollector& Collector) const;
     // Lowers MaxChannels to Count when Count is below the number of voices.
     virtual void CapChannels(int32 Count);
 

@@ -204,6 +204,21 @@ TEST_F(FAudioComponentOutput, AComponentOverItsSoundsLimitIsRefusedAndARestartKe
     EXPECT_TRUE(First->IsPendingKill());
 }
 
+TEST_F(FAudioComponentOutput, ThePlayingWaveIsKeptAliveOnlyWhileItPlays) {
+    USoundWave* Tone = MakeTone(0.25f);
+    Tone->RemoveFromRoot();
+    Rooted.pop_back();
+    const FWeakObjectPtr Weak(Tone);
+    UGameplayStatics::PlaySound2D(World, Tone);
+    CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+    ASSERT_TRUE(Weak.IsValid());
+    EXPECT_GT(TickAndPull().Left, 0.0f);
+
+    Device->SilenceAll(true);
+    CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS));
+    EXPECT_FALSE(Weak.IsValid());
+}
+
 TEST_F(FAudioComponentOutput, WaveWithUndecodableDataIsRefusedAndSilent) {
     USoundWave* Broken = Make<USoundWave>();
     Broken->NumChannels = 1;
