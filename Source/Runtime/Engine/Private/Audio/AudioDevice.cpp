@@ -1,9 +1,22 @@
 #include "Audio/AudioDevice.h"
 
+#include "Audio/AudioChunkStreamer.h"
+#include "Audio/AudioDeviceRegistry.h"
+#include "Audio/AudioEffectsManager.h"
 #include "Audio/AudioVoice.h"
+#include "Audio/SoundBase.h"
+#include "Audio/SoundAttenuation.h"
+#include "Audio/SoundWave.h"
 #include "Audio/WavePlayback.h"
+#include "Actors/Actor.h"
+#include "Components/AudioComponent.h"
+#include "Engine/Engine.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
+#include "UObject/GarbageCollection.h"
+#include "UObject/ObjectInitializer.h"
+#include "UObject/Package.h"
+#include "World/World.h"
 
 #include <cmath>
 
@@ -56,6 +69,7 @@ FAudioDevice::~FAudioDevice() {
     // A back end shuts the device down while its hardware still exists; what is left here are
     // sounds of a device that never started.
     while (PlayingSounds.Num() > 0) EndPlayingSound(PlayingSounds.Last());
+    delete EffectsUnit;
 }
 
 bool FAudioDevice::StartDevice() {
@@ -66,12 +80,13 @@ bool FAudioDevice::StartDevice() {
         GConfig->GetInt(TEXT("Audio"), TEXT("CommonAudioPoolSize"), CommonAudioPoolSize, GEngineIni);
         GConfig->GetBool(TEXT("Audio"), TEXT("DeferStartupPrecache"), bDeferStartupPrecache, GEngineIni);
     }
-    // Sound classes, the default base sound mix, sound groups, the effects manager and the
-    // spatialization extension join the start-up with the sound assets and effects they need.
+    // Sound classes join the device as its sounds meet them; the default base sound mix, sound
+    // groups and the spatialization extension join the start-up with the settings they need.
     if (!OpenHardware()) {
         ShutDownDevice();
         return false;
     }
+    EffectsUnit = MakeEffectsManager();
     if (VoicePool.Num() == 0) {
         for (int32 Index = 0; Index < MaxChannels; ++Index) VoicePool.Add(CreateSoundSource());
     }
@@ -82,6 +97,8 @@ bool FAudioDevice::StartDevice() {
 }
 
 void FAudioDevice::PrepareAllWaves() { bStartupWavesPrepared = true; }
+
+FAudioEffectsManager* FAudioDevice::MakeEffectsManager() { return new FAudioEffectsManager(this); }
 
 bool FAudioDevice::CheckCallResult(const char*, int32) { return true; }
 
@@ -105,7 +122,9 @@ void FAudioDevice::TickDevice(bool bGameTicking) {
     ++TickCount;
     if (bGameTicking != bGameWasTicking) SetPausedVoices(!bGameTicking);
     bGameWasTicking = bGameTicking;
-    // Reverb, EQ and sound-mix fades advance here once the effects and mixes exist.
+    if (EffectsUnit) EffectsUnit->TickEffects(FApp::CurrentTime);
+    RecomputeClassProperties();
+    TickSoundMixes();
     for (FListenerState& Listener : ListenerList) Listener.UpdateAlphas(FApp::CurrentTime);
 
     if (VoicePool.Num() > 0) {
@@ -117,6 +136,7 @@ void FAudioDevice::TickDevice(bool bGameTicking) {
         const int32 FirstAudible = FAudioVoicePool::RankAudible(Playbacks, MaxChannels);
         VoicePool.RetireStale(Playbacks, FirstAudible, TickCount);
         VoicePool.AssignVoices(Playbacks, FirstAudible, bGameTicking);
+        RefreshPassiveMixes(Playbacks, FirstAudible);
     }
     TickHardware();
 }
@@ -125,7 +145,12 @@ void FAudioDevice::CollectAudiblePlaybacks(TArray<FWavePlayback*>& Out, bool bGa
     // A copy: sounds end during the walk.
     const TArray<FPlayingSound*> Sounds = PlayingSounds;
     for (FPlayingSound* Sound : Sounds) {
-        if (Sound->Duration < LoopingDuration && Sound->ElapsedTime > Sound->Duration * OverrunFactor) {
+        if (!Sound->Sound && Sound->Playbacks.Num() == 0) {
+            EndPlayingSound(Sound);
+            continue;
+        }
+        const float Duration = Sound->Sound ? Sound->Sound->GetDuration() : Sound->Duration;
+        if (Duration < LoopingDuration && Sound->ElapsedTime > Duration * OverrunFactor) {
             EndPlayingSound(Sound);
             continue;
         }
@@ -134,46 +159,171 @@ void FAudioDevice::CollectAudiblePlaybacks(TArray<FWavePlayback*>& Out, bool bGa
     }
 }
 
+int32 FAudioDevice::FindNearestListener(const FVector& Location) const {
+    if (ListenerList.Num() < 2) return 0;
+    int32 Nearest = 0;
+    float NearestDistance = FVector::DistSquared(ListenerList[0].Transform.GetTranslation(), Location);
+    for (int32 Index = 1; Index < ListenerList.Num(); ++Index) {
+        const float Distance = FVector::DistSquared(ListenerList[Index].Transform.GetTranslation(), Location);
+        if (Distance < NearestDistance) {
+            NearestDistance = Distance;
+            Nearest = Index;
+        }
+    }
+    return Nearest;
+}
+
 void FAudioDevice::TickPlayingSound(FPlayingSound& Sound, TArray<FWavePlayback*>& Out, float DeltaSeconds) {
+    if (Sound.Sound && !Sound.Sound->IsReadyToPlay(*this)) return;
+    FSoundParseParameters Params;
+    Params.Transform = Sound.Transform;
+    Params.StartTime = Sound.PendingStartTime;
     Sound.ElapsedTime += DeltaSeconds;
+    if (DeltaSeconds > 0.0f) Sound.PendingStartTime = 0.0f;
+    const FVector Location = Sound.Transform.GetTranslation();
+    const int32 Nearest = FindNearestListener(Location);
+
     if (Sound.ElapsedTime >= Sound.FadeEndTime) {
         Sound.FadeLevel = Sound.FadeTargetLevel;
     } else {
         Sound.FadeLevel += (Sound.FadeTargetLevel - Sound.FadeLevel) * DeltaSeconds / (Sound.FadeEndTime - Sound.ElapsedTime);
     }
-    const float VolumeMultiplier = Sound.VolumeMultiplier * Sound.FadeLevel * GlobalVolumeScale *
-                                   ((Sound.Flags & FPlayingSound::TraceBlocked) ? 0.5f : 1.0f);
+    const float SoundVolume = Sound.Sound ? Sound.Sound->GetVolumeMultiplier() : 1.0f;
+    Params.VolumeMultiplier = SoundVolume * Sound.VolumeMultiplier * Sound.FadeLevel * GlobalVolumeScale *
+                              ((Sound.Flags & FPlayingSound::TraceBlocked) ? 0.5f : 1.0f);
+    Params.Pitch = (Sound.Sound ? Sound.Sound->GetPitchMultiplier() : 1.0f) * Sound.PitchMultiplier;
+    Params.HighFrequencyGain = Sound.HighFrequencyGainMultiplier;
+    Params.SoundClass = Sound.SoundClassOverride ? Sound.SoundClassOverride : (Sound.Sound ? Sound.Sound->SoundClassObject : nullptr);
+    if (DeltaSeconds > 0.0f) {
+        Params.Velocity = (Location - Sound.PreviousLocation) / DeltaSeconds;
+        Sound.PreviousLocation = Location;
+    }
+    // A sound heard by another listener keeps its offset from that listener, seen from listener 0,
+    // which is the only one the voices place sounds around.
+    if (Nearest != 0 && ListenerList.IsValidIndex(Nearest)) {
+        const FTransform& From = ListenerList[Nearest].Transform;
+        const FTransform& To = ListenerList[0].Transform;
+        const FVector Offset = From.GetRotation().Inverse().RotateVector(Location - From.GetTranslation());
+        Params.Transform.SetTranslation(To.GetRotation().RotateVector(Offset) + To.GetTranslation());
+    }
+
     Sound.Flags |= FPlayingSound::NothingPlaying;
     const bool bFadedOut = (Sound.Flags & FPlayingSound::StopAfterFade) && Sound.FadeEndTime < Sound.ElapsedTime;
     if (!bFadedOut) {
-        for (FWavePlayback* Playback : Sound.Playbacks) {
-            if (Playback->IsDone()) continue;
-            Playback->VolumeMultiplier = VolumeMultiplier;
-            Out.Add(Playback);
-            Sound.Flags &= ~FPlayingSound::NothingPlaying;
+        if (!Sound.Sound) {
+            for (FWavePlayback* Playback : Sound.Playbacks) {
+                if (Playback->IsDone()) continue;
+                Playback->VolumeMultiplier = Params.VolumeMultiplier;
+                Out.Add(Playback);
+                Sound.Flags &= ~FPlayingSound::NothingPlaying;
+            }
+        } else {
+            if ((Sound.Flags & FPlayingSound::UsesAttenuation) && ListenerList.Num() > 0) {
+                const FAttenuationSettings& Attenuation = Sound.AttenuationSettings;
+                const float Distance = FVector::Dist(Params.Transform.GetTranslation(), ListenerList[0].Transform.GetTranslation());
+                Params.VolumeMultiplier *= Attenuation.VolumeAtDistance(Distance);
+                Params.bUseSpatialization = Attenuation.bSpatialize && (Sound.Flags & FPlayingSound::AllowSpatialization);
+                Params.OmniRadius = Attenuation.OmniRadius;
+                Params.SpatializationAlgorithm = Attenuation.SpatializationAlgorithm;
+            }
+            Sound.Sound->Parse(*this, 0, Sound, Params, Out);
         }
     }
     if (Sound.Flags & FPlayingSound::NothingPlaying) EndPlayingSound(&Sound);
 }
 
+FPlayingSound* FAudioDevice::ChooseSoundToReplace(const FPlayingSound& NewSound) const {
+    const EMaxConcurrentResolutionRule Rule = NewSound.Sound->MaxConcurrentResolutionRule;
+    if (Rule == EMaxConcurrentResolutionRule::PreventNew) return nullptr;
+    FPlayingSound* Chosen = nullptr;
+    if (Rule == EMaxConcurrentResolutionRule::StopOldest) {
+        for (FPlayingSound* Other : PlayingSounds) {
+            if (Other->Sound != NewSound.Sound) continue;
+            if (!Chosen || Other->ElapsedTime > Chosen->ElapsedTime) Chosen = Other;
+        }
+        return Chosen;
+    }
+    auto DistanceToListener = [this](const FPlayingSound& Sound) {
+        const FVector Location = Sound.Transform.GetTranslation();
+        if (ListenerList.Num() == 0) return 0.0f;
+        return FVector::DistSquared(ListenerList[FindNearestListener(Location)].Transform.GetTranslation(), Location);
+    };
+    float Farthest = DistanceToListener(NewSound);
+    const bool bTieGoesToOldest = Rule == EMaxConcurrentResolutionRule::StopFarthestThenOldest;
+    for (FPlayingSound* Other : PlayingSounds) {
+        if (Other->Sound != NewSound.Sound) continue;
+        const float Distance = DistanceToListener(*Other);
+        if (Distance > Farthest) {
+            Farthest = Distance;
+            Chosen = Other;
+        } else if (bTieGoesToOldest && Distance == Farthest && (!Chosen || Other->ElapsedTime > Chosen->ElapsedTime)) {
+            Chosen = Other;
+        }
+    }
+    return Chosen;
+}
+
 void FAudioDevice::AdmitPlayingSound(const FPlayingSound& Sound) {
+    if (USoundBase* SoundAsset = Sound.Sound) {
+        if (SoundAsset->MaxConcurrentPlayCount > 0 && SoundAsset->CurrentPlayCount >= SoundAsset->MaxConcurrentPlayCount) {
+            FPlayingSound* Replaced = ChooseSoundToReplace(Sound);
+            if (!Replaced) {
+                if (UAudioComponent* Component = static_cast<UAudioComponent*>(Sound.AudioComponent.Get())) {
+                    Component->NotifyPlaybackCompleted(true);
+                }
+                return;
+            }
+            EndPlayingSound(Replaced);
+        }
+        ++SoundAsset->CurrentPlayCount;
+    }
     FPlayingSound* Owned = new FPlayingSound(Sound);
     for (FWavePlayback* Playback : Owned->Playbacks) Playback->OwnerSound = Owned;
     PlayingSounds.Add(Owned);
 }
 
 void FAudioDevice::EndPlayingSound(FPlayingSound* Sound) {
+    if (Sound->Sound && Sound->Sound->CurrentPlayCount > 0) --Sound->Sound->CurrentPlayCount;
     for (FWavePlayback* Playback : Sound->Playbacks) {
         if (FAudioVoice* Voice = VoicePool.FindVoice(Playback)) Voice->Stop();
         delete Playback;
     }
     Sound->Playbacks.Empty();
+    // Removed before the component hears of it, so that it finds no live sound of its own.
     PlayingSounds.Remove(Sound);
+    UAudioComponent* Component = static_cast<UAudioComponent*>(Sound->AudioComponent.Get());
     delete Sound;
+    if (Component) Component->NotifyPlaybackCompleted(false);
+}
+
+FPlayingSound* FAudioDevice::FindPlayingSoundOfComponent(const UAudioComponent* Component) const {
+    if (!Component) return nullptr;
+    for (FPlayingSound* Sound : PlayingSounds) {
+        if (Sound->AudioComponent.Get() == Component) return Sound;
+    }
+    return nullptr;
+}
+
+void FAudioDevice::StopComponentSound(const UAudioComponent* Component) {
+    if (FPlayingSound* Sound = FindPlayingSoundOfComponent(Component)) EndPlayingSound(Sound);
+}
+
+void FAudioDevice::StopSoundsOfWave(const USoundWave* Wave, TArray<UAudioComponent*>& OutComponents) {
+    for (int32 Index = PlayingSounds.Num() - 1; Index >= 0; --Index) {
+        if (Index >= PlayingSounds.Num()) continue;
+        FPlayingSound* Sound = PlayingSounds[Index];
+        bool bPlaysWave = false;
+        for (const FWavePlayback* Playback : Sound->Playbacks) bPlaysWave |= Playback->SoundWave == Wave;
+        if (!bPlaysWave) continue;
+        if (UAudioComponent* Component = static_cast<UAudioComponent*>(Sound->AudioComponent.Get())) OutComponents.Add(Component);
+        EndPlayingSound(Sound);
+    }
 }
 
 void FAudioDevice::SilenceAll(bool bIncludeUISounds) {
     for (int32 Index = PlayingSounds.Num() - 1; Index >= 0; --Index) {
+        // A component told of its sound's end may end others.
+        if (Index >= PlayingSounds.Num()) continue;
         FPlayingSound* Sound = PlayingSounds[Index];
         bool bEnd = bIncludeUISounds;
         if (!bEnd && !Sound->IsUI()) {
@@ -191,6 +341,7 @@ void FAudioDevice::ResetListeners() {
 void FAudioDevice::HaltWorldSounds(const void* World, bool bClearActivatedReverb) {
     bool bSomeSurvived = false;
     for (int32 Index = PlayingSounds.Num() - 1; Index >= 0; --Index) {
+        if (Index >= PlayingSounds.Num()) continue;
         FPlayingSound* Sound = PlayingSounds[Index];
         if (Sound->SurvivesFlushing()) {
             bSomeSurvived = true;
@@ -200,8 +351,10 @@ void FAudioDevice::HaltWorldSounds(const void* World, bool bClearActivatedReverb
         }
     }
     ResetListeners();
-    // Activated reverbs are cleared here (bClearActivatedReverb) once reverb exists.
-    (void)bClearActivatedReverb;
+    if (bClearActivatedReverb) {
+        ActivatedReverbs.Empty();
+        bHasTopActivatedReverb = false;
+    }
     if (World) return;
     for (FAudioVoice* Voice : VoicePool.GetVoices()) {
         const FWavePlayback* Playback = Voice->GetBoundPlayback();
@@ -245,7 +398,57 @@ void FAudioDevice::ShutDownDevice() {
     HaltWorldSounds(nullptr, true);
     // Sounds that survive flushing do not survive the device.
     while (PlayingSounds.Num() > 0) EndPlayingSound(PlayingSounds.Last());
+    delete EffectsUnit;
+    EffectsUnit = nullptr;
     VoicePool.Empty();
     CloseHardware();
     bStarted = false;
+}
+
+void FAudioDevice::ReportReferencedObjects(FReferenceCollector& Collector) const {
+    auto Report = [&Collector](UObject* Object) {
+        if (Object) Collector.AddReferencedObject(Object);
+    };
+    for (const auto& Pair : MixStates) Report(Pair.Key);
+    for (USoundMix* Mix : LastPassiveMixes) Report(Mix);
+    if (EffectsUnit) Report(EffectsUnit->GetActiveReverbEffect());
+    for (const FPlayingSound* Sound : PlayingSounds) {
+        Report(Sound->Sound);
+        Report(Sound->SoundClassOverride);
+        for (const FWavePlayback* Playback : Sound->Playbacks) {
+            Report(Playback->SoundWave);
+            Report(Playback->SoundClass);
+        }
+    }
+}
+
+UAudioComponent* FAudioDevice::SpawnSoundComponent(USoundBase* Sound, UWorld* World, AActor* Actor, bool bPlay,
+                                                   bool bStopWhenOwnerDestroyed, const FVector* Location,
+                                                   USoundAttenuation* AttenuationSettings) {
+    if (!Sound || !GEngine || !GEngine->bSoundAllowed) return nullptr;
+    FAudioDevice* Device = GetAudioDeviceForWorld(World);
+    if (Actor && Actor->IsPendingKill()) return nullptr;
+    if (Location && Device) {
+        const FAttenuationSettings* Override = AttenuationSettings ? &AttenuationSettings->Attenuation : nullptr;
+        if (!Sound->IsAudible(*Location, *Device, Override)) return nullptr;
+    }
+    UAudioComponent* Component = NewObject<UAudioComponent>(Actor ? static_cast<UObject*>(Actor) : GetTransientPackageObject());
+    Component->bAutoActivate = false;
+    Component->Sound = Sound;
+    Component->AttenuationSettings = AttenuationSettings;
+    Component->bAutoDestroy = bPlay;
+    Component->bStopWhenOwnerDestroyed = bStopWhenOwnerDestroyed;
+    if (Location) Component->SetWorldLocation(*Location);
+    if (World) Component->RegisterComponentWithWorld(World);
+    if (bPlay) Component->Play(0.0f);
+    return Component;
+}
+
+FAudioDevice* GetAudioDeviceForWorld(const UWorld* World) {
+    FAudioDeviceRegistry* Registry = GEngine ? GEngine->GetAudioDeviceManager() : nullptr;
+    if (!Registry) return nullptr;
+    if (World) {
+        if (FAudioDevice* Device = Registry->FindDevice(World->GetAudioDeviceHandle())) return Device;
+    }
+    return Registry->GetMainDevice();
 }

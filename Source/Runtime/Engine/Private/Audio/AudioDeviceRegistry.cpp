@@ -9,6 +9,12 @@ constexpr uint32 GenerationShift = 24;
 
 }  // namespace
 
+void FAudioDeviceRegistry::ReportReferencedObjects(FReferenceCollector& Collector) const {
+    for (const FAudioDevice* Device : Devices) {
+        if (Device) Device->ReportReferencedObjects(Collector);
+    }
+}
+
 FAudioDevice* FAudioDeviceRegistry::FindDevice(uint32 Handle) const {
     if (Handle == NoDevice) return nullptr;
     const int32 Index = int32(Handle & IndexMask);

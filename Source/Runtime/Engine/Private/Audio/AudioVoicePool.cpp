@@ -1,10 +1,12 @@
 #include "Audio/AudioVoicePool.h"
 
+#include "Audio/AudioChunkStreamer.h"
 #include "Audio/AudioVoice.h"
 #include "Audio/WavePlayback.h"
 
 void FAudioVoice::Stop() {
     FWavePlayback* Playback = BoundPlayback;
+    FAudioChunkStreamer::Get().RemoveStreamingSource(this);
     Pool.Release(this, Playback);
     // The playback's finish hooks are the playing sound's to run; the voice only marks it done.
     if (Playback && !Playback->IsDone()) Playback->SetDone(true);
@@ -70,7 +72,9 @@ void FAudioVoicePool::RetireStale(const TArray<FWavePlayback*>& Playbacks, int32
     for (int32 Index = 0; Index < FirstAudible; ++Index) MarkDropped(*Playbacks[Index]);
 }
 
-bool FAudioVoicePool::MayStartVoice(const FWavePlayback&) const { return true; }
+bool FAudioVoicePool::MayStartVoice(const FWavePlayback& Playback) const {
+    return FAudioChunkStreamer::Get().MayStartStreamingSource(&Playback);
+}
 
 void FAudioVoicePool::AssignVoices(const TArray<FWavePlayback*>& Playbacks, int32 FirstAudible, bool bGameTicking) {
     for (int32 Index = FirstAudible; Index < Playbacks.Num(); ++Index) {
@@ -86,6 +90,9 @@ void FAudioVoicePool::AssignVoices(const TArray<FWavePlayback*>& Playbacks, int3
         }
         FAudioVoice* Voice = Idle.Pop();
         if (Voice->BindPlayback(Playback)) {
+            FAudioChunkStreamer::Get().AddStreamingSource(Voice);
+            // A streamed voice beyond the streams limit was stopped again at once.
+            if (Voice->GetBoundPlayback() != Playback) continue;
             Bound.Add(Playback, Voice);
             Voice->Play();
         } else {

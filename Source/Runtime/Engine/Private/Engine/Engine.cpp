@@ -1,4 +1,6 @@
 #include "Engine/Engine.h"
+
+#include "Audio/AudioDeviceRegistry.h"
 #include "Engine/EngineDefaultObjects.h"
 
 #include "HAL/ConsoleManager.h"
@@ -152,7 +154,9 @@ FWorldContext& UEngine::GetWorldContextFromHandle(FName ContextName) {
 }
 
 void UEngine::ReportReferencedObjects(UObject* Object, FReferenceCollector& Collector) {
-    for (FWorldContext* Context : static_cast<UEngine*>(Object)->WorldContexts) Context->ReportReferencedObjects(Collector);
+    UEngine* const Engine = static_cast<UEngine*>(Object);
+    for (FWorldContext* Context : Engine->WorldContexts) Context->ReportReferencedObjects(Collector);
+    if (Engine->AudioDeviceManager) Engine->AudioDeviceManager->ReportReferencedObjects(Collector);
 }
 
 void FWorldContext::ReportReferencedObjects(FReferenceCollector& Collector) {

@@ -1,6 +1,8 @@
 #include "Engine/GameEngine.h"
 
 #include "Actors/GameMode.h"
+#include "Audio/AudioChunkStreamer.h"
+#include "Audio/AudioDevice.h"
 #include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
@@ -115,6 +117,13 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode) {
         GameEngineDetail::CommitPendingMapChangeIfReady(Context);
     }
     if (!ActiveContextName.IsNone()) GWorld = GetWorldContextFromHandle(ActiveContextName).World();
+
+    // The frame's sound: streamed chunks first, then the main device ranks and plays what the
+    // worlds asked for (only UI sounds go on while the game is paused).
+    FAudioChunkStreamer::Get().UpdateStreaming();
+    if (FAudioDevice* AudioDevice = GetAudioDeviceForWorld(nullptr)) {
+        AudioDevice->TickDevice(!GWorld || !GWorld->IsPaused());
+    }
 
     // Copied into the command: the rendering thread must not read the game thread's flag.
     const bool bPauseClock = GPauseRenderingRealtimeClock;

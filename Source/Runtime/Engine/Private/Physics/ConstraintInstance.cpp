@@ -3,6 +3,7 @@
 #include "Math/Matrix.h"
 #include "Physics/PhysScene.h"
 #include "Physics/PhysicsEngine.h"
+#include "UObject/Object.h"
 #include "PhysXConversions.h"
 #include "PhysicsConsoleValues.h"
 #include "PxD6Joint.h"

@@ -34,17 +34,6 @@ public:
     explicit ACameraBlockingVolume(const FObjectInitializer& Initializer);
 };
 
-class UReverbEffect;
-
-// Reverb applied to sounds heard inside an audio volume.
-struct FReverbSettings {
-    uint32 bApplyReverb : 1 = 1;
-    uint8 ReverbType = 0;
-    UReverbEffect* ReverbEffect = nullptr;
-    float Volume = 0.5f;
-    float FadeTime = 2.0f;  // seconds
-};
-
 class AAudioVolume : public AVolume {
     DECLARE_OBJECT_CLASS(AAudioVolume, AVolume)
 public:

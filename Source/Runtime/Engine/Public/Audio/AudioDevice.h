@@ -8,9 +8,47 @@
 #include "Containers/Array.h"
 #include "Math/Transform.h"
 #include "Audio/AudioVoicePool.h"
+#include "Audio/ReverbEffect.h"
+#include "Audio/SoundClass.h"
+#include "Containers/Map.h"
+#include "UObject/NameTypes.h"
 
+class FAudioEffectsManager;
 class FAudioVoice;
+class AActor;
+class FReferenceCollector;
+class ICompressedAudioInfo;
+class USoundAttenuation;
+class USoundBase;
+class UAudioComponent;
+class USoundMix;
+class USoundWave;
+class UWorld;
 struct FPlayingSound;
+struct FWaveSamples;
+
+// Where a sound mix is in its life on one device.
+struct FSoundMixState {
+    enum EPhase : int32 { Waiting, Rising, Holding, Falling, Expired };
+
+    bool bIsBase = false;
+    int32 PushCount = 0;
+    int32 PassivePushCount = 0;
+    // Application times (seconds); -1: none.
+    double BeginTime = -1.0;
+    double FadeInBegin = -1.0;
+    double FadeInEnd = -1.0;
+    double FadeOutBegin = -1.0;
+    double MixEnd = -1.0;
+    float Level = 0.0f;
+    EPhase Phase = Waiting;
+};
+
+// A reverb a script activated under a tag.
+struct FActivatedReverb {
+    FReverbSettings ReverbSettings;
+    float Priority = 0.0f;
+};
 
 // Fades between the interior settings of the audio volumes a listener passes through.
 struct FInteriorSettings {
@@ -62,8 +100,23 @@ public:
     bool StartDevice();
     // The frame's update; bGameTicking false while the game is paused (only UI sounds go on).
     void TickDevice(bool bGameTicking);
-    // Copies the sound in and takes ownership of its wave playbacks.
+    // Copies the sound in and takes ownership of its wave playbacks. At its sound's limit of
+    // concurrent instances another instance gives way by the sound's rule, or the new one is
+    // refused (its audio component is told it failed to start).
     void AdmitPlayingSound(const FPlayingSound& Sound);
+    // The first playing sound started by Component, or null.
+    FPlayingSound* FindPlayingSoundOfComponent(const UAudioComponent* Component) const;
+    // Ends the sound FindPlayingSoundOfComponent finds, if any.
+    void StopComponentSound(const UAudioComponent* Component);
+    // A new audio component for Sound in Actor (or the transient package), registered with World
+    // and playing when bPlay (it then destroys itself when done). Null without a sound or engine,
+    // for an actor pending kill, or when Location is given and no listener of the world's device
+    // is within the sound's audible range there.
+    static UAudioComponent* SpawnSoundComponent(USoundBase* Sound, UWorld* World, AActor* Actor, bool bPlay,
+                                                bool bStopWhenOwnerDestroyed, const FVector* Location = nullptr,
+                                                USoundAttenuation* AttenuationSettings = nullptr);
+    // Ends every sound playing Wave, appending their audio components (that still exist) first.
+    void StopSoundsOfWave(const USoundWave* Wave, TArray<UAudioComponent*>& OutComponents);
     // Stops the sound's voices, deletes its playbacks and removes it; Sound is deleted.
     void EndPlayingSound(FPlayingSound* Sound);
     // Ends the sounds of World, of a world that is gone, or of every world when World is null;
@@ -78,8 +131,51 @@ public:
     bool IsAudibleFromAnyListener(const FVector& Location, float MaxDistance) const;
     // Ends every sound, closes the hardware and deletes the voices.
     void ShutDownDevice();
+    // Keeps alive what the device plays and applies: the sounds, their classes and waves, the
+    // known mixes and the active reverb effect. Reported slots are copies: the device's own
+    // pointers are never cleared by the collector.
+    void ReportReferencedObjects(FReferenceCollector& Collector) const;
     // Lowers MaxChannels to Count when Count is below the number of voices.
     virtual void CapChannels(int32 Count);
+
+    // ---- Waves (AudioDeviceWaves.cpp) ----
+    // Decides how Wave is decoded and decodes what is played decoded. A wave whose data cannot
+    // be decoded becomes DTYPE_Invalid with no channels and a warning naming it.
+    void PrepareWave(USoundWave* Wave, bool bSynchronous = true, bool bTrackMemory = false);
+    // The samples a voice plays for Wave, preparing it first; null (with a warning naming the
+    // wave) when there are none to play. Owned by the wave.
+    const FWaveSamples* GetPlayableSamples(USoundWave* Wave);
+    // The format name of the compressed data this device plays.
+    virtual FName GetRuntimeFormat(const USoundWave* Wave) const;
+    virtual bool CanDecodeCompressed(const USoundWave* Wave) const { return true; }
+    // A new decoder for Wave's compressed data (owned by the caller); null when none fits.
+    virtual ICompressedAudioInfo* MakeCompressedInfo(const USoundWave* Wave) const;
+
+    // ---- Sound classes and mixes (AudioDeviceMixes.cpp) ----
+    // A class seen for the first time (and its parents) gets the default properties until the
+    // next recompute.
+    void AddSoundClass(USoundClass* SoundClass);
+    void RemoveSoundClass(USoundClass* SoundClass);
+    // Each class's own properties, combined down the class tree and scaled by the active mixes.
+    void RecomputeClassProperties();
+    // Null for a class the device does not know.
+    const FSoundClassProperties* GetSoundClassCurrentProperties(USoundClass* SoundClass) const;
+    void PushSoundMixModifier(USoundMix* Mix, bool bIsPassive = false);
+    void PopSoundMixModifier(USoundMix* Mix, bool bIsPassive = false);
+    // False for null or the current base mix.
+    bool SetBaseSoundMix(USoundMix* Mix);
+    void ClearSoundMixModifiers();
+    // Removes every trace of Mix (state, base mix, passive list, EQ).
+    void DropSoundMix(USoundMix* Mix);
+    // Null for a mix the device does not know.
+    const FSoundMixState* GetSoundMixState(const USoundMix* Mix) const;
+
+    // ---- Reverb ----
+    void ActivateReverbEffect(UReverbEffect* ReverbEffect, FName TagName, float Priority, float Volume, float FadeTime);
+    void DeactivateReverbEffect(FName TagName);
+    // An activated reverb of priority above the listener's volume's wins over the volume's own.
+    void ApplyListenerReverb(const void* AudioVolume, float VolumePriority, const FReverbSettings& VolumeSettings);
+    FAudioEffectsManager* GetEffects() const { return EffectsUnit; }
 
     int32 GetMaxChannels() const { return MaxChannels; }
     uint64 GetTickCount() const { return TickCount; }
@@ -109,6 +205,7 @@ protected:
     // Prepares every wave in memory ahead of playing; waves are decoded when they are made until
     // the sound assets exist, so only the record of it is kept.
     virtual void PrepareAllWaves();
+    virtual FAudioEffectsManager* MakeEffectsManager();
 
     TArray<FListenerState> ListenerList;
 
@@ -119,6 +216,29 @@ private:
     void TickPlayingSound(FPlayingSound& Sound, TArray<FWavePlayback*>& Out, float DeltaSeconds);
     void SetPausedVoices(bool bPaused);
     void ResetListeners();
+    int32 FindNearestListener(const FVector& Location) const;
+    // The instance of Sound's sound that gives way to NewSound, or null.
+    FPlayingSound* ChooseSoundToReplace(const FPlayingSound& NewSound) const;
+
+    // Mixes (AudioDeviceMixes.cpp).
+    void BeginSoundMix(USoundMix* Mix, FSoundMixState& State);
+    void RetriggerSoundMix(USoundMix* Mix, FSoundMixState& State);
+    // False when the mix was removed.
+    bool ReleaseSoundMixIfUnused(USoundMix* Mix);
+    void UpdateEQAfterMixEnds(USoundMix* Mix);
+    void ApplyClassAdjusters(USoundMix* Mix, float Weight);
+    void TickSoundMixes();
+    void RefreshPassiveMixes(const TArray<FWavePlayback*>& Playbacks, int32 FirstAudible);
+    void RecomputeTopActivatedReverb();
+
+    TMap<USoundClass*, FSoundClassProperties> ClassStates;
+    TMap<USoundMix*, FSoundMixState> MixStates;
+    USoundMix* CurrentBaseMix = nullptr;
+    TArray<USoundMix*> LastPassiveMixes;
+    TMap<FName, FActivatedReverb> ActivatedReverbs;
+    FName TopActivatedReverb;
+    bool bHasTopActivatedReverb = false;
+    FAudioEffectsManager* EffectsUnit = nullptr;
 
     FAudioVoicePool VoicePool;
     uint64 TickCount = 0;
@@ -127,3 +247,7 @@ private:
     bool bStarted = false;
     TArray<FPlayingSound*> PlayingSounds;
 };
+
+// The device that plays World's sounds: the one its handle names, else the engine's main
+// device; null without an engine audio registry.
+FAudioDevice* GetAudioDeviceForWorld(const UWorld* World);

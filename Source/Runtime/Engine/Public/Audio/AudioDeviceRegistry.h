@@ -7,6 +7,7 @@
 #include "Containers/Array.h"
 
 class FAudioDevice;
+class FReferenceCollector;
 
 // The back end's module: makes a device the registry then owns.
 class IAudioDeviceModule {
@@ -41,6 +42,8 @@ public:
     void MakeActive(uint32 Handle);
     // Shuts down and deletes every device, highest index first.
     void ReleaseAll();
+    // What every device keeps alive (FAudioDevice::ReportReferencedObjects).
+    void ReportReferencedObjects(FReferenceCollector& Collector) const;
 
     FAudioDevice* GetMainDevice() const { return FindDevice(MainHandle); }
     uint32 GetMainHandle() const { return MainHandle; }

@@ -27,6 +27,10 @@ public:
     virtual void Pause() = 0;
     virtual bool IsFinished() = 0;
     virtual void AssignVoiceIndex(int32 Index) { VoiceIndex = Index; }
+    // For a voice of a streamed wave: the chunk its decoder is in and the byte offset within it;
+    // -1 when it plays no chunk.
+    virtual int32 GetPlayingChunkIndex() const { return -1; }
+    virtual int32 GetPlayingChunkOffset() const { return -1; }
 
     FWavePlayback* GetBoundPlayback() const { return BoundPlayback; }
     bool IsRunning() const { return bRunning; }

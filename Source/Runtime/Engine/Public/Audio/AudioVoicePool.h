@@ -50,8 +50,7 @@ public:
     void Release(FAudioVoice* Voice, const FWavePlayback* Playback);
 
 private:
-    // Whether a playback may take a voice now. Streamed waves will also ask the audio chunk
-    // streamer here once it exists; every other playback may.
+    // Whether a playback may take a voice now: a streamed wave's only within the streams limit.
     bool MayStartVoice(const FWavePlayback& Playback) const;
 
     TArray<FAudioVoice*> Voices;

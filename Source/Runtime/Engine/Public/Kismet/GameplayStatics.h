@@ -22,6 +22,15 @@ class APlayerController;
 class AController;
 class UGameInstance;
 class ULevelStreaming;
+class UAudioComponent;
+class UReverbEffect;
+class USceneComponent;
+class USoundAttenuation;
+namespace EAttachLocation {
+enum Type : uint8;
+}
+class USoundBase;
+class USoundMix;
 class UWorld;
 struct FTransform;
 enum ECollisionChannel : uint8;
@@ -146,4 +155,32 @@ public:
     static void OpenLevel(const UObject* WorldContextObject, FName LevelName, bool bAbsolute = true, const FString& Options = FString());
 
     static UWorld* WorldOf(const UObject* WorldContextObject);
+
+    // ---- Sounds, sound mixes and reverb (GameplayStaticsAudio.cpp) ----
+    // Each needs sound in use by the engine, a world that allows audio and its audio device;
+    // otherwise nothing happens (or null is returned). A negative StartTime starts at 0.
+    // A sound of no world and no place, heard as a UI sound; not on a dedicated server.
+    static void PlaySound2D(const UObject* WorldContextObject, USoundBase* Sound, float VolumeMultiplier = 1.0f,
+                            float PitchMultiplier = 1.0f, float StartTime = 0.0f);
+    // Fire and forget at Location; nothing when no listener is within the sound's audible range.
+    // Outside game worlds the sound is a UI sound without attenuation.
+    static void PlaySoundAtLocation(const UObject* WorldContextObject, USoundBase* Sound, FVector Location, float VolumeMultiplier = 1.0f,
+                                    float PitchMultiplier = 1.0f, float StartTime = 0.0f, USoundAttenuation* AttenuationSettings = nullptr);
+    // A playing, self-destroying audio component attached to AttachToComponent; Location is
+    // relative to it unless LocationType is KeepWorldPosition (the default keeps the relative
+    // offset).
+    static UAudioComponent* PlaySoundAttached(USoundBase* Sound, USceneComponent* AttachToComponent, FName AttachPointName = FName(),
+                                              FVector Location = FVector::ZeroVector,
+                                              EAttachLocation::Type LocationType = EAttachLocation::Type(0),
+                                              bool bStopWhenAttachedToDestroyed = false, float VolumeMultiplier = 1.0f,
+                                              float PitchMultiplier = 1.0f, float StartTime = 0.0f,
+                                              USoundAttenuation* AttenuationSettings = nullptr);
+    static bool AreAnyListenersWithinRange(const UObject* WorldContextObject, FVector Location, float MaximumRange);
+    static void SetBaseSoundMix(const UObject* WorldContextObject, USoundMix* InSoundMix);
+    static void PushSoundMixModifier(const UObject* WorldContextObject, USoundMix* InSoundMixModifier);
+    static void PopSoundMixModifier(const UObject* WorldContextObject, USoundMix* InSoundMixModifier);
+    static void ClearSoundMixModifiers(const UObject* WorldContextObject);
+    static void ActivateReverbEffect(const UObject* WorldContextObject, UReverbEffect* ReverbEffect, FName TagName,
+                                     float Priority = 0.0f, float Volume = 0.5f, float FadeTime = 2.0f);
+    static void DeactivateReverbEffect(const UObject* WorldContextObject, FName TagName);
 };

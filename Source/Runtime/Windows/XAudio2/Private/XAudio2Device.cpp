@@ -1,5 +1,8 @@
 #include "XAudio2Device.h"
 
+#include "Audio/AudioDeviceRegistry.h"
+#include "Modules/ModuleInterface.h"
+#include "Modules/ModuleManager.h"
 #include "XAudio2Source.h"
 #include "X3DAudio.h"
 #include "XAudio2StandIn.h"
@@ -112,3 +115,15 @@ FVector FXAudio2Device::ToListenerSpace(const FVector& WorldPosition) const {
 }
 
 FAudioVoice* FXAudio2Device::CreateSoundSource() { return new FXAudio2SoundSource(*this, GetVoicePool()); }
+
+namespace {
+
+// The audio back end as the engine loads it by the name in [Audio] AudioDeviceModuleName.
+class FXAudio2Module final : public IModuleInterface, public IAudioDeviceModule {
+public:
+    FAudioDevice* CreateAudioDevice() override { return new FXAudio2Device(); }
+};
+
+}  // namespace
+
+IMPLEMENT_MODULE(FXAudio2Module, XAudio2);

@@ -1,5 +1,7 @@
 #include "XAudio2Source.h"
 
+#include "Audio/SoundClass.h"
+#include "Audio/SoundWave.h"
 #include "Audio/WavePlayback.h"
 #include "Misc/App.h"
 #include "X3DAudio.h"
@@ -50,7 +52,9 @@ void FXAudio2SoundSource::DestroySourceVoice() {
 }
 
 bool FXAudio2SoundSource::BindPlayback(FWavePlayback* Playback) {
-    const FWaveSamples* Wave = Playback ? Playback->Wave : nullptr;
+    if (!Playback || Playback->OutputTarget == uint8(EAudioOutputTarget::Controller)) return false;
+    // A wave's samples are decoded (once, shared by every voice) when a voice first needs them.
+    const FWaveSamples* Wave = Playback->SoundWave ? Device.GetPlayableSamples(Playback->SoundWave) : Playback->Wave;
     if (!Wave || Wave->NumChannels <= 0 || Wave->Pcm.Num() == 0 || !Device.GetEngine() || !Device.GetDryPremaster()) {
         return false;
     }
