@@ -171,6 +171,27 @@ void PxShape::setLocalPose(const PxTransform& Pose) {
     if (Actor) Actor->bShapesDirty = true, Actor->RebuildCollisionShape();
 }
 
+void PxShape::setGeometry(const PxGeometry& NewGeometry) {
+    if (!NewGeometry.isValid() || NewGeometry.Type != Geometry.Type) {
+        FW_PX_ERROR(eINVALID_PARAMETER, "setGeometry: invalid geometry or another kind (type %u)", unsigned(NewGeometry.Type));
+        return;
+    }
+    if (!bExclusive && AttachCount > 0) {
+        FW_PX_ERROR(eINVALID_OPERATION, "setGeometry: a shared shape cannot change while attached");
+        return;
+    }
+    // The actor's compound refers to the old Bullet shape until it is rebuilt over the new one.
+    btCollisionShape* OldShape = BulletShape;
+    btTransform* OldOffset = BulletOffset;
+    BulletShape = nullptr;
+    BulletOffset = nullptr;
+    Geometry = NewGeometry;
+    BuildBulletShape(*this);
+    if (Actor) Actor->bShapesDirty = true, Actor->RebuildCollisionShape();
+    delete OldShape;
+    delete OldOffset;
+}
+
 void PxShape::setContactOffset(PxReal Offset) {
     if (FW_PX_REFUSE_NONFINITE(PxIsFinite(Offset) && Offset >= 0, "contact offset")) return;
     ContactOffset = Offset;

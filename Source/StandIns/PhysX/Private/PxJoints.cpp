@@ -350,4 +350,42 @@ void PxD6Joint::getConstraintForce(PxVec3& Force, PxVec3& Torque) const {
     Torque = Feedback ? FromBt(Feedback->m_appliedTorqueBodyA, S * S) : PxVec3();
 }
 
+// Rotation of actor 1's joint frame in actor 0's joint frame (a null actor is the world).
+static PxQuat RelativeFrameRotation(const PxD6Joint& Joint) {
+    PxQuat Frame[2];
+    for (int Side = 0; Side < 2; ++Side) {
+        const PxTransform ActorPose = Joint.Actors[Side] ? Joint.Actors[Side]->getGlobalPose() : PxTransform();
+        Frame[Side] = ActorPose.transform(Joint.Frames[Side]).q;
+    }
+    PxQuat Relative = Frame[0].getConjugate() * Frame[1];
+    // One of the two quaternions of a rotation: the one turning by at most half a turn.
+    if (Relative.w < 0) Relative = PxQuat(-Relative.x, -Relative.y, -Relative.z, -Relative.w);
+    return Relative;
+}
+
+// Relative = Swing * Twist, the twist about X.
+static void SplitSwingTwist(const PxQuat& Relative, PxQuat& Swing, PxQuat& Twist) {
+    const PxReal Length = std::sqrt(Relative.x * Relative.x + Relative.w * Relative.w);
+    Twist = Length > 1e-6f ? PxQuat(Relative.x / Length, 0, 0, Relative.w / Length) : PxQuat();
+    Swing = Relative * Twist.getConjugate();
+}
+
+PxReal PxD6Joint::getTwist() const {
+    PxQuat Swing, Twist;
+    SplitSwingTwist(RelativeFrameRotation(*this), Swing, Twist);
+    return 2.0f * std::atan2(Twist.x, Twist.w);
+}
+
+PxReal PxD6Joint::getSwingYAngle() const {
+    PxQuat Swing, Twist;
+    SplitSwingTwist(RelativeFrameRotation(*this), Swing, Twist);
+    return 2.0f * std::atan2(Swing.y, Swing.w);
+}
+
+PxReal PxD6Joint::getSwingZAngle() const {
+    PxQuat Swing, Twist;
+    SplitSwingTwist(RelativeFrameRotation(*this), Swing, Twist);
+    return 2.0f * std::atan2(Swing.z, Swing.w);
+}
+
 } // namespace physx

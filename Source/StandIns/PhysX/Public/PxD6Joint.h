@@ -118,6 +118,11 @@ public:
     PxReal getProjectionAngularTolerance() const { return ProjectionAngular; }
     // Force and torque the joint applied to actor 0 in the last step.
     void getConstraintForce(PxVec3& Force, PxVec3& Torque) const;
+    // Angles (radians) of actor 1's frame relative to actor 0's, split into the twist about the
+    // frame's X axis and the swing that follows it, measured about Y and about Z.
+    PxReal getTwist() const;
+    PxReal getSwingYAngle() const;
+    PxReal getSwingZAngle() const;
     PxScene* getScene() const { return Scene; }
     void* userData = nullptr;
 

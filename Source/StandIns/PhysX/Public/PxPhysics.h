@@ -242,6 +242,9 @@ public:
     static bool IsKind(PxConcreteType::Enum Kind) { return Kind == PxConcreteType::eSHAPE; }
     const PxGeometry& getGeometry() const { return Geometry; }
     PxGeometryType::Enum getGeometryType() const { return Geometry.Type; }
+    // Replaces the geometry with one of the same kind. Refused with an error (shape unchanged)
+    // for invalid geometry, another kind, or a shared shape while attached: callers clone those.
+    void setGeometry(const PxGeometry& NewGeometry);
     // Pose relative to the actor.
     void setLocalPose(const PxTransform& Pose);
     PxTransform getLocalPose() const { return LocalPose; }

@@ -119,3 +119,32 @@ TEST_F(PhysXScene, HitTypedQueriesReportTouchesUpToTheNearestBlock) {
     EXPECT_TRUE(NoTouches.hasBlock);
     EXPECT_EQ(NoTouches.nbTouches, 0u);
 }
+
+TEST_F(PhysXScene, ANewGeometryIsWhatQueriesSeeAndAKindChangeIsRefused) {
+    using namespace physx;
+    PxRigidStatic* Ground = AddGround();
+    PxShape* Shape = nullptr;
+    Ground->getShapes(&Shape, 1);
+    PxSceneReadLock Lock(*Scene);
+    PxQueryHit Hit;
+    ASSERT_TRUE(Scene->raycast(PxVec3(0, 0, 500), PxVec3(0, 0, -1), 1000, Hit));
+    EXPECT_NEAR(Hit.position.z, 0.0f, 0.01f);
+
+    Shape->setGeometry(PxBoxGeometry(5000, 5000, 150));
+    ASSERT_TRUE(Scene->raycast(PxVec3(0, 0, 500), PxVec3(0, 0, -1), 1000, Hit));
+    EXPECT_NEAR(Hit.position.z, 100.0f, 0.01f);
+
+    TestErrors().Messages.clear();
+    Shape->setGeometry(PxSphereGeometry(10));
+    EXPECT_EQ(Shape->getGeometryType(), PxGeometryType::eBOX);
+    EXPECT_EQ(TestErrors().Messages.size(), 1u);
+
+    // Shared shapes are replaced by their users, never changed under two actors.
+    PxShape* Shared = TestPhysics().createShape(PxSphereGeometry(10), *Material, false);
+    PxRigidStatic* First = TestPhysics().createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    First->attachShape(*Shared);
+    Shared->setGeometry(PxSphereGeometry(20));
+    EXPECT_EQ(Shared->getGeometry().Radius, 10.0f);
+    Shared->release();
+    First->release();
+}

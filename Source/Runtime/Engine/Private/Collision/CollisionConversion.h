@@ -7,13 +7,14 @@
 #include "Collision/CollisionQueryParams.h"
 #include "Math/Quat.h"
 #include "PxScene.h"
+// The vector and pose conversions are the physics glue's, so that a unity batch holding files
+// of both areas sees one definition of each.
+#include "Physics/PhysXConversions.h"
 
 class FPhysScene;
 struct FBodyInstance;
 
-inline physx::PxVec3 ToPx(const FVector& V) { return physx::PxVec3(V.X, V.Y, V.Z); }
 inline physx::PxQuat ToPx(const FQuat& Q) { return physx::PxQuat(Q.X, Q.Y, Q.Z, Q.W); }
-inline FVector ToEngine(const physx::PxVec3& V) { return FVector(V.x, V.y, V.z); }
 
 // The response a query has to a shape, as the physics engine's hit type (same numbers as
 // ECollisionResponse): the weaker of the two sides for channel queries; for object-type

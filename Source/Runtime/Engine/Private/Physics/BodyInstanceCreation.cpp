@@ -213,6 +213,32 @@ void FBodyInstance::InitStaticBodyBatch(const TArray<FBodyInstance*>& Bodies, co
 void FBodyInstance::TermBody() {
     // Two-dimensional bodies are released by their world once they exist; nothing creates one yet.
     Body2D = nullptr;
+    // Welded shapes name their body in their user data: a welded child takes its shapes back
+    // off the root, and a root going away leaves its children without one.
+    if (WeldRoot != nullptr) {
+        WeldRoot->UnWeld(this);
+        WeldRoot = nullptr;
+    }
+    RunUnderSceneWriteLocks([&] {
+        for (physx::PxRigidActor* Actor : {SyncActor, AsyncActor}) {
+            if (Actor == nullptr) continue;
+            for (physx::PxShape* Shape : Actor->Shapes) {
+                FBodyInstance* Welded = FPhysicsUserData::GetBodyInstance(Shape->userData);
+                if (Welded != nullptr && Welded != this && Welded->WeldRoot == this) Welded->WeldRoot = nullptr;
+            }
+        }
+    });
+    ReleaseEngineActors();
+    PendingAddState = int32(EBodySceneState::NotAdded);
+    // The physics-engine stand-in has no aggregates, so a body never owns one.
+    Aggregate = nullptr;
+    Setup = nullptr;
+    OwningComponent = nullptr;
+    // The axis lock joint goes with constraint instances; nothing makes one yet.
+    AxisLockConstraint = nullptr;
+}
+
+void FBodyInstance::ReleaseEngineActors() {
     struct FSide {
         physx::PxRigidActor*& Actor;
         uint32& SceneIndex;
@@ -234,11 +260,4 @@ void FBodyInstance::TermBody() {
         }
         Side.SceneIndex = 0;
     }
-    PendingAddState = int32(EBodySceneState::NotAdded);
-    // The physics-engine stand-in has no aggregates, so a body never owns one.
-    Aggregate = nullptr;
-    Setup = nullptr;
-    OwningComponent = nullptr;
-    // The axis lock joint goes with constraint instances; nothing makes one yet.
-    AxisLockConstraint = nullptr;
 }

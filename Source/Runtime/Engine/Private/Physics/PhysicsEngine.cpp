@@ -38,6 +38,7 @@ FPhysicsCommandQueue* GetPhysicsCommandQueue() { return GPhysCommandQueue; }
 bool InitPhysicsEngine() {
     using namespace physx;
     if (GPhysXFoundation) return GPhysicsStartupSucceeded;
+    LoadPhysicsEngineModules();
     GPhysXFoundation = PxCreateFoundation(PX_PHYSICS_VERSION, GPhysXErrorReporter);
     if (!GPhysXFoundation) {
         FW_LOG(LogPhysics, Error, u"Physics engine start-up failed: the physics foundation could not be created; physics is off.");
@@ -79,6 +80,7 @@ void TermPhysicsEngine() {
     GPhysXCooking = nullptr;
     if (GPhysXSDK) GPhysXSDK->release();
     GPhysXSDK = nullptr;
+    UnloadPhysicsEngineModules();
     GPhysicsStartupSucceeded = false;
 }
 

@@ -186,6 +186,33 @@ public:
     // Whether Shape overlaps the body; OutMTD gets the deepest separation.
     virtual bool ComputeShapePenetration(FMTDResult& OutMTD, const FTraceShape& Shape, const FVector& Position, const FQuat& Rotation);
 
+    // ---- Physics of the component's body (Physics/PrimitiveComponentPhysics.cpp) ----
+    // Component when it is a primitive component, else null.
+    static UPrimitiveComponent* AsPrimitive(USceneComponent* Component) {
+        return Component != nullptr && Component->IsA<UPrimitiveComponent>() ? static_cast<UPrimitiveComponent*>(Component) : nullptr;
+    }
+    // Kilograms of the body for BoneName (components without bones: their own body); 0 without
+    // a rigid body.
+    float GetMass(FName BoneName = FName());
+    // Force (kg cm/s^2) at a world location; a non-finite force or location is refused with a
+    // warning.
+    void AddForceAtLocation(const FVector& Force, const FVector& Location, FName BoneName = FName());
+    // Switches simulation of the component's body; turning it on re-welds the bodies welded
+    // into it.
+    void SetSimulatePhysics(bool bSimulate);
+    // Attaches to Parent at SocketName (keeping the world position) unless attached there
+    // already, then welds with WeldToImplementation.
+    void WeldTo(USceneComponent* Parent, FName SocketName = FName());
+    // Moves this component's body into the body of the welded root above it; false when it
+    // keeps (or goes back to) a body of its own and the caller sets that body up.
+    virtual bool WeldToImplementation(USceneComponent* Parent, FName ParentSocketName = FName(), bool bWeldSimulatedChild = true);
+    // Takes this component's shapes back off the root it is welded into and gives it its own
+    // body again.
+    virtual void UnWeldFromParent();
+    // The primitive whose body the attachment chain above welds into (the nearest ancestor whose
+    // body is not welded), or null; OutSocket (optional) the socket reached.
+    UPrimitiveComponent* GetRootWelded(FName ParentSocketName, FName* OutSocket, bool bAboutToWeld) const;
+
     // ---- Actors sweeps ignore ----
     void IgnoreActorWhenMoving(AActor* Actor, bool bShouldIgnore);
     void ClearMoveIgnoreActors() { MoveIgnoreActors.Empty(); }

@@ -16,6 +16,7 @@
 
 namespace physx {
 class PxAggregate;
+struct PxGeometry;
 class PxMaterial;
 class PxRigidActor;
 class PxRigidDynamic;
@@ -23,6 +24,16 @@ class PxScene;
 class PxShape;
 } // namespace physx
 class b2Body;
+class UWorld;
+struct FBox;
+struct FHitResult;
+struct FMTDResult;
+struct FOverlapResult;
+struct FQuat;
+struct FTraceObjectParams;
+struct FTraceQueryParams;
+struct FTraceResponseParams;
+struct FTraceShape;
 class FPhysScene;
 class UBodySetup;
 class UPhysicalMaterial;
@@ -278,6 +289,55 @@ struct FBodyInstance {
     // Normal of the plane the resolved mode keeps the body in; zero for none.
     FVector GetLockedPlaneNormal() const;
 
+    // ---- Live shape updates and welding (BodyInstanceShapes.cpp) ----
+    // Rescales the live shapes in place (spheres keep uniform, capsules X-Y uniform scale).
+    // False when nothing changed: no actor, a change of 0.0001 or less, or every rescaled shape
+    // invalid (each reported to the "PIE" message log and left as it was).
+    bool UpdateBodyScale(const FVector& NewScale);
+    // Gives every shape the current simple and complex materials.
+    void ReapplyMaterials();
+    // The override, the owner's body's override, the setup's material, the owner's slot-0
+    // material's, else the default physical material; never null.
+    UPhysicalMaterial* GetSimpleShapeMaterial() const;
+    // One per material slot of the owner (the default physical material for an empty slot);
+    // empty without an owner.
+    void GetComplexShapeMaterials(TArray<UPhysicalMaterial*>& OutMaterials) const;
+    // Moves the setup's triangle-mesh vertices (one position each, in order) and refreshes the
+    // triangle-mesh shapes so that queries and contacts see them.
+    void RefreshTriangleMeshVertices(const TArray<FVector>& NewPositions);
+    // Moves Child's geometry onto this body's actors at ChildTransform (world) and releases the
+    // child's own actors; the moved shapes keep naming Child. False without Child's setup.
+    bool Weld(FBodyInstance* Child, const FTransform& ChildTransform);
+    // Removes the shapes naming Child from this body's actors; the child has no actor after.
+    void UnWeld(FBodyInstance* Child);
+    // Materials, filter data, mass and damping after the shape set changed.
+    void RefreshAfterShapeChange();
+
+    // ---- Queries against this body alone (BodyInstanceQueries.cpp) ----
+    // The nearest hit of the segment on the body's simple (or, with bTraceComplex, complex)
+    // shapes. False for a segment of 0.0001 or less and without a hit.
+    bool LineTrace(FHitResult& OutHit, const FVector& Start, const FVector& End, bool bTraceComplex, bool bReturnPhysicalMaterial = false) const;
+    // The first shape, in shape order, that Shape (unrotated) hits moving from Start to End; a
+    // nearly zero shape is a line trace.
+    bool Sweep(FHitResult& OutHit, const FVector& Start, const FVector& End, const FTraceShape& Shape, bool bTraceComplex) const;
+    // Whether Shape at Position and Rotation overlaps the body; OutMTD (optional) gets the
+    // separation from the first overlapping shape.
+    bool OverlapShape(const FVector& Position, const FQuat& Rotation, const FTraceShape& Shape, FMTDResult* OutMTD = nullptr) const;
+    bool OverlapGeometry(const physx::PxGeometry& Geometry, const physx::PxTransform& Pose, FMTDResult* OutMTD = nullptr) const;
+    // Whether the body's own shapes placed at Position and Rotation overlap any of Bodies.
+    bool OverlapsAnyBody(const FVector& Position, const FQuat& Rotation, const TArray<FBodyInstance*>& Bodies) const;
+    // The world's overlaps of the body's convex-kind shapes placed at Position and Rotation
+    // (WorldToComponent, when given, places them relative to the body's current pose); true
+    // when one blocks.
+    bool OverlapMulti(TArray<FOverlapResult>& OutOverlaps, const UWorld* World, const FTransform* WorldToComponent, const FVector& Position,
+                      const FQuat& Rotation, uint8 TestChannel, const FTraceQueryParams& Params, const FTraceResponseParams& ResponseParams,
+                      const FTraceObjectParams& ObjectParams) const;
+    // Distance (cm) from Location to the body's non-triangle-mesh shapes, 0 inside one;
+    // OutClosest the nearest point (Location when inside). -1 when no shape could be measured.
+    float GetDistanceToBody(const FVector& Location, FVector& OutClosest) const;
+    // World bounds of a rigid body (grown by 1%); an invalid box for static or missing actors.
+    FBox GetBounds() const;
+
     // ---- Scene locks ----
     template <typename TOperation> void RunUnderSceneReadLock(TOperation&& Operation) const {
         physx::PxScene* Scene = LockSceneForRead();
@@ -308,6 +368,8 @@ struct FBodyInstance {
     }
 
 private:
+    // Releases the actors under their scenes' write locks and clears the scene indices.
+    void ReleaseEngineActors();
     physx::PxScene* LockSceneForRead() const;
     static void UnlockRead(physx::PxScene* Scene);
     void LockScenesForWrite(physx::PxScene* (&Scenes)[2]) const;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Containers/Array.h"
+#include "Containers/String.h"
 #include "CoreTypes.h"
 #include "PxStandIn.h"
 
@@ -30,6 +31,17 @@ bool InitPhysicsEngine();
 // Flushes the command queue and releases cooking and the SDK. The foundation stays, so a later
 // InitPhysicsEngine in the same process does nothing.
 void TermPhysicsEngine();
+
+// The physics engine's libraries are loaded from their exact folders under the engine's
+// binaries before anything calls into them, so that imports resolved by file name find them
+// already loaded. A library that cannot be loaded leaves a null handle, silently: the failure
+// shows at the first call into it. InitPhysicsEngine loads them, TermPhysicsEngine unloads.
+void LoadPhysicsEngineModules();
+// Frees every library but the tools-extension one, which stays mapped until the process ends.
+void UnloadPhysicsEngineModules();
+// Full paths of the libraries in load order: the engine folder, the library's root and
+// "Win64/VS2013/" concatenated as they are, then the file name.
+TArray<FString> GetPhysicsEngineModulePaths();
 
 // Logs each physics-engine error as "PHYSX: file (line) code : message". Reports from line 223
 // are a known harmless warning of the engine's and are dropped. Keeps no state.
