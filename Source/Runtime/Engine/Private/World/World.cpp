@@ -18,6 +18,7 @@
 #include "Serialization/Archive.h"
 #include "Tick/TickTaskManager.h"
 #include "Tick/TimerManager.h"
+#include "Engine/LatentActionManager.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadEntryPoints.h"
@@ -117,6 +118,7 @@ UClass* GetWorldSettingsClass() { return AWorldSettings::StaticClass(); }
 
 UWorld::UWorld(const FObjectInitializer& Initializer) : UObject(Initializer) {
     FeatureLevel = GMaxRHIFeatureLevel;
+    LatentActionManager = new FLatentActionManager();
     // The default object is never played: it takes no tick list.
     if (!HasAnyFlags(RF_ClassDefaultObject)) {
         TickTaskLevel = FTickTaskManagerInterface::Get().AllocateTickList();
@@ -128,6 +130,7 @@ UWorld::UWorld(const FObjectInitializer& Initializer) : UObject(Initializer) {
 UWorld::~UWorld() {
     if (TickTaskLevel) FTickTaskManagerInterface::Get().FreeTickList(TickTaskLevel);
     delete TimerManager;
+    delete LatentActionManager;
     if (GWorld == this) GWorld = nullptr;
 }
 

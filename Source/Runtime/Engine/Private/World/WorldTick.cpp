@@ -5,6 +5,7 @@
 
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
+#include "Engine/LatentActionManager.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Misc/AssertionMacros.h"
@@ -60,8 +61,9 @@ void LaunchAsyncTraces(UWorld&) {}
 // The collision tree is built once, before the physics groups.
 void PrebuildCollisionTree(UWorld&) {}
 void FlushPhysicsSceneCommands(UWorld&) {}
-void ResetLatentActionsProcessed(UWorld&) {}
-void ProcessLatentActions(UWorld&, float) {}
+void ResetLatentActionsProcessed(UWorld& World) { World.GetLatentActionManager().StartFrame(); }
+// Every object whose actor did not update its own latent actions this frame.
+void ProcessLatentActions(UWorld& World, float DeltaSeconds) { World.GetLatentActionManager().ProcessLatentActions(nullptr, DeltaSeconds); }
 void TickFrameTickables(UWorld&, float, ELevelTick, bool) {}
 void TickLevelSequencePlayers(UWorld&, float) {}
 void UpdatePlayerCameras(UWorld&, float, bool) {}

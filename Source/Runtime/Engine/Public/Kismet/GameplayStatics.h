@@ -11,6 +11,7 @@
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "Curves/DataTableFunctionLibrary.h"
+#include "Engine/LatentActionManager.h"
 #include "Math/Vector.h"
 
 class ACharacter;
@@ -57,14 +58,6 @@ struct FRadialDamageEvent : FDamageEvent {
     TArray<FHitResult> ComponentHits;
     // The distance from Origin to the nearest impact point of ComponentHits; 0 without hits.
     float NearestHitDistance() const;
-};
-
-// Identifies one latent action of a script graph: (CallbackTarget, UUID).
-struct FLatentActionInfo {
-    int32 Linkage = -1;
-    int32 UUID = -1;
-    FName ExecutionFunction;
-    UObject* CallbackTarget = nullptr;
 };
 
 class UGameplayStatics : public UBlueprintFunctionLibrary {
