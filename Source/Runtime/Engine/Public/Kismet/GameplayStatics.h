@@ -132,6 +132,13 @@ public:
                                              ECollisionChannel DamagePreventionChannel);
 
     // ---- Levels ----
+    // Latent: asks the streaming level whose package ends with LevelName to load (and show), and
+    // resumes the call site once it did; a second call while the first runs is ignored. Nothing
+    // without a world.
+    static void LoadStreamLevel(const UObject* WorldContextObject, FName LevelName, bool bMakeVisibleAfterLoad, bool bShouldBlockOnLoad,
+                                FLatentActionInfo LatentInfo);
+    // Latent: the same for hiding and unloading.
+    static void UnloadStreamLevel(const UObject* WorldContextObject, FName LevelName, FLatentActionInfo LatentInfo);
     // The first streaming level whose world package name ends with PackageName (without case).
     static ULevelStreaming* GetStreamingLevel(const UObject* WorldContextObject, FName PackageName);
     static void FlushLevelStreaming(const UObject* WorldContextObject);

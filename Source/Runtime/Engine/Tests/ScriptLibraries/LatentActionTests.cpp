@@ -2,7 +2,10 @@
 // delays and the component moves, each resuming its call site exactly once.
 #include "../Actors/ActorTestWorld.h"
 
+#include "Engine/GameEngine.h"
 #include "Engine/LatentActionManager.h"
+#include "Kismet/GameplayStatics.h"
+#include "World/LevelStreaming.h"
 #include "ScriptLibraries/DeroreSystemLibrary.h"
 #include "UObject/NativeClass.h"
 
@@ -189,6 +192,31 @@ TEST_F(LatentActionTest, RetriggerableDelayRestartsWhileCalledAndCompletesAfterT
     EXPECT_TRUE(Probe->Resumes.IsEmpty());
     Frame();
     EXPECT_EQ(Probe->Resumes, (TArray<int32>{2}));
+}
+
+// ---- Streaming level requests ----
+
+TEST_F(LatentActionTest, StreamLevelRequestsAreOnePerCallSiteAndResumeOnceDone) {
+    UGameEngine* Engine = EngineTest::MakeObject<UGameEngine>();
+    UEngine* SavedEngine = GEngine;
+    GEngine = Engine;
+    ULevelStreaming* Porch = NewObject<ULevelStreaming>(World, ULevelStreaming::StaticClass());
+    Porch->PointWorldAssetAtPackage(FName(u"/Game/Maps/Porch"));
+    World->StreamingLevels.Add(Porch);
+
+    UGameplayStatics::LoadStreamLevel(Probe, FName(u"Porch"), true, false, Site(1, 3));
+    UGameplayStatics::LoadStreamLevel(Probe, FName(u"Porch"), true, false, Site(1, 3));
+    EXPECT_EQ(Manager().GetNumActionsForObject(Probe), 1);
+    EXPECT_TRUE(Porch->bShouldBeLoaded);
+    EXPECT_TRUE(Porch->bShouldBeVisible);
+
+    // Nothing was ever loaded, so an unload is done as soon as the wish is written.
+    UGameplayStatics::UnloadStreamLevel(Probe, FName(u"Porch"), Site(2, 4));
+    EXPECT_FALSE(Porch->bShouldBeLoaded);
+    Frame();
+    Frame();
+    EXPECT_EQ(Probe->Resumes, (TArray<int32>{3, 4})) << "the load finds its level no longer wanted and ends too";
+    GEngine = SavedEngine;
 }
 
 // ---- Component moves ----
