@@ -19,6 +19,7 @@
 #include "Tick/TickTaskManager.h"
 #include "Tick/TimerManager.h"
 #include "Engine/LatentActionManager.h"
+#include "ScriptLibraries/DebugDrawing.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadEntryPoints.h"
@@ -119,6 +120,7 @@ UClass* GetWorldSettingsClass() { return AWorldSettings::StaticClass(); }
 UWorld::UWorld(const FObjectInitializer& Initializer) : UObject(Initializer) {
     FeatureLevel = GMaxRHIFeatureLevel;
     LatentActionManager = new FLatentActionManager();
+    DebugBatches = new FWorldDebugBatches();
     // The default object is never played: it takes no tick list.
     if (!HasAnyFlags(RF_ClassDefaultObject)) {
         TickTaskLevel = FTickTaskManagerInterface::Get().AllocateTickList();
@@ -131,6 +133,7 @@ UWorld::~UWorld() {
     if (TickTaskLevel) FTickTaskManagerInterface::Get().FreeTickList(TickTaskLevel);
     delete TimerManager;
     delete LatentActionManager;
+    delete DebugBatches;
     if (GWorld == this) GWorld = nullptr;
 }
 
@@ -604,4 +607,7 @@ void UWorld::NotifyNavigationActorsInitialized() {}
 void UWorld::CreateAISystemIfNeeded() {}
 void UWorld::CreateParameterCollectionInstances() {}
 void UWorld::CreateLineBatchers() {}
-void UWorld::UnregisterLineBatchers() {}
+void UWorld::UnregisterLineBatchers() {
+    DebugBatches->PerFrame.Flush();
+    DebugBatches->Persistent.Flush();
+}

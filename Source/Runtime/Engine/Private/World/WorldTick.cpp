@@ -6,6 +6,7 @@
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
 #include "Engine/LatentActionManager.h"
+#include "ScriptLibraries/DebugDrawing.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Misc/AssertionMacros.h"
@@ -83,6 +84,7 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
     AWorldSettings* const Settings = GetWorldSettings();
 
     bTicking = true;
+    DebugBatches->BeginFrame(RawDelta);
     // Decided once: a pause that begins during the frame takes effect on the next one.
     const bool bPaused = IsPaused();
 

@@ -93,6 +93,196 @@ public:
     static float K2_GetTimerRemainingTime(UObject* Object, FString FunctionName);
     static float K2_GetTimerRemainingTimeDelegate(FTimerDynamicDelegate Delegate);
 
+    // ---- Traces and overlaps (DeroreSystemLibraryTraces.cpp) ----
+    // Traces answer the world query's result: a blocking hit (single, and multi by channel) or any
+    // hit (multi by object types). Without a world, or with an empty object-type or channel list,
+    // they answer false and leave OutHit / OutHits as they were. bIgnoreSelf ignores the context
+    // actor (or the first actor among the context's outers). DrawDebugType records the trace in
+    // the world's debug batches: red up to the hit, green after it, a point at each impact.
+    using FActorList = TArray<AActor*>;
+    using FObjectTypes = TArray<EObjectTypeQuery>;
+    using FChannels = TArray<ECollisionChannel>;
+    static bool LineTraceSingle_NEW(UObject* WorldContextObject, const FVector Start, const FVector End, ETraceTypeQuery TraceChannel,
+                                    bool bTraceComplex, const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType,
+                                    FHitResult& OutHit, bool bIgnoreSelf);
+    static bool LineTraceMulti_NEW(UObject* WorldContextObject, const FVector Start, const FVector End, ETraceTypeQuery TraceChannel,
+                                   bool bTraceComplex, const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType,
+                                   TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool SphereTraceSingle_NEW(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                      ETraceTypeQuery TraceChannel, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                      EDrawDebugTrace DrawDebugType, FHitResult& OutHit, bool bIgnoreSelf);
+    static bool SphereTraceMulti_NEW(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                     ETraceTypeQuery TraceChannel, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                     EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool CapsuleTraceSingle_NEW(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius, float HalfHeight,
+                                       ETraceTypeQuery TraceChannel, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                       EDrawDebugTrace DrawDebugType, FHitResult& OutHit, bool bIgnoreSelf);
+    static bool CapsuleTraceMulti_NEW(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius, float HalfHeight,
+                                      ETraceTypeQuery TraceChannel, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                      EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool BoxTraceSingle(UObject* WorldContextObject, const FVector Start, const FVector End, const FVector HalfSize,
+                               const FRotator Orientation, ETraceTypeQuery TraceChannel, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                               EDrawDebugTrace DrawDebugType, FHitResult& OutHit, bool bIgnoreSelf);
+    static bool BoxTraceMulti(UObject* WorldContextObject, const FVector Start, const FVector End, const FVector HalfSize,
+                              const FRotator Orientation, ETraceTypeQuery TraceChannel, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                              EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+
+    static bool LineTraceSingle_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, ECollisionChannel TraceChannel,
+                                           bool bTraceComplex, const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType,
+                                           FHitResult& OutHit, bool bIgnoreSelf);
+    static bool LineTraceMulti_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, ECollisionChannel TraceChannel,
+                                          bool bTraceComplex, const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType,
+                                          TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool SphereTraceSingle_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                             ECollisionChannel TraceChannel, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                             EDrawDebugTrace DrawDebugType, FHitResult& OutHit, bool bIgnoreSelf);
+    static bool SphereTraceMulti_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                            ECollisionChannel TraceChannel, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                            EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool CapsuleTraceSingle_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                              float HalfHeight, ECollisionChannel TraceChannel, bool bTraceComplex,
+                                              const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType, FHitResult& OutHit,
+                                              bool bIgnoreSelf);
+    static bool CapsuleTraceMulti_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                             float HalfHeight, ECollisionChannel TraceChannel, bool bTraceComplex,
+                                             const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits,
+                                             bool bIgnoreSelf);
+
+    static bool LineTraceSingleForObjects(UObject* WorldContextObject, const FVector Start, const FVector End, const FObjectTypes& ObjectTypes,
+                                          bool bTraceComplex, const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType,
+                                          FHitResult& OutHit, bool bIgnoreSelf);
+    static bool LineTraceMultiForObjects(UObject* WorldContextObject, const FVector Start, const FVector End, const FObjectTypes& ObjectTypes,
+                                         bool bTraceComplex, const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType,
+                                         TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool SphereTraceSingleForObjects(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                            const FObjectTypes& ObjectTypes, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                            EDrawDebugTrace DrawDebugType, FHitResult& OutHit, bool bIgnoreSelf);
+    static bool SphereTraceMultiForObjects(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                           const FObjectTypes& ObjectTypes, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                           EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool CapsuleTraceSingleForObjects(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                             float HalfHeight, const FObjectTypes& ObjectTypes, bool bTraceComplex,
+                                             const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType, FHitResult& OutHit,
+                                             bool bIgnoreSelf);
+    static bool CapsuleTraceMultiForObjects(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                            float HalfHeight, const FObjectTypes& ObjectTypes, bool bTraceComplex,
+                                            const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits,
+                                            bool bIgnoreSelf);
+    static bool BoxTraceSingleForObjects(UObject* WorldContextObject, const FVector Start, const FVector End, const FVector HalfSize,
+                                         const FRotator Orientation, const FObjectTypes& ObjectTypes, bool bTraceComplex,
+                                         const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType, FHitResult& OutHit,
+                                         bool bIgnoreSelf);
+    static bool BoxTraceMultiForObjects(UObject* WorldContextObject, const FVector Start, const FVector End, const FVector HalfSize,
+                                        const FRotator Orientation, const FObjectTypes& ObjectTypes, bool bTraceComplex,
+                                        const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits,
+                                        bool bIgnoreSelf);
+
+    static bool LineTraceSingleByObject_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End,
+                                                   const FChannels& ObjectsToTrace, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                                   EDrawDebugTrace DrawDebugType, FHitResult& OutHit, bool bIgnoreSelf);
+    static bool LineTraceMultiByObject_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End,
+                                                  const FChannels& ObjectsToTrace, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                                  EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool SphereTraceSingleByObject_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                                     const FChannels& ObjectsToTrace, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                                     EDrawDebugTrace DrawDebugType, FHitResult& OutHit, bool bIgnoreSelf);
+    static bool SphereTraceMultiByObject_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                                    const FChannels& ObjectsToTrace, bool bTraceComplex, const FActorList& ActorsToIgnore,
+                                                    EDrawDebugTrace DrawDebugType, TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+    static bool CapsuleTraceSingleByObject_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                                      float HalfHeight, const FChannels& ObjectsToTrace, bool bTraceComplex,
+                                                      const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType, FHitResult& OutHit,
+                                                      bool bIgnoreSelf);
+    static bool CapsuleTraceMultiByObject_DEPRECATED(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius,
+                                                     float HalfHeight, const FChannels& ObjectsToTrace, bool bTraceComplex,
+                                                     const FActorList& ActorsToIgnore, EDrawDebugTrace DrawDebugType,
+                                                     TArray<FHitResult>& OutHits, bool bIgnoreSelf);
+
+    // Overlaps fill OutComponents / OutActors (emptied first; each actor once, in order of first
+    // appearance) and answer whether anything was found. _NEW natives filter by object types,
+    // _DEPRECATED ones by EOverlapFilterOption.
+    using FComponentList = TArray<UPrimitiveComponent*>;
+    static bool BoxOverlapComponents_NEW(UObject* WorldContextObject, const FVector BoxPos, FVector Extent, const FObjectTypes& ObjectTypes,
+                                         UClass* ComponentClassFilter, const FActorList& ActorsToIgnore, FComponentList& OutComponents);
+    static bool SphereOverlapComponents_NEW(UObject* WorldContextObject, const FVector SpherePos, float SphereRadius,
+                                            const FObjectTypes& ObjectTypes, UClass* ComponentClassFilter, const FActorList& ActorsToIgnore,
+                                            FComponentList& OutComponents);
+    static bool CapsuleOverlapComponents_NEW(UObject* WorldContextObject, const FVector CapsulePos, float Radius, float HalfHeight,
+                                             const FObjectTypes& ObjectTypes, UClass* ComponentClassFilter, const FActorList& ActorsToIgnore,
+                                             FComponentList& OutComponents);
+    static bool ComponentOverlapComponents_NEW(UPrimitiveComponent* Component, const FTransform& ComponentTransform,
+                                               const FObjectTypes& ObjectTypes, UClass* ComponentClassFilter,
+                                               const FActorList& ActorsToIgnore, FComponentList& OutComponents);
+    static bool BoxOverlapComponents_DEPRECATED(UObject* WorldContextObject, const FVector BoxPos, FVector Extent, EOverlapFilterOption Filter,
+                                                UClass* ComponentClassFilter, const FActorList& ActorsToIgnore, FComponentList& OutComponents);
+    static bool SphereOverlapComponents_DEPRECATED(UObject* WorldContextObject, const FVector SpherePos, float SphereRadius,
+                                                   EOverlapFilterOption Filter, UClass* ComponentClassFilter, const FActorList& ActorsToIgnore,
+                                                   FComponentList& OutComponents);
+    static bool CapsuleOverlapComponents_DEPRECATED(UObject* WorldContextObject, const FVector CapsulePos, float Radius, float HalfHeight,
+                                                    EOverlapFilterOption Filter, UClass* ComponentClassFilter,
+                                                    const FActorList& ActorsToIgnore, FComponentList& OutComponents);
+    static bool ComponentOverlapComponents_DEPRECATED(UPrimitiveComponent* Component, const FTransform& ComponentTransform,
+                                                      EOverlapFilterOption Filter, UClass* ComponentClassFilter,
+                                                      const FActorList& ActorsToIgnore, FComponentList& OutComponents);
+    static bool BoxOverlapActors_NEW(UObject* WorldContextObject, const FVector BoxPos, FVector BoxExtent, const FObjectTypes& ObjectTypes,
+                                     UClass* ActorClassFilter, const FActorList& ActorsToIgnore, FActorList& OutActors);
+    static bool SphereOverlapActors_NEW(UObject* WorldContextObject, const FVector SpherePos, float SphereRadius,
+                                        const FObjectTypes& ObjectTypes, UClass* ActorClassFilter, const FActorList& ActorsToIgnore,
+                                        FActorList& OutActors);
+    static bool CapsuleOverlapActors_NEW(UObject* WorldContextObject, const FVector CapsulePos, float Radius, float HalfHeight,
+                                         const FObjectTypes& ObjectTypes, UClass* ActorClassFilter, const FActorList& ActorsToIgnore,
+                                         FActorList& OutActors);
+    static bool ComponentOverlapActors_NEW(UPrimitiveComponent* Component, const FTransform& ComponentTransform, const FObjectTypes& ObjectTypes,
+                                           UClass* ActorClassFilter, const FActorList& ActorsToIgnore, FActorList& OutActors);
+    static bool BoxOverlapActors_DEPRECATED(UObject* WorldContextObject, const FVector BoxPos, FVector BoxExtent, EOverlapFilterOption Filter,
+                                            UClass* ActorClassFilter, const FActorList& ActorsToIgnore, FActorList& OutActors);
+    static bool SphereOverlapActors_DEPRECATED(UObject* WorldContextObject, const FVector SpherePos, float SphereRadius,
+                                               EOverlapFilterOption Filter, UClass* ActorClassFilter, const FActorList& ActorsToIgnore,
+                                               FActorList& OutActors);
+    static bool CapsuleOverlapActors_DEPRECATED(UObject* WorldContextObject, const FVector CapsulePos, float Radius, float HalfHeight,
+                                                EOverlapFilterOption Filter, UClass* ActorClassFilter, const FActorList& ActorsToIgnore,
+                                                FActorList& OutActors);
+    static bool ComponentOverlapActors_DEPRECATED(UPrimitiveComponent* Component, const FTransform& ComponentTransform,
+                                                  EOverlapFilterOption Filter, UClass* ActorClassFilter, const FActorList& ActorsToIgnore,
+                                                  FActorList& OutActors);
+    // The components' owners, each once, in order of first appearance, passing the class filter.
+    static void GetActorListFromComponentList(const FComponentList& ComponentList, UClass* ActorClassFilter, FActorList& OutActorList);
+
+    // ---- Debug drawing (DeroreSystemLibraryDebugDraw.cpp) ----
+    // Durations in seconds (0 or less: one frame); angles of DrawDebugCone in radians.
+    static void DrawDebugLine(UObject* WorldContextObject, const FVector LineStart, const FVector LineEnd, FLinearColor LineColor,
+                              float Duration, float Thickness);
+    static void DrawDebugArrow(UObject* WorldContextObject, const FVector LineStart, const FVector LineEnd, float ArrowSize,
+                               FLinearColor LineColor, float Duration);
+    static void DrawDebugPoint(UObject* WorldContextObject, const FVector Position, float Size, FLinearColor PointColor, float Duration);
+    static void DrawDebugBox(UObject* WorldContextObject, const FVector Center, FVector Extent, FLinearColor LineColor,
+                             const FRotator Rotation, float Duration);
+    static void DrawDebugCapsule(UObject* WorldContextObject, const FVector Center, float HalfHeight, float Radius, const FRotator Rotation,
+                                 FLinearColor LineColor, float Duration);
+    static void DrawDebugSphere(UObject* WorldContextObject, const FVector Center, float Radius, int32 Segments, FLinearColor LineColor,
+                                float Duration);
+    static void DrawDebugCylinder(UObject* WorldContextObject, const FVector Start, const FVector End, float Radius, int32 Segments,
+                                  FLinearColor LineColor, float Duration);
+    static void DrawDebugCone(UObject* WorldContextObject, const FVector Origin, const FVector Direction, float Length, float AngleWidth,
+                              float AngleHeight, int32 NumSides, FLinearColor LineColor);
+    static void DrawDebugConeInDegrees(UObject* WorldContextObject, const FVector Origin, const FVector Direction, float Length,
+                                       float AngleWidth, float AngleHeight, int32 NumSides, FLinearColor LineColor, float Duration);
+    static void DrawDebugCoordinateSystem(UObject* WorldContextObject, const FVector AxisLoc, const FRotator AxisRot, float Scale,
+                                          float Duration);
+    // Nothing for a transform whose rotation is not normalised.
+    static void DrawDebugFrustum(UObject* WorldContextObject, const FTransform& FrustumTransform, FLinearColor FrustumColor, float Duration);
+    static void DrawDebugPlane(UObject* WorldContextObject, const FPlane& PlaneCoordinates, const FVector Location, float Size,
+                               FLinearColor PlaneColor, float Duration);
+    static void DrawDebugString(UObject* WorldContextObject, const FVector TextLocation, const FString& Text, AActor* TestBaseActor,
+                                FLinearColor TextColor, float Duration);
+    static void DrawDebugFloatHistoryTransform(UObject* WorldContextObject, const FDebugFloatHistory& FloatHistory,
+                                               const FTransform& DrawTransform, FVector2D DrawSize, FLinearColor DrawColor, float Duration);
+    static void DrawDebugFloatHistoryLocation(UObject* WorldContextObject, const FDebugFloatHistory& FloatHistory, FVector DrawLocation,
+                                              FVector2D DrawSize, FLinearColor DrawColor, float Duration);
+    static FDebugFloatHistory AddFloatHistorySample(float Value, const FDebugFloatHistory& FloatHistory);
+    static void FlushDebugStrings(UObject* WorldContextObject);
+    static void FlushPersistentDebugLines(UObject* WorldContextObject);
+
     // ---- Properties by name and object tools (DeroreSystemLibraryObjects.cpp) ----
     // Each writes the first property of that name and kind on Object's class chain; nothing for a
     // null object, the none name or no such property. Object and class values must be non-null

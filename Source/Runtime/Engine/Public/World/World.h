@@ -51,6 +51,7 @@ class UPlayer;
 class IInterface_PostProcessVolume;
 class FTimerManager;
 class FLatentActionManager;
+struct FWorldDebugBatches;
 
 // The kind of a world and of its world context (one byte, stored as such).
 namespace EWorldType {
@@ -443,6 +444,8 @@ public:
     // The world's own timers (owned; null for the class default object).
     FTimerManager* TimerManager = nullptr;
     FLatentActionManager* LatentActionManager = nullptr;
+    // Debug shapes drawn into the world, waiting for a renderer (owned; ScriptLibraries/DebugDrawing.h).
+    FWorldDebugBatches* DebugBatches = nullptr;
 
     // World clocks in seconds.
     float TimeSeconds = 0.0f;
