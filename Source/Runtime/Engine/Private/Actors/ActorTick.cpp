@@ -3,6 +3,7 @@
 #include "Actors/Actor.h"
 
 #include "Components/ActorComponent.h"
+#include "Engine/LatentActionManager.h"
 #include "World/World.h"
 #include "World/WorldSettings.h"
 
@@ -18,7 +19,8 @@ bool IsComponentStillBusy(const UActorComponent* Component) {
 } // namespace
 
 void AActor::PerFrameTick(float DeltaSeconds) {
-    (void)DeltaSeconds;
+    // The actor's own latent calls advance with its (dilated) tick; the world's pass skips it then.
+    if (UWorld* World = GetWorld()) World->GetLatentActionManager().ProcessLatentActions(this, DeltaSeconds);
     if (!bAutoDestroyWhenFinished) return;
     for (UActorComponent* Component : SnapshotOwnedComponents()) {
         if (Component && IsComponentStillBusy(Component)) return;

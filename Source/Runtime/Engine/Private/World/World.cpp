@@ -18,6 +18,8 @@
 #include "Serialization/Archive.h"
 #include "Tick/TickTaskManager.h"
 #include "Tick/TimerManager.h"
+#include "Engine/LatentActionManager.h"
+#include "ScriptLibraries/DebugDrawing.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/Linker.h"
 #include "UObject/LoadEntryPoints.h"
@@ -117,6 +119,8 @@ UClass* GetWorldSettingsClass() { return AWorldSettings::StaticClass(); }
 
 UWorld::UWorld(const FObjectInitializer& Initializer) : UObject(Initializer) {
     FeatureLevel = GMaxRHIFeatureLevel;
+    LatentActionManager = new FLatentActionManager();
+    DebugBatches = new FWorldDebugBatches();
     // The default object is never played: it takes no tick list.
     if (!HasAnyFlags(RF_ClassDefaultObject)) {
         TickTaskLevel = FTickTaskManagerInterface::Get().AllocateTickList();
@@ -128,6 +132,8 @@ UWorld::UWorld(const FObjectInitializer& Initializer) : UObject(Initializer) {
 UWorld::~UWorld() {
     if (TickTaskLevel) FTickTaskManagerInterface::Get().FreeTickList(TickTaskLevel);
     delete TimerManager;
+    delete LatentActionManager;
+    delete DebugBatches;
     if (GWorld == this) GWorld = nullptr;
 }
 
@@ -601,4 +607,7 @@ void UWorld::NotifyNavigationActorsInitialized() {}
 void UWorld::CreateAISystemIfNeeded() {}
 void UWorld::CreateParameterCollectionInstances() {}
 void UWorld::CreateLineBatchers() {}
-void UWorld::UnregisterLineBatchers() {}
+void UWorld::UnregisterLineBatchers() {
+    DebugBatches->PerFrame.Flush();
+    DebugBatches->Persistent.Flush();
+}

@@ -6,6 +6,7 @@
 #include "Misc/OutputDevice.h"
 #include "Misc/Parse.h"
 #include "Physics/PhysCommands.h"
+#include "ScriptLibraries/DebugDrawing.h"
 #include "World/Level.h"
 
 namespace WorldConsoleCommandsDetail {
@@ -20,9 +21,7 @@ int32 CountActorSlots(const UWorld* World) {
     return Count;
 }
 
-// The world keeps no persistent line batcher until debug drawing has its line batch component;
-// there is nothing to flush before then.
-void FlushPersistentDebugLines(UWorld&) {}
+void FlushPersistentDebugLines(UWorld& World) { ::FlushPersistentDebugLines(&World); }
 
 // Replay recording and playback belong to the game instance's replay support, which this build
 // does not have yet: say so rather than pretend a replay started.

@@ -5,6 +5,8 @@
 
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
+#include "Engine/LatentActionManager.h"
+#include "ScriptLibraries/DebugDrawing.h"
 #include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Misc/AssertionMacros.h"
@@ -60,8 +62,9 @@ void LaunchAsyncTraces(UWorld&) {}
 // The collision tree is built once, before the physics groups.
 void PrebuildCollisionTree(UWorld&) {}
 void FlushPhysicsSceneCommands(UWorld&) {}
-void ResetLatentActionsProcessed(UWorld&) {}
-void ProcessLatentActions(UWorld&, float) {}
+void ResetLatentActionsProcessed(UWorld& World) { World.GetLatentActionManager().StartFrame(); }
+// Every object whose actor did not update its own latent actions this frame.
+void ProcessLatentActions(UWorld& World, float DeltaSeconds) { World.GetLatentActionManager().ProcessLatentActions(nullptr, DeltaSeconds); }
 void TickFrameTickables(UWorld&, float, ELevelTick, bool) {}
 void TickLevelSequencePlayers(UWorld&, float) {}
 void UpdatePlayerCameras(UWorld&, float, bool) {}
@@ -81,6 +84,7 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
     AWorldSettings* const Settings = GetWorldSettings();
 
     bTicking = true;
+    DebugBatches->BeginFrame(RawDelta);
     // Decided once: a pause that begins during the frame takes effect on the next one.
     const bool bPaused = IsPaused();
 

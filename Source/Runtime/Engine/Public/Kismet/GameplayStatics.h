@@ -11,6 +11,7 @@
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "Curves/DataTableFunctionLibrary.h"
+#include "Engine/LatentActionManager.h"
 #include "Math/Vector.h"
 
 class ACharacter;
@@ -66,14 +67,6 @@ struct FRadialDamageEvent : FDamageEvent {
     TArray<FHitResult> ComponentHits;
     // The distance from Origin to the nearest impact point of ComponentHits; 0 without hits.
     float NearestHitDistance() const;
-};
-
-// Identifies one latent action of a script graph: (CallbackTarget, UUID).
-struct FLatentActionInfo {
-    int32 Linkage = -1;
-    int32 UUID = -1;
-    FName ExecutionFunction;
-    UObject* CallbackTarget = nullptr;
 };
 
 class UGameplayStatics : public UBlueprintFunctionLibrary {
@@ -148,6 +141,13 @@ public:
                                              ECollisionChannel DamagePreventionChannel);
 
     // ---- Levels ----
+    // Latent: asks the streaming level whose package ends with LevelName to load (and show), and
+    // resumes the call site once it did; a second call while the first runs is ignored. Nothing
+    // without a world.
+    static void LoadStreamLevel(const UObject* WorldContextObject, FName LevelName, bool bMakeVisibleAfterLoad, bool bShouldBlockOnLoad,
+                                FLatentActionInfo LatentInfo);
+    // Latent: the same for hiding and unloading.
+    static void UnloadStreamLevel(const UObject* WorldContextObject, FName LevelName, FLatentActionInfo LatentInfo);
     // The first streaming level whose world package name ends with PackageName (without case).
     static ULevelStreaming* GetStreamingLevel(const UObject* WorldContextObject, FName PackageName);
     static void FlushLevelStreaming(const UObject* WorldContextObject);

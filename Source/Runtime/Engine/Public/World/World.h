@@ -50,6 +50,8 @@ class APlayerController;
 class UPlayer;
 class IInterface_PostProcessVolume;
 class FTimerManager;
+class FLatentActionManager;
+struct FWorldDebugBatches;
 
 // The kind of a world and of its world context (one byte, stored as such).
 namespace EWorldType {
@@ -264,6 +266,8 @@ public:
     // The timer manager of the world's game instance when it has one (game instances keep none
     // yet), else the world's own.
     FTimerManager& ResolveTimerManager() const;
+    // The world's pending latent script calls (owned by the world; class default objects too).
+    FLatentActionManager& GetLatentActionManager() const { return *LatentActionManager; }
 
     // Network drivers bind these: receive before the clocks advance (raw delta), send after the
     // tick groups (raw delta), and after-send once end-of-frame updates are under way.
@@ -439,6 +443,9 @@ public:
     FTickTaskLevel* TickTaskLevel = nullptr;
     // The world's own timers (owned; null for the class default object).
     FTimerManager* TimerManager = nullptr;
+    FLatentActionManager* LatentActionManager = nullptr;
+    // Debug shapes drawn into the world, waiting for a renderer (owned; ScriptLibraries/DebugDrawing.h).
+    FWorldDebugBatches* DebugBatches = nullptr;
 
     // World clocks in seconds.
     float TimeSeconds = 0.0f;

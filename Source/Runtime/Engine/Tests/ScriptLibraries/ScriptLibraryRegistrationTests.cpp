@@ -2,6 +2,8 @@
 #include "ScriptLibraries/DeroreGuidLibrary.h"
 #include "ScriptLibraries/DeroreMathLibrary.h"
 #include "ScriptLibraries/DeroreNodeHelperLibrary.h"
+#include "ScriptLibraries/DeroreSystemLibrary.h"
+#include "ScriptLibraries/DeroreTextLibrary.h"
 
 #include "EngineObjectSystemForTests.h"
 #include "Registrations/EngineClasses.h"
@@ -15,6 +17,8 @@ TEST(ScriptLibraryRegistration, LibrariesBindTheirClassRowsAndRegisterTheirNativ
     EXPECT_EQ(FindEngineClass(u"UDeroreArrayLibrary"), UDeroreArrayLibrary::StaticClass());
     EXPECT_EQ(FindEngineClass(u"UDeroreGuidLibrary"), UDeroreGuidLibrary::StaticClass());
     EXPECT_EQ(FindEngineClass(u"UDeroreNodeHelperLibrary"), UDeroreNodeHelperLibrary::StaticClass());
+    EXPECT_EQ(FindEngineClass(u"UDeroreSystemLibrary"), UDeroreSystemLibrary::StaticClass());
+    EXPECT_EQ(FindEngineClass(u"UDeroreTextLibrary"), UDeroreTextLibrary::StaticClass());
     EXPECT_EQ(UDeroreMathLibrary::StaticClass()->GetSuperClass(), UBlueprintFunctionLibrary::StaticClass());
 
     int32 Natives = 0;
@@ -24,6 +28,8 @@ TEST(ScriptLibraryRegistration, LibrariesBindTheirClassRowsAndRegisterTheirNativ
     EXPECT_EQ(Natives, 320);
     EXPECT_NE(UDeroreGuidLibrary::StaticClass()->FindFunctionNamed(FName(u"Parse_StringToGuid")), nullptr);
     EXPECT_NE(UDeroreNodeHelperLibrary::StaticClass()->FindFunctionNamed(FName(u"GetUnmarkedBit")), nullptr);
+    EXPECT_NE(UDeroreSystemLibrary::StaticClass()->FindFunctionNamed(FName(u"K2_SetTimer")), nullptr);
+    EXPECT_NE(UDeroreTextLibrary::StaticClass()->FindFunctionNamed(FName(u"Conv_IntToText")), nullptr);
 }
 
 TEST(ScriptLibraryRegistration, ScriptCallsReadTheirArgumentsThroughTheThunks) {
