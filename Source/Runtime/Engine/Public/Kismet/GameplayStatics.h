@@ -22,6 +22,7 @@ class APlayerController;
 class AController;
 class UGameInstance;
 class ULevelStreaming;
+class USaveGame;
 class UWorld;
 struct FTransform;
 enum ECollisionChannel : uint8;
@@ -146,4 +147,22 @@ public:
     static void OpenLevel(const UObject* WorldContextObject, FName LevelName, bool bAbsolute = true, const FString& Options = FString());
 
     static UWorld* WorldOf(const UObject* WorldContextObject);
+
+    // ---- Save games (GameplayStaticsSave.cpp) ----
+    // A new object of SaveGameClass in the transient package; null unless the class derives from
+    // USaveGame (USaveGame itself is abstract).
+    static USaveGame* CreateSaveGameObject(UClass* SaveGameClass);
+    // Writes the object to the slot through the platform's save-game system; the slot's old file
+    // stays until the new one is complete. False without a system, object or slot name, for a slot
+    // name that is not a plain file name, or when the write fails.
+    static bool SaveGameToSlot(USaveGame* SaveGameObject, const FString& SlotName, int32 UserIndex);
+    // A new object of the class the slot names, filled from the slot; null (with an error logged)
+    // when the slot cannot be read, names no loaded save-game class or its data is damaged.
+    static USaveGame* LoadGameFromSlot(const FString& SlotName, int32 UserIndex);
+    static bool DoesSaveGameExist(const FString& SlotName, int32 UserIndex);
+    static bool DeleteGameInSlot(const FString& SlotName, int32 UserIndex);
+    // The save file's bytes for an object, and an object from them (SourceName names the bytes in
+    // log lines); the slot operations store and fetch these.
+    static bool SaveGameToMemory(USaveGame* SaveGameObject, TArray<uint8>& OutBytes);
+    static USaveGame* LoadGameFromMemory(const TArray<uint8>& Bytes, const FString& SourceName);
 };
