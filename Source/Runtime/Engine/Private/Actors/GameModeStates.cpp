@@ -1,5 +1,5 @@
-// The game mode's companions: the game state, the player state and the game session, as far as the
-// game mode uses them.
+// The game mode's companions: the player state and the game session, as far as the game mode
+// uses them.
 #include "Actors/GameMode.h"
 #include "Actors/GameState.h"
 #include "Actors/PlayerState.h"
@@ -14,14 +14,6 @@
 #include "UObject/ObjectProperty.h"
 #include "UObject/StrProperty.h"
 #include "World/World.h"
-
-IMPLEMENT_OBJECT_CLASS_EX(AGameState, u"/Script/Engine", CLF_None, CASTCLASS_None, u"Game") {
-    Builder.Property(u"MatchState", &AGameState::MatchState);
-    Builder.Property(u"GameModeClass", &AGameState::GameModeClass);
-    Builder.Property(u"SpectatorClass", &AGameState::SpectatorClass);
-    Builder.Property(u"AuthorityGameMode", &AGameState::AuthorityGameMode);
-    Builder.Property(u"PlayerArray", &AGameState::PlayerArray);
-}
 
 IMPLEMENT_OBJECT_CLASS(APlayerState, u"/Script/Engine", CLF_None) {
     Builder.Property(u"Score", &APlayerState::Score);
@@ -39,22 +31,6 @@ IMPLEMENT_OBJECT_CLASS_EX(AGameSession, u"/Script/Engine", CLF_None, CASTCLASS_N
     Builder.Property(u"MaxSpectators", &AGameSession::MaxSpectators);
     Builder.Property(u"MaxPlayers", &AGameSession::MaxPlayers);
     Builder.Property(u"bRequiresPushToTalk", &AGameSession::bRequiresPushToTalk);
-}
-
-// ---- Game state ----
-
-void AGameState::SetMatchState(FName NewState) {
-    if (Role != ROLE_Authority) return;
-    MatchState = NewState;
-    OnRep_MatchState();
-}
-
-void AGameState::AddPlayerState(APlayerState* PlayerState) {
-    if (PlayerState) PlayerArray.AddUnique(PlayerState);
-}
-
-void AGameState::RemovePlayerState(APlayerState* PlayerState) {
-    if (PlayerState) PlayerArray.Remove(PlayerState);
 }
 
 // ---- Player state ----

@@ -142,6 +142,12 @@ TEST_F(GameUserSettingsTest, ApplyingSetsVerticalSyncAndRequestsTheResolution) {
     IConsoleVariable* SetRes = FConsoleManager::Get().FindConsoleVariable(u"r.SetRes");
     ASSERT_NE(VSync, nullptr);
     ASSERT_NE(SetRes, nullptr);
+    // Earlier tests may have set both at a higher priority than the settings use: start both
+    // from the lowest one and put back what was there.
+    const uint32 VSyncFlags = VSync->GetFlags(), SetResFlags = SetRes->GetFlags();
+    const FString VSyncValue = VSync->GetString(), SetResValue = SetRes->GetString();
+    VSync->SetFlags(VSyncFlags & ~EConsoleSetBy::Mask);
+    SetRes->SetFlags(SetResFlags & ~EConsoleSetBy::Mask);
     UGameUserSettings* Settings = NewSettings();
     Settings->StampVersion();
     Settings->ResolutionSizeX = 800;
@@ -152,8 +158,10 @@ TEST_F(GameUserSettingsTest, ApplyingSetsVerticalSyncAndRequestsTheResolution) {
     EXPECT_EQ(SetRes->GetString(), FString(u"800x600wf"));
     Settings->ApplyOtherSettings();
     EXPECT_EQ(VSync->GetInt(), 1);
-    VSync->Set(u"0", EConsoleSetBy::Console);
-    SetRes->Set(u"", EConsoleSetBy::Console);
+    VSync->Set(*VSyncValue, EConsoleSetBy::Console);
+    SetRes->Set(*SetResValue, EConsoleSetBy::Console);
+    VSync->SetFlags(VSyncFlags);
+    SetRes->SetFlags(SetResFlags);
 }
 
 TEST_F(GameUserSettingsTest, RestoringDefaultsKeepsVerticalSyncAndTheConfirmedMode) {
