@@ -9,6 +9,7 @@
 #include "UObject/NativeClass.h"
 #include "UObject/NumericProperty.h"
 #include "UObject/ObjectProperty.h"
+#include "UObject/StrProperty.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"
 #include "World/WorldSettings.h"
