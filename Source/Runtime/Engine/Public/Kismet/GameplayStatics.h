@@ -24,6 +24,7 @@ class UGameInstance;
 class ULevelStreaming;
 class USaveGame;
 class UWorld;
+struct FTraceResponseParams;
 struct FTransform;
 enum ECollisionChannel : uint8;
 
@@ -67,6 +68,9 @@ struct FLatentActionInfo {
     FName ExecutionFunction;
     UObject* CallbackTarget = nullptr;
 };
+
+// Which parts of a suggested arc are checked for obstacles (spelled as scripts know it).
+enum class ESuggestProjVelocityTraceOption : uint8 { DoNotTrace = 0, TraceFullPath = 1, OnlyTraceWhileAsceding = 2 };
 
 class UGameplayStatics : public UBlueprintFunctionLibrary {
     DECLARE_OBJECT_CLASS(UGameplayStatics, UBlueprintFunctionLibrary)
@@ -165,4 +169,16 @@ public:
     // log lines); the slot operations store and fetch these.
     static bool SaveGameToMemory(USaveGame* SaveGameObject, TArray<uint8>& OutBytes);
     static USaveGame* LoadGameFromMemory(const TArray<uint8>& Bytes, const FString& SourceName);
+
+    // ---- Projectiles (GameplayStaticsProjectile.cpp) ----
+    // A launch velocity of TossSpeed (units per second) from StartLocation whose arc under gravity
+    // (OverrideGravityZ, or the world's when 0) reaches EndLocation: the flat arc, or the high
+    // one when bFavorHighArc. With tracing, a sphere of CollisionRadius is swept along eight
+    // samples of the favoured arc (while ascending only, or all the way) on the world-dynamic
+    // channel, and the other arc is tried when it is blocked. False, TossVelocity untouched, when
+    // the speed cannot reach the target, both arcs are blocked, or tracing has no world.
+    static bool SuggestProjectileVelocity(const UObject* WorldContextObject, FVector& TossVelocity, const FVector& StartLocation,
+                                          const FVector& EndLocation, float TossSpeed, bool bFavorHighArc, float CollisionRadius,
+                                          float OverrideGravityZ, ESuggestProjVelocityTraceOption TraceOption,
+                                          const FTraceResponseParams& ResponseParams, const TArray<AActor*>& ActorsToIgnore);
 };
