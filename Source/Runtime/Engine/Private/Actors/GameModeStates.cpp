@@ -1,5 +1,4 @@
-// The game mode's companions: the game state, the player state and the game session, as far as the
-// game mode uses them.
+// The player state, as far as the game mode uses it.
 #include "Actors/GameMode.h"
 #include "Actors/GameState.h"
 #include "Actors/PlayerState.h"
@@ -15,14 +14,6 @@
 #include "UObject/StrProperty.h"
 #include "World/World.h"
 
-IMPLEMENT_OBJECT_CLASS_EX(AGameState, u"/Script/Engine", CLF_None, CASTCLASS_None, u"Game") {
-    Builder.Property(u"MatchState", &AGameState::MatchState);
-    Builder.Property(u"GameModeClass", &AGameState::GameModeClass);
-    Builder.Property(u"SpectatorClass", &AGameState::SpectatorClass);
-    Builder.Property(u"AuthorityGameMode", &AGameState::AuthorityGameMode);
-    Builder.Property(u"PlayerArray", &AGameState::PlayerArray);
-}
-
 IMPLEMENT_OBJECT_CLASS(APlayerState, u"/Script/Engine", CLF_None) {
     Builder.Property(u"Score", &APlayerState::Score);
     Builder.Property(u"Ping", &APlayerState::Ping);
@@ -33,28 +24,6 @@ IMPLEMENT_OBJECT_CLASS(APlayerState, u"/Script/Engine", CLF_None) {
     Builder.Property(u"bIsInactive", FW_BIT_FIELD(APlayerState, bIsInactive));
     Builder.Property(u"bFromPreviousLevel", FW_BIT_FIELD(APlayerState, bFromPreviousLevel));
     Builder.Property(u"StartTime", &APlayerState::StartTime);
-}
-
-IMPLEMENT_OBJECT_CLASS_EX(AGameSession, u"/Script/Engine", CLF_None, CASTCLASS_None, u"Game") {
-    Builder.Property(u"MaxSpectators", &AGameSession::MaxSpectators);
-    Builder.Property(u"MaxPlayers", &AGameSession::MaxPlayers);
-    Builder.Property(u"bRequiresPushToTalk", &AGameSession::bRequiresPushToTalk);
-}
-
-// ---- Game state ----
-
-void AGameState::SetMatchState(FName NewState) {
-    if (Role != ROLE_Authority) return;
-    MatchState = NewState;
-    OnRep_MatchState();
-}
-
-void AGameState::AddPlayerState(APlayerState* PlayerState) {
-    if (PlayerState) PlayerArray.AddUnique(PlayerState);
-}
-
-void AGameState::RemovePlayerState(APlayerState* PlayerState) {
-    if (PlayerState) PlayerArray.Remove(PlayerState);
 }
 
 // ---- Player state ----
@@ -102,31 +71,3 @@ void APlayerState::SetLifeSpan(float Seconds) {
 }
 
 void APlayerState::LifeSpanExpired() { Destroy(); }
-
-// ---- Game session ----
-
-namespace {
-// Player ids are handed out across the whole process, never reused.
-int32 GNextPlayerId = 256;
-} // namespace
-
-void AGameSession::InitOptions(const FString& Options) {
-    MaxPlayers = AGameMode::GetOptionInt(Options, u"MaxPlayers", MaxPlayers);
-    MaxSpectators = AGameMode::GetOptionInt(Options, u"MaxSpectators", MaxSpectators);
-}
-
-FString AGameSession::ApproveLogin(const FString& Options) {
-    UWorld* World = GetWorld();
-    AGameMode* GameMode = World ? World->AuthorityGameMode : nullptr;
-    // A game of this machine alone has no seats to run out of.
-    if (!GameMode || World->GetNetMode() == NM_Standalone) return FString();
-    const bool bSpectator = AGameMode::GetOptionInt(Options, u"SpectatorOnly", 0) == 1;
-    const bool bFull = bSpectator ? GameMode->NumSpectators >= MaxSpectators : MaxPlayers > 0 && GameMode->GetNumPlayers() >= MaxPlayers;
-    return bFull ? FString(u"Server full.") : FString();
-}
-
-void AGameSession::RegisterJoiningPlayer(AController* NewPlayer, const FString& UniqueId, bool) {
-    if (!NewPlayer || !NewPlayer->PlayerState) return;
-    NewPlayer->PlayerState->PlayerId = GNextPlayerId++;
-    NewPlayer->PlayerState->UniqueId = UniqueId;
-}

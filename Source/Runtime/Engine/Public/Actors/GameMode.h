@@ -10,10 +10,10 @@
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "Delegates/Delegate.h"
+#include "Engine/GameSession.h"
 #include "UObject/NameTypes.h"
 
 class AController;
-class AGameSession;
 class AGameState;
 class APawn;
 class APlayerController;
@@ -40,34 +40,6 @@ struct FGameClassShortName {
 // Asked whether the game may resume; a request whose callback answers true (or is no longer
 // bound) is dropped.
 using FCanUnpause = TDelegate<bool()>;
-
-// The game mode's view of its session: login approval and player registration. The online
-// session's own work comes with its header work; this is the least the game mode asks of it.
-class AGameSession : public AInfo {
-    DECLARE_OBJECT_CLASS(AGameSession, AInfo)
-public:
-    // MaxPlayers and MaxSpectators from the options ("MaxPlayers", "MaxSpectators").
-    virtual void InitOptions(const FString& Options);
-    // "Server full." when the game is at capacity for this login (a network game only; the
-    // option "SpectatorOnly=1" asks for a spectator seat); empty when the login may go on.
-    virtual FString ApproveLogin(const FString& Options);
-    // Gives the player state the next id of the process (the first is 256) and the unique id.
-    virtual void RegisterJoiningPlayer(AController* NewPlayer, const FString& UniqueId, bool bWasFromInvite);
-    // Hooks of the session's life; nothing here. HandleStartMatchRequest answers whether the
-    // session takes over the start (false here); CanRestartGame whether a restart may happen.
-    virtual void OnPlayerLoggedIn(AController* NewPlayer) {}
-    virtual void OnPlayerLoggedOut(AController* ExitingPlayer) {}
-    virtual void HandleMatchIsWaitingToStart() {}
-    virtual void HandleMatchHasStarted() {}
-    virtual void HandleMatchHasEnded() {}
-    virtual bool HandleStartMatchRequest() { return false; }
-    virtual bool CanRestartGame() { return true; }
-    virtual void RegisterServer() {}
-
-    int32 MaxPlayers = 16;
-    int32 MaxSpectators = 2;
-    bool bRequiresPushToTalk = false;
-};
 
 class AGameMode : public AInfo {
     DECLARE_OBJECT_CLASS(AGameMode, AInfo)

@@ -32,7 +32,9 @@ enum Type : uint8;
 }
 class USoundBase;
 class USoundMix;
+class USaveGame;
 class UWorld;
+struct FTraceResponseParams;
 struct FTransform;
 enum ECollisionChannel : uint8;
 
@@ -68,6 +70,9 @@ struct FRadialDamageEvent : FDamageEvent {
     // The distance from Origin to the nearest impact point of ComponentHits; 0 without hits.
     float NearestHitDistance() const;
 };
+
+// Which parts of a suggested arc are checked for obstacles (spelled as scripts know it).
+enum class ESuggestProjVelocityTraceOption : uint8 { DoNotTrace = 0, TraceFullPath = 1, OnlyTraceWhileAsceding = 2 };
 
 class UGameplayStatics : public UBlueprintFunctionLibrary {
     DECLARE_OBJECT_CLASS(UGameplayStatics, UBlueprintFunctionLibrary)
@@ -183,4 +188,33 @@ public:
     static void ActivateReverbEffect(const UObject* WorldContextObject, UReverbEffect* ReverbEffect, FName TagName,
                                      float Priority = 0.0f, float Volume = 0.5f, float FadeTime = 2.0f);
     static void DeactivateReverbEffect(const UObject* WorldContextObject, FName TagName);
+    // ---- Save games (GameplayStaticsSave.cpp) ----
+    // A new object of SaveGameClass in the transient package; null unless the class derives from
+    // USaveGame (USaveGame itself is abstract).
+    static USaveGame* CreateSaveGameObject(UClass* SaveGameClass);
+    // Writes the object to the slot through the platform's save-game system; the slot's old file
+    // stays until the new one is complete. False without a system, object or slot name, for a slot
+    // name that is not a plain file name, or when the write fails.
+    static bool SaveGameToSlot(USaveGame* SaveGameObject, const FString& SlotName, int32 UserIndex);
+    // A new object of the class the slot names, filled from the slot; null (with an error logged)
+    // when the slot cannot be read, names no loaded save-game class or its data is damaged.
+    static USaveGame* LoadGameFromSlot(const FString& SlotName, int32 UserIndex);
+    static bool DoesSaveGameExist(const FString& SlotName, int32 UserIndex);
+    static bool DeleteGameInSlot(const FString& SlotName, int32 UserIndex);
+    // The save file's bytes for an object, and an object from them (SourceName names the bytes in
+    // log lines); the slot operations store and fetch these.
+    static bool SaveGameToMemory(USaveGame* SaveGameObject, TArray<uint8>& OutBytes);
+    static USaveGame* LoadGameFromMemory(const TArray<uint8>& Bytes, const FString& SourceName);
+
+    // ---- Projectiles (GameplayStaticsProjectile.cpp) ----
+    // A launch velocity of TossSpeed (units per second) from StartLocation whose arc under gravity
+    // (OverrideGravityZ, or the world's when 0) reaches EndLocation: the flat arc, or the high
+    // one when bFavorHighArc. With tracing, a sphere of CollisionRadius is swept along eight
+    // samples of the favoured arc (while ascending only, or all the way) on the world-dynamic
+    // channel, and the other arc is tried when it is blocked. False, TossVelocity untouched, when
+    // the speed cannot reach the target, both arcs are blocked, or tracing has no world.
+    static bool SuggestProjectileVelocity(const UObject* WorldContextObject, FVector& TossVelocity, const FVector& StartLocation,
+                                          const FVector& EndLocation, float TossSpeed, bool bFavorHighArc, float CollisionRadius,
+                                          float OverrideGravityZ, ESuggestProjVelocityTraceOption TraceOption,
+                                          const FTraceResponseParams& ResponseParams, const TArray<AActor*>& ActorsToIgnore);
 };

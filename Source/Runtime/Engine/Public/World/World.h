@@ -46,6 +46,7 @@ class UNetDriver;
 class UObjectRedirector;
 class UPackage;
 class AGameMode;
+class AGameState;
 class APlayerController;
 class UPlayer;
 class IInterface_PostProcessVolume;
@@ -412,6 +413,8 @@ public:
     UGameInstance* OwningGameInstance = nullptr;
     // The game mode on the authority (server or standalone); null on clients.
     AGameMode* AuthorityGameMode = nullptr;
+    // The replicated game state of this world (on clients too); set by the game state itself.
+    AGameState* GameState = nullptr;
     // The address the world was opened with.
     FURL URL;
     // Actors spawned into the world's levels that take part in networking; not owned.

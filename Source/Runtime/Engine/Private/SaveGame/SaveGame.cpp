@@ -1,0 +1,5 @@
+#include "SaveGame/SaveGame.h"
+
+#include "UObject/NativeClass.h"
+
+IMPLEMENT_OBJECT_CLASS(USaveGame, u"/Script/Engine", CLF_Abstract) {}
