@@ -1,5 +1,7 @@
 #include "Engine/GameEngine.h"
 
+#include "ContentStreaming.h"
+
 #include "Actors/GameMode.h"
 #include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
@@ -115,6 +117,7 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode) {
         GameEngineDetail::CommitPendingMapChangeIfReady(Context);
     }
     if (!ActiveContextName.IsNone()) GWorld = GetWorldContextFromHandle(ActiveContextName).World();
+    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().TickStreaming(DeltaSeconds);
 
     // Copied into the command: the rendering thread must not read the game thread's flag.
     const bool bPauseClock = GPauseRenderingRealtimeClock;
