@@ -89,7 +89,9 @@ TEST_F(FWorldCompositionTest, FartherViewsSeeTheLevelOfDetailVariants) {
         TArray<FDistanceVisibleLevel> Visible, Hidden;
         Composition->GetDistanceVisibleLevels({FVector(Case.X, 500.0f, 0.0f)}, Visible, Hidden);
         ASSERT_EQ(Visible.Num(), Case.bVisible ? 1 : 0) << Case.X;
-        if (Case.bVisible) EXPECT_EQ(Visible[0].LODIndex, Case.LODIndex) << Case.X;
+        if (Case.bVisible) {
+            EXPECT_EQ(Visible[0].LODIndex, Case.LODIndex) << Case.X;
+        }
     }
 }
 
