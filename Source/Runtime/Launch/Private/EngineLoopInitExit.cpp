@@ -97,7 +97,7 @@ void FEngineLoop::Exit() {
     GConsoleDevice = nullptr;
 
     FlushAsyncLoading();
-    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().BlockTillAllRequestsFinished();
+    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().WaitForRequests(0.0f, false);
     if (GEngine) {
         GEngine->ShutdownWorlds();
         GEngine->ReleaseEngineServices();

@@ -1,5 +1,6 @@
 // The player controller's input: raw events handed to the player input, the stack of input
 // components it dispatches through, rotation input, the ignore counters and the input queries.
+#include "Actors/LevelScriptActor.h"
 #include "Actors/PlayerController.h"
 
 #include "Actors/Pawn.h"
@@ -94,9 +95,10 @@ void APlayerController::CollectInputStack(TArray<UInputComponent*>& OutStack) {
     }
     if (UWorld* World = GetWorld()) {
         for (ULevel* Level : World->GetLevels()) {
-            // A level script receives input exactly while it holds an input component.
+            // A level script receives input while it holds an input component and has input on.
             AActor* Script = Level ? Level->LevelScriptActor : nullptr;
-            if (Script && Script->InputComponent) OutStack.Add(Script->InputComponent);
+            const bool bScriptInput = Script && (!Script->IsA(ALevelScriptActor::StaticClass()) || static_cast<ALevelScriptActor*>(Script)->bInputEnabled);
+            if (bScriptInput && Script->InputComponent) OutStack.Add(Script->InputComponent);
         }
     }
     if (InputComponent && bControllerInputEnabled) OutStack.Add(InputComponent);

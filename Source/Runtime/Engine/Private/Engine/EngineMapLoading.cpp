@@ -2,6 +2,7 @@
 // package is loaded, so that a failed load leaves a context without a world, never a half-dead
 // one. The order of the steps is part of the contract (streaming, networking and game code
 // observe it through the world events).
+#include "ContentStreaming.h"
 #include "Engine/Engine.h"
 
 #include "Actors/Actor.h"
@@ -112,11 +113,8 @@ void UnloadCurrentWorld(UEngine& Engine, FWorldContext& Context, const FURL& URL
 void CancelPendingTextureStreaming() {}
 void CancelSeamlessTravel(FWorldContext&) {}
 void FlushRenderingForMapChange() {}
-void CancelForcedStreamingResources() {}
 void InitializeWorldNavigationAndAI(UWorld*) {}
 void FinishShaderCompilationForMap() {}
-void NotifyStreamingOfLevelChange() {}
-void RemoveStreamingViews() {}
 
 // The world LoadMap ends with a failure: the error, then MapLoadFinished as the pair of
 // MapLoadStarting.
@@ -161,7 +159,7 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
     }
     CollectGarbageBlocking(EObjectFlags(GARBAGE_COLLECTION_KEEPFLAGS), true);
     FlushRenderingForMapChange();
-    CancelForcedStreamingResources();
+    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().CancelForcedStreaming();
 
     if (GUseSeekFreeLoading) {
         if (bCookSeparateSharedMPGameContent) RequestGameModeContent(WorldContext, URL);
@@ -239,13 +237,13 @@ bool UEngine::LoadMap(FWorldContext& WorldContext, FURL URL, UPendingNetGame* Pe
         }
     }
     FinishShaderCompilationForMap();
-    NotifyStreamingOfLevelChange();
+    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().OnLevelChanged();
     NewWorld->BeginWorldPlay();
 
     FWorldEvents::MapLoadFinished.Broadcast();
     NewWorld->bWorldWasLoadedThisTick = true;
     DrawViewports(false);
-    RemoveStreamingViews();
+    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().ClearViewpoints(1);
     // Replay recording ("DemoRec") comes with the demo network driver.
     return true;
 }

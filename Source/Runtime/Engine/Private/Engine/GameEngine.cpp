@@ -1,5 +1,7 @@
 #include "Engine/GameEngine.h"
 
+#include "ContentStreaming.h"
+
 #include "Actors/GameMode.h"
 #include "Audio/AudioChunkStreamer.h"
 #include "Audio/AudioDevice.h"
@@ -117,6 +119,7 @@ void UGameEngine::Tick(float DeltaSeconds, bool bIdleMode) {
         GameEngineDetail::CommitPendingMapChangeIfReady(Context);
     }
     if (!ActiveContextName.IsNone()) GWorld = GetWorldContextFromHandle(ActiveContextName).World();
+    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().TickStreaming(DeltaSeconds);
 
     // The frame's sound: streamed chunks first, then the main device ranks and plays what the
     // worlds asked for (only UI sounds go on while the game is paused).

@@ -32,6 +32,7 @@
 #include "UObject/Package.h"
 #include "UObject/UObjectHash.h"
 #include "World/Level.h"
+#include "World/WorldComposition.h"
 #include "World/WorldSettings.h"
 
 UWorld* GWorld = nullptr;
@@ -64,6 +65,7 @@ IMPLEMENT_OBJECT_CLASS(UWorld, u"/Script/Engine", 0) {
     // Saved with the map: its sub-levels.
     Builder.Property(u"StreamingLevels", &UWorld::StreamingLevels);
     Builder.Property(u"CurrentLevelPendingVisibility", &UWorld::CurrentLevelPendingVisibility, CPF_Transient);
+    Builder.Property(u"WorldComposition", &UWorld::WorldComposition, CPF_Transient);
 }
 
 namespace {

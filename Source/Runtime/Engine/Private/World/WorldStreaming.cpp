@@ -3,6 +3,8 @@
 // streamed-out levels to garbage collection.
 #include "World/World.h"
 
+#include "ContentStreaming.h"
+
 #include "Actors/Actor.h"
 #include "Components/ActorComponent.h"
 #include "Engine/Engine.h"
@@ -57,8 +59,6 @@ bool IsTimeLimitExceeded(const TCHAR* Step, double StartTime, const ULevel* Leve
 void TellServerLevelVisibility(UWorld&, ULevel&, bool /*bVisible*/) {}
 void InitializeLevelRenderingResources(ULevel&) {}
 void ReleaseLevelRenderingResources(ULevel&) {}
-void AddLevelToStreamingManagers(ULevel&) {}
-void RemoveLevelFromStreamingManagers(ULevel&) {}
 void NotifySceneLevelAdded(UWorld&, FName /*PackageName*/) {}
 void NotifyNetDriverActorLevelUnloaded(UWorld&, AActor&) {}
 // Pawns of a removed level lose their controllers and leave the pawn list; the others look for
@@ -191,7 +191,7 @@ void UWorld::AddToWorld(ULevel* Level, const FTransform& LevelTransform) {
 
     if (!Level->bVisibleOnClientOnly) TellServerLevelVisibility(*this, *Level, true);
     InitializeLevelRenderingResources(*Level);
-    AddLevelToStreamingManagers(*Level);
+    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().RegisterOrBuildLevel(Level);
     Level->bIsVisible = true;
 
     LevelAddedToWorld.Broadcast(Level, this);
@@ -212,7 +212,7 @@ void UWorld::RemoveFromWorld(ULevel* Level) {
     }
     ReleasePawnsOfLevel(*this, *Level);
     ReleaseLevelRenderingResources(*Level);
-    RemoveLevelFromStreamingManagers(*Level);
+    if (!FStreamingManagerSet::HasShutdown()) FStreamingManagerSet::Get().UnregisterLevel(Level);
     Level->ClearLevelComponents();
     if (!Level->bVisibleOnClientOnly) TellServerLevelVisibility(*this, *Level, false);
     for (AActor* Actor : Level->Actors) {

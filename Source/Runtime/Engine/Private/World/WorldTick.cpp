@@ -15,6 +15,7 @@
 #include "Tick/TimerManager.h"
 #include "UObject/GarbageCollection.h"
 #include "World/Level.h"
+#include "World/WorldComposition.h"
 #include "World/WorldSettings.h"
 
 namespace WorldTickDetail {
@@ -68,8 +69,6 @@ void ProcessLatentActions(UWorld& World, float DeltaSeconds) { World.GetLatentAc
 void TickFrameTickables(UWorld&, float, ELevelTick, bool) {}
 void TickLevelSequencePlayers(UWorld&, float) {}
 void UpdatePlayerCameras(UWorld&, float, bool) {}
-void UpdateStreamingFromVolumes(UWorld&) {}
-void UpdateWorldComposition(UWorld&) {}
 // Components' render states refreshed at the end of the frame, and the captures deferred to it.
 void FlushEndOfFrameUpdates(UWorld&) {}
 void UpdateSceneAndCaptures(UWorld&) {}
@@ -135,8 +134,8 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
     if (TickType != LEVELTICK_TimeOnly && !bPaused) TickLevelSequencePlayers(*this, DeltaSeconds);
     UpdatePlayerCameras(*this, DeltaSeconds, bPaused);
     if (!bPaused && IsGameWorld()) {
-        if (NetMode != NM_Client) UpdateStreamingFromVolumes(*this);
-        UpdateWorldComposition(*this);
+        if (NetMode != NM_Client) UpdateStreamingFromVolumes();
+        if (WorldComposition) WorldComposition->UpdateStreamingState();
     }
 
     if (bDoingActorTicks) {

@@ -261,6 +261,8 @@ public:
     virtual bool HasValidPhysicsState() const { return BodyInstance.HasPhysicsBody(); }
     // The body of a bone, or null; components without bones answer their own body for any name.
     virtual FBodyInstance* GetBodyForBone(FName BoneName, bool bGetWelded = true) { return &BodyInstance; }
+    // Where the component uses which textures, for texture streaming (none by default).
+    virtual void GetStreamingTextureInfo(TArray<struct FStreamingTexturePrimitiveInfo>& OutInfo) const {}
 
     // ---- Record ----
     float MinDrawDistance = 0.0f;

@@ -9,6 +9,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "Math/IntVector.h"
 #include "Delegates/MulticastDelegate.h"
 #include "UObject/Object.h"
 #include "UObject/WeakObjectPtr.h"
@@ -556,6 +557,38 @@ public:
     uint8 bRunningConstructionScript = 0;
     // Set while the world is being torn down; spawning is refused then.
     bool bTearingDown = false;
+
+    // ---- Streaming volumes, world composition, cameras and map changes (World/LevelStreamingVolume.cpp,
+    //      World/WorldComposition*.cpp, World/WorldOperations.cpp) ----
+    // Rewrites the wishes of the streaming levels volumes govern from where the player controllers
+    // that use streaming volumes look from (or OverrideViewLocation); every change is told to
+    // every player controller. Honours VolumeStreamingSkipFrames.
+    void UpdateStreamingFromVolumes(const FVector* OverrideViewLocation = nullptr);
+    // Adds Camera once; the player index is not kept (the camera answers it itself).
+    void RegisterAutoActivateCamera(AActor* Camera, int32 PlayerIndex);
+    // Whether the world's context prepares a map change; prepares one (false, with the context's
+    // failure text, while another is prepared); forgets it; asks the engine to commit it.
+    bool IsPreparingMapChange();
+    bool PrepareMapChange(const TArray<FName>& LevelNames);
+    void CancelPendingMapChange();
+    void CommitMapChange();
+    bool IsPlayInEditor() const { return WorldType == EWorldType::PIE; }
+    // Level's script actor; CurrentLevel's for null.
+    AActor* GetLevelScriptActor(ULevel* Level = nullptr) const;
+    // Appends CurrentLevel's matinee actors in actor order (OutActors is not emptied).
+    void GetMatineeActors(TArray<AActor*>& OutActors) const;
+    // The renderer's count of visible primitives whose static lighting is not built.
+    void SetUnbuiltLightingCount(int32 Count);
+    // Cameras that activate themselves for a local player, in registration order (weak).
+    TArray<FWeakObjectPtr> AutoCameraActorList;
+    // The tile map of a world built as a world composition (owned as a sub-object); null otherwise.
+    class UWorldComposition* WorldComposition = nullptr;
+    // Where the world's origin lies in the absolute space of a world composition, and where a
+    // shift was asked to move it.
+    FIntVector OriginLocation;
+    FIntVector RequestedOriginLocation;
+    int32 UnbuiltLightingObjectCount = 0;
+    double LastUnbuiltLightingTime = 0.0;
 
 private:
     // Systems that come with their own subsystems: each call is where that system is made or

@@ -53,9 +53,8 @@ TEST(RenderingPostProcessConsoleVariables, ReadOnlyVariablesRefuseTheUserButNotA
 
 TEST_F(CommandLineTest, NoTextureStreamingTurnsStreamingOffAtTheCommandLinesPriority) {
     FCommandLine::Set(u"Fencewatch -NoTextureStreaming");
-    // The texture streaming manager starts with the set of streaming managers.
-    ASSERT_FALSE(FStreamingManagerSet::HasShutdown());
-    FStreamingManagerSet::Get();
+    // What the set of streaming managers does when it is made (other tests may have made it).
+    FStreamingManagerSet::ApplyNoTextureStreamingSwitch();
     IConsoleVariable* Streaming = Find(u"r.TextureStreaming");
     EXPECT_EQ(Streaming->GetInt(), 0);
     EXPECT_EQ(Streaming->GetFlags() & EConsoleSetBy::Mask, EConsoleSetBy::Commandline);
