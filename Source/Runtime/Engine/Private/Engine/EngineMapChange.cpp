@@ -8,6 +8,7 @@
 #include "Actors/GameMode.h"
 #include "Engine/GameViewportClient.h"
 #include "UObject/GarbageCollection.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectHash.h"
 #include "World/LevelStreaming.h"
