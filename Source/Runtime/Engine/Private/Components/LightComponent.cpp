@@ -84,8 +84,9 @@ void ULightComponentBase::ApplyLoadFixups(int32 PackageFileVersion) {
     if (PackageFileVersion < LightComponentDetail::VersionIntensityWasBrightness) Intensity = Brightness;
 }
 
-void ULightComponentBase::OnDuplicated(bool bDuplicateForPlayInEditor) {
-    if (!bDuplicateForPlayInEditor) RegenerateLightGuid();
+void ULightComponentBase::AfterDuplicate(bool bDuplicateForPIE) {
+    USceneComponent::AfterDuplicate(bDuplicateForPIE);
+    if (!bDuplicateForPIE) RegenerateLightGuid();
 }
 
 void ULightComponentBase::RegenerateLightGuid() { LightGuid = FGuid::NewGuid(); }

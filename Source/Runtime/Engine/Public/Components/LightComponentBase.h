@@ -14,7 +14,7 @@ public:
     // Below file version 340 the intensity was stored as Brightness.
     void ApplyLoadFixups(int32 PackageFileVersion);
     // A copy that is not a play-in-editor copy gets a new identity.
-    void OnDuplicated(bool bDuplicateForPlayInEditor);
+    void AfterDuplicate(bool bDuplicateForPIE) override;
     // A new LightGuid from the platform generator; analytic lights also drop their shadow-map
     // channel.
     virtual void RegenerateLightGuid();

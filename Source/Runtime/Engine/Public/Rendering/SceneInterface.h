@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Containers/Array.h"
 
 class UWorld;
 class ULightComponent;
@@ -48,6 +49,8 @@ public:
     virtual void AddReflectionCapture(UReflectionCaptureComponent* Capture) = 0;
     virtual void RemoveReflectionCapture(UReflectionCaptureComponent* Capture) = 0;
     virtual void UpdateReflectionCaptureTransform(UReflectionCaptureComponent* Capture) = 0;
+    // Captures the listed components into the scene's cubemaps and clears their bNeedsCapture.
+    virtual void AllocateReflectionCaptures(const TArray<UReflectionCaptureComponent*>& Captures) = 0;
 
     // The scene's one sky light; the proxy stays owned by its component.
     virtual void SetSkyLight(FSkyLightRenderProxy* Proxy) = 0;

@@ -7,6 +7,7 @@
 
 #include "Actors/Actor.h"
 #include "Components/LightComponent.h"
+#include "Components/ReflectionCaptureComponent.h"
 #include "Misc/CoreGlobals.h"
 #include "Rendering/LightSceneProxy.h"
 #include "Rendering/SceneInterface.h"
@@ -50,6 +51,12 @@ public:
     void AddReflectionCapture(UReflectionCaptureComponent*) override { Calls.push_back("add capture"); }
     void RemoveReflectionCapture(UReflectionCaptureComponent*) override { Calls.push_back("remove capture"); }
     void UpdateReflectionCaptureTransform(UReflectionCaptureComponent*) override { Calls.push_back("capture transform"); }
+    void AllocateReflectionCaptures(const TArray<UReflectionCaptureComponent*>& Captures) override {
+        for (UReflectionCaptureComponent* Capture : Captures) {
+            Calls.push_back("captured " + ToUtf8ForTest(*Capture->GetFName().ToString()));
+            Capture->bNeedsCapture = false;
+        }
+    }
     void SetSkyLight(FSkyLightRenderProxy*) override { Calls.push_back("set sky"); }
     void DisableSkyLight(FSkyLightRenderProxy*) override { Calls.push_back("disable sky"); }
     void UpdateSceneCaptureContents(USceneCaptureComponent2D*) override { Calls.push_back("capture 2d"); }
