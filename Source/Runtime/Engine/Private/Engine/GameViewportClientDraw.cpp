@@ -13,6 +13,7 @@
 #include "HAL/ConsoleManager.h"
 #include "Math/Matrix.h"
 #include "UObject/Package.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectGlobals.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"

@@ -12,6 +12,7 @@ class UWorld;
 class ULightComponent;
 class UExponentialHeightFogComponent;
 class UDecalComponent;
+class FDeferredDecalProxy;
 class UReflectionCaptureComponent;
 class USceneCaptureComponent2D;
 class USceneCaptureComponentCube;
@@ -55,6 +56,8 @@ public:
     // The scene's one sky light; the proxy stays owned by its component.
     virtual void SetSkyLight(FSkyLightRenderProxy* Proxy) = 0;
     virtual void DisableSkyLight(FSkyLightRenderProxy* Proxy) = 0;
+    // Captures the sky light's source into its CapturedSkyTexture and SkyIrradiance.
+    virtual void UpdateSkyCaptureContents(USkyLightComponent* SkyLight) = 0;
 
     virtual void UpdateSceneCaptureContents(USceneCaptureComponent2D* Capture) = 0;
     virtual void UpdateSceneCaptureContents(USceneCaptureComponentCube* Capture) = 0;

@@ -6,6 +6,8 @@
 #include "../Engine/EngineTestFixture.h"
 
 #include "Actors/Actor.h"
+#include "Components/DecalComponent.h"
+#include "Components/ExponentialHeightFogComponent.h"
 #include "Components/LightComponent.h"
 #include "Components/ReflectionCaptureComponent.h"
 #include "Misc/CoreGlobals.h"
@@ -43,10 +45,19 @@ public:
         Light->SceneProxy->SetColor(Light->GetSceneProxyColor());
         Light->SceneProxy->IndirectLightingScale = Light->IndirectLightingIntensity;
     }
-    void AddExponentialHeightFog(UExponentialHeightFogComponent*) override { Calls.push_back("add fog"); }
+    void AddExponentialHeightFog(UExponentialHeightFogComponent* Fog) override {
+        Calls.push_back("add fog at " + std::to_string(int(Fog->GetFogHeight())));
+    }
     void RemoveExponentialHeightFog(UExponentialHeightFogComponent*) override { Calls.push_back("remove fog"); }
-    void AddDecal(UDecalComponent*) override { Calls.push_back("add decal"); }
-    void RemoveDecal(UDecalComponent*) override { Calls.push_back("remove decal"); }
+    void AddDecal(UDecalComponent* Decal) override {
+        Calls.push_back("add decal");
+        if (!Decal->SceneProxy) Decal->SceneProxy = Decal->CreateSceneProxy();
+    }
+    void RemoveDecal(UDecalComponent* Decal) override {
+        Calls.push_back("remove decal");
+        delete Decal->SceneProxy;
+        Decal->SceneProxy = nullptr;
+    }
     void UpdateDecalTransform(UDecalComponent*) override { Calls.push_back("decal transform"); }
     void AddReflectionCapture(UReflectionCaptureComponent*) override { Calls.push_back("add capture"); }
     void RemoveReflectionCapture(UReflectionCaptureComponent*) override { Calls.push_back("remove capture"); }
@@ -59,6 +70,7 @@ public:
     }
     void SetSkyLight(FSkyLightRenderProxy*) override { Calls.push_back("set sky"); }
     void DisableSkyLight(FSkyLightRenderProxy*) override { Calls.push_back("disable sky"); }
+    void UpdateSkyCaptureContents(USkyLightComponent*) override { Calls.push_back("capture sky"); }
     void UpdateSceneCaptureContents(USceneCaptureComponent2D*) override { Calls.push_back("capture 2d"); }
     void UpdateSceneCaptureContents(USceneCaptureComponentCube*) override { Calls.push_back("capture cube"); }
 
