@@ -47,8 +47,7 @@ IMPLEMENT_OBJECT_CLASS(UActorComponent, u"/Script/Engine", CLF_None) {
 
 namespace {
 
-// The world's render scene; worlds keep none yet, so components create no render state.
-bool WorldHasRenderScene(const UWorld&) { return false; }
+bool WorldHasRenderScene(const UWorld& World) { return World.Scene != nullptr; }
 
 bool IsSupersededClass(const UClass* Class) { return Class->HasAnyClassFlags(CLF_NewerVersionExists); }
 

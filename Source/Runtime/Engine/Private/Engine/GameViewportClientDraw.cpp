@@ -14,6 +14,7 @@
 #include "Math/Matrix.h"
 #include "UObject/ObjectInitializer.h"
 #include "UObject/Package.h"
+#include "UObject/ObjectInitializer.h"
 #include "UObject/UObjectGlobals.h"
 #include "World/ActorIterator.h"
 #include "World/World.h"

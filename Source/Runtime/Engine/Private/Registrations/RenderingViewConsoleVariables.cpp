@@ -2,6 +2,7 @@
 // the program switches some of them are bound to, the rendering debug commands and the sink that
 // follows r.Atmosphere.
 #include "HAL/ConsoleManager.h"
+#include "Components/LightComponent.h"
 #include "HAL/ConsoleVariableTable.h"
 #include "Engine/LocalPlayer.h"
 #include "HAL/PlatformMisc.h"
@@ -72,9 +73,6 @@ void SetNearClipPlane(const TArray<FString>& Args) {
 
 void CopyLockedViews() { FPlatformMisc::ClipboardCopy(*LockedViews::CopyNamedViews()); }
 
-// Light components are not part of this program yet: there is no light to toggle.
-void ToggleLight(const TArray<FString>&) {}
-
 // Rebuilding render state re-registers every component; until components exist the switch alone
 // changes.
 void ReregisterAllComponents() {}
@@ -110,7 +108,7 @@ void SynthBenchmark(const TArray<FString>& Args) {
 const FConsoleCommandRow GCommands[] = {
     {u"r.SetNearClipPlane", &SetNearClipPlane, 0, u"Set the near clipping plane (in cm)"},
     {u"r.CopyLockedViews", &CopyLockedViews, 0, u"Copies all locked views in to a string that r.LockView will accept to reload them."},
-    {u"ToggleLight", &ToggleLight, 0, u"Toggles all lights whose name contains the specified string"},
+    {u"ToggleLight", &ToggleLightsNamed, 0, u"Toggles all lights whose name contains the specified string"},
     {u"ToggleForceDefaultMaterial", &ToggleForceDefaultMaterial, 0, u"Render all meshes with the default material."},
     {u"ToggleShadowIndexBuffers", &ToggleShadowIndexBuffers, 0, u"Render static meshes with an optimized shadow index buffer that minimizes unique vertices."},
     {u"r.RecompileRenderer", &RecompileRenderer, 0, u"Recompiles the renderer module on the fly."},

@@ -231,6 +231,12 @@ public:
     // The stored volume while valid, else the world's default volume; null without a world.
     APhysicsVolume* GetPhysicsVolume() const;
 
+    // ---- Visibility ----
+    // Stores bVisible; a change flags the render state dirty. With bPropagateToChildren every
+    // descendant gets the same value.
+    virtual void SetVisibility(bool bNewVisibility, bool bPropagateToChildren = false);
+    void ToggleVisibility(bool bPropagateToChildren = false) { SetVisibility(!bVisible, bPropagateToChildren); }
+
     // ---- World origin ----
     void ApplyOriginShift(const FVector& InOffset, bool bWorldShift);
 

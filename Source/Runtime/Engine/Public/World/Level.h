@@ -191,6 +191,8 @@ public:
     // First and last entries of the level's navigation-point list.
     AActor* NavListStart = nullptr;
     AActor* NavListEnd = nullptr;
+    // The actor that gives the level its bounding box (an ALevelBounds), once one is loaded.
+    FWeakObjectPtr LevelBoundsActor;
     float LightmapTotalSize = 0.0f;
     float ShadowmapTotalSize = 0.0f;
     // Where each texture is used by static primitives (keys are textures).

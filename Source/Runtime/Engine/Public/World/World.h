@@ -26,6 +26,7 @@ struct FActorSpawnOptions;
 struct FRotator;
 struct FVector;
 class FPhysScene;
+class FSceneInterface;
 struct FHitResult;
 struct FOverlapResult;
 struct FTraceObjectParams;
@@ -423,6 +424,9 @@ public:
     FOnActorSpawned ActorSpawnedEvent;
     // The world's physics (owned); null without physics scene or while physics is off.
     FPhysScene* PhysicsScene = nullptr;
+    // The world's render scene (not owned: the renderer that made it releases it); null when
+    // nothing renders this world, and then components create no render state.
+    FSceneInterface* Scene = nullptr;
     // ---- Physics steps of the frame (Physics/WorldPhysicsTick.cpp) ----
     // Before the frame's tick groups: (un)registers the four physics tick functions with the
     // persistent level by bShouldSimulatePhysics, releases the physics objects given up last

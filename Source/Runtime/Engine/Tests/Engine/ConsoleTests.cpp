@@ -7,6 +7,7 @@
 #include "Input/InputSettings.h"
 #include "Input/Keys.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreGlobals.h"
 #include "Misc/LogRedirector.h"
 
 namespace {
