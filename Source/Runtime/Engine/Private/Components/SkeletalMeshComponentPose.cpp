@@ -4,6 +4,7 @@
 #include "Animation/AnimUpdateRateTracker.h"
 #include "Animation/BoneTransforms.h"
 #include "Components/SkeletalMeshComponent.h"
+#include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Misc/App.h"
 #include "World/World.h"

@@ -2,6 +2,7 @@
 
 #include "Animation/AnimUpdateRateTracker.h"
 #include "Async/TaskGraphInterfaces.h"
+#include "HAL/ConsoleManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Misc/App.h"
 
