@@ -25,8 +25,10 @@ namespace EngineTest {
 // The object system as the engine loop starts it, once per test program.
 inline void StartObjectSystem() {
     static const bool bStarted = [] {
-        ObjectTest::StartObjectSystemForTests();
+        // Default objects of config classes read the ini files while the object system starts,
+        // and reading them consults the command line.
         if (!FCommandLine::IsInitialized()) FCommandLine::Set(u"");
+        ObjectTest::StartObjectSystemForTests();
         return true;
     }();
     (void)bStarted;
