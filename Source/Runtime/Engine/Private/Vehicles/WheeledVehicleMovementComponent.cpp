@@ -85,7 +85,8 @@ UWheeledVehicleMovementComponent::UWheeledVehicleMovementComponent(const FObject
 
 namespace {
 float ClampUnit(float Value) {
-    // A NaN request reads as full negative rather than slipping through the comparisons.
+    // A NaN request is no request: it must not slip through the comparisons into the drive.
+    if (!(Value == Value)) return 0.0f;
     return Value >= 1.0f ? 1.0f : (Value > -1.0f ? Value : -1.0f);
 }
 

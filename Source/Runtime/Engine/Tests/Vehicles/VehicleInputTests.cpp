@@ -34,14 +34,14 @@ TEST(VehicleInputs, StepInputTowardsUsesTheRiseRateAwayFromZeroAndTheFallRateBac
             << Case.Current << " -> " << Case.Target;
 }
 
-TEST(VehicleInputs, RequestsAreClampedAndNaNReadsAsFullNegative) {
+TEST(VehicleInputs, RequestsAreClampedAndNaNReadsAsNoInput) {
     UWheeledVehicleMovementComponent4W* Vehicle = NewVehicleComponent();
     Vehicle->SetThrottleInput(2.5f);
     EXPECT_EQ(Vehicle->RawThrottleInput, 1.0f);
     Vehicle->SetSteeringInput(-7.0f);
     EXPECT_EQ(Vehicle->RawSteeringInput, -1.0f);
     Vehicle->SetThrottleInput(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(Vehicle->RawThrottleInput, -1.0f);
+    EXPECT_EQ(Vehicle->RawThrottleInput, 0.0f);
     // Without a drive the queries answer their neutral values and gear requests do nothing.
     Vehicle->SetTargetGear(3, true);
     EXPECT_EQ(Vehicle->GetCurrentGear(), 0);
