@@ -155,10 +155,11 @@ FScriptTrace TraceTypeTrace(const TCHAR* Tag, const FTraceShape& Shape, ETraceTy
     return ChannelTrace(Tag, Shape, UCollisionProfile::Get()->ConvertToCollisionChannel(true, int32(TraceType)), Rotation);
 }
 
+// Only channels that are object types count: a trace channel in the list admits nothing.
 uint32 MaskOfChannels(const UDeroreSystemLibrary::FChannels& Channels) {
     uint32 Mask = 0;
     for (ECollisionChannel Channel : Channels) Mask |= 1u << (uint32(Channel) % 32u);
-    return Mask;
+    return Mask & FTraceObjectParams(EObjectTypeMaskPreset::AllTypes).ObjectTypesMask;
 }
 
 uint32 MaskOfObjectTypes(const UDeroreSystemLibrary::FObjectTypes& Types) {
@@ -378,12 +379,12 @@ namespace {
 
 using FComponentList = UDeroreSystemLibrary::FComponentList;
 
+// The collision profile's object-type masks as they stand: trace channels are never object types.
 uint32 MaskOfFilter(EOverlapFilterOption Filter) {
-    const uint32 StaticBit = 1u << uint32(ECC_WorldStatic);
     switch (Filter) {
-    case OverlapFilter_DynamicOnly: return ~StaticBit;
-    case OverlapFilter_StaticOnly: return StaticBit;
-    default: return ~0u;
+    case OverlapFilter_DynamicOnly: return FTraceObjectParams(EObjectTypeMaskPreset::DynamicTypes).ObjectTypesMask;
+    case OverlapFilter_StaticOnly: return FTraceObjectParams(EObjectTypeMaskPreset::StaticTypes).ObjectTypesMask;
+    default: return FTraceObjectParams(EObjectTypeMaskPreset::AllTypes).ObjectTypesMask;
     }
 }
 
