@@ -8,6 +8,7 @@
 #include "Math/Rotator.h"
 #include "Math/Transform.h"
 #include "Math/Vector.h"
+#include "Misc/CoreGlobals.h"
 #include "Misc/LogRedirector.h"
 #include "Misc/OutputDevice.h"
 #include "UObject/GarbageCollection.h"
