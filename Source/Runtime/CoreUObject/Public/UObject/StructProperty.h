@@ -86,6 +86,8 @@ FW_CORE_STRUCT_PROPERTY_KIND(struct, FGuid, Guid)
 FW_CORE_STRUCT_PROPERTY_KIND(struct, FFloatRange, FloatRange)
 FW_CORE_STRUCT_PROPERTY_KIND(class, FStringAssetReference, StringAssetReference)
 FW_CORE_STRUCT_PROPERTY_KIND(class, FStringClassReference, StringClassReference)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FInterpCurveFloat, InterpCurveFloat)
+FW_CORE_STRUCT_PROPERTY_KIND(struct, FInterpCurveVector, InterpCurveVector)
 #undef FW_CORE_STRUCT_PROPERTY_KIND
 
 // A struct declared with DECLARE_SCRIPT_STRUCT (its description is built first).

@@ -9,6 +9,7 @@
 #include "Canvas/RenderTarget.h"
 #include "Engine/GameEngine.h"
 #include "HAL/ConsoleManager.h"
+#include "UObject/NativeClass.h"
 
 // A player controller that looks from where the test says.
 class AViewTestPlayerController : public APlayerController {

@@ -4,6 +4,7 @@
 #include "Input/InputSettings.h"
 #include "Input/Keys.h"
 #include "Misc/ConfigCacheIni.h"
+#include "UObject/NativeClass.h"
 
 IMPLEMENT_OBJECT_CLASS(AInputRecordingController, u"/Script/EngineTest", CLF_None) {}
 

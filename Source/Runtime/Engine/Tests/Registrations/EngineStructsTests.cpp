@@ -175,8 +175,8 @@ TEST(EngineStructs, OperationsAnswerAsTheTableSays) {
         ++StandIns;
         Usual += EngineStructsTest::DerivedFlags(Struct) == SF_NativeCopy ? 1 : 0;
     }
-    EXPECT_EQ(StandIns, 410);
-    EXPECT_EQ(Usual, 385);
+    EXPECT_EQ(StandIns, 409);
+    EXPECT_EQ(Usual, 384);
 }
 
 // A stand-in declines every action that needs the native type, so values go the generic way.
