@@ -192,7 +192,9 @@ TEST(SystemLibraryPlatform, LaunchURLOpensOnlyWebAddresses) {
     };
     for (const FCase& Case : Cases) {
         EXPECT_EQ(Lib::IsLaunchableURL(FString(Case.URL)), Case.bLaunchable) << "URL case " << (&Case - Cases);
-        if (!Case.bLaunchable) EXPECT_FALSE(Lib::LaunchURL(FString(Case.URL)));
+        if (!Case.bLaunchable) {
+            EXPECT_FALSE(Lib::LaunchURL(FString(Case.URL)));
+        }
     }
 }
 
