@@ -227,7 +227,7 @@ bool AGameMode::ReclaimInactivePlayerState(APlayerController* Player) {
 
 void AGameMode::ApplyOldPlayerState(APlayerController* Player, APlayerState* OldPlayerState) {
     AController* Controller = AsController(Player);
-    if (Controller && Controller->PlayerState) Controller->PlayerState->OverrideWith(OldPlayerState);
+    if (Controller && Controller->PlayerState) Controller->PlayerState->TakeOverFrom(OldPlayerState);
 }
 
 // ---- Names, starts and pawns ----

@@ -386,15 +386,3 @@ USceneComponent* USceneComponent::GetChildComponent(int32 ChildIndex) const {
     return ChildIndex >= 0 && ChildIndex < AttachChildren.Num() ? AttachChildren[ChildIndex] : nullptr;
 }
 
-// ---- Visibility ----
-
-void USceneComponent::SetVisibility(bool bNewVisibility, bool bPropagateToChildren) {
-    if (bNewVisibility != bool(bVisible)) {
-        bVisible = bNewVisibility;
-        FlagRenderStateDirty();
-    }
-    if (!bPropagateToChildren) return;
-    for (USceneComponent* Child : AttachChildren) {
-        if (Child) Child->SetVisibility(bNewVisibility, true);
-    }
-}

@@ -12,15 +12,21 @@
 #include "Camera/CameraTypes.h"
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "Delegates/Delegate.h"
 #include "Input/ForceFeedbackEffect.h"
 #include "Input/InputMappings.h"
 #include "Math/Rotator.h"
 #include "Math/Vector.h"
 #include "Math/Vector2D.h"
+#include "Misc/Guid.h"
 #include "Tick/TimerManager.h"
 #include "UObject/WeakObjectPtr.h"
 
 class APlayerCameraManager;
+class APlayerState;
+enum ETravelType : uint8;
+// Asked whether the game may resume (the game mode's pause requests).
+using FCanUnpause = TDelegate<bool()>;
 class USceneComponent;
 enum ECollisionChannel : uint8;
 struct FHitResult;
@@ -131,7 +137,7 @@ public:
     virtual void ServerSetSpectatorLocation(const FVector& NewLocation, const FRotator& NewRotation);
     virtual void ServerRestartPlayer();
     virtual void ServerSetSpectatorWaiting(bool bWaiting);
-    virtual void ServerShortTimeout() {}
+    virtual void ServerShortTimeout();
     virtual void ServerViewNextPlayer() {}
     // Carries a remote call whose body runs on the other machine. The net driver that will carry
     // it is not part of the engine yet, so the call goes nowhere.
@@ -330,6 +336,52 @@ public:
     // The streaming level of PackageName takes the wishes; nothing for an unknown package.
     virtual void ClientUpdateLevelStreamingStatus(FName PackageName, bool bNewShouldBeLoaded, bool bNewShouldBeVisible,
                                                   bool bNewShouldBlockOnLoad, int32 LODIndex);
+    // ---- Remote calls: travel, messages, camera, names, voice (PlayerControllerRemote.cpp,
+    // PlayerControllerTravel.cpp) ----
+    // Server side: counts a relative seamless travel, then sends ClientTravelInternal.
+    void ClientTravel(const FString& URL, ETravelType TravelType, bool bSeamless = false, FGuid MapPackageGuid = FGuid());
+    virtual void ClientTravelInternal(const FString& URL, ETravelType TravelType, bool bSeamless, FGuid MapPackageGuid);
+    virtual void PreClientTravel(const FString& PendingURL, ETravelType TravelType, bool bIsSeamlessTravel) {}
+    // The world's seamless travel to URL (relative, no package identifier).
+    virtual void StartSeamlessTravel(const FString& URL);
+    // Standalone games only.
+    virtual void LocalTravel(const FString& URL);
+    virtual void RestartLevel();
+    // The text goes to the player's console (the log until the HUD's message list exists);
+    // Type "Say" with a sender prefixes the sender's name.
+    virtual void ClientTeamMessage(APlayerState* SenderPlayerState, const FString& S, FName Type, float MsgLifeTime = 0.0f);
+    // Hands the announcement to the class default object of Message, a local-message class;
+    // nothing for any other class, on a dedicated server or without a game state.
+    virtual void ClientReceiveLocalizedMessage(UClass* Message, int32 Switch = 0, APlayerState* RelatedPlayerState_1 = nullptr,
+                                               APlayerState* RelatedPlayerState_2 = nullptr, UObject* OptionalObject = nullptr);
+    // CamPitchAndYaw: pitch in the upper 16 bits, yaw in the lower, each a 65536th of a turn.
+    virtual void ServerUpdateCamera(FVector CamLoc, int32 CamPitchAndYaw);
+    // Sends ServerChangeName; an empty name sends nothing.
+    void SetName(const FString& S);
+    virtual void ServerChangeName(const FString& S);
+    bool ServerChangeName_Validate(const FString& S) const { return !S.IsEmpty(); }
+    void Pause();
+    virtual void ServerPause();
+    bool ServerPause_Validate() const { return IsLocalController(); }
+    // Server with an authority game mode only; answers whether the game is (still) paused.
+    virtual bool RequestPause(bool bPause, const FCanUnpause& CanUnpauseDelegate = FCanUnpause());
+    bool CanUnpauseByDefault() const;
+    // Unique ids are the players' online identities as text (empty: none).
+    virtual void ServerMutePlayer(const FString& PlayerId);
+    virtual void ServerUnmutePlayer(const FString& PlayerId);
+    static bool ServerMutePlayer_Validate(const FString& PlayerId) { return !PlayerId.IsEmpty(); }
+    virtual void ClientMutePlayer(const FString& PlayerId);
+    virtual void ClientUnmutePlayer(const FString& PlayerId);
+    virtual void ClientVoiceHandshakeComplete() { VoiceMuteState.bVoiceHandshakeDone = true; }
+    bool IsPlayerMuted(const FString& PlayerId) const { return VoiceMuteState.VoicePacketFilter.Contains(PlayerId); }
+    struct FVoiceMuteState {
+        TArray<FString> MutedPlayers;         // muted by this player
+        TArray<FString> GameplayMutedPlayers; // muted by gameplay
+        TArray<FString> VoicePacketFilter;    // whose voice packets this player does not get
+        bool bVoiceHandshakeDone = false;
+    };
+    FVoiceMuteState VoiceMuteState;
+
     // Made by InstallCheatManager (outer: this controller); null while cheats are off.
     UCheatManager* CheatManager = nullptr;
     // UCheatManager unless configured otherwise.

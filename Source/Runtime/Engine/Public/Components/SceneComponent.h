@@ -233,9 +233,26 @@ public:
 
     // ---- Visibility ----
     // Stores bVisible; a change flags the render state dirty. With bPropagateToChildren every
-    // descendant gets the same value.
+    // descendant gets the same value (Components/SceneComponentScript.cpp).
     virtual void SetVisibility(bool bNewVisibility, bool bPropagateToChildren = false);
     void ToggleVisibility(bool bPropagateToChildren = false) { SetVisibility(!bVisible, bPropagateToChildren); }
+    // As SetVisibility for bHiddenInGame, but propagation changes only the primitive
+    // descendants; other scene components pass it on to their children unchanged.
+    virtual void SetHiddenInGame(bool NewHidden, bool bPropagateToChildren = false);
+    bool IsVisible() const { return bVisible && !bHiddenInGame; }
+    // Stores the three flags, then recomputes the world transform.
+    void SetAbsolute(bool bNewAbsoluteLocation, bool bNewAbsoluteRotation, bool bNewAbsoluteScale);
+
+    // ---- Replication (Components/SceneComponentScript.cpp) ----
+    // A received transform is applied after the update, from the parent, without moving physics.
+    void OnRep_Transform() { bReplicatedTransformPending = 1; }
+    // A received bVisible goes through SetVisibility, so the render state is flagged only on a
+    // real change. OldValue is the value before the update.
+    void OnRep_Visibility(bool OldValue);
+    // Bracket every network update of this component: the attachment before the update is kept,
+    // and a received change of parent or socket (or a lost parent) re-attaches afterwards.
+    void PreNetReceive();
+    void PostNetReceive();
 
     // ---- World origin ----
     void ApplyOriginShift(const FVector& InOffset, bool bWorldShift);
@@ -276,6 +293,11 @@ public:
     FBoxSphereBounds Bounds;
     // Open movement scopes, innermost last; not owned (they live on their callers' stacks).
     TArray<FScopedMovementUpdate*> MovementScopeStack;
+    // Network update bracket: the attachment as it was before the update, and a received
+    // transform waiting for PostNetReceive.
+    USceneComponent* PreReceiveAttachParent = nullptr;
+    FName PreReceiveAttachSocketName;
+    uint32 bReplicatedTransformPending : 1 = 0;
 
 private:
     // The actor's attachment-replication record is filled from here once the actor keeps one.
