@@ -1,6 +1,7 @@
 #include "Animation/AnimInstance.h"
 
 #include "Animation/AnimationAsset.h"
+#include "Animation/Skeleton.h"
 #include "Components/SkeletalMeshComponent.h"
 #include "UObject/ArrayProperty.h"
 #include "UObject/BoolProperty.h"
