@@ -11,6 +11,7 @@
 #include "Math/Vector.h"
 #include "UObject/Object.h"
 
+class AActor;
 class ADebugCameraController;
 class APawn;
 class APlayerController;

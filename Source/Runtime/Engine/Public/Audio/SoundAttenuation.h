@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "Math/Vector.h"
 #include "UObject/Object.h"
 
 enum ESoundSpatializationAlgorithm : int32 {
