@@ -14,24 +14,33 @@
 #include "Rendering/LightSceneProxy.h"
 #include "Rendering/SceneInterface.h"
 #include "UObject/GarbageCollection.h"
+#include "UObject/UObjectHash.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
 class FLightTestScene : public FSceneInterface {
 public:
     UWorld* GetWorld() const override { return World; }
+    std::set<FLightSceneProxy*> LiveProxies;
     int32 GetFeatureLevel() const override { return 3; }
 
+    // Proxies still held when the scene ends (lights never removed) go with it.
+    ~FLightTestScene() override {
+        for (FLightSceneProxy* Proxy : LiveProxies) delete Proxy;
+    }
     void AddLight(ULightComponent* Light) override {
         Note("add", Light);
         FLightSceneProxy* Proxy = Light->CreateSceneProxy();
         if (!Proxy) return;
+        LiveProxies.insert(Proxy);
         Proxy->SetTransform(LightToWorldOf(*Light), Light->GetPosition());
         Light->SceneProxy = Proxy;
     }
     void RemoveLight(ULightComponent* Light) override {
         Note("remove", Light);
+        LiveProxies.erase(Light->SceneProxy);
         delete Light->SceneProxy;
         Light->SceneProxy = nullptr;
     }
@@ -99,9 +108,13 @@ protected:
         ASSERT_NE(Host, nullptr);
     }
     void TearDown() override {
-        // Proxies go with their lights; the scene goes before the world it served.
-        for (ULightComponent* Light : Made) {
-            if (Light->IsRegistered()) Light->UnregisterComponentWorld();
+        // Proxies go with their lights (those of spawned light actors too); the scene goes
+        // before the world it served.
+        TArray<UObject*> Lights;
+        CollectObjectsOfClass(ULightComponent::StaticClass(), Lights);
+        for (UObject* Object : Lights) {
+            ULightComponent* Light = static_cast<ULightComponent*>(Object);
+            if (Light->IsRegistered() && Light->GetWorld() == World) Light->UnregisterComponentWorld();
         }
         World->Scene = nullptr;
         World->RemoveFromRoot();
